@@ -1,0 +1,185 @@
+// Speed and memory of the editor control on large files.
+//
+//   EditorBench                 generates 10 MB and 100 MB text files in a
+//                               temporary folder and measures each in its own
+//                               process (so that peak memory is per size)
+//   EditorBench <file> <label>  measures one file
+//
+// Runs headless (QT_QPA_PLATFORM=offscreen) or on a display. Targets: 100 MB
+// loaded and painted in 0.5 s at most, peak memory at most 3.5 times the file,
+// a keystroke at the end of 100 MB within 1 ms with accessibility active, and
+// the change-detection calls independent of the size.
+
+#include "platform/RichEdit.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// Peak resident memory of this process so far, in bytes.
+qint64 peakMemory() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+double megabytes(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
+void writeTextFile(const QString& path, qint64 size) {
+    static const char* const words[] = {"Der",   "Editor", "lädt", "eine",  "Datei", "mit",
+                                        "vielen", "Zeilen", "über", "Größe", "und",   "Text",
+                                        "schnell", "0815",  "Preis", "5 €",   "ohne",  "Ende"};
+    QByteArray block;
+    quint32 state = 12345;
+    while (block.size() < 1024 * 1024) {
+        state = state * 1103515245u + 12345u;
+        const int count = 4 + int((state >> 16) % 12);
+        for (int i = 0; i < count; ++i) {
+            state = state * 1103515245u + 12345u;
+            block += words[(state >> 16) % (sizeof words / sizeof *words)];
+            block += i + 1 < count ? ' ' : '\n';
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    for (qint64 written = 0; written < size; written += block.size())
+        file.write(block.constData(), std::min<qint64>(block.size(), size - written));
+}
+
+// Processes events until the editor's viewport has been painted once more.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* viewport) { viewport->installEventFilter(this); }
+    void waitForPaint() {
+        painted_ = false;
+        while (!painted_)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+private:
+    bool painted_ = false;
+};
+
+void pressKey(QWidget* target, Qt::Key key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+template <typename Call>
+double nanosecondsPerCall(Call call, int calls = 200000) {
+    volatile qint64 sink = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < calls; ++i)
+        sink = sink + qint64(call());
+    return double(timer.nsecsElapsed()) / calls;
+}
+
+int measure(const QString& path, const QString& label) {
+    const qint64 fileSize = QFileInfo(path).size();
+    platform::RichEdit editor;
+    editor.resize(1000, 700);
+    PaintWatch watch(editor.viewport());
+    editor.show();
+    watch.waitForPaint();
+    // A screen reader asks for the editor's interface as soon as it is shown.
+    QAccessible::setActive(true);
+    QAccessible::queryAccessibleInterface(&editor);
+    const qint64 memoryBefore = peakMemory();
+
+    QElapsedTimer timer;
+    timer.start();
+    editor.LoadFile(path);
+    watch.waitForPaint();
+    const double loadMs = timer.nsecsElapsed() / 1e6;
+    const qint64 memoryPeak = peakMemory() - memoryBefore;
+    std::printf("%s: load and paint %.1f ms, peak memory +%.0f MB (%.2f x file of %.0f MB)\n",
+                qPrintable(label), loadMs, megabytes(memoryPeak), double(memoryPeak) / fileSize,
+                megabytes(fileSize));
+
+    std::printf("%s: changeCounter %.1f ns, Length %.1f ns, isEmpty %.1f ns, prefix(27) %.1f ns per call\n",
+                qPrintable(label), nanosecondsPerCall([&] { return editor.changeCounter(); }),
+                nanosecondsPerCall([&] { return editor.Length(); }),
+                nanosecondsPerCall([&] { return editor.isEmpty(); }),
+                nanosecondsPerCall([&] { return editor.prefix(27).size(); }));
+
+    timer.restart();
+    editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+    editor.setFocus();
+    watch.waitForPaint();
+    std::printf("%s: first move to the end (builds the character index) %.1f ms\n", qPrintable(label),
+                timer.nsecsElapsed() / 1e6);
+
+    constexpr int Keys = 100;
+    timer.restart();
+    for (int i = 0; i < Keys; ++i) {
+        pressKey(&editor, Qt::Key_A, QStringLiteral("a"));
+        watch.waitForPaint();
+    }
+    std::printf("%s: keystroke at the end, with repaint and accessibility %.3f ms\n", qPrintable(label),
+                timer.nsecsElapsed() / 1e6 / Keys);
+
+    std::printf("%s: SelStart after a change %.1f us, SelStart unchanged %.1f ns\n", qPrintable(label),
+                nanosecondsPerCall(
+                    [&] {
+                        editor.SendScintilla(Sci::SCI_ADDTEXT, 2ul, "b\n");
+                        return editor.SelStart();
+                    },
+                    2000)
+                    / 1000.0,
+                nanosecondsPerCall([&] { return editor.SelStart(); }));
+
+    timer.restart();
+    const qsizetype textSize = editor.Text().size();
+    std::printf("%s: Text() %.1f ms (%lld units)\n", qPrintable(label), timer.nsecsElapsed() / 1e6,
+                static_cast<long long>(textSize));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc == 3)
+        return measure(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        qFatal("no temporary folder");
+    for (qint64 megabytesOfText : {10, 100}) {
+        const QString label = QStringLiteral("%1 MB").arg(megabytesOfText);
+        const QString path = folder.filePath(QStringLiteral("text-%1.txt").arg(megabytesOfText));
+        writeTextFile(path, megabytesOfText * 1000 * 1000);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {path, label});
+        child.waitForFinished(-1);
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,230 @@
+#include "platform/CodePage.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace platform::codepage {
+
+namespace {
+
+// Bytes 0x80 to 0x9F; the rest of the code page is Latin-1. The five bytes
+// Windows-1252 leaves unassigned map to the control character of their own
+// code so that every byte survives a round trip.
+constexpr std::array<char16_t, 32> HighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
+constexpr int Unmapped = -1;
+constexpr char Replacement = '?';
+
+char16_t unicodeOfCode(int code) {
+    return code >= 0x80 && code < 0xA0 ? HighControls[code - 0x80] : char16_t(code);
+}
+
+struct Utf8Sequence {
+    std::array<char, 3> bytes{};
+    std::uint8_t length = 0;
+};
+
+struct Tables {
+    // Every UTF-16 unit to its code, so that lookups cost one index.
+    std::array<std::int16_t, 0x10000> codeOfUnit{};
+    std::array<Utf8Sequence, 256> utf8OfCode{};
+
+    Tables() {
+        codeOfUnit.fill(Unmapped);
+        for (int code = 0; code < 256; ++code) {
+            const char16_t u = unicodeOfCode(code);
+            codeOfUnit[u] = static_cast<std::int16_t>(code);
+            Utf8Sequence& s = utf8OfCode[code];
+            if (u < 0x80) {
+                s.bytes = {char(u), 0, 0};
+                s.length = 1;
+            } else if (u < 0x800) {
+                s.bytes = {char(0xC0 | (u >> 6)), char(0x80 | (u & 0x3F)), 0};
+                s.length = 2;
+            } else {
+                s.bytes = {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)),
+                           char(0x80 | (u & 0x3F))};
+                s.length = 3;
+            }
+        }
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+bool eightAscii(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & HighBits) == 0;
+}
+
+bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Decodes one multi-byte sequence at p (lead byte >= 0x80); returns its
+// length, or 0 when it is not well-formed UTF-8.
+int decodeSequence(const unsigned char* p, const unsigned char* end, char32_t* cp) {
+    const unsigned char lead = p[0];
+    int length;
+    char32_t value;
+    char32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if (!isContinuation(p[i]))
+            return 0;
+        value = (value << 6) | (p[i] & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *cp = value;
+    return length;
+}
+
+}  // namespace
+
+QChar charFromCode(int code) {
+    // Codes come from the cipher and are 0 to 255; anything else has no character.
+    if (code < 0 || code > 255)
+        return QChar();
+    return QChar(unicodeOfCode(code));
+}
+
+int codeOf(QChar ch) { return tables().codeOfUnit[ch.unicode()]; }
+
+int ansiCode(QChar ch) {
+    const int code = codeOf(ch);
+    return code == Unmapped ? Replacement : code;
+}
+
+QString toUnicode(const QByteArray& bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char b : bytes)
+        *out++ = QChar(unicodeOfCode(static_cast<unsigned char>(b)));
+    return text;
+}
+
+QByteArray fromUnicode(const QString& text, bool* lossless) {
+    const Tables& t = tables();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    bool allFit = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        const int code = t.codeOfUnit[ch.unicode()];
+        if (code != Unmapped) {
+            bytes.append(char(code));
+            continue;
+        }
+        allFit = false;
+        bytes.append(Replacement);
+        // A character beyond the 16-bit plane is one character, one "?".
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    if (lossless)
+        *lossless = allFit;
+    return bytes;
+}
+
+QByteArray toUtf8(const QByteArray& bytes) {
+    const Tables& t = tables();
+    const char* const begin = bytes.constData();
+    const qsizetype n = bytes.size();
+
+    // First pass sizes the result so that it is allocated once.
+    qsizetype extra = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 8 <= n && eightAscii(begin + i)) {
+            i += 8;
+            continue;
+        }
+        extra += t.utf8OfCode[static_cast<unsigned char>(begin[i])].length - 1;
+        ++i;
+    }
+    if (extra == 0)
+        return bytes;  // plain ASCII is the same in both; share, don't copy
+
+    QByteArray utf8(n + extra, Qt::Uninitialized);
+    char* out = utf8.data();
+    i = 0;
+    while (i < n) {
+        if (i + 8 <= n && eightAscii(begin + i)) {
+            std::memcpy(out, begin + i, 8);
+            out += 8;
+            i += 8;
+            continue;
+        }
+        const Utf8Sequence& s = t.utf8OfCode[static_cast<unsigned char>(begin[i])];
+        out[0] = s.bytes[0];
+        if (s.length > 1)
+            out[1] = s.bytes[1];
+        if (s.length > 2)
+            out[2] = s.bytes[2];
+        out += s.length;
+        ++i;
+    }
+    return utf8;
+}
+
+bool fromUtf8(const QByteArray& utf8, QByteArray* out) {
+    const Tables& t = tables();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.constData());
+    const auto* const end = p + utf8.size();
+
+    // Every character takes at least one byte, so the input size is enough.
+    QByteArray bytes(utf8.size(), Qt::Uninitialized);
+    char* o = bytes.data();
+    while (p < end) {
+        if (end - p >= 8 && eightAscii(reinterpret_cast<const char*>(p))) {
+            std::memcpy(o, p, 8);
+            o += 8;
+            p += 8;
+            continue;
+        }
+        if (*p < 0x80) {
+            *o++ = char(*p++);
+            continue;
+        }
+        char32_t cp = 0;
+        const int length = decodeSequence(p, end, &cp);
+        const int code = length > 0 && cp < 0x10000 ? t.codeOfUnit[cp] : Unmapped;
+        if (code == Unmapped) {
+            out->clear();
+            return false;
+        }
+        *o++ = char(code);
+        p += length;
+    }
+    bytes.truncate(o - bytes.constData());
+    *out = bytes;
+    return true;
+}
+
+}  // namespace platform::codepage

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidget>
+
+// The original's simple controls, with the values and events the handlers use.
+namespace platform {
+
+// Creates a control in `parent` at a place given in twips.
+template <typename W, typename... Args>
+W* placed(QWidget* parent, double left, double top, double width, double height, Args&&... args);
+
+// A check box whose value is 0 unticked, 1 ticked or 2 greyed; Click runs
+// whenever the value changes, by the user or by code.
+class CheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit CheckBox(const QString& caption, QWidget* parent = nullptr);
+    int Value() const;
+    void setValue(int value);
+signals:
+    void Click();
+};
+
+// A horizontal scroll bar; Change runs whenever the value changes.
+class HScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    HScrollBar(int min, int max, int largeChange, int value, QWidget* parent = nullptr);
+    int Value() const { return value(); }
+    void setValue(int v) { QScrollBar::setValue(v); }
+signals:
+    void Change();
+};
+
+// A timer as the original has it: Enabled and Interval; a changed interval
+// restarts the count; an interval of 0 never fires.
+class Timer : public QObject {
+    Q_OBJECT
+public:
+    Timer(int intervalMs, bool enabled, QObject* parent = nullptr);
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    int Interval() const { return interval_; }
+    void setInterval(int ms);
+signals:
+    void Tick();
+private:
+    void restart();
+    QTimer timer_;
+    bool enabled_;
+    int interval_;
+};
+
+// A borderless picture box with a solid background.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(const QColor& background = Qt::black, QWidget* parent = nullptr);
+    void setBackColor(const QColor& colour);
+};
+
+// The original's colour numbers: red + 256 green + 65536 blue.
+QColor colorFromNumber(quint32 number);
+quint32 numberFromColor(const QColor& colour);
+
+}  // namespace platform
+
+#include "platform/Twips.h"
+
+template <typename W, typename... Args>
+W* platform::placed(QWidget* parent, double left, double top, double width, double height, Args&&... args) {
+    W* w = new W(std::forward<Args>(args)...);
+    w->setParent(parent);
+    twips::Move(w, left, top, width, height);
+    return w;
+}

@@ -1,0 +1,67 @@
+#include "platform/Form.h"
+
+#include <QCloseEvent>
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+namespace {
+std::vector<Form*>& registry() {
+    static std::vector<Form*> forms;
+    return forms;
+}
+}  // namespace
+
+Form::Form(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
+    registry().push_back(this);
+}
+
+Form::~Form() { std::erase(registry(), this); }
+
+void Form::ensureLoaded() {
+    if (loaded_ || loading_)
+        return;
+    loading_ = true;
+    loaded_ = true;
+    Form_Load();
+    loading_ = false;
+}
+
+bool Form::Unload() {
+    if (!loaded_)
+        return true;
+    int cancel = 0;
+    Form_Unload(cancel);
+    if (cancel != 0)
+        return false;
+    finishUnload();
+    return true;
+}
+
+void Form::Show() {
+    ensureLoaded();
+    show();
+    raise();
+}
+
+void Form::finishUnload() {
+    hide();
+    loaded_ = false;
+    resetToDesign();
+}
+
+void Form::unloadAll() {
+    const std::vector<Form*> forms = registry();
+    for (Form* f : forms)
+        if (f->loaded_)
+            f->finishUnload();
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+    // A close from the desktop is an unload request, which the window may refuse.
+    event->ignore();
+    Unload();
+}
+
+}  // namespace platform

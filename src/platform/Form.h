@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+namespace platform {
+
+// A window of the system: one instance, created on first use, loaded when it
+// is first touched and unloaded when it closes. Unloading never destroys the
+// object (an animation of it may still be running in a nested event loop): it
+// hides the window and puts its controls back to their design values, and the
+// next use runs its Load again.
+class Form : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~Form() override;
+
+    bool isLoaded() const { return loaded_; }
+
+    // Runs Form_Load when the window is not loaded.
+    void ensureLoaded();
+
+    // The original's Unload: asks Form_Unload, which may cancel; returns
+    // whether the window was unloaded.
+    bool Unload();
+
+    // Shows the window, loading it first.
+    void Show();
+
+    // Unloads every loaded window without asking (tests start afresh).
+    static void unloadAll();
+
+protected:
+    virtual void Form_Load() {}
+    // Set cancel to a non-zero value to keep the window loaded.
+    virtual void Form_Unload(int& cancel) {}
+    // Puts controls and per-window fields back to their design values.
+    virtual void resetToDesign() {}
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void finishUnload();
+
+    bool loaded_ = false;
+    bool loading_ = false;
+};
+
+// The single instance of a window class, created on first use (not loaded).
+template <typename T>
+T& instanceOf() {
+    static T* form = new T;  // lives to the end of the program, like the original's forms
+    return *form;
+}
+
+// The single instance, loaded: touching a window's controls loads it.
+template <typename T>
+T& loaded() {
+    T& form = instanceOf<T>();
+    form.ensureLoaded();
+    return form;
+}
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#include "platform/PictureButton.h"
+
+#include "platform/Twips.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+int buttonCode(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int buttonMask(Qt::MouseButtons buttons) {
+    int mask = 0;
+    if (buttons & Qt::LeftButton) mask |= 1;
+    if (buttons & Qt::RightButton) mask |= 2;
+    if (buttons & Qt::MiddleButton) mask |= 4;
+    return mask;
+}
+
+int shiftMask(Qt::KeyboardModifiers modifiers) {
+    int mask = 0;
+    if (modifiers & Qt::ShiftModifier) mask |= 1;
+    if (modifiers & Qt::ControlModifier) mask |= 2;
+    if (modifiers & Qt::AltModifier) mask |= 4;
+    return mask;
+}
+
+double twipsX(const QMouseEvent* event) { return event->position().x() * twips::PerPixel; }
+double twipsY(const QMouseEvent* event) { return event->position().y() * twips::PerPixel; }
+
+}  // namespace
+
+PictureButton::PictureButton(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureButton::setPicture(PictureRef picture) {
+    if (picture == picture_)
+        return;
+    picture_ = std::move(picture);
+    if (autoSize_)
+        fitToPicture();
+    update();
+}
+
+bool PictureButton::shows(const ImageList& list, int index) const {
+    const PictureRef candidate = list.ListImages(index);
+    return picture_ && picture_ == candidate;
+}
+
+void PictureButton::setAutoSize(bool on) {
+    autoSize_ = on;
+    if (autoSize_)
+        fitToPicture();
+}
+
+void PictureButton::setBackColor(const QColor& colour) {
+    if (colour == backColor_)
+        return;
+    backColor_ = colour;
+    update();
+}
+
+QSize PictureButton::sizeHint() const {
+    return picture_ ? picture_->deviceIndependentSize().toSize() : QSize(0, 0);
+}
+
+void PictureButton::fitToPicture() {
+    if (!picture_)
+        return;
+    const QSize size = picture_->deviceIndependentSize().toSize();
+    twips::setWidth(this, twips::fromPixels(size.width()));
+    twips::setHeight(this, twips::fromPixels(size.height()));
+}
+
+void PictureButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), backColor_);
+    // Drawn at its own size from the top left corner, never stretched.
+    if (picture_)
+        painter.drawPixmap(0, 0, *picture_);
+}
+
+void PictureButton::mousePressEvent(QMouseEvent* event) {
+    releaseEndsDoubleClick_ = false;
+    emit MouseDown(buttonCode(event->button()), shiftMask(event->modifiers()),
+                   twipsX(event), twipsY(event));
+}
+
+void PictureButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Only the left button double-clicks; for the others the second press is
+    // a press like the first.
+    if (event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
+    releaseEndsDoubleClick_ = true;
+    emit DblClick();
+}
+
+void PictureButton::mouseReleaseEvent(QMouseEvent* event) {
+    const bool endsDoubleClick = std::exchange(releaseEndsDoubleClick_, false);
+    const bool over = QRectF(rect()).contains(event->position());
+    emit MouseUp(buttonCode(event->button()), shiftMask(event->modifiers()),
+                 twipsX(event), twipsY(event));
+    if (event->button() == Qt::LeftButton && over && !endsDoubleClick)
+        emit Click();
+}
+
+void PictureButton::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove(buttonMask(event->buttons()), shiftMask(event->modifiers()),
+                   twipsX(event), twipsY(event));
+}
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "platform/TextFile.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+// The rich-text edit control as the windows use it: a plain-text box over
+// QScintilla. Its buffer holds UTF-8 bytes with the file's own line ends; the
+// code sees the text with CR LF line breaks, as the Windows control gives it,
+// and every position counts UTF-16 units of that CR LF text.
+//
+// Nothing that a timer, a key or a mouse move calls does work in proportion
+// to the document: the length, the emptiness, the change counter and the
+// selection's format are kept or cached; a position costs a search over the
+// lines and a count within one line.
+namespace platform {
+
+class RichEdit : public QsciScintilla {
+    Q_OBJECT
+public:
+    // The line end that Enter, setText and setSelText write.
+    enum class LineEnd { CrLf, Lf, Cr };
+
+    explicit RichEdit(QWidget* parent = nullptr);
+    ~RichEdit() override;
+
+    // The whole text with CR LF line breaks. Setting it converts CR LF, lone
+    // CR and lone LF to the document's line end, empties the undo history and
+    // puts the caret at the start.
+    QString Text() const;
+    void setText(const QString& text) override;
+
+    // Setting SelStart collapses the selection to a caret there; SelLength
+    // selects from SelStart. Values beyond the text are clamped; negative
+    // values are refused with Failure 380, as the original refuses them.
+    int SelStart() const;
+    void setSelStart(int start);
+    int SelLength() const;
+    void setSelLength(int length);
+    // Setting it replaces the selection (line ends converted as setText does)
+    // and leaves the caret after the new text.
+    QString SelText() const;
+    void setSelText(const QString& text);
+
+    // With one style for the whole text, these act on the whole text. Each
+    // reads back exactly what was set.
+    QString SelFontName() const;
+    void setSelFontName(const QString& name);
+    double SelFontSize() const;
+    void setSelFontSize(double points);  // 0 < points <= 1638, else Failure 380
+    bool SelBold() const;
+    void setSelBold(bool on);
+    bool SelItalic() const;
+    void setSelItalic(bool on);
+    bool SelStrikeThru() const;
+    void setSelStrikeThru(bool on);
+    bool SelUnderline() const;
+    void setSelUnderline(bool on);
+    // Colours are the original's numbers: red + 256 green + 65536 blue.
+    quint32 SelColor() const;
+    void setSelColor(quint32 colour);  // above 0xFFFFFF: Failure 380
+    quint32 BackColor() const;
+    void setBackColor(quint32 colour);
+
+    // Loads a file as plain text (valid UTF-8 as it is, else Windows-1252)
+    // and remembers its format and line end. A failure throws and leaves the
+    // editor as it was.
+    void LoadFile(const QString& path);
+    // Writes the buffer in the remembered format; a failure throws and
+    // changes nothing.
+    void SaveFile(const QString& path);
+    QString FileName() const;
+    void setFileName(const QString& path);
+
+    // Gives the editor the input focus; hidden or disabled: Failure 5.
+    void SetFocus();
+
+    textfile::Format format() const;
+    void setFormat(const textfile::Format& format);
+    LineEnd lineEnd() const;
+
+    // The buffer's bytes exactly (NUL bytes and line ends included). Setting
+    // them takes the line end from the first one found; none keeps the
+    // current one.
+    QByteArray rawText() const;
+    void setRawText(const QByteArray& utf8);
+
+    // Cheap questions for timers: the counter goes up with every change of
+    // the text; Length is that of Text() (64-bit: a text may outgrow int);
+    // prefix gives the first n characters of Text(), reading only the
+    // beginning of the buffer.
+    quint64 changeCounter() const;
+    qint64 Length() const;
+    bool isEmpty() const;
+    QString prefix(int n) const;
+
+    // Empties the text the cheap way (no scan of the old text).
+    void clear() override;
+
+    // Positions of the CR LF text and of the buffer; the accessibility
+    // interface uses them too.
+    enum class Round { Down, Up };
+    qint64 codeFromByte(qint64 byte) const;
+    qint64 byteFromCode(qint64 code, Round round) const;
+    QString textOfBytes(qint64 from, qint64 to) const;
+
+protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    friend class RichEditAccessible;
+    struct Span;
+
+    // Scintilla's message call with 64-bit positions.
+    long sci(unsigned int message, qint64 wParam = 0, qint64 lParam = 0) const;
+    void applyStyle();
+    void replaceAll(const QByteArray& utf8, LineEnd lineEnd);
+    QByteArray toDocumentBytes(const QString& text) const;
+    Span span(qint64 from, qint64 to) const;
+    qint64 bufferLength() const;
+
+    void onModified(int position, int type, const char* text, int length, int linesAdded,
+                    int line, int foldNow, int foldPrev, int token, int annotationLines);
+    void onUpdateUi(int updated);
+    void settle() const;
+    void noteChange();
+    void finishChange();
+
+    char byteAt(qint64 position) const;
+    void ensureIndex() const;
+    void releaseIndex();
+    qint64 lineCount() const;
+    qint64 lineUnits(qint64 line) const;
+    qint64 crLfCount() const;
+    qint64 loneEndsBefore(qint64 line) const;
+    qint64 lineCodeStart(qint64 line) const;
+    qint64 lineOfCode(qint64 code) const;
+    qint64 cachedCodeFromByte(qint64 byte) const;
+
+    QString fileName_;
+    textfile::Format format_;
+    LineEnd lineEnd_ = LineEnd::Lf;
+
+    QString fontName_ = QStringLiteral("MS Sans Serif");
+    double fontSize_ = 10.0;
+    bool bold_ = false;
+    bool italic_ = false;
+    bool strikeThru_ = false;
+    bool underline_ = false;
+    quint32 foreColour_ = 0x000000;
+    quint32 backColour_ = 0xFFFFFF;
+
+    quint64 counter_ = 0;
+    // UTF-16 units, CR bytes and LF bytes of the buffer.
+    mutable qint64 units_ = 0;
+    mutable qint64 crs_ = 0;
+    mutable qint64 lfs_ = 0;
+    // An insertion announced but not yet counted: its bytes are in the buffer
+    // once Scintilla has made it, which is before anyone asks.
+    mutable qint64 pendingPosition_ = 0;
+    mutable qint64 pendingLength_ = 0;
+    mutable bool indexAllocated_ = false;
+    mutable bool indexStale_ = false;
+
+    struct CachedPosition {
+        quint64 counter = ~quint64(0);
+        qint64 byte = -1;
+        qint64 code = 0;
+    };
+    mutable std::array<CachedPosition, 2> positionCache_;
+    mutable int nextCacheSlot_ = 0;
+
+    // Inside the editor's own events and methods, textChanged waits for
+    // the end, so that a listener sees the finished change.
+    int scopeDepth_ = 0;
+    bool signalPending_ = false;
+    bool flushPosted_ = false;
+
+    qint64 accessibleCursor_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,488 @@
+#include "platform/TextFile.h"
+
+#include "encoding/EncodedTag.h"
+#include "platform/CodePage.h"
+#include "platform/Failure.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::textfile {
+
+namespace {
+
+constexpr qint64 NoInjection = -1;
+qint64 injectedFailureAfter = NoInjection;
+
+// Linux moves at most about 2 GiB per read or write call.
+constexpr qint64 MaxChunk = qint64(1) << 30;
+constexpr int MaxLinkHops = 40;
+constexpr int MaxTemporaryAttempts = 100;
+// The editor holds the file's bytes, its UTF-8 text and its own buffer.
+constexpr qint64 CopiesInMemory = 3;
+
+const QByteArray& utf8Bom() {
+    static const QByteArray bom("\xEF\xBB\xBF", 3);
+    return bom;
+}
+
+// The tag as the editor's UTF-8 buffer holds it.
+const QByteArray& tagAsUtf8() {
+    static const QByteArray tag = codepage::toUtf8(encoding::encodedTagBytes());
+    return tag;
+}
+
+bool eightAscii(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
+bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Length of the well-formed sequence led by p[0] >= 0x80, or 0. The second
+// byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
+int sequenceLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = p[0];
+    const qsizetype left = end - p;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    int length;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if (!isContinuation(p[i]))
+            return 0;
+    }
+    return length;
+}
+
+enum class Utf8Kind { Ascii, MultiByte, Invalid };
+
+Utf8Kind classify(const char* data, qsizetype size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* const end = p + size;
+    bool multiByte = false;
+    while (p < end) {
+        if (end - p >= 16 && eightAscii(p) && eightAscii(p + 8)) {
+            p += 16;
+            continue;
+        }
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int length = sequenceLength(p, end);
+        if (length == 0)
+            return Utf8Kind::Invalid;
+        multiByte = true;
+        p += length;
+    }
+    return multiByte ? Utf8Kind::MultiByte : Utf8Kind::Ascii;
+}
+
+bool isValidUtf8(const char* data, qsizetype size) {
+    return classify(data, size) != Utf8Kind::Invalid;
+}
+
+// The number the original platform gives for a failed file call. `missing`
+// is what a path that is not there means for the caller.
+int failureOf(int err, int missing) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return missing;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EISDIR:
+        return error::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return error::DiskFull;
+    case ENOMEM:
+        return error::OutOfMemory;
+    default:
+        return error::DeviceIo;
+    }
+}
+
+[[noreturn]] void raiseLoad(int err) { raise(failureOf(err, error::FileNotFound)); }
+[[noreturn]] void raiseSave(int err) { raise(failureOf(err, error::PathNotFound)); }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+int openForReading(const QByteArray& native) {
+    return ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// The memory the system can give without swapping, or -1 when unknown.
+qint64 spareMemory() {
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key("MemAvailable:");
+    for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine()) {
+        if (!line.startsWith(key))
+            continue;
+        const QByteArray kib = line.mid(key.size()).trimmed().split(' ').value(0);
+        bool ok = false;
+        const qint64 value = kib.toLongLong(&ok);
+        return ok ? value * 1024 : -1;
+    }
+    return -1;
+}
+
+void ensureMemoryFor(qint64 fileSize) {
+    const qint64 spare = spareMemory();
+    if (spare >= 0 && fileSize > spare / CopiesInMemory)
+        raise(error::OutOfMemory);
+}
+
+qint64 readSome(int fd, char* into, qint64 size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, into, std::min(size, MaxChunk));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR)
+            raiseLoad(errno);
+    }
+}
+
+// Reads to the end of the file in one allocation of the size fstat gave;
+// a file that grows or shrinks meanwhile is read as it is at the end.
+QByteArray readWhole(int fd, qint64 expected) {
+    QByteArray bytes(expected, Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            char more[64 * 1024];
+            const qint64 extra = readSome(fd, more, sizeof more);
+            if (extra == 0)
+                return bytes;
+            bytes.append(more, extra);
+            got += extra;
+            continue;
+        }
+        const qint64 count = readSome(fd, bytes.data() + got, bytes.size() - got);
+        if (count == 0) {
+            bytes.truncate(got);
+            return bytes;
+        }
+        got += count;
+    }
+}
+
+Loaded decodeOwned(QByteArray bytes) {
+    Loaded loaded;
+    if (bytes.startsWith(encoding::encodedTagBytes())) {
+        loaded.format = {Encoding::Windows1252, false};
+        loaded.utf8 = codepage::toUtf8(bytes);
+        return loaded;
+    }
+    const QByteArray& bom = utf8Bom();
+    const bool hasBom = bytes.startsWith(bom);
+    const qsizetype skip = hasBom ? bom.size() : 0;
+    if (isValidUtf8(bytes.constData() + skip, bytes.size() - skip)) {
+        // Dropping the front of an unshared array moves a pointer, no copy.
+        if (hasBom)
+            bytes.remove(0, skip);
+        loaded.format = {Encoding::Utf8, hasBom};
+        loaded.utf8 = std::move(bytes);
+        return loaded;
+    }
+    loaded.format = {Encoding::Windows1252, false};
+    loaded.utf8 = codepage::toUtf8(bytes);
+    return loaded;
+}
+
+// What a save writes: a BOM apart from the body, so that a large UTF-8 text
+// is written from the editor's bytes without a copy.
+struct Encoded {
+    QByteArray prefix;
+    QByteArray body;
+    Format written;
+};
+
+Encoded encodeParts(const QByteArray& utf8, const Format& format) {
+    const bool tagged = utf8.startsWith(tagAsUtf8());
+    if (tagged || format.encoding == Encoding::Windows1252) {
+        QByteArray bytes;
+        // Code-page bytes that happen to be valid UTF-8 would read back as
+        // other characters ("Ã¤" as "ä"); a tagged text is recognised by its tag.
+        if (codepage::fromUtf8(utf8, &bytes)
+            && (tagged || classify(bytes.constData(), bytes.size()) != Utf8Kind::MultiByte))
+            return {{}, bytes, {Encoding::Windows1252, false}};
+        // The code page cannot hold the text as it reads: keep the characters.
+        return {{}, utf8, {Encoding::Utf8, false}};
+    }
+    return {format.bom ? utf8Bom() : QByteArray(), utf8, {Encoding::Utf8, format.bom}};
+}
+
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArray(".");
+    if (slash == 0)
+        return QByteArray("/");
+    return path.left(slash);
+}
+
+QByteArray readLink(const QByteArray& path, qint64 sizeHint) {
+    QByteArray target(std::max<qint64>(sizeHint, 255) + 1, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t length = ::readlink(path.constData(), target.data(), target.size());
+        if (length < 0)
+            raiseSave(errno);
+        if (length < target.size()) {
+            target.truncate(length);
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// Follows a chain of symbolic links to the file they finally name, which
+// may not exist yet (a save through a dangling link creates it).
+QByteArray finalTarget(QByteArray path) {
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        const QByteArray link = readLink(path, st.st_size);
+        path = link.startsWith('/') ? link : folderOf(path) + '/' + link;
+    }
+    raiseSave(ELOOP);
+}
+
+// Root passes access() for every file, and root is the everyday user on some
+// machines; a file whose owner may not write it is read-only by the user's
+// choice, so it is refused for root as well.
+bool writableForUs(const QByteArray& path, const struct stat& st) {
+    return (st.st_mode & S_IWUSR) != 0 && ::access(path.constData(), W_OK) == 0;
+}
+
+// A temporary file beside the target; removed unless it was renamed over it.
+class TemporaryFile {
+public:
+    TemporaryFile(const QByteArray& folder, mode_t mode) {
+        for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
+            const QByteArray name = folder + "/.tolvendi-"
+                + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                fd_ = fd;
+                path_ = name;
+                return;
+            }
+            if (errno != EEXIST)
+                raiseSave(errno);
+        }
+        raise(error::DeviceIo);
+    }
+    ~TemporaryFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!path_.isEmpty())
+            ::unlink(path_.constData());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_; }
+    const QByteArray& path() const { return path_; }
+
+    void close() {
+        if (::close(std::exchange(fd_, -1)) != 0)
+            raiseSave(errno);
+    }
+    void renameOnto(const QByteArray& target) {
+        if (::rename(path_.constData(), target.constData()) != 0)
+            raiseSave(errno);
+        path_.clear();
+    }
+
+private:
+    int fd_ = -1;
+    QByteArray path_;
+};
+
+// Writes all bytes; `allowance` (>= 0) is how many more the test hook lets
+// through before the disk "fills up".
+void writeAll(int fd, const QByteArray& data, qint64& allowance) {
+    const char* p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        qint64 chunk = std::min(left, MaxChunk);
+        if (allowance != NoInjection) {
+            if (allowance == 0)
+                raise(error::DiskFull);
+            chunk = std::min(chunk, allowance);
+        }
+        const ssize_t wrote = ::write(fd, p, chunk);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            raiseSave(errno);
+        }
+        p += wrote;
+        left -= wrote;
+        if (allowance != NoInjection)
+            allowance -= wrote;
+    }
+}
+
+// Takes over the old file's permission bits, and its owner where we may.
+void keepAttributes(int fd, const struct stat& old) {
+    if (::geteuid() == 0)
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+    else
+        (void)::fchown(fd, -1, old.st_gid);
+    // Failing here would leave a private file readable by others: not best effort.
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        raiseSave(errno);
+}
+
+void syncFolder(const QByteArray& folder) {
+    Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.isOpen())
+        (void)::fsync(dir.get());
+}
+
+}  // namespace
+
+Loaded load(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty())
+        raise(error::FileNotFound);
+    // Looked at before opening, so that no device or pipe is ever opened.
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        raiseLoad(errno);
+    if (!S_ISREG(st.st_mode))
+        raise(error::FileNotFound);
+
+    Descriptor fd(openForReading(native));
+    if (!fd.isOpen())
+        raiseLoad(errno);
+    // The path may have been replaced between the two looks.
+    if (::fstat(fd.get(), &st) != 0)
+        raiseLoad(errno);
+    if (!S_ISREG(st.st_mode))
+        raise(error::FileNotFound);
+    ensureMemoryFor(st.st_size);
+    try {
+        return decodeOwned(readWhole(fd.get(), st.st_size));
+    } catch (const std::bad_alloc&) {
+        raise(error::OutOfMemory);
+    }
+}
+
+Loaded decode(const QByteArray& bytes) { return decodeOwned(bytes); }
+
+QByteArray encode(const QByteArray& utf8, const Format& format, Format* written) {
+    Encoded encoded = encodeParts(utf8, format);
+    if (written)
+        *written = encoded.written;
+    if (encoded.prefix.isEmpty())
+        return encoded.body;
+    return encoded.prefix + encoded.body;
+}
+
+void save(const QString& path, const QByteArray& utf8, const Format& format, Format* written) {
+    qint64 allowance = std::exchange(injectedFailureAfter, NoInjection);
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty())
+        raise(error::PathNotFound);
+
+    const QByteArray target = finalTarget(native);
+    struct stat old;
+    bool exists = true;
+    if (::lstat(target.constData(), &old) != 0) {
+        if (errno != ENOENT)
+            raiseSave(errno);
+        exists = false;
+    }
+    if (exists && (!S_ISREG(old.st_mode) || !writableForUs(target, old)))
+        raise(error::PermissionDenied);
+
+    const Encoded encoded = encodeParts(utf8, format);
+    // An existing file's content stays private until its own bits are set.
+    TemporaryFile temporary(folderOf(target), exists ? 0600 : 0666);
+    if (exists)
+        keepAttributes(temporary.fd(), old);
+    writeAll(temporary.fd(), encoded.prefix, allowance);
+    writeAll(temporary.fd(), encoded.body, allowance);
+    if (allowance != NoInjection)
+        raise(error::DiskFull);
+    if (::fsync(temporary.fd()) != 0)
+        raiseSave(errno);
+    temporary.close();
+    temporary.renameOnto(target);
+    syncFolder(folderOf(target));
+    if (written)
+        *written = encoded.written;
+}
+
+bool probe(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    Descriptor fd(openForReading(native));
+    return fd.isOpen() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void injectWriteFailure(qint64 afterBytes) {
+    injectedFailureAfter = afterBytes < 0 ? NoInjection : afterBytes;
+}
+
+}  // namespace platform::textfile

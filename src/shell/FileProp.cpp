@@ -1,0 +1,7 @@
+#include "shell/Funktionen.h"
+
+#include "platform/PropertiesSheet.h"
+
+int ShowFileProperties(const QString& path, QWidget* owner) {
+    return platform::showProperties(path, owner);
+}

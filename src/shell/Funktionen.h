@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The shared services module: the free functions and module-level state that
+// every window calls.
+
+// ---- Animation pace ----
+// The pause after every animation step, in seconds; 0 until start-up sets it.
+extern double AnimationDelay;
+// The speed level as last taken (the stored text, or the dialog's value).
+extern QString AniWaitSetting;
+// Program-wide copies of MinStart and FullScreen, stored when the program ends.
+extern short MinStartOption;
+extern short FullScreenOption;
+
+void SetAnimationDelay(const QString& level);
+void SetAnimationDelay(int level);
+void PauseAnimation(double delay);
+
+// A step size read from the settings, kept within the range the options
+// dialog offers; a text that is not a number gives the default. Unclamped,
+// a zero or negative step would make an animation loop endless.
+double ButAniStep(const QString& text);   // 5 to 50, default 10
+double TextAniStep(const QString& text);  // 10 to 200, default 100
+
+// ---- UI sound events ----
+struct SoundEvent {
+    const char16_t* comparedWord;  // upper case, as compared
+    const char16_t* key;           // key in section Sounds
+};
+inline constexpr int SoundEventCount = 25;
+const std::array<SoundEvent, SoundEventCount>& SoundEventTable();
+// The Sounds key of an event word, or the empty text when none matches.
+QString SoundKeyForWord(const QString& word);
+
+void PlayEventSound(const QString& word);
+
+// ---- File types and recent files ----
+struct FileTypeFilter {
+    const char16_t* text;       // as the type list shows it
+    const char16_t* pattern;    // pattern of the file list
+    const char16_t* extension;  // added to a name without a dot; empty: none
+};
+inline constexpr int FileTypeFilterCount = 7;
+const std::array<FileTypeFilter, FileTypeFilterCount>& FileTypeFilters();
+inline const QString DefaultFileTypeFilter = QStringLiteral("Textdateien (*.txt)");
+// The pattern for a filter text: the listed one, else the text itself.
+QString PatternForFilter(const QString& filterText);
+// The extension (with its dot) added to a name typed without one, or empty.
+QString ExtensionForFilter(const QString& filterText);
+// The filter text that an extension selects ("*." and the extension when none).
+QString FilterForExtension(const QString& extension);
+
+QString GetExtension(const QString& path);
+
+inline constexpr int RecentFileCount = 6;
+QString RecentFileKey(int position);  // "#1" to "#6"
+void AddRecentFile(const QString& path);
+void MoveRecentFileToFront(int position, const QString& text);
+
+// ---- Scrambler, tag and file-info text ----
+QString XorText(const QString& text, short key);
+bool HasEncodedTag(const QString& text);
+QString FormatSizeText(qint64 count);
+QString FileInfoText(const QString& name, const QString& size, const QString& date);
+
+// ---- Editor-text stash, INI reader, properties sheet ----
+namespace platform { class RichEdit; }
+// The editor whose text the stash keeps: the main window's registers it.
+void SetStashEditor(platform::RichEdit* editor);
+void BackupEditorText();
+void RestoreEditorText();
+
+QString ReadIni(const QString& file, const QString& section, const QString& key);
+
+class QWidget;
+int ShowFileProperties(const QString& path, QWidget* owner);

@@ -1,0 +1,401 @@
+#include "platform/RichEdit.h"
+
+#include "platform/Failure.h"
+#include "platform/TextFile.h"
+#include "support/TestSupport.h"
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <vector>
+
+using platform::RichEdit;
+using Sci = QsciScintillaBase;
+
+namespace {
+
+QByteArray bytes(const char* text) { return QByteArray(text); }
+
+// Types text as keys carrying characters (QTest's key clicks take ASCII only).
+void type(QWidget* widget, const QString& text) {
+    for (char32_t c : text.toUcs4())
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+}
+
+// Code positions that split a CR LF or a surrogate pair: the selection's start
+// moves back before them, its end forward after them.
+bool splits(const QString& text, qsizetype p) {
+    if (p <= 0 || p >= text.size())
+        return false;
+    return (text[p - 1] == u'\r' && text[p] == u'\n')
+           || (text[p - 1].isHighSurrogate() && text[p].isLowSurrogate());
+}
+
+struct Buffer {
+    const char* name;
+    QByteArray raw;
+    QString text;  // as the code sees it
+};
+
+const std::vector<Buffer>& buffers() {
+    static const std::vector<Buffer> table = {
+        {"LF", bytes("eins\nzwei\n\ndrei"), QStringLiteral("eins\r\nzwei\r\n\r\ndrei")},
+        {"CR LF", bytes("eins\r\nzwei\r\n\r\ndrei"), QStringLiteral("eins\r\nzwei\r\n\r\ndrei")},
+        {"CR", bytes("eins\rzwei\r"), QStringLiteral("eins\r\nzwei\r\n")},
+        {"mixed", bytes("a\r\nb\nc\rd\r\n\ne"), QStringLiteral("a\r\nb\r\nc\r\nd\r\n\r\ne")},
+        {"non-ASCII", QStringLiteral("Größe €5\n𝄞x\r\nÄ").toUtf8(),
+         QStringLiteral("Größe €5\r\n𝄞x\r\nÄ")},
+        {"NUL", QByteArray("a\0b\nc", 5), QString(QStringLiteral("a%1b\r\nc")).arg(QChar(0))},
+        {"empty", QByteArray(), QString()},
+        {"line ends only", bytes("\n\r\n\r"), QStringLiteral("\r\n\r\n\r\n")},
+    };
+    return table;
+}
+
+}  // namespace
+
+class RichEditTest : public TolvendiTest {
+protected:
+    RichEdit editor;
+};
+
+TEST_F(RichEditTest, TextReadsEveryLineEndAsCrLf) {
+    for (const Buffer& b : buffers()) {
+        SCOPED_TRACE(b.name);
+        editor.setRawText(b.raw);
+        EXPECT_EQ(editor.Text(), b.text);
+        EXPECT_EQ(editor.rawText(), b.raw);
+        EXPECT_EQ(editor.Length(), b.text.size());
+        EXPECT_EQ(editor.isEmpty(), b.text.isEmpty());
+        for (int n : {0, 1, 2, 3, 5, 6, 27, int(b.text.size()), int(b.text.size()) + 3})
+            EXPECT_EQ(editor.prefix(n), b.text.left(n)) << n;
+    }
+}
+
+// Every selection of every buffer: positions count units of the CR LF text,
+// and a position inside a CR LF or a surrogate pair widens the selection.
+TEST_F(RichEditTest, SelectionMapsEveryPositionOfTheCrLfText) {
+    for (const Buffer& b : buffers()) {
+        SCOPED_TRACE(b.name);
+        editor.setRawText(b.raw);
+        const QString& text = b.text;
+        for (qsizetype p = 0; p <= text.size(); ++p) {
+            for (qsizetype n = 0; p + n <= text.size(); ++n) {
+                editor.setSelStart(int(p));
+                editor.setSelLength(int(n));
+                // SelLength counts from the SelStart that setSelStart gave.
+                const qsizetype start = splits(text, p) ? p - 1 : p;
+                const qsizetype end = splits(text, start + n) ? start + n + 1 : start + n;
+                ASSERT_EQ(editor.SelStart(), start) << p << "+" << n;
+                ASSERT_EQ(editor.SelLength(), end - start) << p << "+" << n;
+                ASSERT_EQ(editor.SelText(), text.mid(start, end - start)) << p << "+" << n;
+            }
+        }
+    }
+}
+
+TEST_F(RichEditTest, OutOfRangeSelectionsAreClampedAndNegativeOnesRefused) {
+    editor.setText(QStringLiteral("abc\r\ndef"));
+    editor.setSelStart(1000);
+    EXPECT_EQ(editor.SelStart(), 8);
+    editor.setSelStart(2);
+    editor.setSelLength(1000);
+    EXPECT_EQ(editor.SelStart(), 2);
+    EXPECT_EQ(editor.SelLength(), 6);
+    EXPECT_EQ(editor.SelText(), QStringLiteral("c\r\ndef"));
+
+    for (auto refused : std::vector<std::function<void()>>{[&] { editor.setSelStart(-1); },
+                                                          [&] { editor.setSelLength(-1); }}) {
+        try {
+            refused();
+            ADD_FAILURE() << "negative value accepted";
+        } catch (const platform::Failure& f) {
+            EXPECT_EQ(f.Number(), platform::error::InvalidPropertyValue);
+        }
+        EXPECT_EQ(editor.SelStart(), 2);
+        EXPECT_EQ(editor.SelLength(), 6);
+    }
+}
+
+TEST_F(RichEditTest, SetTextWritesTheDocumentsLineEnd) {
+    const QString mixed = QStringLiteral("a\r\nb\rc\nd");
+    struct Case {
+        QByteArray loaded;
+        RichEdit::LineEnd lineEnd;
+        QByteArray written;
+    } cases[] = {
+        {QByteArray(), RichEdit::LineEnd::Lf, bytes("a\nb\nc\nd")},
+        {bytes("x\ny\r\n"), RichEdit::LineEnd::Lf, bytes("a\nb\nc\nd")},
+        {bytes("x\r\ny\n"), RichEdit::LineEnd::CrLf, bytes("a\r\nb\r\nc\r\nd")},
+        {bytes("x\ry"), RichEdit::LineEnd::Cr, bytes("a\rb\rc\rd")},
+    };
+    for (const Case& c : cases) {
+        RichEdit fresh;
+        if (!c.loaded.isEmpty())
+            fresh.setRawText(c.loaded);
+        EXPECT_EQ(fresh.lineEnd(), c.lineEnd);
+        fresh.setText(mixed);
+        EXPECT_EQ(fresh.rawText(), c.written);
+        EXPECT_EQ(fresh.Text(), QStringLiteral("a\r\nb\r\nc\r\nd"));
+        EXPECT_EQ(fresh.SelStart(), 0);
+    }
+}
+
+TEST_F(RichEditTest, SelTextReplacesTheSelectionAndLeavesTheCaretAfterIt) {
+    editor.setRawText(bytes("Hallo Welt\nEnde"));
+    editor.setSelStart(6);
+    editor.setSelLength(4);
+    EXPECT_EQ(editor.SelText(), QStringLiteral("Welt"));
+    editor.setSelText(QStringLiteral("Grüße\r\n€𝄞"));
+    EXPECT_EQ(editor.Text(), QStringLiteral("Hallo Grüße\r\n€𝄞\r\nEnde"));
+    EXPECT_EQ(editor.rawText(), QStringLiteral("Hallo Grüße\n€𝄞\nEnde").toUtf8());
+    EXPECT_EQ(editor.SelStart(), 6 + 10);
+    EXPECT_EQ(editor.SelLength(), 0);
+
+    editor.setSelStart(0);
+    editor.setSelLength(6);
+    editor.setSelText(QString());
+    EXPECT_EQ(editor.prefix(5), QStringLiteral("Grüße"));
+    EXPECT_EQ(editor.SelStart(), 0);
+}
+
+// Arbitrary edits, made the way Scintilla makes them (also splitting and
+// joining CR LF pairs), keep the incremental counts equal to the text.
+TEST_F(RichEditTest, LengthFollowsEveryKindOfEdit) {
+    editor.setRawText(QStringLiteral("Zeile 1\r\nZeile 2 €\r\n𝄞\r\n").toUtf8());
+    auto insertAt = [&](long byte, const QByteArray& text) {
+        editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(byte), text.constData());
+    };
+    auto deleteRange = [&](long byte, long length) {
+        editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(byte), length);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"insert lone LF", [&] { insertAt(3, "\n"); }},
+        {"delete the LF of a CR LF", [&] { deleteRange(9, 1); }},
+        {"insert a LF after a lone CR", [&] { insertAt(9, "\n"); }},
+        {"insert non-ASCII", [&] { insertAt(0, "äöü€𝄞"); }},
+        {"delete across lines", [&] { deleteRange(2, 12); }},
+        {"undo", [&] { editor.undo(); }},
+        {"undo again", [&] { editor.undo(); }},
+        {"redo", [&] { editor.redo(); }},
+        {"insert CR before LF", [&] { insertAt(int(editor.rawText().indexOf('\n')), "\r"); }},
+        {"insert between CR and LF", [&] { insertAt(long(editor.rawText().indexOf("\r\n")) + 1, "x"); }},
+        {"delete between CR and LF", [&] { deleteRange(long(editor.rawText().indexOf("\rx\n")) + 1, 1); }},
+        {"delete from a LF onward", [&] { deleteRange(long(editor.rawText().indexOf("\r\n")) + 1, 3); }},
+        {"delete all", [&] { deleteRange(0, long(editor.rawText().size())); }},
+        {"insert into empty", [&] { insertAt(0, "\r\r\n\n"); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit();
+        const QString text = editor.Text();
+        ASSERT_EQ(editor.Length(), text.size());
+        ASSERT_EQ(editor.isEmpty(), text.isEmpty());
+        ASSERT_EQ(editor.prefix(4), text.left(4));
+        // Positions stay right in the mixed documents the edits make.
+        for (qsizetype p = 0; p <= text.size(); ++p) {
+            if (splits(text, p))
+                continue;
+            editor.setSelStart(int(p));
+            editor.setSelLength(1);
+            ASSERT_EQ(editor.SelStart(), p);
+            ASSERT_EQ(editor.SelText(), text.mid(p, splits(text, p + 1) ? 2 : 1)) << p;
+        }
+    }
+}
+
+TEST_F(RichEditTest, ChangeCounterMovesOnEditsOnly) {
+    editor.setText(QStringLiteral("abc\r\ndef"));
+    quint64 last = editor.changeCounter();
+    auto moved = [&] {
+        const bool changed = editor.changeCounter() != last;
+        last = editor.changeCounter();
+        return changed;
+    };
+
+    (void)editor.Text();
+    (void)editor.Length();
+    (void)editor.isEmpty();
+    (void)editor.prefix(3);
+    (void)editor.rawText();
+    editor.setSelStart(2);
+    editor.setSelLength(3);
+    (void)editor.SelText();
+    (void)editor.SelStart();
+    editor.setSelColor(255);
+    editor.setSelBold(true);
+    EXPECT_FALSE(moved());
+
+    editor.setSelText(QStringLiteral("X"));
+    EXPECT_TRUE(moved());
+    editor.setText(QStringLiteral("abc"));
+    EXPECT_TRUE(moved());
+    editor.setText(QStringLiteral("abc"));  // the same text is still a new text
+    EXPECT_TRUE(moved());
+    editor.setRawText(bytes("q"));
+    EXPECT_TRUE(moved());
+    editor.setFocus();
+    QTest::keyClick(&editor, Qt::Key_Z);
+    EXPECT_TRUE(moved());
+    editor.undo();
+    EXPECT_TRUE(moved());
+    editor.clear();
+    EXPECT_TRUE(moved());
+}
+
+TEST_F(RichEditTest, TypedKeysArriveInTheText) {
+    editor.setRawText(bytes("Anfang\r\n"));
+    editor.setSelStart(int(editor.Length()));
+    QSignalSpy changed(&editor, &QsciScintilla::textChanged);
+    type(&editor, QStringLiteral("Grüße"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    type(&editor, QStringLiteral("€"));
+    EXPECT_EQ(editor.Text(), QStringLiteral("Anfang\r\nGrüße\r\n€"));
+    // Enter writes the document's own line end.
+    EXPECT_EQ(editor.rawText(), QStringLiteral("Anfang\r\nGrüße\r\n€").toUtf8());
+    EXPECT_EQ(editor.SelStart(), editor.Length());
+    EXPECT_EQ(changed.count(), 7);
+
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    QTest::keyClick(&editor, Qt::Key_Backspace);  // the whole CR LF
+    EXPECT_EQ(editor.Text(), QStringLiteral("Anfang\r\nGrüße"));
+}
+
+TEST_F(RichEditTest, TextChangedComesAfterTheChange) {
+    QStringList seen;
+    QObject::connect(&editor, &QsciScintilla::textChanged, [&] { seen << editor.Text(); });
+    editor.setText(QStringLiteral("eins"));
+    editor.setSelStart(4);
+    editor.setSelText(QStringLiteral(" zwei"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("eins"), QStringLiteral("eins zwei")}));
+
+    // A change made behind the editor's back is announced from the event loop.
+    editor.SendScintilla(Sci::SCI_APPENDTEXT, 1ul, "!");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.last(), QStringLiteral("eins zwei!"));
+    EXPECT_EQ(editor.Length(), 10);
+}
+
+TEST_F(RichEditTest, LoadAndSaveAreByteExact) {
+    struct File {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        platform::textfile::Encoding encoding;
+    } files[] = {
+        {"UTF-8 with BOM, CR LF and NUL",
+         QByteArray("\xEF\xBB\xBFZ\xC3\xBC" "ge\r\nmit\0Null\r\n", 20),
+         QString(QStringLiteral("Züge\r\nmit%1Null\r\n")).arg(QChar(0)),
+         platform::textfile::Encoding::Utf8},
+        {"UTF-8, LF and lone CR", bytes("eins\nzwei\rdrei"), QStringLiteral("eins\r\nzwei\r\ndrei"),
+         platform::textfile::Encoding::Utf8},
+        {"Windows-1252", bytes("Gr\xFC\xDF" "e \x80 5\r\n\x81"),
+         QStringLiteral("Grüße € 5\r\n\u0081"), platform::textfile::Encoding::Windows1252},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = scratchFile(QStringLiteral("in.txt"));
+        const QString copy = scratchFile(QStringLiteral("out.txt"));
+        writeFile(path, f.bytes);
+        editor.LoadFile(path);
+        EXPECT_EQ(editor.Text(), f.text);
+        EXPECT_EQ(editor.Length(), f.text.size());
+        EXPECT_EQ(editor.FileName(), path);
+        EXPECT_EQ(editor.format().encoding, f.encoding);
+        EXPECT_EQ(editor.SelStart(), 0);
+        EXPECT_FALSE(editor.isUndoAvailable());
+
+        editor.SaveFile(copy);
+        EXPECT_EQ(readFile(copy), f.bytes);
+        EXPECT_EQ(editor.FileName(), copy);
+    }
+}
+
+TEST_F(RichEditTest, FailedLoadOrSaveChangesNothing) {
+    const QString path = scratchFile(QStringLiteral("da.txt"));
+    writeFile(path, bytes("Inhalt\r\n"));
+    editor.LoadFile(path);
+    editor.setSelStart(3);
+    const quint64 counter = editor.changeCounter();
+
+    for (const QString& bad : {scratchFile(QStringLiteral("fehlt.txt")), scratch()}) {
+        EXPECT_THROW(editor.LoadFile(bad), platform::Failure);
+        EXPECT_EQ(editor.Text(), QStringLiteral("Inhalt\r\n"));
+        EXPECT_EQ(editor.FileName(), path);
+        EXPECT_EQ(editor.changeCounter(), counter);
+        EXPECT_EQ(editor.SelStart(), 3);
+    }
+    EXPECT_THROW(editor.SaveFile(scratchFile(QStringLiteral("kein/Ordner.txt"))), platform::Failure);
+    EXPECT_EQ(editor.FileName(), path);
+    EXPECT_EQ(readFile(path), bytes("Inhalt\r\n"));
+}
+
+TEST_F(RichEditTest, FormatReadsBackWhatWasSetAndRefusesWhatTheControlRefuses) {
+    editor.setSelFontName(QStringLiteral("MS Sans Serif"));
+    editor.setSelFontSize(9.75);
+    editor.setSelColor(16776960);
+    editor.setBackColor(0);
+    editor.setSelBold(true);
+    editor.setSelItalic(true);
+    editor.setSelStrikeThru(true);
+    editor.setSelUnderline(true);
+    EXPECT_EQ(editor.SelFontName(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(editor.SelFontSize(), 9.75);
+    EXPECT_EQ(editor.SelColor(), 16776960u);
+    EXPECT_EQ(editor.BackColor(), 0u);
+    EXPECT_TRUE(editor.SelBold() && editor.SelItalic() && editor.SelStrikeThru() && editor.SelUnderline());
+    // Scintilla takes the same colour numbers: red in the low byte.
+    EXPECT_EQ(editor.SendScintilla(Sci::SCI_STYLEGETFORE, 0ul), 16776960);
+    EXPECT_EQ(editor.SendScintilla(Sci::SCI_STYLEGETSIZEFRACTIONAL, 0ul), 975);
+
+    for (double size : {0.0, -1.0, 1638.5})
+        EXPECT_THROW(editor.setSelFontSize(size), platform::Failure) << size;
+    EXPECT_THROW(editor.setSelColor(0x1000000), platform::Failure);
+    EXPECT_EQ(editor.SelFontSize(), 9.75);
+    EXPECT_EQ(editor.SelColor(), 16776960u);
+
+    // A palette change does not put QScintilla's colours back.
+    editor.setPalette(QPalette(Qt::red));
+    EXPECT_EQ(editor.SendScintilla(Sci::SCI_STYLEGETBACK, 0ul), 0);
+}
+
+TEST_F(RichEditTest, SetFocusFailsOnAHiddenOrDisabledEditor) {
+    try {
+        editor.SetFocus();
+        ADD_FAILURE() << "hidden editor took the focus";
+    } catch (const platform::Failure& f) {
+        EXPECT_EQ(f.Number(), 5);
+    }
+    editor.show();
+    editor.setEnabled(false);
+    EXPECT_THROW(editor.SetFocus(), platform::Failure);
+    editor.setEnabled(true);
+    EXPECT_NO_THROW(editor.SetFocus());
+}
+
+TEST_F(RichEditTest, ScreenReadersSeeTheCrLfText) {
+    editor.setRawText(QStringLiteral("ab\ncä\nd").toUtf8());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&editor);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 9);
+    EXPECT_EQ(text->text(0, 9), QStringLiteral("ab\r\ncä\r\nd"));
+    EXPECT_EQ(text->text(3, 6), QStringLiteral("\ncä"));
+    editor.setSelStart(5);
+    EXPECT_EQ(text->cursorPosition(), 5);
+    int start = 0;
+    int end = 0;
+    EXPECT_EQ(text->textAtOffset(5, QAccessible::LineBoundary, &start, &end), QStringLiteral("cä\r\n"));
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 8);
+    EXPECT_EQ(text->textAfterOffset(5, QAccessible::LineBoundary, &start, &end), QStringLiteral("d"));
+    EXPECT_EQ(text->textAtOffset(5, QAccessible::CharBoundary, &start, &end), QStringLiteral("ä"));
+
+    text->setSelection(0, 1, 5);
+    EXPECT_EQ(editor.SelText(), QStringLiteral("b\r\nc"));
+    accessible->editableTextInterface()->replaceText(1, 5, QStringLiteral("X"));
+    EXPECT_EQ(editor.Text(), QStringLiteral("aXä\r\nd"));
+}

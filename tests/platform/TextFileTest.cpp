@@ -1,0 +1,362 @@
+#include "platform/TextFile.h"
+
+#include "encoding/EncodedTag.h"
+#include "platform/CodePage.h"
+#include "platform/Failure.h"
+#include "support/TestSupport.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace textfile = platform::textfile;
+using textfile::Encoding;
+using textfile::Format;
+
+namespace {
+
+class TextFileTest : public TolvendiTest {
+protected:
+    ~TextFileTest() override { textfile::injectWriteFailure(-1); }
+
+    QStringList scratchEntries() const {
+        return QDir(scratch()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                         | QDir::NoDotAndDotDot);
+    }
+};
+
+// The failure number a call ends with, or 0 when it ends normally.
+int failureNumber(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const platform::Failure& failure) {
+        return failure.Number();
+    }
+    return 0;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode;
+}
+
+const QByteArray Bom("\xEF\xBB\xBF");
+const Format Utf8{Encoding::Utf8, false};
+const Format Utf8Bom{Encoding::Utf8, true};
+const Format Ansi{Encoding::Windows1252, false};
+
+QByteArray tagged(const QByteArray& rest) { return encoding::encodedTagBytes() + rest; }
+
+struct CorpusCase {
+    const char* name;
+    QByteArray bytes;
+    Format format;
+};
+
+std::vector<CorpusCase> corpus() {
+    QByteArray high;
+    for (int code = 0x80; code < 0x100; ++code)
+        high.append(char(code));
+    return {
+        {"utf8", "Grüße, Welt → ok\n", Utf8},
+        {"utf8 with bom", Bom + "Äpfel\r\nBirnen\r\n", Utf8Bom},
+        {"bom only", Bom, Utf8Bom},
+        {"bom before invalid utf8", Bom + "Gr\xFC\xDF" "e", Ansi},
+        {"windows-1252 high half", "x" + high + "\r\n", Ansi},
+        {"windows-1252 euro", "5 \x80 f\xFCr " "\x84" "Anf\xFChrung" "\x93", Ansi},
+        {"windows-1252 after a long ascii run", QByteArray(42, 'a') + "\xFC\r\n", Ansi},
+        {"crlf", "eins\r\nzwei\r\n", Utf8},
+        {"lf", "eins\nzwei\n", Utf8},
+        {"mixed line ends", "a\r\nb\nc\rd\n\r", Utf8},
+        {"lone cr", "a\rb\r", Utf8},
+        {"nul bytes", QByteArray("a\0b\0\0c\n", 7), Utf8},
+        {"nul bytes in windows-1252", QByteArray("\xE4\0\xF6", 3), Ansi},
+        {"empty", "", Utf8},
+        {"no final line end", "letzte Zeile", Utf8},
+        {"overlong two bytes is not utf8", "\xC0\xAF", Ansi},
+        {"overlong three bytes is not utf8", "\xE0\x80\xAF", Ansi},
+        {"overlong four bytes is not utf8", "\xF0\x80\x80\xAF", Ansi},
+        {"surrogate is not utf8", "\xED\xA0\x80", Ansi},
+        {"four-byte utf8", "\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", Utf8},
+        {"past U+10FFFF is not utf8", "\xF4\x90\x80\x80", Ansi},
+        {"tag", tagged("\x01\xFE\r\n\x80"), Ansi},
+        {"tag followed by valid utf8", tagged("\xC3\xA4"), Ansi},
+    };
+}
+
+TEST_F(TextFileTest, UnchangedDocumentSavesByteForByte) {
+    for (const CorpusCase& c : corpus()) {
+        SCOPED_TRACE(c.name);
+        const QString path = scratchFile(QStringLiteral("doc.txt"));
+        writeFile(path, c.bytes);
+
+        const textfile::Loaded loaded = textfile::load(path);
+        EXPECT_EQ(loaded.format.encoding, c.format.encoding);
+        EXPECT_EQ(loaded.format.bom, c.format.bom);
+        if (c.format.encoding == Encoding::Windows1252)
+            EXPECT_EQ(loaded.utf8, platform::codepage::toUtf8(c.bytes));
+        else
+            EXPECT_EQ((c.format.bom ? Bom : QByteArray()) + loaded.utf8, c.bytes);
+
+        Format written;
+        EXPECT_EQ(textfile::encode(loaded.utf8, loaded.format, &written), c.bytes);
+        EXPECT_EQ(written.encoding, c.format.encoding);
+
+        textfile::save(path, loaded.utf8, loaded.format);
+        EXPECT_EQ(readFile(path), c.bytes);
+    }
+}
+
+TEST_F(TextFileTest, ValidUtf8IsHandedOnWithoutCopy) {
+    const QByteArray bytes("plain text, no change\n");
+    EXPECT_EQ(textfile::decode(bytes).utf8.constData(), bytes.constData());
+}
+
+TEST_F(TextFileTest, EditedDocumentKeepsItsForm) {
+    const struct {
+        const char* name;
+        QByteArray original;
+        QByteArray addedUtf8;
+        QByteArray expected;
+        Format written;
+    } cases[] = {
+        {"windows-1252 crlf", "Gr\xFC\xDF" "e\r\n", "\xC3\x84pfel \xE2\x82\xAC\r\n",
+         "Gr\xFC\xDF" "e\r\n\xC4pfel \x80\r\n", Ansi},
+        {"utf8 bom lf", Bom + "eins\n", "zw\xC3\xB6lf\n", Bom + "eins\nzw\xC3\xB6lf\n", Utf8Bom},
+        {"utf8 lone cr", "a\rb", "\rc", "a\rb\rc", Utf8},
+        // "→" has no byte in the code page: the text is kept as UTF-8.
+        {"windows-1252 gains an arrow", "Gr\xFC\xDF" "e\r\n", "\xE2\x86\x92\r\n",
+         "Gr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x86\x92\r\n", Utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = scratchFile(QStringLiteral("edit.txt"));
+        writeFile(path, c.original);
+        const textfile::Loaded loaded = textfile::load(path);
+        const QByteArray edited = loaded.utf8 + c.addedUtf8;
+
+        Format written{Encoding::Windows1252, true};
+        textfile::save(path, edited, loaded.format, &written);
+        EXPECT_EQ(readFile(path), c.expected);
+        EXPECT_EQ(written.encoding, c.written.encoding);
+        EXPECT_EQ(written.bom, c.written.bom);
+        EXPECT_EQ(textfile::load(path).utf8, edited);
+    }
+}
+
+// Code-page bytes that form valid UTF-8 would come back as other characters.
+TEST_F(TextFileTest, CodePageTextThatWouldReadBackAsUtf8IsSavedAsUtf8) {
+    const QByteArray texts[] = {
+        "\xC3\x83\xC2\xA4",                 // "Ã¤", as bytes C3 A4 it reads "ä"
+        "\xC3\xAF\xC2\xBB\xC2\xBF" "abc",  // "ï»¿abc", as bytes a BOM
+    };
+    for (const QByteArray& text : texts) {
+        const QString path = scratchFile(QStringLiteral("mojibake.txt"));
+        Format written;
+        textfile::save(path, text, Ansi, &written);
+        EXPECT_EQ(written.encoding, Encoding::Utf8);
+        EXPECT_EQ(textfile::load(path).utf8, text);
+    }
+    // Plain ASCII reads the same either way and keeps the code page.
+    Format written;
+    EXPECT_EQ(textfile::encode("abc\r\n", Ansi, &written), QByteArray("abc\r\n"));
+    EXPECT_EQ(written.encoding, Encoding::Windows1252);
+}
+
+TEST_F(TextFileTest, TaggedTextIsWrittenInTheCodePage) {
+    const QByteArray tagUtf8 = platform::codepage::toUtf8(encoding::encodedTagBytes());
+    const QByteArray body = tagUtf8 + "\xC3\xA4\xE2\x82\xAC";  // tag, "ä€"
+    for (const Format& format : {Utf8, Utf8Bom, Ansi}) {
+        Format written;
+        EXPECT_EQ(textfile::encode(body, format, &written), tagged("\xE4\x80"));
+        EXPECT_EQ(written.encoding, Encoding::Windows1252);
+        EXPECT_FALSE(written.bom);
+    }
+    // A tagged text the code page cannot hold is still not lost.
+    const QByteArray arrow = tagUtf8 + "\xE2\x86\x92";
+    const QString path = scratchFile(QStringLiteral("tagged.txt"));
+    Format written;
+    textfile::save(path, arrow, Ansi, &written);
+    EXPECT_EQ(written.encoding, Encoding::Utf8);
+    EXPECT_EQ(textfile::load(path).utf8, arrow);
+}
+
+TEST_F(TextFileTest, NewFileIsUtf8WithTheUsualPermissions) {
+    const mode_t oldMask = ::umask(022);
+    const QString path = scratchFile(QStringLiteral("neu.txt"));
+    textfile::save(path, "eins\nzwei\n", Format{});
+    ::umask(oldMask);
+    EXPECT_EQ(readFile(path), QByteArray("eins\nzwei\n"));
+    EXPECT_EQ(modeOf(path) & 07777, mode_t(0644));
+    EXPECT_EQ(scratchEntries(), QStringList{QStringLiteral("neu.txt")});
+}
+
+TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAsItWas) {
+    const QString path = scratchFile(QStringLiteral("alt.txt"));
+    const QByteArray old("der alte Inhalt\r\n");
+    const QByteArray text(100000, 'x');
+    for (const qint64 after : {qint64(0), qint64(3), qint64(65536), qint64(1000000)}) {
+        SCOPED_TRACE(after);
+        writeFile(path, old);
+        textfile::injectWriteFailure(after);
+        EXPECT_EQ(failureNumber([&] { textfile::save(path, text, Utf8Bom); }),
+                  platform::error::DiskFull);
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_EQ(scratchEntries(), QStringList{QStringLiteral("alt.txt")});
+    }
+    // The hook served one save only.
+    textfile::save(path, text, Utf8);
+    EXPECT_EQ(readFile(path), text);
+}
+
+TEST_F(TextFileTest, SaveKeepsPermissions) {
+    const QString path = scratchFile(QStringLiteral("privat.txt"));
+    for (const mode_t mode : {mode_t(0640), mode_t(0600), mode_t(0755), mode_t(0604)}) {
+        SCOPED_TRACE(mode);
+        writeFile(path, "alt");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        textfile::save(path, "neu", Utf8);
+        EXPECT_EQ(modeOf(path) & 07777, mode);
+        EXPECT_EQ(readFile(path), QByteArray("neu"));
+    }
+}
+
+TEST_F(TextFileTest, SaveWritesThroughSymbolicLinks) {
+    QDir(scratch()).mkdir(QStringLiteral("sub"));
+    const QString target = scratchFile(QStringLiteral("sub/ziel.txt"));
+    const QString link = scratchFile(QStringLiteral("link.txt"));
+    const QString chained = scratchFile(QStringLiteral("kette.txt"));
+    writeFile(target, "alt\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub/ziel.txt"), link));  // relative
+    ASSERT_TRUE(QFile::link(link, chained));                          // absolute, to a link
+
+    for (const QString& path : {link, chained}) {
+        const QByteArray text = "neu über " + QFile::encodeName(path) + "\n";
+        textfile::save(path, text, Utf8);
+        EXPECT_TRUE(S_ISLNK(modeOf(link)));
+        EXPECT_TRUE(S_ISLNK(modeOf(chained)));
+        EXPECT_EQ(readFile(target), text);
+    }
+    EXPECT_EQ(QDir(scratch() + QStringLiteral("/sub")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("ziel.txt")});
+
+    // A dangling link: the save creates the file it names.
+    const QString dangling = scratchFile(QStringLiteral("offen.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub/neu.txt"), dangling));
+    textfile::save(dangling, "da", Utf8);
+    EXPECT_TRUE(S_ISLNK(modeOf(dangling)));
+    EXPECT_EQ(readFile(scratchFile(QStringLiteral("sub/neu.txt"))), QByteArray("da"));
+}
+
+TEST_F(TextFileTest, OnlyRegularFilesAreRead) {
+    const QString folder = scratchFile(QStringLiteral("ordner"));
+    const QString fifo = scratchFile(QStringLiteral("fifo"));
+    const QString dangling = scratchFile(QStringLiteral("dangling"));
+    const QString regular = scratchFile(QStringLiteral("echt.txt"));
+    const QString link = scratchFile(QStringLiteral("verweis"));
+    QDir(scratch()).mkdir(QStringLiteral("ordner"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);  // no writer: must not block
+    ASSERT_TRUE(QFile::link(scratchFile(QStringLiteral("weg")), dangling));
+    writeFile(regular, "Inhalt");
+    ASSERT_TRUE(QFile::link(regular, link));
+
+    const struct {
+        QString path;
+        int failure;
+    } cases[] = {
+        {folder, platform::error::FileNotFound},
+        {fifo, platform::error::FileNotFound},
+        {QStringLiteral("/dev/zero"), platform::error::FileNotFound},
+        {scratchFile(QStringLiteral("fehlt.txt")), platform::error::FileNotFound},
+        {scratchFile(QStringLiteral("echt.txt/unter")), platform::error::FileNotFound},
+        {dangling, platform::error::FileNotFound},
+        {QString(), platform::error::FileNotFound},
+        {link, 0},
+        {regular, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(failureNumber([&] { textfile::load(c.path); }), c.failure);
+        EXPECT_EQ(textfile::probe(c.path), c.failure == 0);
+    }
+    EXPECT_EQ(textfile::load(link).utf8, QByteArray("Inhalt"));
+}
+
+TEST_F(TextFileTest, UnreadableFileIsDenied) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const QString path = scratchFile(QStringLiteral("geheim.txt"));
+    writeFile(path, "x");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    EXPECT_EQ(failureNumber([&] { textfile::load(path); }), platform::error::PermissionDenied);
+    EXPECT_FALSE(textfile::probe(path));
+}
+
+// The kernel reports size 0 for these; the read goes on to the real end.
+TEST_F(TextFileTest, ReadsPastTheSizeTheFileReported) {
+    EXPECT_TRUE(textfile::load(QStringLiteral("/proc/self/status")).utf8.contains("Name:"));
+}
+
+TEST_F(TextFileTest, FileLargerThanSpareMemoryFailsBeforeReading) {
+    const QString path = scratchFile(QStringLiteral("riesig.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Sparse: 4 TiB that take neither disk nor memory.
+    if (!file.resize(qint64(1) << 42))
+        GTEST_SKIP() << "the file system holds no file this large";
+    file.close();
+    try {
+        textfile::load(path);
+        FAIL() << "loaded 4 TiB";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.Number(), platform::error::OutOfMemory);
+        EXPECT_EQ(failure.Description(), QStringLiteral("Nicht genügend Speicher"));
+    }
+}
+
+TEST_F(TextFileTest, TargetsThatAreNotWritableFilesAreLeftAlone) {
+    const QString folder = scratchFile(QStringLiteral("ordner"));
+    const QString fifo = scratchFile(QStringLiteral("fifo"));
+    const QString readOnly = scratchFile(QStringLiteral("nurlesen.txt"));
+    const QString readOnlyLink = scratchFile(QStringLiteral("verweis"));
+    QDir(scratch()).mkdir(QStringLiteral("ordner"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    writeFile(readOnly, "bleibt");
+    // Refused for root too: a file without its owner's write bit is read-only by choice.
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    ASSERT_TRUE(QFile::link(readOnly, readOnlyLink));
+    const QStringList before = scratchEntries();
+
+    const struct {
+        QString path;
+        int failure;
+    } cases[] = {
+        {folder, platform::error::PermissionDenied},
+        {fifo, platform::error::PermissionDenied},
+        {readOnly, platform::error::PermissionDenied},
+        {readOnlyLink, platform::error::PermissionDenied},
+        {scratchFile(QStringLiteral("fehlt/neu.txt")), platform::error::PathNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(failureNumber([&] { textfile::save(c.path, "neu", Utf8); }), c.failure);
+    }
+    EXPECT_EQ(scratchEntries(), before);
+    EXPECT_TRUE(S_ISDIR(modeOf(folder)));
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
+    EXPECT_EQ(modeOf(readOnly) & 07777, mode_t(0444));
+    EXPECT_EQ(readFile(readOnly), QByteArray("bleibt"));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "platform/TrayIcon.h"
+
+#include "support/TestSupport.h"
+
+#include <QMenu>
+#include <QPixmap>
+#include <QSignalSpy>
+
+using platform::TrayIcon;
+
+namespace {
+
+class TrayIconTest : public TolvendiTest {
+protected:
+    TrayIconTest() {
+        TrayIcon::fakeAvailability(true);
+        TrayIcon::fakeDesktopMenus(false);
+        QPixmap picture(16, 16);
+        picture.fill(Qt::darkCyan);
+        icon = QIcon(picture);
+    }
+    ~TrayIconTest() override {
+        TrayIcon::fakeAvailability(std::nullopt);
+        TrayIcon::fakeDesktopMenus(std::nullopt);
+    }
+
+    QList<int> messagesFor(TrayIcon& tray, std::initializer_list<QSystemTrayIcon::ActivationReason> reasons) {
+        QSignalSpy spy(&tray, &TrayIcon::Message);
+        for (auto reason : reasons)
+            tray.simulateActivation(reason);
+        QList<int> codes;
+        for (const QList<QVariant>& call : spy)
+            codes << call.at(0).toInt();
+        return codes;
+    }
+
+    QIcon icon;
+    TrayIcon tray;
+};
+
+TEST_F(TrayIconTest, WithoutATrayNothingIsShown) {
+    TrayIcon::fakeAvailability(false);
+    EXPECT_FALSE(TrayIcon::available());
+    EXPECT_FALSE(tray.add(icon, QStringLiteral("Tolvendi")));
+    EXPECT_FALSE(tray.isShown());
+    EXPECT_TRUE(messagesFor(tray, {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context}).isEmpty());
+}
+
+TEST_F(TrayIconTest, ShownFromAddUntilRemove) {
+    EXPECT_FALSE(tray.isShown());
+    ASSERT_TRUE(tray.add(icon, QStringLiteral("Tolvendi")));
+    EXPECT_TRUE(tray.isShown());
+    EXPECT_EQ(tray.tip(), QStringLiteral("Tolvendi"));
+    tray.remove();
+    EXPECT_FALSE(tray.isShown());
+    tray.remove();   // the exit paths may remove it twice
+    EXPECT_FALSE(tray.isShown());
+}
+
+TEST_F(TrayIconTest, ActivationsArriveAsTheOriginalMouseMessages) {
+    ASSERT_TRUE(tray.add(icon, QStringLiteral("Tolvendi")));
+    const struct {
+        QSystemTrayIcon::ActivationReason reason;
+        QList<int> codes;
+    } cases[] = {
+        {QSystemTrayIcon::Trigger, {514}},
+        {QSystemTrayIcon::Context, {517}},
+        {QSystemTrayIcon::DoubleClick, {515}},
+        {QSystemTrayIcon::MiddleClick, {520}},
+        {QSystemTrayIcon::Unknown, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messagesFor(tray, {c.reason}), c.codes) << int(c.reason);
+    // A double click brings two triggers and the double click between them:
+    // the window comes back once for each release.
+    EXPECT_EQ(messagesFor(tray, {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Trigger}),
+              (QList<int>{514, 515, 514}));
+}
+
+TEST_F(TrayIconTest, ARemovedIconDeliversNothing) {
+    ASSERT_TRUE(tray.add(icon, QStringLiteral("Tolvendi")));
+    tray.remove();
+    EXPECT_TRUE(messagesFor(tray, {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context}).isEmpty());
+    ASSERT_TRUE(tray.add(icon, QStringLiteral("Tolvendi")));
+    EXPECT_EQ(messagesFor(tray, {QSystemTrayIcon::Trigger}), QList<int>{514});
+}
+
+TEST_F(TrayIconTest, MenuGoesToTheDesktopOnlyWhereItDrawsMenus) {
+    QMenu menu;
+    const auto systemIcon = [&] { return tray.findChild<QSystemTrayIcon*>(); };
+
+    // The owner shows the menu itself on the right button's release.
+    tray.setMenu(&menu);
+    ASSERT_TRUE(tray.add(icon, QStringLiteral("Tolvendi")));
+    ASSERT_NE(systemIcon(), nullptr);
+    EXPECT_FALSE(tray.menuDrawnByDesktop());
+    EXPECT_EQ(systemIcon()->contextMenu(), nullptr);
+    EXPECT_EQ(messagesFor(tray, {QSystemTrayIcon::Context}), QList<int>{517});
+
+    // The desktop draws it: no second menu from the owner; the left click stays.
+    TrayIcon::fakeDesktopMenus(true);
+    tray.setMenu(&menu);
+    EXPECT_EQ(systemIcon()->contextMenu(), &menu);
+    EXPECT_EQ(messagesFor(tray, {QSystemTrayIcon::Context, QSystemTrayIcon::Trigger}), QList<int>{514});
+}
+
+TEST_F(TrayIconTest, MenuSetBeforeTheIconIsAddedReachesIt) {
+    TrayIcon::fakeDesktopMenus(true);
+    QMenu menu;
+    tray.setMenu(&menu);
+    ASSERT_TRUE(tray.add(icon, QStringLiteral("Tolvendi")));
+    EXPECT_EQ(tray.findChild<QSystemTrayIcon*>()->contextMenu(), &menu);
+}
+
+}  // namespace

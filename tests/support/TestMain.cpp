@@ -1,0 +1,27 @@
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/SoundDevice.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+
+    // Outside any fixture too, nothing reaches the user's settings, a real
+    // dialog or the speakers, and animations take no time.
+    QTemporaryDir settingsFolder;
+    platform::settings::useFolder(settingsFolder.path());
+    platform::ScriptedBoxes boxes;
+    platform::sound::Recorder sounds;
+    platform::events::setPace(0.0);
+
+    return RUN_ALL_TESTS();
+}
