@@ -143,15 +143,16 @@ int measure(const QString& path, const QString& label) {
     std::printf("%s: keystroke at the end, with repaint and accessibility %.3f ms\n", qPrintable(label),
                 timer.nsecsElapsed() / 1e6 / Keys);
 
-    std::printf("%s: SelStart after a change %.1f us, SelStart unchanged %.1f ns\n", qPrintable(label),
-                nanosecondsPerCall(
-                    [&] {
-                        editor.SendScintilla(Sci::SCI_ADDTEXT, 2ul, "b\n");
-                        return editor.SelStart();
-                    },
-                    2000)
-                    / 1000.0,
-                nanosecondsPerCall([&] { return editor.SelStart(); }));
+    const double unchanged = nanosecondsPerCall([&] { return editor.SelStart(); });
+    const double raw = nanosecondsPerCall([&] { return editor.SendScintilla(Sci::SCI_GETSELECTIONSTART); });
+    const double afterChange = nanosecondsPerCall(
+        [&] {
+            editor.SendScintilla(Sci::SCI_ADDTEXT, 2ul, "b\n");
+            return editor.SelStart();
+        },
+        2000);
+    std::printf("%s: SelStart unchanged %.1f ns (raw %.1f), after a change %.1f us\n", qPrintable(label), unchanged, raw,
+                afterChange / 1000.0);
 
     timer.restart();
     const qsizetype textSize = editor.Text().size();
