@@ -1,13 +1,16 @@
-// Writes a PNG contact sheet of every image list's three pictures, drawn
-// 1:1, so the button set can be judged at a glance.
+// Writes a PNG contact sheet of every image list's three pictures, and below
+// them the splash pictures and the padlock, drawn 1:1, so the set can be
+// judged at a glance.
 //   contact_sheet <out.png> [scale]   scale: a whole enlargement for close looks
 
 #include "shell/Pictures.h"
+#include "shell/SplashPictures.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -38,10 +41,45 @@ constexpr int nameWidth = 110;
 constexpr int cellWidth = 177 + 24;
 constexpr int rowHeight = 40 + 12;
 constexpr int headerHeight = 24;
+constexpr int singlesHeight = headerHeight + 128 + 12;
+
+struct Single {
+    const char* name;
+    std::function<platform::PictureRef()> picture;
+    bool onBlack;  // drawn on black as well, where it is shown on black
+};
+
+const std::vector<Single>& singles() {
+    namespace p = shell::pictures;
+    static const std::vector<Single> all{
+        {"SplashEndCap", p::SplashEndCap, false},
+        {"SplashWordmark", p::SplashWordmark, false},
+        {"Padlock", p::Padlock, true},
+    };
+    return all;
+}
+
+// One row of single pictures: each under its name; a transparent one is shown
+// on the sheet's grey and again on black.
+void drawSingles(QPainter& painter, int top) {
+    int left = margin;
+    for (const Single& single : singles()) {
+        const QPixmap& picture = *single.picture();
+        painter.drawText(QRect(left, top, cellWidth, headerHeight), Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromLatin1(single.name));
+        painter.drawPixmap(left, top + headerHeight, picture);
+        left += std::max(picture.width(), nameWidth) + 24;
+        if (single.onBlack) {
+            painter.fillRect(QRect(left, top + headerHeight, picture.width(), picture.height()), Qt::black);
+            painter.drawPixmap(left, top + headerHeight, picture);
+            left += picture.width() + 24;
+        }
+    }
+}
 
 QImage drawSheet() {
     const int rows = static_cast<int>(entries().size());
-    QImage sheet(margin * 2 + nameWidth + 3 * cellWidth, margin * 2 + headerHeight + rows * rowHeight,
+    QImage sheet(margin * 2 + nameWidth + 3 * cellWidth, margin * 2 + headerHeight + rows * rowHeight + singlesHeight,
                  QImage::Format_RGB32);
     // Grey around the pictures shows where their own black ground ends.
     sheet.fill(QColor(64, 64, 64));
@@ -65,6 +103,7 @@ QImage drawSheet() {
             painter.drawPixmap(margin + nameWidth + (k - 1) * cellWidth, top, *list.ListImages(k));
         top += rowHeight;
     }
+    drawSingles(painter, top + 12);
     return sheet;
 }
 

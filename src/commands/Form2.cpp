@@ -1,0 +1,84 @@
+#include "commands/Form2.h"
+
+#include "platform/Twips.h"
+
+namespace {
+
+QAction* item(QMenu* menu, const QString& name, const QString& caption) {
+    QAction* action = caption == QStringLiteral("-") ? menu->addSeparator() : menu->addAction(caption);
+    action->setObjectName(name);
+    return action;
+}
+
+}  // namespace
+
+// A tool window gets no taskbar button.
+Form2::Form2()
+    : platform::Form(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("Form2"));
+    platform::twips::Move(this, 120, 120, 90, 90);
+    buildMenus();
+    resetToDesign();
+}
+
+void Form2::buildMenus() {
+    MenüTask = new QMenu(QStringLiteral("TaskMenü"), this);
+    MenüTask->setObjectName(QStringLiteral("MenüTask"));
+    MenüShow = item(MenüTask, QStringLiteral("MenüShow"), QStringLiteral("Tolvendi anzeigen"));
+    MOpt = item(MenüTask, QStringLiteral("MOpt"), QStringLiteral("Optionen"));
+    ttt = item(MenüTask, QStringLiteral("ttt"), QStringLiteral("-"));
+    TaskMenüSysInfo = item(MenüTask, QStringLiteral("TaskMenüSysInfo"), QStringLiteral("System Info"));
+    MenüTaskInfo = item(MenüTask, QStringLiteral("MenüTaskInfo"), QStringLiteral("Über Tolvendi"));
+    Trenn = item(MenüTask, QStringLiteral("Trenn"), QStringLiteral("-"));
+    MenüEnde = item(MenüTask, QStringLiteral("MenüEnde"), QStringLiteral("Beenden"));
+
+    MenüOptions = new QMenu(QStringLiteral("Optionen"), this);
+    MenüOptions->setObjectName(QStringLiteral("MenüOptions"));
+    ShowOptions = item(MenüOptions, QStringLiteral("ShowOptions"), QStringLiteral("Option&en"));
+    ee = item(MenüOptions, QStringLiteral("ee"), QStringLiteral("-"));
+    MenüMini = item(MenüOptions, QStringLiteral("MenüMini"), QStringLiteral("&Minimieren"));
+    MenüSysInfo = item(MenüOptions, QStringLiteral("MenüSysInfo"), QStringLiteral("&System Info"));
+    tt = item(MenüOptions, QStringLiteral("tt"), QStringLiteral("-"));
+    MenüInfo = item(MenüOptions, QStringLiteral("MenüInfo"), QStringLiteral("&Über Tolvendi"));
+
+    SubFiles = new QMenu(QStringLiteral("SubFiles"), this);
+    SubFiles->setObjectName(QStringLiteral("SubFiles"));
+    File1 = item(SubFiles, QStringLiteral("File1"), QString());
+    File2 = item(SubFiles, QStringLiteral("File2"), QString());
+    File3 = item(SubFiles, QStringLiteral("File3"), QString());
+    File4 = item(SubFiles, QStringLiteral("File4"), QString());
+    File5 = item(SubFiles, QStringLiteral("File5"), QString());
+    File6 = item(SubFiles, QStringLiteral("File6"), QString());
+    No = item(SubFiles, QStringLiteral("No"), QStringLiteral("Keine Einträge vorhanden"));
+
+    NewDir = new QMenu(QStringLiteral("Ordner"), this);
+    NewDir->setObjectName(QStringLiteral("NewDir"));
+    SFile = item(NewDir, QStringLiteral("SFile"), QStringLiteral("Datei &suchen"));
+    NewDirectory = item(NewDir, QStringLiteral("NewDirectory"), QStringLiteral("&Neuer Ordner"));
+
+    NewFile = new QMenu(QStringLiteral("Dateien"), this);
+    NewFile->setObjectName(QStringLiteral("NewFile"));
+    SearchFile = item(NewFile, QStringLiteral("SearchFile"), QStringLiteral("Datei &suchen"));
+    NewFolder = item(NewFile, QStringLiteral("NewFolder"), QStringLiteral("&Neuer Ordner"));
+    mnuDeleteFile = item(NewFile, QStringLiteral("mnuDeleteFile"), QStringLiteral("Datei &löschen"));
+    dd = item(NewFile, QStringLiteral("dd"), QStringLiteral("-"));
+    FileProp = item(NewFile, QStringLiteral("FileProp"), QStringLiteral("&Eigenschaften"));
+}
+
+void Form2::resetToDesign() {
+    // Start-up enables these two only once the main window is ready.
+    MenüShow->setEnabled(false);
+    MenüEnde->setEnabled(false);
+
+    const auto files = recentFileItems();
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        files[k]->setText(QStringLiteral("#%1").arg(k + 1));
+        files[k]->setVisible(false);
+    }
+    No->setVisible(true);
+    No->setEnabled(false);
+
+    mnuDeleteFile->setEnabled(true);
+    FileProp->setText(QStringLiteral("&Eigenschaften"));
+    FileProp->setEnabled(true);
+}

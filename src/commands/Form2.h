@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/Form.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <array>
+
+// The hidden window that holds the popup menus: the tray menu, the window's
+// right-click menu, the recent files and the file panel's two menus. It is
+// never shown (start-up in the tray shows it and hides it at once); its menus
+// pop up over the main window.
+class Form2 : public platform::Form {
+    Q_OBJECT
+
+public:
+    Form2();
+
+    QMenu* MenüTask;
+    QAction* MenüShow;
+    QAction* MOpt;
+    QAction* ttt;
+    QAction* TaskMenüSysInfo;
+    QAction* MenüTaskInfo;
+    QAction* Trenn;
+    QAction* MenüEnde;
+
+    QMenu* MenüOptions;
+    QAction* ShowOptions;
+    QAction* ee;
+    QAction* MenüMini;
+    QAction* MenüSysInfo;
+    QAction* tt;
+    QAction* MenüInfo;
+
+    QMenu* SubFiles;
+    QAction* File1;
+    QAction* File2;
+    QAction* File3;
+    QAction* File4;
+    QAction* File5;
+    QAction* File6;
+    QAction* No;
+
+    QMenu* NewDir;
+    QAction* SFile;
+    QAction* NewDirectory;
+
+    QMenu* NewFile;
+    QAction* SearchFile;
+    QAction* NewFolder;
+    QAction* mnuDeleteFile;
+    QAction* dd;
+    QAction* FileProp;
+
+    // File1 to File6 by entry number (index 0 is entry 1).
+    std::array<QAction*, 6> recentFileItems() const { return {File1, File2, File3, File4, File5, File6}; }
+
+protected:
+    void resetToDesign() override;
+
+private:
+    void buildMenus();
+};

@@ -1,0 +1,159 @@
+#include "shell/frmSplash.h"
+
+#include "platform/Twips.h"
+#include "shell/SplashPictures.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+bool SplashTimeUp = false;
+
+using platform::placed;
+namespace twips = platform::twips;
+
+namespace {
+
+constexpr int VersionMajor = 1;
+constexpr int VersionMinor = 42;
+constexpr int VersionRevision = 0;
+
+const QString ProgressText = QStringLiteral("Initialisiere DORVI-Interface. Bitte warten");
+constexpr double BarDesignLeft = 8000;
+
+void drawLine(QPainter& painter, const shell::LineShape& line) {
+    painter.setPen(QPen(line.colour, 1));
+    painter.drawLine(twips::toPixels(line.from.x()), twips::toPixels(line.from.y()), twips::toPixels(line.to.x()),
+                     twips::toPixels(line.to.y()));
+}
+
+QFont sansSerif(bool bold) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    font.setBold(bold);
+    return font;
+}
+
+void colourText(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
+}  // namespace
+
+namespace shell {
+
+FittedLabel::FittedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void FittedLabel::setText(const QString& text) {
+    QLabel::setText(text);
+    fit();
+}
+
+void FittedLabel::fit() {
+    const QSize size = sizeHint();
+    twips::setWidth(this, twips::fromPixels(size.width()));
+    twips::setHeight(this, twips::fromPixels(size.height()));
+}
+
+LinedBox::LinedBox(const QColor& background, QWidget* parent) : platform::PictureBox(background, parent) {}
+
+void LinedBox::paintEvent(QPaintEvent* event) {
+    platform::PictureBox::paintEvent(event);
+    QPainter painter(this);
+    for (const LineShape* line : lines)
+        drawLine(painter, *line);
+}
+
+}  // namespace shell
+
+// A tool window has no taskbar button of its own: that stands in for the
+// original's switch of the application's taskbar entry while the splash is up.
+frmSplash::frmSplash()
+    : platform::Form(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("frmSplash"));
+    buildControls();
+}
+
+void frmSplash::buildControls() {
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+    twips::Move(this, 0, 0, 7470, 2595);
+
+    Line1 = {{20, 20}, {20, 2580}, Qt::white};
+    Line2 = {{7440, 20}, {7440, 2580}, QColor(224, 224, 224)};
+    Line3 = {{20, 2560}, {7440, 2560}, QColor(128, 128, 128)};
+    Line4 = {{20, 20}, {7440, 20}, QColor(192, 192, 192)};
+    Line5 = {{0, 0}, {5340, 0}, Qt::black};
+    Line6 = {{0, 0}, {660, 0}, Qt::black};
+    Line7 = {{180, 0}, {90, 60}, Qt::black};
+
+    Picture1 = placed<platform::PictureBox>(this, 30, 30, 7400, 855);
+    Image1 = placed<platform::PictureButton>(Picture1, 150, 150, 645, 615);
+    Image1->setAutoSize(true);
+    Image1->setPicture(shell::pictures::SplashEndCap());
+    Image3 = placed<platform::PictureButton>(Picture1, 840, 160, 2070, 600);
+    Image3->setAutoSize(true);
+    Image3->setPicture(shell::pictures::SplashWordmark());
+    Label5 = placed<shell::LinedBox>(Picture1, BarDesignLeft, 150, 4410, 615, QColor(192, 192, 0));
+    Label5->lines = {&Line5};
+    // Made after the bar so that it covers the bar's right end.
+    Picture2 = placed<platform::PictureBox>(Picture1, 7240, 150, 200, 615);
+
+    lblVersion = placed<shell::FittedLabel>(this, 480, 1080, 0, 0);
+    lblVersion->setFont(sansSerif(false));
+    colourText(lblVersion, Qt::white);
+    Label1 = placed<shell::FittedLabel>(this, 480, 1320, 0, 0);
+    Label1->setFont(sansSerif(false));
+    colourText(Label1, Qt::white);
+    Label3 = placed<shell::FittedLabel>(this, 480, 2160, 0, 0);
+    Label3->setFont(sansSerif(true));
+    colourText(Label3, QColor(0, 255, 255));
+
+    Timer2 = new platform::Timer(400, false, this);
+    connect(Timer2, &platform::Timer::Tick, this, &frmSplash::Timer2_Timer);
+
+    resetToDesign();
+}
+
+void frmSplash::resetToDesign() {
+    // The bar waits beyond the strip's right edge, hidden until start-up shows it.
+    Label5->hide();
+    twips::setLeft(Label5, BarDesignLeft);
+    lblVersion->setText(QString());
+    Label1->setText(QStringLiteral("Texteditor mit Dorvi-Oberfläche"));
+    Label3->setText(ProgressText);
+    Timer2->setEnabled(false);
+}
+
+void frmSplash::Form_Load() {
+    setWindowState(Qt::WindowNoState);
+    centreOnScreen();
+    lblVersion->setText(QStringLiteral("Version %1.%2.0%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
+}
+
+void frmSplash::centreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    twips::Move(this, twips::fromPixels(area.left()) + (twips::fromPixels(area.width()) - twips::Width(this)) / 2,
+                twips::fromPixels(area.top()) + (twips::fromPixels(area.height()) - twips::Height(this)) / 2);
+}
+
+void frmSplash::paintEvent(QPaintEvent* event) {
+    platform::Form::paintEvent(event);
+    QPainter painter(this);
+    for (const shell::LineShape* line : {&Line4, &Line1, &Line2, &Line3})
+        drawLine(painter, *line);
+}
+
+void frmSplash::Timer2_Timer() {
+    SplashTimeUp = true;
+    Timer2->setEnabled(false);
+}
