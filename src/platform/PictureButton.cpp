@@ -1,5 +1,6 @@
 #include "platform/PictureButton.h"
 
+#include "platform/Keys.h"
 #include "platform/Twips.h"
 
 #include <QMouseEvent>
@@ -10,31 +11,6 @@
 namespace platform {
 
 namespace {
-
-int buttonCode(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
-
-int buttonMask(Qt::MouseButtons buttons) {
-    int mask = 0;
-    if (buttons & Qt::LeftButton) mask |= 1;
-    if (buttons & Qt::RightButton) mask |= 2;
-    if (buttons & Qt::MiddleButton) mask |= 4;
-    return mask;
-}
-
-int shiftMask(Qt::KeyboardModifiers modifiers) {
-    int mask = 0;
-    if (modifiers & Qt::ShiftModifier) mask |= 1;
-    if (modifiers & Qt::ControlModifier) mask |= 2;
-    if (modifiers & Qt::AltModifier) mask |= 4;
-    return mask;
-}
 
 double twipsX(const QMouseEvent* event) { return event->position().x() * twips::PerPixel; }
 double twipsY(const QMouseEvent* event) { return event->position().y() * twips::PerPixel; }
@@ -95,7 +71,7 @@ void PictureButton::paintEvent(QPaintEvent*) {
 
 void PictureButton::mousePressEvent(QMouseEvent* event) {
     releaseEndsDoubleClick_ = false;
-    emit MouseDown(buttonCode(event->button()), shiftMask(event->modifiers()),
+    emit MouseDown(keys::mouseButton(event->button()), keys::shiftState(event->modifiers()),
                    twipsX(event), twipsY(event));
 }
 
@@ -113,14 +89,14 @@ void PictureButton::mouseDoubleClickEvent(QMouseEvent* event) {
 void PictureButton::mouseReleaseEvent(QMouseEvent* event) {
     const bool endsDoubleClick = std::exchange(releaseEndsDoubleClick_, false);
     const bool over = QRectF(rect()).contains(event->position());
-    emit MouseUp(buttonCode(event->button()), shiftMask(event->modifiers()),
+    emit MouseUp(keys::mouseButton(event->button()), keys::shiftState(event->modifiers()),
                  twipsX(event), twipsY(event));
     if (event->button() == Qt::LeftButton && over && !endsDoubleClick)
         emit Click();
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent* event) {
-    emit MouseMove(buttonMask(event->buttons()), shiftMask(event->modifiers()),
+    emit MouseMove(keys::mouseButtons(event->buttons()), keys::shiftState(event->modifiers()),
                    twipsX(event), twipsY(event));
 }
 

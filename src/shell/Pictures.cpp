@@ -11,6 +11,8 @@
 
 namespace shell::pictures {
 
+QPainterPath roundedLeftBlock(double w, double h, double r);
+
 namespace {
 
 using Colours = std::array<QColor, 3>;
@@ -63,17 +65,9 @@ QPainterPath outline(Shape shape) {
     case Shape::Bar:
         path.addRect(0, 0, w, h);
         break;
-    case Shape::Block: {
-        const double r = 12;
-        path.moveTo(w, 0);
-        path.lineTo(r, 0);
-        path.arcTo(0, 0, 2 * r, 2 * r, 90, 90);
-        path.lineTo(0, h - r);
-        path.arcTo(0, h - 2 * r, 2 * r, 2 * r, 180, 90);
-        path.lineTo(w, h);
-        path.closeSubpath();
+    case Shape::Block:
+        path = roundedLeftBlock(w, h, 12);
         break;
-    }
     }
     return path;
 }
@@ -159,6 +153,18 @@ const platform::ImageList& keep(const Look& look) {
 }
 
 }  // namespace
+
+QPainterPath roundedLeftBlock(double w, double h, double r) {
+    QPainterPath path;
+    path.moveTo(w, 0);
+    path.lineTo(r, 0);
+    path.arcTo(0, 0, 2 * r, 2 * r, 90, 90);
+    path.lineTo(0, h - r);
+    path.arcTo(0, h - 2 * r, 2 * r, 2 * r, 180, 90);
+    path.lineTo(w, h);
+    path.closeSubpath();
+    return path;
+}
 
 const platform::ImageList& ImageNew() {
     static const platform::ImageList& list = keep({Shape::Tab, QStringLiteral("NEUE DATEI"), 0, orange});

@@ -2,6 +2,8 @@
 
 #include "platform/ImageList.h"
 
+#include <QPainterPath>
+
 // The image lists of the themed windows, drawn by the program itself on first
 // use and kept for the program's life: picture 1 normal, 2 hover, 3 pressed.
 namespace shell::pictures {
@@ -25,6 +27,9 @@ const platform::ImageList& ImageReplace();
 const platform::ImageList& ImageSearch();
 const platform::ImageList& ImageSaveNow();
 const platform::ImageList& ImageEncode();
+
+// The minimise block's outline: a block of w x h with left corners of radius r.
+QPainterPath roundedLeftBlock(double w, double h, double r);
 
 // 41 x 40 minimise block.
 const platform::ImageList& ImageMini();

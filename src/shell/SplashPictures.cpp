@@ -1,5 +1,7 @@
 #include "shell/SplashPictures.h"
 
+#include "shell/Pictures.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -29,16 +31,7 @@ QPixmap drawEndCap() {
     picture.fill(Qt::black);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double r = 12;
-    QPainterPath path;
-    path.moveTo(w, 0);
-    path.lineTo(r, 0);
-    path.arcTo(0, 0, 2 * r, 2 * r, 90, 90);
-    path.lineTo(0, h - r);
-    path.arcTo(0, h - 2 * r, 2 * r, 2 * r, 180, 90);
-    path.lineTo(w, h);
-    path.closeSubpath();
-    painter.fillPath(path, Olive);
+    painter.fillPath(roundedLeftBlock(w, h, 12), Olive);
 
     // The design's two black lines over the cap, (0,0)-(660,0) and
     // (180,0)-(90,60) in twips, drawn crisp.
