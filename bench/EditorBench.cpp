@@ -131,27 +131,30 @@ int measure(const QString& path, const QString& label) {
     editor.SendScintilla(Sci::SCI_DOCUMENTEND);
     editor.setFocus();
     watch.waitForPaint();
-    std::printf("%s: first move to the end (builds the character index) %.1f ms\n", qPrintable(label),
-                timer.nsecsElapsed() / 1e6);
+    std::printf("%s: move to the end and paint %.1f ms\n", qPrintable(label), timer.nsecsElapsed() / 1e6);
 
-    constexpr int Keys = 100;
+    const int Keys = qEnvironmentVariableIntValue("BENCH_KEYS") > 0 ? qEnvironmentVariableIntValue("BENCH_KEYS") : 100;
     timer.restart();
+    // A line of twenty characters, then Enter, as a person types.
     for (int i = 0; i < Keys; ++i) {
-        pressKey(&editor, Qt::Key_A, QStringLiteral("a"));
+        if (i % 21 == 20)
+            pressKey(&editor, Qt::Key_Return, QStringLiteral("\r"));
+        else
+            pressKey(&editor, Qt::Key_A, QStringLiteral("a"));
         watch.waitForPaint();
     }
-    std::printf("%s: keystroke at the end, with repaint and accessibility %.3f ms\n", qPrintable(label),
-                timer.nsecsElapsed() / 1e6 / Keys);
+    std::printf("%s: keystroke at the end with repaint %.3f ms (accessibility %s)\n", qPrintable(label),
+                timer.nsecsElapsed() / 1e6 / Keys,
+                QAccessible::isActive() ? "active" : "interface created, no bridge on this platform");
 
     const double unchanged = nanosecondsPerCall([&] { return editor.SelStart(); });
-    const double raw = nanosecondsPerCall([&] { return editor.SendScintilla(Sci::SCI_GETSELECTIONSTART); });
     const double afterChange = nanosecondsPerCall(
         [&] {
             editor.SendScintilla(Sci::SCI_ADDTEXT, 2ul, "b\n");
             return editor.SelStart();
         },
         2000);
-    std::printf("%s: SelStart unchanged %.1f ns (raw %.1f), after a change %.1f us\n", qPrintable(label), unchanged, raw,
+    std::printf("%s: SelStart %.1f ns unchanged, %.1f us after a change\n", qPrintable(label), unchanged,
                 afterChange / 1000.0);
 
     timer.restart();

@@ -12,8 +12,7 @@
 #include <QMetaObject>
 #include <QPalette>
 #include <QStringDecoder>
-#include <QElapsedTimer>
-#include <cstdio>
+#include <QUtf8StringView>
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +21,19 @@
 #include <limits>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
 
 using Sci = QsciScintillaBase;
+
+// Marks of the code position every this many bytes: a position is never
+// counted from further away than a few of them.
+constexpr qint64 MarkSpacing = 16 * 1024;
 
 // Room left after a loaded text, so that the first keys typed do not make
 // Scintilla move the whole buffer to a larger block.
@@ -44,65 +51,120 @@ struct ByteCounts {
     qint64 units = 0;  // UTF-16 units the bytes decode to
     qint64 cr = 0;
     qint64 lf = 0;
+    qint64 pairs = 0;  // CR LF pairs
 };
 
-constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t LowBits = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t EveryByte = 0x0101010101010101ULL;
+#if defined(__SSE2__)
 
-// 0x01 in every byte of the word that is zero, 0x00 elsewhere.
-std::uint64_t zeroBytes(std::uint64_t word) {
-    const std::uint64_t nonZero = ((word & LowBits) + LowBits) | word;
-    return (~nonZero & HighBits) >> 7;
-}
-
-// The sum of a word's eight bytes.
-qint64 byteSum(std::uint64_t word) {
-    const std::uint64_t pairs = (word & 0x00FF00FF00FF00FFULL) + ((word >> 8) & 0x00FF00FF00FF00FFULL);
-    return qint64((pairs * 0x0001000100010001ULL) >> 48);
-}
-
-// UTF-16 units, CRs and LFs of UTF-8 bytes, eight bytes at a time with a
-// counter per byte (no population count: the build targets plain x86-64),
-// so that a 100 MB text is counted in a few tens of milliseconds.
+// Counts sixteen bytes at a time with a counter per byte, summed up before
+// it can overflow: a 100 MB text takes a few tens of milliseconds.
 ByteCounts countBytes(const char* data, qint64 size) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    qint64 continuation = 0;
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i topTwo = _mm_set1_epi8(char(0xC0));
+    const __m128i continuation = _mm_set1_epi8(char(0x80));
+    const __m128i topFour = _mm_set1_epi8(char(0xF0));
+    const __m128i zero = _mm_setzero_si128();
+    auto sum = [&](__m128i lanes) {
+        const __m128i halves = _mm_sad_epu8(lanes, zero);
+        return qint64(_mm_cvtsi128_si64(halves)) + qint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+    };
+    qint64 continuationBytes = 0;
     qint64 fourByteLeads = 0;
     ByteCounts counts;
+    bool afterCr = false;
     qint64 i = 0;
-    while (i + 8 <= size) {
-        std::uint64_t continuationLanes = 0;
-        std::uint64_t fourByteLanes = 0;
-        std::uint64_t crLanes = 0;
-        std::uint64_t lfLanes = 0;
-        // A lane counts to at most 255 before it is summed up.
-        const qint64 stop = std::min(size, i + 255 * 8);
-        for (; i + 8 <= stop; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, sizeof w);
-            continuationLanes += (w & ~(w << 1) & HighBits) >> 7;
-            fourByteLanes += (w & (w << 1) & (w << 2) & (w << 3) & HighBits) >> 7;
-            crLanes += zeroBytes(w ^ (EveryByte * '\r'));
-            lfLanes += zeroBytes(w ^ (EveryByte * '\n'));
+    while (i + 16 <= size) {
+        __m128i continuationLanes = zero;
+        __m128i fourByteLanes = zero;
+        __m128i crLanes = zero;
+        __m128i lfLanes = zero;
+        __m128i pairLanes = zero;
+        const qint64 stop = std::min(size, i + 255 * 16);
+        for (; i + 16 <= stop; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const __m128i isCr = _mm_cmpeq_epi8(v, cr);
+            const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+            // A match is -1 in its lane, so subtracting counts it.
+            continuationLanes = _mm_sub_epi8(continuationLanes, _mm_cmpeq_epi8(_mm_and_si128(v, topTwo), continuation));
+            fourByteLanes = _mm_sub_epi8(fourByteLanes, _mm_cmpeq_epi8(_mm_and_si128(v, topFour), topFour));
+            crLanes = _mm_sub_epi8(crLanes, isCr);
+            lfLanes = _mm_sub_epi8(lfLanes, isLf);
+            pairLanes = _mm_sub_epi8(pairLanes, _mm_and_si128(isCr, _mm_srli_si128(isLf, 1)));
+            counts.pairs += afterCr && data[i] == '\n';
+            afterCr = data[i + 15] == '\r';
         }
-        continuation += byteSum(continuationLanes);
-        fourByteLeads += byteSum(fourByteLanes);
-        counts.cr += byteSum(crLanes);
-        counts.lf += byteSum(lfLanes);
+        continuationBytes += sum(continuationLanes);
+        fourByteLeads += sum(fourByteLanes);
+        counts.cr += sum(crLanes);
+        counts.lf += sum(lfLanes);
+        counts.pairs += sum(pairLanes);
     }
     for (; i < size; ++i) {
-        const unsigned char b = p[i];
-        continuation += (b & 0xC0) == 0x80;
+        const unsigned char b = static_cast<unsigned char>(data[i]);
+        continuationBytes += (b & 0xC0) == 0x80;
         fourByteLeads += b >= 0xF0;
         counts.cr += b == '\r';
         counts.lf += b == '\n';
+        counts.pairs += afterCr && b == '\n';
+        afterCr = b == '\r';
     }
-    counts.units = size - continuation + fourByteLeads;
+    counts.units = size - continuationBytes + fourByteLeads;
     return counts;
 }
 
-qint64 utf16Units(const char* data, qint64 size) { return countBytes(data, size).units; }
+// The first CR or LF from `p` on, or `end`.
+const char* findLineEnd(const char* p, const char* end) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (hits != 0)
+            return p + __builtin_ctz(unsigned(hits));
+    }
+    return std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+#else
+
+ByteCounts countBytes(const char* data, qint64 size) {
+    ByteCounts counts;
+    qint64 continuationBytes = 0;
+    qint64 fourByteLeads = 0;
+    bool afterCr = false;
+    for (qint64 i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(data[i]);
+        continuationBytes += (b & 0xC0) == 0x80;
+        fourByteLeads += b >= 0xF0;
+        counts.cr += b == '\r';
+        counts.lf += b == '\n';
+        counts.pairs += afterCr && b == '\n';
+        afterCr = b == '\r';
+    }
+    counts.units = size - continuationBytes + fourByteLeads;
+    return counts;
+}
+
+const char* findLineEnd(const char* p, const char* end) {
+    return std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+#endif
+
+// Units of counted bytes in the CR LF text: a lone CR or LF reads as CR LF
+// and counts twice, a CR or LF of a pair once. A pair may reach over the
+// ends, to the bytes before and after.
+qint64 codeUnits(const ByteCounts& c, char before, char first, char last, char after) {
+    return c.units + c.cr + c.lf - 2 * c.pairs - (before == '\r' && first == '\n')
+           - (last == '\r' && after == '\n');
+}
+
+// The units a CR counts with `next` after it, a LF with `previous` before it.
+int crUnits(char next) { return next == '\n' ? 1 : 2; }
+int lfUnits(char previous) { return previous == '\r' ? 1 : 2; }
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 int sequenceLength(unsigned char lead) {
     if (lead < 0xC0)
@@ -116,7 +178,7 @@ int sequenceLength(unsigned char lead) {
 
 std::optional<RichEdit::LineEnd> firstLineEnd(const char* data, qint64 size) {
     const char* end = data + size;
-    const char* hit = std::find_if(data, end, [](char c) { return c == '\r' || c == '\n'; });
+    const char* hit = findLineEnd(data, end);
     if (hit == end)
         return std::nullopt;
     if (*hit == '\n')
@@ -149,8 +211,7 @@ QByteArray convertLineEnds(const QByteArray& in, RichEdit::LineEnd lineEnd) {
     const QByteArrayView eol = lineEndBytes(lineEnd);
     const char* p = in.constData();
     const char* end = p + in.size();
-    auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
-    const char* hit = std::find_if(p, end, isEnd);
+    const char* hit = findLineEnd(p, end);
     if (hit == end)
         return in;
     QByteArray out;
@@ -159,53 +220,12 @@ QByteArray convertLineEnds(const QByteArray& in, RichEdit::LineEnd lineEnd) {
         out.append(p, hit - p);
         out.append(eol);
         p = hit + ((hit[0] == '\r' && hit + 1 < end && hit[1] == '\n') ? 2 : 1);
-        hit = std::find_if(p, end, isEnd);
+        hit = findLineEnd(p, end);
     }
     out.append(p, end - p);
     if (out.size() == in.size() && out == in)
         return in;
     return out;
-}
-
-// Widens every lone CR and lone LF of the first `length` units of `text` to
-// CR LF, in place from the back, and cuts the text to its new length. The
-// string has room for the widened text.
-void widenLineEnds(QString& text, qsizetype length) {
-    QChar* d = text.data();
-    qsizetype lone = 0;
-    for (qsizetype i = 0; i < length; ++i) {
-        const char16_t c = d[i].unicode();
-        if (c == u'\n')
-            lone += (i == 0 || d[i - 1] != u'\r');
-        else if (c == u'\r')
-            lone += (i + 1 == length || d[i + 1] != u'\n');
-    }
-    if (lone == 0) {
-        text.truncate(length);
-        return;
-    }
-    const qsizetype widened = length + lone;
-    if (text.size() < widened) {
-        text.resize(widened);
-        d = text.data();
-    }
-    qsizetype i = length - 1;
-    qsizetype j = widened - 1;
-    while (i >= 0 && j > i) {
-        const char16_t c = d[i].unicode();
-        if (c == u'\n') {
-            d[j--] = u'\n';
-            d[j--] = u'\r';
-            i -= (i > 0 && d[i - 1] == u'\r') ? 2 : 1;
-        } else if (c == u'\r') {
-            d[j--] = u'\n';
-            d[j--] = u'\r';
-            --i;
-        } else {
-            d[j--] = d[i--];
-        }
-    }
-    text.truncate(widened);
 }
 
 int saturated(qint64 value) {
@@ -316,9 +336,9 @@ public:
         RichEdit* e = editor();
         const qint64 byte = e->byteFromCode(std::max(0, offset), RichEdit::Round::Down);
         const qint64 next = e->sci(Sci::SCI_POSITIONAFTER, byte);
-        const int x = int(e->sci(Sci::SCI_POINTXFROMPOSITION, 0ul, byte));
-        const int y = int(e->sci(Sci::SCI_POINTYFROMPOSITION, 0ul, byte));
-        const int nextX = int(e->sci(Sci::SCI_POINTXFROMPOSITION, 0ul, next));
+        const int x = int(e->sci(Sci::SCI_POINTXFROMPOSITION, 0, byte));
+        const int y = int(e->sci(Sci::SCI_POINTYFROMPOSITION, 0, byte));
+        const int nextX = int(e->sci(Sci::SCI_POINTXFROMPOSITION, 0, next));
         const long line = e->sci(Sci::SCI_LINEFROMPOSITION, byte);
         const int height = int(e->sci(Sci::SCI_TEXTHEIGHT, line));
         const QRect local(x, y, std::max(1, nextX - x), height);
@@ -390,8 +410,8 @@ private:
         }
         case QAccessible::WordBoundary: {
             const qint64 byte = e->byteFromCode(code, RichEdit::Round::Down);
-            const qint64 from = e->sci(Sci::SCI_WORDSTARTPOSITION, byte, 1l);
-            const qint64 to = e->sci(Sci::SCI_WORDENDPOSITION, byte, 1l);
+            const qint64 from = e->sci(Sci::SCI_WORDSTARTPOSITION, byte, 1);
+            const qint64 to = e->sci(Sci::SCI_WORDENDPOSITION, byte, 1);
             if (from == to)
                 return unitAt(offset, QAccessible::CharBoundary);
             return {e->codeFromByte(from), e->codeFromByte(to)};
@@ -400,10 +420,9 @@ private:
         case QAccessible::ParagraphBoundary:
         case QAccessible::LineBoundary:
         default: {
-            const qint64 line = e->lineOfCode(code);
-            const qint64 from = e->lineCodeStart(line);
-            const qint64 to = line + 1 < e->lineCount() ? e->lineCodeStart(line + 1) : length;
-            return {from, to};
+            const qint64 line = e->sci(Sci::SCI_LINEFROMPOSITION, e->byteFromCode(code, RichEdit::Round::Down));
+            return {e->codeFromByte(e->sci(Sci::SCI_POSITIONFROMLINE, line)),
+                    e->codeFromByte(e->sci(Sci::SCI_POSITIONFROMLINE, line + 1))};
         }
         }
     }
@@ -447,25 +466,25 @@ RichEdit::RichEdit(QWidget* parent) : QsciScintilla(parent) {
 
     // A document without style bytes: one style for all text, and 100 MB
     // less memory for a 100 MB file.
-    const long document = sci(SCI_CREATEDOCUMENT, 0ul, long(SC_DOCUMENTOPTION_STYLES_NONE));
-    sci(SCI_SETDOCPOINTER, 0ul, document);
-    sci(SCI_RELEASEDOCUMENT, 0ul, document);
+    const long document = sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
+    sci(SCI_SETDOCPOINTER, 0, document);
+    sci(SCI_RELEASEDOCUMENT, 0, document);
 
     setUtf8(true);
     // Only the announcements before a change reach us: QScintilla answers
     // the announcements after it by counting characters from the start of
     // the buffer, which would make every key cost as much as the document.
-    sci(SCI_SETMODEVENTMASK, ulong(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
-    sci(SCI_SETEOLMODE, ulong(scintillaEolMode(lineEnd_)));
+    sci(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
 
     for (int margin = 0; margin < 5; ++margin)
-        sci(SCI_SETMARGINWIDTHN, ulong(margin), 0l);
-    sci(SCI_SETWRAPMODE, ulong(SC_WRAP_NONE));
-    sci(SCI_SETSCROLLWIDTH, 1ul);
-    sci(SCI_SETSCROLLWIDTHTRACKING, 1ul);
+        sci(SCI_SETMARGINWIDTHN, margin, 0);
+    sci(SCI_SETWRAPMODE, SC_WRAP_NONE);
+    sci(SCI_SETSCROLLWIDTH, 1);
+    sci(SCI_SETSCROLLWIDTHTRACKING, 1);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    sci(SCI_SETMULTIPLESELECTION, 0ul);
-    sci(SCI_SETRECTANGULARSELECTIONMODIFIER, ulong(SCMOD_SUPER));
+    sci(SCI_SETMULTIPLESELECTION, 0);
+    sci(SCI_SETRECTANGULARSELECTIONMODIFIER, SCMOD_SUPER);
     setBraceMatching(NoBraceMatch);
     setAutoCompletionSource(AcsNone);
     setAutoIndent(false);
@@ -498,7 +517,7 @@ RichEdit::RichEdit(QWidget* parent) : QsciScintilla(parent) {
     // another size than SelFontSize reports.
     connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
         if (sci(SCI_GETZOOM) != 0)
-            sci(SCI_SETZOOM, 0ul);
+            sci(SCI_SETZOOM, 0);
     });
 }
 
@@ -511,16 +530,15 @@ long RichEdit::sci(unsigned int message, qint64 wParam, qint64 lParam) const {
 void RichEdit::applyStyle() {
     const QByteArray face = fontName_.toUtf8();
     SendScintilla(SCI_STYLESETFONT, uintptr_t(STYLE_DEFAULT), face.constData());
-    sci(SCI_STYLESETSIZEFRACTIONAL, ulong(STYLE_DEFAULT),
-                  long(qRound(fontSize_ * 100.0)));
-    sci(SCI_STYLESETBOLD, ulong(STYLE_DEFAULT), long(bold_));
-    sci(SCI_STYLESETITALIC, ulong(STYLE_DEFAULT), long(italic_));
-    sci(SCI_STYLESETUNDERLINE, ulong(STYLE_DEFAULT), long(underline_));
+    sci(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, qRound(fontSize_ * 100.0));
+    sci(SCI_STYLESETBOLD, STYLE_DEFAULT, bold_);
+    sci(SCI_STYLESETITALIC, STYLE_DEFAULT, italic_);
+    sci(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, underline_);
     // Scintilla's colours are the original's numbers: red in the low byte.
-    sci(SCI_STYLESETFORE, ulong(STYLE_DEFAULT), long(foreColour_));
-    sci(SCI_STYLESETBACK, ulong(STYLE_DEFAULT), long(backColour_));
+    sci(SCI_STYLESETFORE, STYLE_DEFAULT, foreColour_);
+    sci(SCI_STYLESETBACK, STYLE_DEFAULT, backColour_);
     sci(SCI_STYLECLEARALL);
-    sci(SCI_SETCARETFORE, ulong(foreColour_));
+    sci(SCI_SETCARETFORE, foreColour_);
     const QPalette& colours = palette();
     SendScintilla(SCI_SETSELFORE, 1ul, colours.color(QPalette::Active, QPalette::HighlightedText));
     SendScintilla(SCI_SETSELBACK, 1ul, colours.color(QPalette::Active, QPalette::Highlight));
@@ -538,7 +556,7 @@ RichEdit::Span RichEdit::span(qint64 from, qint64 to) const {
     const qint64 gap = sci(SCI_GETGAPPOSITION);
     if (to <= gap || from >= gap) {
         s.data = reinterpret_cast<const char*>(
-            sci(SCI_GETRANGEPOINTER, ulong(from), long(s.size)));
+            sci(SCI_GETRANGEPOINTER, from, s.size));
         return s;
     }
     s.copy.resize(s.size + 1);
@@ -553,17 +571,43 @@ QString RichEdit::textOfBytes(qint64 from, qint64 to) const {
     to = std::clamp<qint64>(to, from, bufferLength());
     if (to == from)
         return QString();
-    const qint64 gap = sci(SCI_GETGAPPOSITION);
-    const Span before = span(from, std::min(to, std::max(from, gap)));
-    const Span after = span(std::max(from, std::min(to, gap)), to);
+    const qint64 gap = std::clamp<qint64>(sci(SCI_GETGAPPOSITION), from, to);
+    const Span pieces[] = {span(from, gap), span(gap, to)};
+    qint64 lineEndBytes = 0;
+    for (const Span& piece : pieces) {
+        const ByteCounts counts = countBytes(piece.data, piece.size);
+        lineEndBytes += counts.cr + counts.lf;
+    }
 
+    // Each line (between CR or LF bytes) is decoded straight into place and
+    // every line end written as CR LF: one pass, no second copy.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    // Room for the decoded text and a CR for every line end it may widen.
-    const qint64 lines = sci(SCI_LINEFROMPOSITION, to) - sci(SCI_LINEFROMPOSITION, from) + 1;
-    QString out(decoder.requiredSpace(to - from) + lines, Qt::Uninitialized);
-    QChar* end = decoder.appendToBuffer(out.data(), QByteArrayView(before.data, before.size));
-    end = decoder.appendToBuffer(end, QByteArrayView(after.data, after.size));
-    widenLineEnds(out, end - out.constData());
+    QString out(decoder.requiredSpace(to - from) + lineEndBytes, Qt::Uninitialized);
+    QChar* write = out.data();
+    bool crEndedPiece = false;
+    for (const Span& piece : pieces) {
+        const char* p = piece.data;
+        const char* end = p + piece.size;
+        if (crEndedPiece && p < end && *p == '\n')
+            ++p;
+        crEndedPiece = false;
+        while (p < end) {
+            const char* lineEnd = findLineEnd(p, end);
+            write = decoder.appendToBuffer(write, QByteArrayView(p, lineEnd - p));
+            if (lineEnd == end)
+                break;
+            *write++ = u'\r';
+            *write++ = u'\n';
+            p = lineEnd + 1;
+            if (*lineEnd == '\r') {
+                if (p == end)
+                    crEndedPiece = true;
+                else if (*p == '\n')
+                    ++p;
+            }
+        }
+    }
+    out.truncate(write - out.constData());
     return out;
 }
 
@@ -591,46 +635,40 @@ QByteArray RichEdit::rawText() const {
 }
 
 void RichEdit::setRawText(const QByteArray& utf8) {
-    replaceAll(utf8, firstLineEnd(utf8.constData(), utf8.size()).value_or(lineEnd_));
+    // The counts and positions assume UTF-8; other bytes become U+FFFD.
+    const QByteArray valid = QUtf8StringView(utf8).isValidUtf8() ? utf8 : QString::fromUtf8(utf8).toUtf8();
+    replaceAll(valid, firstLineEnd(valid.constData(), valid.size()).value_or(lineEnd_));
 }
 
-// Replaces the whole buffer the fast way: no undo record, no change
-// announcements and no character index while Scintilla takes the bytes;
-// the counts come from the bytes themselves.
+// Replaces the whole buffer the fast way: no undo record and no change
+// announcements while Scintilla takes the bytes; the counts and marks come
+// from the bytes themselves.
 void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
     ++scopeDepth_;
     pendingLength_ = 0;
-    releaseIndex();
     const long mask = sci(SCI_GETMODEVENTMASK);
-    sci(SCI_SETMODEVENTMASK, 0ul);
-    sci(SCI_SETUNDOCOLLECTION, 0ul);
-    QElapsedTimer ttt; ttt.start();
+    sci(SCI_SETMODEVENTMASK, 0);
+    sci(SCI_SETUNDOCOLLECTION, 0);
     sci(SCI_CLEARALL);
-    fprintf(stderr, " clear %.1f ms\n", ttt.nsecsElapsed()/1e6); ttt.restart();
     if (!utf8.isEmpty()) {
         const qint64 slack = std::max<qint64>(MinimumSlack, utf8.size() / 64);
-        sci(SCI_ALLOCATE, ulong(utf8.size() + slack));
+        sci(SCI_ALLOCATE, utf8.size() + slack);
         SendScintilla(SCI_APPENDTEXT, ulong(utf8.size()), utf8.constData());
     }
-    fprintf(stderr, " append %.1f ms\n", ttt.nsecsElapsed()/1e6); ttt.restart();
     const bool outOfMemory = sci(SCI_GETSTATUS) == SC_STATUS_BADALLOC;
     if (outOfMemory) {
-        sci(SCI_SETSTATUS, ulong(SC_STATUS_OK));
+        sci(SCI_SETSTATUS, SC_STATUS_OK);
         sci(SCI_CLEARALL);
     }
     sci(SCI_EMPTYUNDOBUFFER);
-    sci(SCI_SETUNDOCOLLECTION, 1ul);
-    sci(SCI_SETMODEVENTMASK, ulong(mask));
+    sci(SCI_SETUNDOCOLLECTION, 1);
+    sci(SCI_SETMODEVENTMASK, mask);
     sci(SCI_SETSAVEPOINT);
 
-    const ByteCounts counts = outOfMemory ? ByteCounts{} : countBytes(utf8.constData(), utf8.size());
-    fprintf(stderr, " count+undo %.1f ms\n", ttt.nsecsElapsed()/1e6); ttt.restart();
-    units_ = counts.units;
-    crs_ = counts.cr;
-    lfs_ = counts.lf;
+    buildMarks(outOfMemory ? QByteArray() : utf8);
     lineEnd_ = lineEnd;
-    sci(SCI_SETEOLMODE, ulong(scintillaEolMode(lineEnd_)));
-    sci(SCI_GOTOPOS, 0ul);
+    sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
+    sci(SCI_GOTOPOS, 0);
     noteChange();
     --scopeDepth_;
     finishChange();
@@ -654,16 +692,7 @@ void RichEdit::onModified(int position, int type, const char*, int length, int, 
                                                textOfBytes(position, qint64(position) + length));
             QAccessible::updateAccessibility(&removed);
         }
-        const qint64 end = qint64(position) + length;
-        // Likewise for a deletion that starts or ends between a CR and a LF.
-        if ((byteAt(position - 1) == '\r' && (byteAt(position) == '\n' || byteAt(end) == '\n'))
-            || (byteAt(end - 1) == '\r' && byteAt(end) == '\n'))
-            indexStale_ = indexAllocated_;
-        const Span gone = span(position, end);
-        const ByteCounts counts = countBytes(gone.data, gone.size);
-        units_ -= counts.units;
-        crs_ -= counts.cr;
-        lfs_ -= counts.lf;
+        forgetBytes(position, length);
         noteChange();
     }
 }
@@ -674,15 +703,7 @@ void RichEdit::settle() const {
     const qint64 from = pendingPosition_;
     const qint64 to = pendingPosition_ + pendingLength_;
     pendingLength_ = 0;
-    const Span added = span(from, to);
-    const ByteCounts counts = countBytes(added.data, added.size);
-    units_ += counts.units;
-    crs_ += counts.cr;
-    lfs_ += counts.lf;
-    // Scintilla's character index goes wrong when an insertion joins a CR
-    // to a LF or lands between them; it is built again when next needed.
-    if (byteAt(from - 1) == '\r' && (byteAt(from) == '\n' || byteAt(to) == '\n'))
-        indexStale_ = indexAllocated_;
+    takeBytes(from, to - from);
     if (QAccessible::isActive()) {
         auto* self = const_cast<RichEdit*>(this);
         QAccessibleTextInsertEvent inserted(self, saturated(codeFromByte(from)), textOfBytes(from, to));
@@ -756,6 +777,16 @@ QString RichEdit::prefix(int n) const {
 }
 
 // --- Positions ----------------------------------------------------------------
+//
+// Marks about every MarkSpacing bytes hold the code position of their byte
+// (markByte_[0] is 0). A position is counted from the mark before it; an edit
+// moves the marks after it by what it adds or takes. So a mapping costs a
+// search among the marks and a count over a few kilobytes, whatever the size
+// of the text and the length of its lines.
+//
+// The code position of a byte is the sum of the units of the bytes before it:
+// a continuation byte 0, a four-byte lead 2 (a surrogate pair), a lone CR or
+// LF 2 (it reads as CR LF), a CR or LF of a pair 1, any other byte 1.
 
 char RichEdit::byteAt(qint64 position) const {
     if (position < 0 || position >= bufferLength())
@@ -763,131 +794,166 @@ char RichEdit::byteAt(qint64 position) const {
     return char(sci(SCI_GETCHARAT, position));
 }
 
-void RichEdit::ensureIndex() const {
-    settle();
-    if (indexStale_) {
-        sci(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
-        indexAllocated_ = false;
-        indexStale_ = false;
-    }
-    if (indexAllocated_)
-        return;
-    // Built at the first position past the first line, not at load: loading
-    // stays fast, and a caret at the start needs no index.
-    sci(SCI_ALLOCATELINECHARACTERINDEX, ulong(SC_LINECHARACTERINDEX_UTF16));
-    indexAllocated_ = true;
-}
-
-void RichEdit::releaseIndex() {
-    if (!indexAllocated_)
-        return;
-    sci(SCI_RELEASELINECHARACTERINDEX, ulong(SC_LINECHARACTERINDEX_UTF16));
-    indexAllocated_ = false;
-    indexStale_ = false;
-}
-
-qint64 RichEdit::lineUnits(qint64 line) const {
-    if (line == 0)
+qint64 RichEdit::codeOfBytes(qint64 from, qint64 to) const {
+    if (to <= from)
         return 0;
-    ensureIndex();
-    return sci(SCI_INDEXPOSITIONFROMLINE, ulong(line), long(SC_LINECHARACTERINDEX_UTF16));
+    const Span s = span(from, to);
+    return codeUnits(countBytes(s.data, s.size), byteAt(from - 1), s.data[0], s.data[s.size - 1], byteAt(to));
 }
 
-qint64 RichEdit::crLfCount() const {
-    settle();
-    return crs_ + lfs_ - (lineCount() - 1);
-}
-
-// Line ends of one byte before a line: each adds a unit in the CR LF text.
-// A document with one kind of line end answers at once; a mixed one (rare:
-// setText, typing and pasting write the document's own line end) walks the
-// lines before.
-qint64 RichEdit::loneEndsBefore(qint64 line) const {
-    const qint64 crLf = crLfCount();
-    if (crLf == lineCount() - 1)
-        return 0;
-    if (crLf == 0)
-        return line;
-    qint64 lone = 0;
-    for (qint64 l = 0; l < line; ++l)
-        lone += sci(SCI_POSITIONFROMLINE, ulong(l + 1)) - sci(SCI_GETLINEENDPOSITION, ulong(l)) == 1;
-    return lone;
-}
-
-qint64 RichEdit::lineCodeStart(qint64 line) const { return lineUnits(line) + loneEndsBefore(line); }
-
-qint64 RichEdit::lineOfCode(qint64 code) const {
-    const qint64 lines = lineCount();
-    if (lines == 1 || code <= 0)
-        return 0;
-    const qint64 crLf = crLfCount();
-    if (crLf == lines - 1) {
-        ensureIndex();
-        return sci(SCI_LINEFROMINDEXPOSITION, ulong(code), long(SC_LINECHARACTERINDEX_UTF16));
-    }
-    if (crLf == 0) {
-        // The last line whose start (its units plus one per line before) is at or before code.
-        qint64 low = 0;
-        qint64 high = lines - 1;
-        while (low < high) {
-            const qint64 middle = low + (high - low + 1) / 2;
-            if (lineUnits(middle) + middle <= code)
-                low = middle;
-            else
-                high = middle - 1;
+void RichEdit::buildMarks(const QByteArray& utf8) {
+    const char* data = utf8.constData();
+    const qint64 size = utf8.size();
+    markByte_.assign(1, 0);
+    markCode_.assign(1, 0);
+    units_ = crs_ = lfs_ = 0;
+    qint64 code = 0;
+    for (qint64 from = 0; from < size;) {
+        qint64 to = std::min(size, from + MarkSpacing);
+        while (to < size && isContinuation(data[to]))
+            ++to;
+        const ByteCounts counts = countBytes(data + from, to - from);
+        units_ += counts.units;
+        crs_ += counts.cr;
+        lfs_ += counts.lf;
+        code += codeUnits(counts, from > 0 ? data[from - 1] : 0, data[from], data[to - 1], to < size ? data[to] : 0);
+        if (to < size) {
+            markByte_.push_back(to);
+            markCode_.push_back(code);
         }
-        return low;
+        from = to;
     }
-    qint64 lone = 0;
-    for (qint64 l = 0; l + 1 < lines; ++l) {
-        lone += sci(SCI_POSITIONFROMLINE, ulong(l + 1)) - sci(SCI_GETLINEENDPOSITION, ulong(l)) == 1;
-        if (lineUnits(l + 1) + lone > code)
-            return l;
+}
+
+// Adds marks inside the piece that begins at mark k, once edits have made it
+// much longer than the spacing.
+void RichEdit::splitMarkedPiece(size_t k) const {
+    const qint64 length = bufferLength();
+    const qint64 end = k + 1 < markByte_.size() ? markByte_[k + 1] : length;
+    if (end - markByte_[k] <= 4 * MarkSpacing)
+        return;
+    std::vector<qint64> bytes;
+    std::vector<qint64> codes;
+    qint64 code = markCode_[k];
+    for (qint64 from = markByte_[k];;) {
+        qint64 to = from + MarkSpacing;
+        while (to < end && isContinuation(byteAt(to)))
+            ++to;
+        if (to >= end - MarkSpacing / 2)
+            break;
+        code += codeOfBytes(from, to);
+        bytes.push_back(to);
+        codes.push_back(code);
+        from = to;
     }
-    return lines - 1;
+    markByte_.insert(markByte_.begin() + qsizetype(k) + 1, bytes.begin(), bytes.end());
+    markCode_.insert(markCode_.begin() + qsizetype(k) + 1, codes.begin(), codes.end());
+}
+
+// After Scintilla inserted `length` bytes at `position`: counts and marks.
+void RichEdit::takeBytes(qint64 position, qint64 length) const {
+    const Span added = span(position, position + length);
+    const ByteCounts counts = countBytes(added.data, added.size);
+    units_ += counts.units;
+    crs_ += counts.cr;
+    lfs_ += counts.lf;
+
+    const char before = byteAt(position - 1);
+    const char after = byteAt(position + length);
+    const char first = added.data[0];
+    const char last = added.data[added.size - 1];
+    // A CR before the text and a LF after it may have lost or found a partner.
+    const qint64 beforeChange = before == '\r' ? crUnits(first) - crUnits(after) : 0;
+    const qint64 afterChange = after == '\n' ? lfUnits(last) - lfUnits(before) : 0;
+    const qint64 addedUnits = codeUnits(counts, before, first, last, after);
+
+    auto moved = std::upper_bound(markByte_.begin(), markByte_.end(), position);
+    const size_t k = size_t(moved - markByte_.begin());
+    markCode_[k - 1] += markByte_[k - 1] == position ? beforeChange : 0;
+    for (size_t j = k; j < markByte_.size(); ++j) {
+        markByte_[j] += length;
+        markCode_[j] += beforeChange + addedUnits + afterChange;
+    }
+    splitMarkedPiece(k - 1);
+}
+
+// Before Scintilla deletes `length` bytes at `position`: counts and marks.
+void RichEdit::forgetBytes(qint64 position, qint64 length) const {
+    const qint64 end = position + length;
+    const Span gone = span(position, end);
+    const ByteCounts counts = countBytes(gone.data, gone.size);
+    units_ -= counts.units;
+    crs_ -= counts.cr;
+    lfs_ -= counts.lf;
+
+    const char before = byteAt(position - 1);
+    const char after = byteAt(end);
+    const char first = gone.data[0];
+    const char last = gone.data[gone.size - 1];
+    const qint64 beforeChange = before == '\r' ? crUnits(after) - crUnits(first) : 0;
+    const qint64 afterChange = after == '\n' ? lfUnits(before) - lfUnits(last) : 0;
+    const qint64 removed = codeUnits(counts, before, first, last, after);
+
+    auto firstGone = std::upper_bound(markByte_.begin(), markByte_.end(), position);
+    auto firstKept = std::upper_bound(firstGone, markByte_.end(), end);
+    const size_t k = size_t(firstGone - markByte_.begin());
+    markCode_[k - 1] += markByte_[k - 1] == position ? beforeChange : 0;
+    const qsizetype dropped = firstKept - firstGone;
+    markByte_.erase(firstGone, firstKept);
+    markCode_.erase(markCode_.begin() + qsizetype(k), markCode_.begin() + qsizetype(k) + dropped);
+    for (size_t j = k; j < markByte_.size(); ++j) {
+        markByte_[j] -= length;
+        markCode_[j] += beforeChange - removed + afterChange;
+    }
 }
 
 qint64 RichEdit::codeFromByte(qint64 byte) const {
     settle();
     byte = std::clamp<qint64>(byte, 0, bufferLength());
-    const qint64 line = sci(SCI_LINEFROMPOSITION, ulong(byte));
-    const qint64 lineStart = sci(SCI_POSITIONFROMLINE, ulong(line));
-    const qint64 contentEnd = sci(SCI_GETLINEENDPOSITION, ulong(line));
-    const qint64 base = lineCodeStart(line);
-    const Span content = span(lineStart, std::min(byte, contentEnd));
-    const qint64 units = utf16Units(content.data, content.size);
-    // Between the CR and the LF of a CR LF: the same place in the CR LF text.
-    return base + units + (byte > contentEnd ? 1 : 0);
+    const size_t k = size_t(std::upper_bound(markByte_.begin(), markByte_.end(), byte) - markByte_.begin()) - 1;
+    // Between the CR and the LF of a pair this is the same place in the CR LF text.
+    return markCode_[k] + codeOfBytes(markByte_[k], byte);
 }
 
 qint64 RichEdit::byteFromCode(qint64 code, Round round) const {
     settle();
-    const qint64 length = Length();
     if (code <= 0)
         return 0;
-    if (code >= length)
-        return bufferLength();
-    const qint64 line = lineOfCode(code);
-    const qint64 lineStart = sci(SCI_POSITIONFROMLINE, ulong(line));
-    const qint64 contentEnd = sci(SCI_GETLINEENDPOSITION, ulong(line));
-    const qint64 wanted = code - lineCodeStart(line);
+    const qint64 length = bufferLength();
+    if (code >= Length())
+        return length;
+    const size_t k = size_t(std::upper_bound(markCode_.begin(), markCode_.end(), code) - markCode_.begin()) - 1;
+    const qint64 from = markByte_[k];
+    const qint64 to = k + 1 < markByte_.size() ? markByte_[k + 1] : length;
+    const Span piece = span(from, to);
+    const char* p = piece.data;
+    const char before = byteAt(from - 1);
+    const char after = byteAt(to);
 
-    const Span content = span(lineStart, contentEnd);
-    const auto* p = reinterpret_cast<const unsigned char*>(content.data);
-    qint64 units = 0;
-    qint64 i = 0;
-    while (i < content.size && units < wanted) {
-        const int bytes = int(std::min<qint64>(sequenceLength(p[i]), content.size - i));
-        const int width = bytes == 4 ? 2 : 1;
-        if (units + width > wanted)  // inside a surrogate pair
-            return lineStart + (round == Round::Up ? i + bytes : i);
+    // A place inside a character's units (a surrogate pair, the CR LF that a
+    // lone line end reads as, a real CR LF) moves to its start or its end.
+    auto roundedInPair = [&](qint64 i) {
+        return round == Round::Up ? from + i + 1 : from + i - 1;
+    };
+    qint64 units = markCode_[k];
+    for (qint64 i = 0; i < piece.size;) {
+        const char c = p[i];
+        if (units == code) {
+            const char previous = i > 0 ? p[i - 1] : before;
+            return c == '\n' && previous == '\r' ? roundedInPair(i) : from + i;
+        }
+        const int bytes = int(std::min<qint64>(sequenceLength(static_cast<unsigned char>(c)), piece.size - i));
+        int width = bytes == 4 ? 2 : 1;
+        if (c == '\r')
+            width = crUnits(i + 1 < piece.size ? p[i + 1] : after);
+        else if (c == '\n')
+            width = lfUnits(i > 0 ? p[i - 1] : before);
+        if (units + width > code)
+            return from + (round == Round::Up ? i + bytes : i);
         units += width;
         i += bytes;
     }
-    if (units >= wanted)
-        return lineStart + i;
-    // Inside the line end, which is CR LF in the code's text.
-    return round == Round::Up ? sci(SCI_POSITIONFROMLINE, ulong(line + 1)) : contentEnd;
+    return after == '\n' && piece.size > 0 && p[piece.size - 1] == '\r' ? roundedInPair(piece.size) : to;
 }
 
 qint64 RichEdit::cachedCodeFromByte(qint64 byte) const {
@@ -919,7 +985,7 @@ int RichEdit::SelLength() const {
 void RichEdit::setSelStart(int start) {
     if (start < 0)
         platform::raise(error::InvalidPropertyValue);
-    sci(SCI_GOTOPOS, ulong(byteFromCode(start, Round::Down)));
+    sci(SCI_GOTOPOS, byteFromCode(start, Round::Down));
 }
 
 void RichEdit::setSelLength(int length) {
@@ -927,7 +993,7 @@ void RichEdit::setSelLength(int length) {
         platform::raise(error::InvalidPropertyValue);
     const qint64 startByte = sci(SCI_GETSELECTIONSTART);
     const qint64 end = std::min(cachedCodeFromByte(startByte) + length, Length());
-    sci(SCI_SETSEL, ulong(startByte), long(byteFromCode(end, Round::Up)));
+    sci(SCI_SETSEL, startByte, byteFromCode(end, Round::Up));
 }
 
 QString RichEdit::SelText() const {
@@ -942,7 +1008,7 @@ void RichEdit::setSelText(const QString& text) {
     SendScintilla(SCI_REPLACETARGET, uintptr_t(bytes.size()), bytes.constData());
     const long end = sci(SCI_GETTARGETEND);
     sci(SCI_ENDUNDOACTION);
-    sci(SCI_GOTOPOS, ulong(end));
+    sci(SCI_GOTOPOS, end);
     --scopeDepth_;
     finishChange();
 }
@@ -1013,13 +1079,10 @@ void RichEdit::setBackColor(quint32 colour) {
 // --- Files --------------------------------------------------------------------
 
 void RichEdit::LoadFile(const QString& path) {
-    QElapsedTimer tt; tt.start();
     textfile::Loaded loaded = textfile::load(path);
-    fprintf(stderr, "textfile::load %.1f ms\n", tt.nsecsElapsed()/1e6); tt.restart();
     const LineEnd lineEnd =
         firstLineEnd(loaded.utf8.constData(), loaded.utf8.size()).value_or(LineEnd::Lf);
     replaceAll(loaded.utf8, lineEnd);
-    fprintf(stderr, "replaceAll %.1f ms\n", tt.nsecsElapsed()/1e6); tt.restart();
     format_ = loaded.format;
     fileName_ = path;
 }
@@ -1100,16 +1163,16 @@ QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
         const qint64 to = std::max(caret, anchor);
         return to - from <= InputMethodWindow ? textOfBytes(from, to) : QString();
     }
-    const qint64 line = sci(SCI_LINEFROMPOSITION, ulong(caret));
-    qint64 from = std::max<qint64>(sci(SCI_POSITIONFROMLINE, ulong(line)), caret - InputMethodWindow);
-    const qint64 to = std::min<qint64>(sci(SCI_GETLINEENDPOSITION, ulong(line)), caret + InputMethodWindow);
-    while (from < to && (static_cast<unsigned char>(sci(SCI_GETCHARAT, ulong(from))) & 0xC0) == 0x80)
+    const qint64 line = sci(SCI_LINEFROMPOSITION, caret);
+    qint64 from = std::max<qint64>(sci(SCI_POSITIONFROMLINE, line), caret - InputMethodWindow);
+    const qint64 to = std::min<qint64>(sci(SCI_GETLINEENDPOSITION, line), caret + InputMethodWindow);
+    while (from < to && (static_cast<unsigned char>(sci(SCI_GETCHARAT, from)) & 0xC0) == 0x80)
         ++from;  // to the start of a character
     if (query == Qt::ImSurroundingText)
         return textOfBytes(from, to);
     const qint64 position = query == Qt::ImCursorPosition ? caret : std::clamp(anchor, from, to);
     const Span before = span(from, position);
-    return int(utf16Units(before.data, before.size));
+    return int(countBytes(before.data, before.size).units);
 }
 
 void RichEdit::onUpdateUi(int updated) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 // The rich-text edit control as the windows use it: a plain-text box over
 // QScintilla. Its buffer holds UTF-8 bytes with the file's own line ends; the
@@ -16,8 +17,8 @@
 //
 // Nothing that a timer, a key or a mouse move calls does work in proportion
 // to the document: the length, the emptiness, the change counter and the
-// selection's format are kept or cached; a position costs a search over the
-// lines and a count within one line.
+// selection's format are kept or cached; a position costs a search among
+// marks kept every 16 KB and a count over a few kilobytes.
 namespace platform {
 
 class RichEdit : public QsciScintilla {
@@ -136,14 +137,12 @@ private:
     void finishChange();
 
     char byteAt(qint64 position) const;
-    void ensureIndex() const;
-    void releaseIndex();
     qint64 lineCount() const;
-    qint64 lineUnits(qint64 line) const;
-    qint64 crLfCount() const;
-    qint64 loneEndsBefore(qint64 line) const;
-    qint64 lineCodeStart(qint64 line) const;
-    qint64 lineOfCode(qint64 code) const;
+    qint64 codeOfBytes(qint64 from, qint64 to) const;
+    void buildMarks(const QByteArray& utf8);
+    void splitMarkedPiece(size_t k) const;
+    void takeBytes(qint64 position, qint64 length) const;
+    void forgetBytes(qint64 position, qint64 length) const;
     qint64 cachedCodeFromByte(qint64 byte) const;
 
     QString fileName_;
@@ -168,8 +167,9 @@ private:
     // once Scintilla has made it, which is before anyone asks.
     mutable qint64 pendingPosition_ = 0;
     mutable qint64 pendingLength_ = 0;
-    mutable bool indexAllocated_ = false;
-    mutable bool indexStale_ = false;
+    // Byte positions and their code positions, about every 16 KB.
+    mutable std::vector<qint64> markByte_{0};
+    mutable std::vector<qint64> markCode_{0};
 
     struct CachedPosition {
         quint64 counter = ~quint64(0);

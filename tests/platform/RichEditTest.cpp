@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 
 #include <QAccessible>
+#include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -206,6 +208,115 @@ TEST_F(RichEditTest, LengthFollowsEveryKindOfEdit) {
     }
 }
 
+// The code position of a byte, found the slow way: decode the bytes before
+// it and widen their line ends.
+qint64 slowCodePosition(const QByteArray& raw, qsizetype byte) {
+    QString before = QString::fromUtf8(raw.left(byte));
+    before.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    before.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const bool insidePair = byte > 0 && byte < raw.size() && raw[byte - 1] == '\r' && raw[byte] == '\n';
+    return before.size() - (insidePair ? 1 : 0);
+}
+
+// A text of several hundred kilobytes, edited at random places with random
+// pieces (line ends of every kind, multi-byte characters, large blocks),
+// keeps its positions: each checked against the slow count.
+TEST_F(RichEditTest, PositionsStayRightThroughEditsOfALargeText) {
+    QRandomGenerator random(1103);
+    const QByteArray pieces[] = {bytes("Zeile"), bytes(" "), bytes("\r\n"), bytes("\n"), bytes("\r"),
+                                 QStringLiteral("ä").toUtf8(), QStringLiteral("€").toUtf8(),
+                                 QStringLiteral("𝄞").toUtf8()};
+    auto randomText = [&](int count) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += pieces[random.bounded(int(std::size(pieces)))];
+        return text;
+    };
+    auto boundary = [](const QByteArray& raw, qsizetype byte) {
+        while (byte > 0 && byte < raw.size() && (static_cast<unsigned char>(raw[byte]) & 0xC0) == 0x80)
+            --byte;
+        return byte;
+    };
+    // Edits land anywhere, right after a CR (where pairs form and break),
+    // or near the 16 KB steps where the editor keeps its marks.
+    auto place = [&](const QByteArray& raw) {
+        qsizetype at = random.bounded(int(raw.size()) + 1);
+        switch (random.bounded(3)) {
+        case 0: {
+            const qsizetype cr = raw.indexOf('\r', at);
+            at = cr < 0 ? at : cr + 1;
+            break;
+        }
+        case 1:
+            at = std::min(raw.size(), (at / 16384) * 16384 + random.bounded(-2, 3));
+            break;
+        default:
+            break;
+        }
+        return boundary(raw, std::clamp<qsizetype>(at, 0, raw.size()));
+    };
+    editor.setRawText(randomText(60000));
+
+    for (int step = 0; step < 300; ++step) {
+        QByteArray raw = editor.rawText();
+        const int kind = random.bounded(10);
+        if (kind < 5 || raw.isEmpty()) {
+            const QByteArray piece = randomText(kind == 0 ? 8000 : 1 + random.bounded(12));
+            const qsizetype at = place(raw);
+            editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(at), piece.constData());
+        } else if (kind < 9) {
+            // Whole characters, as Scintilla's own commands delete them.
+            const qsizetype at = boundary(raw, std::min(place(raw), raw.size() - 1));
+            qsizetype end = std::min(raw.size(), at + 1 + (kind == 5 ? 40000 : random.bounded(30)));
+            while (end < raw.size() && (static_cast<unsigned char>(raw[end]) & 0xC0) == 0x80)
+                ++end;
+            editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(at), long(end - at));
+        } else {
+            editor.undo();
+        }
+
+        raw = editor.rawText();
+        ASSERT_EQ(editor.Length(), editor.Text().size()) << step;
+        for (int probe = 0; probe < 6; ++probe) {
+            const qsizetype byte = boundary(raw, random.bounded(int(raw.size()) + 1));
+            const qint64 code = slowCodePosition(raw, byte);
+            ASSERT_EQ(editor.codeFromByte(byte), code) << step << " byte " << byte;
+            const bool insidePair = byte > 0 && byte < raw.size() && raw[byte - 1] == '\r' && raw[byte] == '\n';
+            ASSERT_EQ(editor.byteFromCode(code, RichEdit::Round::Down), insidePair ? byte - 1 : byte) << step;
+            ASSERT_EQ(editor.byteFromCode(code, RichEdit::Round::Up), insidePair ? byte + 1 : byte) << step;
+        }
+    }
+}
+
+// The editor keeps a mark every 16 KB; here one falls between a CR and its
+// LF, and edits there make and break the pair under the mark.
+TEST_F(RichEditTest, EditsRightAtAMarkBetweenCrAndLf) {
+    editor.setRawText(QByteArray(16383, 'a') + "\r\n" + QByteArray(20000, 'b'));
+    auto insertAt = [&](unsigned long byte, const char* text) {
+        editor.SendScintilla(Sci::SCI_INSERTTEXT, byte, text);
+    };
+    auto deleteAt = [&](unsigned long byte, long length) {
+        editor.SendScintilla(Sci::SCI_DELETERANGE, byte, length);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"as loaded", [] {}},
+        {"insert between CR and LF", [&] { insertAt(16384, "x"); }},
+        {"delete it again", [&] { deleteAt(16384, 1); }},
+        {"insert a LF after the CR", [&] { insertAt(16384, "\n"); }},
+        {"delete the CR", [&] { deleteAt(16383, 1); }},
+        {"insert a CR at the mark", [&] { insertAt(16383, "\r"); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit();
+        const QByteArray raw = editor.rawText();
+        for (qsizetype byte : {qsizetype(16382), qsizetype(16383), qsizetype(16384), qsizetype(16385),
+                               qsizetype(20000), raw.size()})
+            ASSERT_EQ(editor.codeFromByte(byte), slowCodePosition(raw, byte)) << byte;
+        ASSERT_EQ(editor.Length(), editor.Text().size());
+    }
+}
+
 TEST_F(RichEditTest, ChangeCounterMovesOnEditsOnly) {
     editor.setText(QStringLiteral("abc\r\ndef"));
     quint64 last = editor.changeCounter();
@@ -359,6 +470,36 @@ TEST_F(RichEditTest, FormatReadsBackWhatWasSetAndRefusesWhatTheControlRefuses) {
     // A palette change does not put QScintilla's colours back.
     editor.setPalette(QPalette(Qt::red));
     EXPECT_EQ(editor.SendScintilla(Sci::SCI_STYLEGETBACK, 0ul), 0);
+}
+
+TEST_F(RichEditTest, LooksLikeAPlainTextBox) {
+    editor.resize(300, 200);
+    editor.setRawText(bytes("kurz\nZeilen\n"));
+    editor.show();
+    QCoreApplication::processEvents();
+    for (unsigned long margin = 0; margin < 5; ++margin)
+        EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETMARGINWIDTHN, margin), 0) << margin;
+    EXPECT_FALSE(editor.horizontalScrollBar()->isVisible());
+    editor.setRawText(QByteArray(2000, 'x'));
+    editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+    editor.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.horizontalScrollBar()->isVisible());
+}
+
+// QScintilla would hand an input method the whole paragraph, in a text
+// without blank lines the whole document.
+TEST_F(RichEditTest, InputMethodsSeeABoundedPieceOfTheCaretsLine) {
+    QWidget& widget = editor;
+    editor.setRawText(QStringLiteral("erste\nzwölfte Zeile\ndritte").toUtf8());
+    editor.setSelStart(7 + 3);
+    EXPECT_EQ(widget.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("zwölfte Zeile"));
+    EXPECT_EQ(widget.inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+
+    editor.setRawText(QByteArray(100000, 'x'));
+    editor.setSelStart(50000);
+    EXPECT_EQ(widget.inputMethodQuery(Qt::ImSurroundingText).toString().size(), 2048);
+    EXPECT_EQ(widget.inputMethodQuery(Qt::ImCursorPosition).toInt(), 1024);
 }
 
 TEST_F(RichEditTest, SetFocusFailsOnAHiddenOrDisabledEditor) {
