@@ -9,6 +9,11 @@
 // loaded and painted in 0.5 s at most, peak memory at most 3.5 times the file,
 // a keystroke at the end of 100 MB within 1 ms with accessibility active, and
 // the change-detection calls independent of the size.
+//
+// The editor's accessibility interface is always created, as a screen reader
+// would have it; events flow only where a bridge is active (a desktop session
+// with assistive technology on, or under dbus-run-session after setting
+// org.a11y.Status IsEnabled on the org.a11y.Bus service). The output says which.
 
 #include "platform/RichEdit.h"
 
@@ -133,7 +138,7 @@ int measure(const QString& path, const QString& label) {
     watch.waitForPaint();
     std::printf("%s: move to the end and paint %.1f ms\n", qPrintable(label), timer.nsecsElapsed() / 1e6);
 
-    const int Keys = qEnvironmentVariableIntValue("BENCH_KEYS") > 0 ? qEnvironmentVariableIntValue("BENCH_KEYS") : 100;
+    constexpr int Keys = 100;
     timer.restart();
     // A line of twenty characters, then Enter, as a person types.
     for (int i = 0; i < Keys; ++i) {

@@ -9,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMetaObject>
 #include <QPalette>
 #include <QStringDecoder>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -993,7 +995,10 @@ void RichEdit::setSelLength(int length) {
         platform::raise(error::InvalidPropertyValue);
     const qint64 startByte = sci(SCI_GETSELECTIONSTART);
     const qint64 end = std::min(cachedCodeFromByte(startByte) + length, Length());
-    sci(SCI_SETSEL, startByte, byteFromCode(end, Round::Up));
+    // Not SCI_SETSEL: that offers the selection to the X11 selection at once,
+    // a copy of the whole text when the style watch selects it all.
+    sci(SCI_SETSELECTION, byteFromCode(end, Round::Up), startByte);
+    sci(SCI_SCROLLCARET);
 }
 
 QString RichEdit::SelText() const {
@@ -1115,6 +1120,34 @@ void RichEdit::SetFocus() {
 }
 
 // --- Widget -------------------------------------------------------------------
+
+namespace {
+
+// Text for the clipboard, a drag or the X11 selection, decoded only when
+// someone asks for it: QScintilla offers every selection to the X11 selection
+// as it changes, and would decode it each time.
+class LazyTextMime : public QMimeData {
+public:
+    explicit LazyTextMime(QByteArray utf8) : utf8_(std::move(utf8)) {}
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& type) const override { return type == QLatin1String("text/plain"); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType metaType) const override {
+        if (type != QLatin1String("text/plain"))
+            return QVariant();
+        if (metaType.id() == QMetaType::QByteArray)
+            return utf8_;
+        return QString::fromUtf8(utf8_);
+    }
+
+private:
+    QByteArray utf8_;
+};
+
+}  // namespace
+
+QMimeData* RichEdit::toMimeData(const QByteArray& text, bool) const { return new LazyTextMime(text); }
 
 void RichEdit::changeEvent(QEvent* e) {
     QsciScintilla::changeEvent(e);

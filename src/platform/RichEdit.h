@@ -116,6 +116,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
     friend class RichEditAccessible;

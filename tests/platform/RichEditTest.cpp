@@ -5,6 +5,9 @@
 #include "support/TestSupport.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -33,6 +36,16 @@ bool splits(const QString& text, qsizetype p) {
         return false;
     return (text[p - 1] == u'\r' && text[p] == u'\n')
            || (text[p - 1].isHighSurrogate() && text[p].isLowSurrogate());
+}
+
+// The code position of a byte, found the slow way: decode the bytes before
+// it and widen their line ends.
+qint64 slowCodePosition(const QByteArray& raw, qsizetype byte) {
+    QString before = QString::fromUtf8(raw.left(byte));
+    before.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    before.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const bool insidePair = byte > 0 && byte < raw.size() && raw[byte - 1] == '\r' && raw[byte] == '\n';
+    return before.size() - (insidePair ? 1 : 0);
 }
 
 struct Buffer {
@@ -206,16 +219,6 @@ TEST_F(RichEditTest, LengthFollowsEveryKindOfEdit) {
             ASSERT_EQ(editor.SelText(), text.mid(p, splits(text, p + 1) ? 2 : 1)) << p;
         }
     }
-}
-
-// The code position of a byte, found the slow way: decode the bytes before
-// it and widen their line ends.
-qint64 slowCodePosition(const QByteArray& raw, qsizetype byte) {
-    QString before = QString::fromUtf8(raw.left(byte));
-    before.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    before.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    const bool insidePair = byte > 0 && byte < raw.size() && raw[byte - 1] == '\r' && raw[byte] == '\n';
-    return before.size() - (insidePair ? 1 : 0);
 }
 
 // A text of several hundred kilobytes, edited at random places with random
@@ -485,6 +488,23 @@ TEST_F(RichEditTest, LooksLikeAPlainTextBox) {
     editor.repaint();
     QCoreApplication::processEvents();
     EXPECT_TRUE(editor.horizontalScrollBar()->isVisible());
+}
+
+TEST_F(RichEditTest, CopyAndPasteCarryPlainText) {
+    editor.setText(QStringLiteral("Grüße €\r\n𝄞 zwei"));
+    editor.setSelStart(0);
+    editor.setSelLength(int(editor.Length()));
+    editor.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Grüße €\n𝄞 zwei"));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+              QStringLiteral("Grüße €\n𝄞 zwei").toUtf8());
+
+    RichEdit other;
+    other.setRawText(bytes("a\r\nb"));
+    other.setSelStart(1);
+    other.paste();
+    // Pasted line ends become the document's own.
+    EXPECT_EQ(other.rawText(), QStringLiteral("aGrüße €\r\n𝄞 zwei\r\nb").toUtf8());
 }
 
 // QScintilla would hand an input method the whole paragraph, in a text
