@@ -236,7 +236,7 @@ int saturated(qint64 value) {
 
 }  // namespace
 
-// A piece of the buffer: a pointer into Scintilla's gap buffer where the piece
+// A stretch of the buffer: a pointer into Scintilla's gap buffer where it
 // lies on one side of the gap, else a copy (the gap is never moved, so the
 // next key typed costs nothing extra).
 struct RichEdit::Span {
@@ -574,10 +574,10 @@ QString RichEdit::textOfBytes(qint64 from, qint64 to) const {
     if (to == from)
         return QString();
     const qint64 gap = std::clamp<qint64>(sci(SCI_GETGAPPOSITION), from, to);
-    const Span pieces[] = {span(from, gap), span(gap, to)};
+    const Span stretches[] = {span(from, gap), span(gap, to)};
     qint64 lineEndBytes = 0;
-    for (const Span& piece : pieces) {
-        const ByteCounts counts = countBytes(piece.data, piece.size);
+    for (const Span& stretch : stretches) {
+        const ByteCounts counts = countBytes(stretch.data, stretch.size);
         lineEndBytes += counts.cr + counts.lf;
     }
 
@@ -586,13 +586,13 @@ QString RichEdit::textOfBytes(qint64 from, qint64 to) const {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString out(decoder.requiredSpace(to - from) + lineEndBytes, Qt::Uninitialized);
     QChar* write = out.data();
-    bool crEndedPiece = false;
-    for (const Span& piece : pieces) {
-        const char* p = piece.data;
-        const char* end = p + piece.size;
-        if (crEndedPiece && p < end && *p == '\n')
+    bool crEndedStretch = false;
+    for (const Span& stretch : stretches) {
+        const char* p = stretch.data;
+        const char* end = p + stretch.size;
+        if (crEndedStretch && p < end && *p == '\n')
             ++p;
-        crEndedPiece = false;
+        crEndedStretch = false;
         while (p < end) {
             const char* lineEnd = findLineEnd(p, end);
             write = decoder.appendToBuffer(write, QByteArrayView(p, lineEnd - p));
@@ -603,7 +603,7 @@ QString RichEdit::textOfBytes(qint64 from, qint64 to) const {
             p = lineEnd + 1;
             if (*lineEnd == '\r') {
                 if (p == end)
-                    crEndedPiece = true;
+                    crEndedStretch = true;
                 else if (*p == '\n')
                     ++p;
             }
@@ -827,9 +827,9 @@ void RichEdit::buildMarks(const QByteArray& utf8) {
     }
 }
 
-// Adds marks inside the piece that begins at mark k, once edits have made it
+// Adds marks inside the stretch that begins at mark k, once edits have made it
 // much longer than the spacing.
-void RichEdit::splitMarkedPiece(size_t k) const {
+void RichEdit::splitLongStretch(size_t k) const {
     const qint64 length = bufferLength();
     const qint64 end = k + 1 < markByte_.size() ? markByte_[k + 1] : length;
     if (end - markByte_[k] <= 4 * MarkSpacing)
@@ -876,7 +876,7 @@ void RichEdit::takeBytes(qint64 position, qint64 length) const {
         markByte_[j] += length;
         markCode_[j] += beforeChange + addedUnits + afterChange;
     }
-    splitMarkedPiece(k - 1);
+    splitLongStretch(k - 1);
 }
 
 // Before Scintilla deletes `length` bytes at `position`: counts and marks.
@@ -927,8 +927,8 @@ qint64 RichEdit::byteFromCode(qint64 code, Round round) const {
     const size_t k = size_t(std::upper_bound(markCode_.begin(), markCode_.end(), code) - markCode_.begin()) - 1;
     const qint64 from = markByte_[k];
     const qint64 to = k + 1 < markByte_.size() ? markByte_[k + 1] : length;
-    const Span piece = span(from, to);
-    const char* p = piece.data;
+    const Span stretch = span(from, to);
+    const char* p = stretch.data;
     const char before = byteAt(from - 1);
     const char after = byteAt(to);
 
@@ -938,16 +938,16 @@ qint64 RichEdit::byteFromCode(qint64 code, Round round) const {
         return round == Round::Up ? from + i + 1 : from + i - 1;
     };
     qint64 units = markCode_[k];
-    for (qint64 i = 0; i < piece.size;) {
+    for (qint64 i = 0; i < stretch.size;) {
         const char c = p[i];
         if (units == code) {
             const char previous = i > 0 ? p[i - 1] : before;
             return c == '\n' && previous == '\r' ? roundedInPair(i) : from + i;
         }
-        const int bytes = int(std::min<qint64>(sequenceLength(static_cast<unsigned char>(c)), piece.size - i));
+        const int bytes = int(std::min<qint64>(sequenceLength(static_cast<unsigned char>(c)), stretch.size - i));
         int width = bytes == 4 ? 2 : 1;
         if (c == '\r')
-            width = crUnits(i + 1 < piece.size ? p[i + 1] : after);
+            width = crUnits(i + 1 < stretch.size ? p[i + 1] : after);
         else if (c == '\n')
             width = lfUnits(i > 0 ? p[i - 1] : before);
         if (units + width > code)
@@ -955,7 +955,7 @@ qint64 RichEdit::byteFromCode(qint64 code, Round round) const {
         units += width;
         i += bytes;
     }
-    return after == '\n' && piece.size > 0 && p[piece.size - 1] == '\r' ? roundedInPair(piece.size) : to;
+    return after == '\n' && stretch.size > 0 && p[stretch.size - 1] == '\r' ? roundedInPair(stretch.size) : to;
 }
 
 qint64 RichEdit::cachedCodeFromByte(qint64 byte) const {
@@ -1183,7 +1183,7 @@ void RichEdit::contextMenuEvent(QContextMenuEvent* e) {
 
 // QScintilla answers an input method with the whole paragraph around the
 // caret, which in a text without blank lines is the whole document. An
-// input method gets a bounded piece of the caret's line instead.
+// input method gets a bounded stretch of the caret's line instead.
 QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition
         && query != Qt::ImAnchorPosition && query != Qt::ImCurrentSelection)

@@ -141,7 +141,7 @@ private:
     qint64 lineCount() const;
     qint64 codeOfBytes(qint64 from, qint64 to) const;
     void buildMarks(const QByteArray& utf8);
-    void splitMarkedPiece(size_t k) const;
+    void splitLongStretch(size_t k) const;
     void takeBytes(qint64 position, qint64 length) const;
     void forgetBytes(qint64 position, qint64 length) const;
     qint64 cachedCodeFromByte(qint64 byte) const;

@@ -222,17 +222,17 @@ TEST_F(RichEditTest, LengthFollowsEveryKindOfEdit) {
 }
 
 // A text of several hundred kilobytes, edited at random places with random
-// pieces (line ends of every kind, multi-byte characters, large blocks),
+// snippets (line ends of every kind, multi-byte characters, large blocks),
 // keeps its positions: each checked against the slow count.
 TEST_F(RichEditTest, PositionsStayRightThroughEditsOfALargeText) {
     QRandomGenerator random(1103);
-    const QByteArray pieces[] = {bytes("Zeile"), bytes(" "), bytes("\r\n"), bytes("\n"), bytes("\r"),
+    const QByteArray snippets[] = {bytes("Zeile"), bytes(" "), bytes("\r\n"), bytes("\n"), bytes("\r"),
                                  QStringLiteral("ä").toUtf8(), QStringLiteral("€").toUtf8(),
                                  QStringLiteral("𝄞").toUtf8()};
     auto randomText = [&](int count) {
         QByteArray text;
         for (int i = 0; i < count; ++i)
-            text += pieces[random.bounded(int(std::size(pieces)))];
+            text += snippets[random.bounded(int(std::size(snippets)))];
         return text;
     };
     auto boundary = [](const QByteArray& raw, qsizetype byte) {
@@ -264,9 +264,9 @@ TEST_F(RichEditTest, PositionsStayRightThroughEditsOfALargeText) {
         QByteArray raw = editor.rawText();
         const int kind = random.bounded(10);
         if (kind < 5 || raw.isEmpty()) {
-            const QByteArray piece = randomText(kind == 0 ? 8000 : 1 + random.bounded(12));
+            const QByteArray snippet = randomText(kind == 0 ? 8000 : 1 + random.bounded(12));
             const qsizetype at = place(raw);
-            editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(at), piece.constData());
+            editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(at), snippet.constData());
         } else if (kind < 9) {
             // Whole characters, as Scintilla's own commands delete them.
             const qsizetype at = boundary(raw, std::min(place(raw), raw.size() - 1));
@@ -509,7 +509,7 @@ TEST_F(RichEditTest, CopyAndPasteCarryPlainText) {
 
 // QScintilla would hand an input method the whole paragraph, in a text
 // without blank lines the whole document.
-TEST_F(RichEditTest, InputMethodsSeeABoundedPieceOfTheCaretsLine) {
+TEST_F(RichEditTest, InputMethodsSeeABoundedStretchOfTheCaretsLine) {
     QWidget& widget = editor;
     editor.setRawText(QStringLiteral("erste\nzwölfte Zeile\ndritte").toUtf8());
     editor.setSelStart(7 + 3);
