@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
+#include <functional>
 
 // The shared services module: the free functions and module-level state that
 // every window calls.
@@ -78,3 +80,15 @@ QString ReadIni(const QString& file, const QString& section, const QString& key)
 
 class QWidget;
 int ShowFileProperties(const QString& path, QWidget* owner);
+
+// ---- Date stamps ----
+// The local date and time that the stamps read; a test puts a fixed clock in
+// place, and an empty one goes back to the real clock.
+QDateTime CurrentDateTime();
+void SetClock(std::function<QDateTime()> clock);
+// The locale's short date, a blank and its long time (four-digit year, no
+// time zone); exactly midnight gives the date alone.
+QString GeneralDateText(const QDateTime& when);
+// Last digit of the year, month, day, ".", hour, minute: "01202.1405".
+QString MakeStarDate();
+QString MakeStarDate(const QDateTime& when);

@@ -201,6 +201,7 @@ MainScreen::MainScreen() : platform::Form(nullptr, Qt::Window | Qt::FramelessWin
     buildControls();
     stackControls();
     resetToDesign();
+    connectHandlers();
 }
 
 template <typename W, typename... Args>

@@ -4,6 +4,7 @@
 #include "platform/Form.h"
 #include "platform/PictureButton.h"
 #include "platform/RichEdit.h"
+#include "platform/TrayIcon.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <chrono>
 #include <vector>
 
 namespace shell {
@@ -184,7 +186,7 @@ public:
     platform::PictureButton* DorviBorderVert;
     shell::Label* NewDorviBar;
 
-    // Idle drawing.
+    // The idle-drawing panel.
     shell::DrawingPanel* DemoForm;
     shell::Line* linLineCtl;
 
@@ -210,6 +212,133 @@ public:
     double ScaleWidth() const;
     double ScaleHeight() const;
 
+    // Load, unload, setting copies and the sound timer.
+    QString ButAniValue;
+    QString TextAniValue;
+    QString BackColorValue;
+    QString ForeColorValue;
+    void Timer4_Timer();
+    void Timer2_Timer();
+    void RefreshSettingCopies();
+    bool CheckEndSound();
+    // Document fields the load handler resets; the opening and saving
+    // commands own them.
+    short CreatedByNew = 0;
+    short OpenFailed = 0;
+    short NewCount = 0;
+    short PendingClose = 0;
+    short PendingOpen = 0;
+    short PendingExit = 0;
+    short PendingNew = 0;
+    // Opening (the open command and the file panel complete them).
+    void RShow();
+    void LoadCommand(const QString& commandLine);
+    // Closing and exit (the document commands complete them).
+    QString UnmodifiedText;
+    void LabelEnde_Click();
+    void ExitProgram();
+    // Window state and tray icon.
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    // The minimise button: to the taskbar or into the tray, by TaskMini.
+    void Image1_Click();
+    // Brings the window back from the tray or the taskbar.
+    void ReZoom();
+    // The minimise button's work without its sound.
+    void Minimieren();
+    // The normal state and the focus.
+    void Res();
+    void Timer1_Timer();
+    // A mouse message of the tray icon: 514 restores, 517 opens the tray menu.
+    void Tray_Message(int message);
+    platform::TrayIcon* Tray = nullptr;
+    QString TrayRestoreHeight;
+    short TrayWasMaximized = 0;
+    short WindowMaximized = 0;
+
+private:
+    // True while a tray message is handled: a second one is dropped.
+    bool InTrayCallback = false;
+    bool trayUsable() const;
+    void minimiseToTaskbar();
+    void hideIntoTray();
+    void bringUp();
+    void setShownState(Qt::WindowState state);
+    void pullOntoScreen();
+    void showTrayMenu();
+
+public:
+    // Editor watch: style, typing sounds, lock cover and file-info text.
+    void Timer9_Timer();
+    void Timer10_Timer();
+    void Timer11_Timer();
+    void tmrBlinkEncode_Timer();
+    // Stops the blink and gives LabelEncode its normal picture.
+    void ResetEncodeButton();
+    // Covers the editor again when it is locked and the cover is hidden.
+    void CoverLockedEditor();
+    void PlayTypingSound();
+    // The name and date that the file-info text shows.
+    QString InfoFileName;
+    QString InfoFileDate;
+    // The last character typed into the editor; Timer9 clears it.
+    short LastKeyAscii = 0;
+    short TypingSoundPick = 0;
+
+private:
+    // The change counter of the editor when Timer9 last saw a change, and
+    // whether the text was empty then (an emptied text stays "unchanged").
+    quint64 lastTickCounter_ = 0;
+    bool lastTickTextEmpty_ = true;
+    void layOutLockCover();
+    void selectWholeText();
+    void restoreCaret(int position);
+
+public:
+    // Key table, clipboard, focus and date stamps.
+    // The key preview: sees every key before the focused control, runs at
+    // most one command by what the window shows, and passes the key on.
+    void Form_KeyDown(int& KeyCode, int& Shift);
+    // The operation the key table chooses for a key on the screen as it is
+    // now, by its handler's name; empty when the key does nothing.
+    QString keyTableChoice(int keyCode, int shift) const;
+    // The editor's keys: plain-text copy, cut and paste, and select-all; a
+    // handled key comes back as 0 and goes no further.
+    void Text2_KeyDown(int& KeyCode, int& Shift);
+    void Text2_KeyPress(int& KeyAscii);
+    void SetTextFocus();
+    void TxtSetFoc();
+    // Put a date-and-time or star-date stamp in place of the selection.
+    void InsertDateTime();
+    void InsertStarDate();
+
+private:
+    void connectEditorKeys();
+    void copyToClipboard(bool cut);
+    void pasteFromClipboard();
+
+public:
+    // Idle drawing.
+    void StartIdleDrawing();
+    // The next mode of the cycle circles, lines, dots, moving line.
+    void AdvanceDemoMode();
+    void Image3_Click();
+    void Timer5_Timer();
+    void Timer6_Timer();
+    // Blocks the window for a quarter second, handling no events.
+    std::chrono::steady_clock::time_point movingLineHeldUntil_{};
+    // The drawing mode (1 = on; at most one is 1) and the wipe count.
+    short DemoCircles = 0;
+    short DemoLines = 0;
+    short DemoDots = 0;
+    short DemoMovingLine = 0;
+    short DemoWipeTicks = 0;
+
+private:
+    void setDemoMode(short circles, short lines, short dots, short movingLine);
+
+public:
+
     // Snaps every control to its end position for the current view; called
     // by the toolkit on every change of size or state, and directly after a
     // view change. Each step that fails is passed over.
@@ -218,6 +347,8 @@ public:
     void MoveDemo();
 
 protected:
+    void Form_Load() override;
+    void Form_Unload(int& cancel) override;
     void resetToDesign() override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -240,6 +371,14 @@ private:
                            int widthPixels, bool visible);
     platform::PictureButton* buildButton(QWidget* parent, double left, double top, double width, double height,
                                          bool visible, const QColor& back, bool autoSize);
+
+    // Each subsystem connects the handlers it defines.
+    void connectHandlers();
+    void connectLoadHandlers();
+    void connectWindowState();
+    void connectEditorWatch();
+    void connectKeyTable();
+    void connectIdleDrawing();
 
     void buildControls();
     void stackControls();

@@ -25,8 +25,8 @@ int stackIndex(const QWidget* w) { return w->parentWidget()->children().indexOf(
 
 class MainScreenLayout : public TolvendiTest {
 protected:
-    MainScreen& screen = platform::loaded<MainScreen>();
-
+    // The window as its design gives it, before any load.
+    MainScreen& screen = platform::instanceOf<MainScreen>();
 
     // The pictures start-up gives the buttons: the column's tabs are 450
     // twips high once they show them.

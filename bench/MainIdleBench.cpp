@@ -1,0 +1,165 @@
+// What the main window costs while nobody touches it, and what one keystroke
+// costs, with an empty document and with 100 MB of text in the editor.
+//
+//   MainIdleBench            generates the 100 MB text in a temporary folder
+//   MainIdleBench <seconds>  idles for that long instead of 10 s
+//
+// The window shows the editor view with the timers of that view running:
+// Timer1, Timer2, Timer4, Timer6, Timer9, Timer10 and Timer11 (the idle
+// drawing's Timer5 is off there). Settings go to a temporary folder and
+// sounds to a recorder, so the user's own stay untouched. Runs headless
+// (QT_QPA_PLATFORM=offscreen) or on a display. Target: idle at most 1% of
+// one core, whatever the size of the document.
+
+#include "shell/MainScreen.h"
+
+#include "platform/Form.h"
+#include "platform/SettingsStore.h"
+#include "platform/SoundDevice.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void writeTextFile(const QString& path, qint64 size) {
+    static const char* const words[] = {"Der",     "Editor", "lädt",  "eine",  "Datei", "mit",
+                                        "vielen",  "Zeilen", "über",  "Größe", "und",   "Text",
+                                        "schnell", "0815",   "Preis", "5 €",   "ohne",  "Ende"};
+    QByteArray block;
+    quint32 state = 4711;
+    while (block.size() < 1024 * 1024) {
+        state = state * 1103515245u + 12345u;
+        const int count = 4 + int((state >> 16) % 12);
+        for (int i = 0; i < count; ++i) {
+            state = state * 1103515245u + 12345u;
+            block += words[(state >> 16) % (sizeof words / sizeof *words)];
+            block += i + 1 < count ? ' ' : '\n';
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    for (qint64 written = 0; written < size; written += block.size())
+        file.write(block.constData(), std::min<qint64>(block.size(), size - written));
+}
+
+void showEditorView(MainScreen& s) {
+    for (QWidget* w : std::initializer_list<QWidget*>{s.LabelPrint, s.LabelSave, s.LabelClose, s.Text2,
+                                                      s.LabelSearch, s.LabelSaveNow, s.LabelEncode, s.FInfo})
+        w->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{s.LabelOpen, s.LabelNew, s.Label3, s.DemoForm, s.File1,
+                                                      s.Dir1, s.Drive1, s.Endungen, s.Dateiname, s.PicOkCancel})
+        w->hide();
+    s.Form_Resize();
+    for (platform::Timer* t : {s.Timer1, s.Timer2, s.Timer4, s.Timer6, s.Timer9, s.Timer10, s.Timer11})
+        t->setEnabled(true);
+    s.Timer5->setEnabled(false);
+    for (QString n : qEnvironmentVariable("OFF").split(',', Qt::SkipEmptyParts))
+        for (platform::Timer* t : s.findChildren<platform::Timer*>())
+            if ((n == "9" && t == s.Timer9) || (n == "10" && t == s.Timer10) || (n == "11" && t == s.Timer11) || (n == "1" && t == s.Timer1) || (n == "2" && t == s.Timer2) || (n == "4" && t == s.Timer4) || (n == "6" && t == s.Timer6)) t->setEnabled(false);
+    if (qEnvironmentVariableIsSet("INT")) { s.Timer10->setInterval(qEnvironmentVariableIntValue("INT")); s.Timer11->setInterval(qEnvironmentVariableIntValue("INT")); }
+}
+
+// Lets the event loop run untouched and returns the CPU share of one core.
+double idleShare(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = processCpuSeconds();
+    loop.exec();
+    return (processCpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9) * 100.0;
+}
+
+void settle(int ms = 300) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One typed character at the end of the text, with the repaint it causes and
+// the watch's tick that follows the change, in milliseconds.
+double keystrokeMs(MainScreen& s) {
+    s.Text2->SendScintilla(Sci::SCI_DOCUMENTEND);
+    settle();
+    constexpr int Keys = 50;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < Keys; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(s.Text2, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(s.Text2, &release);
+        s.Text2->viewport()->repaint();
+        s.Timer9_Timer();
+        s.Timer11_Timer();
+    }
+    return timer.nsecsElapsed() / 1e6 / Keys;
+}
+
+// The cost of one tick that finds nothing to do, in microseconds.
+template <typename Tick>
+double tickMicroseconds(Tick tick) {
+    constexpr int Ticks = 20000;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < Ticks; ++i)
+        tick();
+    return timer.nsecsElapsed() / 1e3 / Ticks;
+}
+
+void report(const char* label, MainScreen& s, double seconds) {
+    std::printf("idle CPU with %s: %.2f%% of one core\n", label, idleShare(seconds));
+    std::printf("%s: Timer9 tick %.2f us, Timer10 tick %.2f us, Timer11 tick %.2f us (nothing to do)\n", label,
+                tickMicroseconds([&] { s.Timer9_Timer(); }), tickMicroseconds([&] { s.Timer10_Timer(); }),
+                tickMicroseconds([&] { s.Timer11_Timer(); }));
+    std::printf("%s: keystroke at the end with repaint and the watch's ticks %.3f ms\n", label, keystrokeMs(s));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 10.0;
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        qFatal("no temporary folder");
+    platform::settings::useFolder(folder.filePath(QStringLiteral("settings")));
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("FullScreen"), QStringLiteral("0"));
+    platform::sound::Recorder sounds;
+
+    MainScreen& s = platform::loaded<MainScreen>();
+    s.show();
+    showEditorView(s);
+    settle();
+
+    report("an empty document", s, seconds); if (qEnvironmentVariableIsSet("ONLYEMPTY")) return 0;
+
+    const QString path = folder.filePath(QStringLiteral("text-100.txt"));
+    writeTextFile(path, 100 * 1000 * 1000);
+    s.Text2->LoadFile(path);
+    settle();
+    report("100 MB", s, seconds);
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "find/Suchen.h"
+
+double SearchDirection = 0.0;

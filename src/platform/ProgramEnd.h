@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+// Ends the program at once, as the original's End: flushes the settings
+// store, then ends the process without returning into nested event loops.
+[[noreturn]] void endProgram();
+
+// Tests replace the end of the process; the replacement must not return
+// normally (it throws, and the test catches ProgramEnded).
+struct ProgramEnded {};
+void setProgramEndHandler(std::function<void()> handler);
+
+}  // namespace platform

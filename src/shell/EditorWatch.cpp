@@ -1,0 +1,210 @@
+#include "shell/MainScreen.h"
+
+#include "encoding/EncodedTag.h"
+#include "options/Options.h"
+#include "platform/Failure.h"
+#include "platform/NumberText.h"
+#include "platform/RandomSource.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+#include "shell/Pictures.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace twips = platform::twips;
+using platform::numbers::settingNumber;
+
+namespace {
+
+const QString Optionen = QStringLiteral("Optionen");
+const QString DefaultFont = QStringLiteral("MS Sans Serif");
+const QString DefaultSize = QStringLiteral("10");
+const QString DefaultColour = QStringLiteral("16776960");
+
+// The limits the editor accepts; a stored value outside them is left alone
+// rather than retried on every tick.
+bool acceptableSize(double points) { return points > 0 && points <= 1638; }
+bool acceptableColour(double number) { return number >= 0 && number <= 0xFFFFFF; }
+
+}  // namespace
+
+void MainScreen::connectEditorWatch() {
+    connect(Timer9, &platform::Timer::Tick, this, &MainScreen::Timer9_Timer);
+    connect(Timer10, &platform::Timer::Tick, this, &MainScreen::Timer10_Timer);
+    connect(Timer11, &platform::Timer::Tick, this, &MainScreen::Timer11_Timer);
+    connect(tmrBlinkEncode, &platform::Timer::Tick, this, &MainScreen::tmrBlinkEncode_Timer);
+    lastTickCounter_ = Text2->changeCounter();
+    lastTickTextEmpty_ = Text2->isEmpty();
+}
+
+// ---- The encode button's blink ----
+
+void MainScreen::tmrBlinkEncode_Timer() {
+    const platform::ImageList& list = shell::pictures::ImageEncode();
+    // The hover picture pauses the blink.
+    if (LabelEncode->shows(list, 2))
+        return;
+    if (LabelEncode->shows(list, 1)) {
+        LabelEncode->setPicture(list.ListImages(3));
+        tmrBlinkEncode->setInterval(500);
+    } else if (LabelEncode->shows(list, 3)) {
+        LabelEncode->setPicture(list.ListImages(1));
+        tmrBlinkEncode->setInterval(1000);
+    }
+}
+
+void MainScreen::ResetEncodeButton() {
+    // The interval stays: a blink stopped on picture 3 resumes with 500 ms.
+    tmrBlinkEncode->setEnabled(false);
+    LabelEncode->setPicture(shell::pictures::ImageEncode().ListImages(1));
+}
+
+// ---- The encoded-text lock and the file-info text ----
+
+void MainScreen::layOutLockCover() {
+    twips::setHeight(picHideEditorBox, twips::Height(Text2));
+    twips::setWidth(picHideEditorBox, twips::Width(Text2));
+    twips::setTop(picHideEditorBox, twips::Top(Text2));
+    twips::setLeft(picHideEditorBox, twips::Left(Text2));
+    twips::setLeft(picLock, twips::Width(picHideEditorBox) / 2 - twips::Width(picLock) / 2);
+    twips::setTop(picLock, twips::Height(picHideEditorBox) / 2 - twips::Height(picLock) / 2);
+}
+
+void MainScreen::CoverLockedEditor() {
+    if (Text2->isEnabled() || !picHideEditorBox->isHidden())
+        return;
+    layOutLockCover();
+    picHideEditorBox->show();
+    tmrBlinkEncode->setEnabled(true);
+}
+
+void MainScreen::Timer9_Timer() {
+    // The change counter stands in for a copy of the whole text; a text that
+    // was emptied and is empty again counts as unchanged, as equal texts do.
+    if (Text2->changeCounter() == lastTickCounter_)
+        return;
+    if (lastTickTextEmpty_ && Text2->isEmpty()) {
+        lastTickCounter_ = Text2->changeCounter();
+        return;
+    }
+
+    if (HasEncodedTag(Text2->prefix(encoding::EncodedTagLength))) {
+        Text2->setEnabled(false);
+        layOutLockCover();
+        if (!Text2->isHidden()) {
+            picHideEditorBox->show();
+            tmrBlinkEncode->setEnabled(true);
+        }
+    } else {
+        Text2->setEnabled(true);
+        picHideEditorBox->hide();
+        ResetEncodeButton();
+    }
+
+    FInfo->setText(FileInfoText(InfoFileName, FormatSizeText(Text2->Length()), InfoFileDate));
+    PlayTypingSound();
+
+    lastTickCounter_ = Text2->changeCounter();
+    lastTickTextEmpty_ = Text2->isEmpty();
+    LastKeyAscii = 0;
+}
+
+// ---- Typing sounds and the style watch ----
+
+void MainScreen::PlayTypingSound() {
+    // Both switches are read every time; the check box loads the options
+    // window hidden.
+    const bool stored = settingNumber(GetSetting(Optionen, QStringLiteral("Sounds"), QStringLiteral("0")), 0) == 1;
+    const bool ticked = platform::loaded<Options>().Check5->Value() == 1;
+    if (!stored && !ticked)
+        return;
+
+    const QString Sounds = QStringLiteral("Sounds");
+    if (LastKeyAscii == 13 && !GetSetting(Sounds, QStringLiteral("EditEnter")).isEmpty()) {
+        PlayEventSound(QStringLiteral("Editorfeld Enter"));
+        return;
+    }
+    if (GetSetting(Sounds, QStringLiteral("EditorEnter")).isEmpty()) {
+        PlayEventSound(QStringLiteral("Editorfeld 2"));
+        return;
+    }
+    if (!GetSetting(Sounds, QStringLiteral("EditorEnter1")).isEmpty()) {
+        platform::random::seedFromClock();
+        TypingSoundPick = static_cast<short>(std::floor(platform::random::next() * 3) + 1);
+        PlayEventSound(TypingSoundPick == 2 ? QStringLiteral("Editorfeld 2") : QStringLiteral("Editorfeld 1"));
+        return;
+    }
+    PlayEventSound(QStringLiteral("Editorfeld 1"));
+}
+
+void MainScreen::selectWholeText() {
+    Text2->setSelStart(0);
+    const int length = static_cast<int>(std::min<qint64>(Text2->Length(), INT_MAX));
+    if (Text2->SelLength() != length)
+        Text2->setSelLength(length);
+}
+
+void MainScreen::restoreCaret(int position) {
+    if (Text2->SelLength() != 0)
+        Text2->setSelLength(0);
+    Text2->setSelStart(position);
+}
+
+void MainScreen::Timer11_Timer() {
+    // The caret costs a position search; it is read only when something has
+    // to be put right, which changes nothing before that point.
+    int caret = -1;
+    const auto correct = [&](auto&& change) {
+        platform::runStep([&] {
+            if (caret < 0)
+                caret = Text2->SelStart();
+            selectWholeText();
+            change();
+            restoreCaret(caret);
+        });
+    };
+
+    if (GetSetting(Optionen, QStringLiteral("EditorFont"), DefaultFont) != Text2->SelFontName())
+        correct([&] { Text2->setSelFontName(GetSetting(Optionen, QStringLiteral("EditorFont"), DefaultFont)); });
+
+    // A stored number written another way ("16776960.0", "10.5") equals the
+    // editor's value without equalling its text; correcting it would take the
+    // user's selection away on every tick, so only a different number counts.
+    const QString colourText = GetSetting(Optionen, QStringLiteral("ForeColor"), DefaultColour);
+    if (colourText != QString::number(Text2->SelColor())) {
+        const double colour =
+            std::round(settingNumber(GetSetting(Optionen, QStringLiteral("ForeColor"), DefaultColour), 16776960));
+        if (acceptableColour(colour) && static_cast<quint32>(colour) != Text2->SelColor())
+            correct([&] { Text2->setSelColor(static_cast<quint32>(colour)); });
+    }
+
+    const QString sizeText = GetSetting(Optionen, QStringLiteral("EditorFontSize"), DefaultSize);
+    if (sizeText != platform::numbers::decimalText(Text2->SelFontSize())) {
+        const double size = settingNumber(GetSetting(Optionen, QStringLiteral("EditorFontSize"), DefaultSize), 10);
+        if (acceptableSize(size) && size != Text2->SelFontSize())
+            correct([&] { Text2->setSelFontSize(size); });
+    }
+
+    if (Text2->SelBold())
+        correct([&] { Text2->setSelBold(false); });
+    if (Text2->SelItalic())
+        correct([&] { Text2->setSelItalic(false); });
+    if (Text2->SelStrikeThru())
+        correct([&] { Text2->setSelStrikeThru(false); });
+    if (Text2->SelUnderline())
+        correct([&] { Text2->setSelUnderline(false); });
+}
+
+void MainScreen::Timer10_Timer() {
+    if (!Text2->isHidden())
+        Timer9->setEnabled(true);
+    else if (!picHideEditorBox->isHidden())
+        return;
+    else
+        Timer9->setEnabled(false);
+}

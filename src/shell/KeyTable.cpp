@@ -1,0 +1,164 @@
+#include "shell/MainScreen.h"
+
+#include "platform/Keys.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+namespace keys = platform::keys;
+
+namespace {
+
+constexpr int KeyA = 'A', KeyB = 'B', KeyC = 'C', KeyE = 'E', KeyF = 'F', KeyH = 'H', KeyI = 'I', KeyK = 'K',
+              KeyM = 'M', KeyN = 'N', KeyO = 'O', KeyP = 'P', KeyS = 'S', KeyY = 'Y';
+constexpr int F1 = keys::F1, F3 = keys::F1 + 2, F4 = keys::F1 + 3, F5 = keys::F1 + 4, F6 = keys::F1 + 5,
+              F9 = keys::F1 + 8;
+
+bool shown(const QWidget* w) { return !w->isHidden(); }
+
+bool editorShown(const MainScreen& s) { return shown(s.Text2); }
+bool editorHidden(const MainScreen& s) { return !shown(s.Text2); }
+bool fileListsHidden(const MainScreen& s) { return !shown(s.Drive1) && !shown(s.Dir1) && !shown(s.File1); }
+bool closedScreen(const MainScreen& s) { return editorHidden(s) && fileListsHidden(s); }
+bool fileListsShown(const MainScreen& s) { return shown(s.Drive1) && shown(s.Dir1) && shown(s.File1); }
+bool openPanelUp(const MainScreen& s) { return fileListsShown(s) && shown(s.Command1) && shown(s.Command2); }
+bool savePanelUp(const MainScreen& s) { return fileListsShown(s) && shown(s.Command3) && shown(s.Command4); }
+bool helpPageShown(const MainScreen& s) { return shown(s.text1); }
+bool idleDrawingShown(const MainScreen& s) { return shown(s.DemoForm); }
+bool noNewPending(const MainScreen& s) { return s.PendingNew == 0; }
+bool noOpenPending(const MainScreen& s) { return s.PendingOpen == 0; }
+
+// Alt+letter means Alt alone; the function keys, Enter and Esc count with
+// any modifier held.
+enum class Modifiers { Any, AltAlone };
+
+struct KeyRow {
+    int key;
+    Modifiers modifiers;
+    bool (*holds)(const MainScreen&);  // nullptr: no further condition
+    const char* operation;
+    // Empty until the command's handler exists; the row still takes its key.
+    std::function<void(MainScreen&)> command;
+};
+
+// Tested from the top; the first row whose key and condition hold runs and
+// ends the search. The OK and Cancel keys' cases are rows of their own, in
+// the order in which they are tested.
+const std::vector<KeyRow>& keyTable() {
+    using M = Modifiers;
+    static const std::vector<KeyRow> table = {
+        {F1, M::Any, closedScreen, "Label3_Click", {}},
+        {F9, M::Any, idleDrawingShown, "AdvanceDemoMode", &MainScreen::AdvanceDemoMode},
+        {F5, M::Any, editorShown, "InsertDateTime", &MainScreen::InsertDateTime},
+        {F6, M::Any, editorShown, "InsertStarDate", &MainScreen::InsertStarDate},
+        {KeyY, M::AltAlone, nullptr, "frmCallDlls", {}},
+        {KeyS, M::AltAlone, editorShown, "SaveNow", {}},
+        {KeyF, M::AltAlone, editorShown, "LabelSearch_Click", {}},
+        {F3, M::Any, editorShown, "FindNext", {}},
+        {F4, M::AltAlone, nullptr, "LabelEnde_Click", &MainScreen::LabelEnde_Click},
+        {KeyM, M::AltAlone, nullptr, "Image1_Click", &MainScreen::Image1_Click},
+        {KeyH, M::AltAlone, closedScreen, "Label3_Click", {}},
+        {KeyE, M::AltAlone, nullptr, "ShowOptions_Click", {}},
+        {KeyI, M::AltAlone, nullptr, "MenüInfo_Click", {}},
+        {KeyN, M::AltAlone, noOpenPending, "LabelNew_Click", {}},
+        {KeyO, M::AltAlone, noNewPending, "LabelOpen_Click", {}},
+        {KeyP, M::AltAlone, editorShown, "LabelPrint_Click", {}},
+        {KeyA, M::AltAlone, editorShown, "LabelSave_Click", {}},
+        {KeyK, M::AltAlone, editorShown, "LabelEncode_Click", {}},
+        {KeyC, M::AltAlone, editorShown, "LabelClose_Click", {}},
+        {KeyB, M::AltAlone, nullptr, "LabelEnde_Click", &MainScreen::LabelEnde_Click},
+        {keys::Return, M::Any, helpPageShown, "InfoClose_Click", {}},
+        {keys::Return, M::Any, openPanelUp, "Command1_Click", {}},
+        {keys::Return, M::Any, savePanelUp, "Command3_Click", {}},
+        {keys::Escape, M::Any, openPanelUp, "Command2_Click", {}},
+        {keys::Escape, M::Any, helpPageShown, "InfoClose_Click", {}},
+        {keys::Escape, M::Any, savePanelUp, "Command4_Click", {}},
+        {KeyK, M::AltAlone, helpPageShown, "InfoClose_Click", {}},
+        {KeyK, M::AltAlone, openPanelUp, "Command1_Click", {}},
+        {KeyK, M::AltAlone, savePanelUp, "Command3_Click", {}},
+        {KeyA, M::AltAlone, openPanelUp, "Command2_Click", {}},
+        {KeyA, M::AltAlone, savePanelUp, "Command4_Click", {}},
+    };
+    return table;
+}
+
+const KeyRow* chosenRow(const MainScreen& screen, int keyCode, int shift) {
+    for (const KeyRow& row : keyTable()) {
+        if (row.key != keyCode)
+            continue;
+        if (row.modifiers == Modifiers::AltAlone && shift != keys::AltMask)
+            continue;
+        if (row.holds && !row.holds(screen))
+            continue;
+        return &row;
+    }
+    return nullptr;
+}
+
+// The window's key preview. An application filter sees a key press once for
+// every widget it is offered to: the focused control first, then each parent
+// while the key stays unused. Only the first offer counts.
+class KeyPreview : public QObject {
+public:
+    explicit KeyPreview(MainScreen* screen) : QObject(screen), screen_(screen) {}
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyRelease:
+            seen_ = nullptr;
+            break;
+        case QEvent::KeyPress:
+            preview(receiver, static_cast<QKeyEvent*>(event));
+            break;
+        default:
+            break;
+        }
+        return false;  // never consumes the key
+    }
+
+private:
+    void preview(QObject* receiver, QKeyEvent* event) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget || widget->window() != screen_)
+            return;
+        if (event == seen_ && seenBy_ && widget->isAncestorOf(seenBy_))
+            return;  // the same press, passed on to a parent
+        seen_ = event;
+        seenBy_ = widget;
+        int keyCode = keys::keyCode(event);
+        int shift = keys::shiftState(event);
+        screen_->Form_KeyDown(keyCode, shift);
+        // A command may have handled other keys in a nested event loop.
+        seen_ = event;
+        seenBy_ = widget;
+    }
+
+    MainScreen* screen_;
+    const QEvent* seen_ = nullptr;
+    QPointer<QWidget> seenBy_;
+};
+
+}  // namespace
+
+void MainScreen::connectKeyTable() {
+    return;
+    qApp->installEventFilter(new KeyPreview(this));
+    connectEditorKeys();
+}
+
+void MainScreen::Form_KeyDown(int& KeyCode, int& Shift) {
+    const KeyRow* row = chosenRow(*this, KeyCode, Shift);
+    if (row && row->command)
+        row->command(*this);
+}
+
+QString MainScreen::keyTableChoice(int keyCode, int shift) const {
+    const KeyRow* row = chosenRow(*this, keyCode, shift);
+    return row ? QString::fromUtf8(row->operation) : QString();
+}

@@ -1,0 +1,203 @@
+#include "shell/Main.h"
+
+#include "commands/Form2.h"
+#include "platform/Failure.h"
+#include "platform/Form.h"
+#include "platform/MessageBox.h"
+#include "platform/NumberText.h"
+#include "platform/RichEdit.h"
+#include "platform/SettingsStore.h"
+#include "platform/Taskbar.h"
+#include "platform/TrayIcon.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+#include "shell/MainScreen.h"
+#include "shell/Pictures.h"
+#include "shell/frmSplash.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+using platform::runStep;
+using platform::testHolds;
+namespace twips = platform::twips;
+namespace pictures = shell::pictures;
+
+namespace {
+
+const QString Optionen = QStringLiteral("Optionen");
+
+void progressMark(frmSplash& splash) {
+    splash.Label3->setText(splash.Label3->text() + QStringLiteral(".."));
+    splash.Label3->repaint();
+}
+
+double numberOf(const QString& section, const QString& key, const QString& defaultValue) {
+    bool ok = false;
+    const double v = platform::numbers::leadingNumber(GetSetting(section, key, defaultValue), &ok);
+    if (!ok)
+        platform::raise(13, QStringLiteral("Typen unverträglich"));
+    return v;
+}
+
+void showSplash(frmSplash& splash) {
+    AniWaitSetting = GetSetting(Optionen, QStringLiteral("AniWait"), QStringLiteral("3"));
+    SetAnimationDelay(AniWaitSetting);
+    splash.Show();
+    splash.Timer2->setEnabled(true);
+    splash.Label5->show();
+    splash.repaint();
+    while (!SplashTimeUp)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    while (twips::Left(splash.Label5) >= 2960) {
+        twips::setLeft(splash.Label5, twips::Left(splash.Label5) - 25);
+        splash.Picture1->repaint();
+        PauseAnimation(0.002);
+    }
+    if (twips::Left(splash.Label5) != 2960) {
+        twips::setLeft(splash.Label5, 2960);
+        splash.Picture1->repaint();
+    }
+    splash.Timer2->setEnabled(false);
+}
+
+void setUpMainWindow(frmSplash& splash, MainScreen& m) {
+    // Touching the first button loads the main window.
+    platform::loaded<MainScreen>();
+    for (platform::PictureButton* b : {m.Label3, m.InfoClose, m.LabelOpen, m.Command1, m.Command2, m.LabelSave})
+        runStep([&] { b->setBackColor(Qt::black); });
+    progressMark(splash);
+    for (platform::PictureButton* b : {m.LabelClose, m.Image1, m.LabelNew, m.LabelEnde, m.LabelPrint, m.Command3, m.Command4})
+        runStep([&] { b->setBackColor(Qt::black); });
+    progressMark(splash);
+
+    const std::pair<platform::PictureButton*, const platform::ImageList&> first[] = {
+        {m.Label3, pictures::ImageHelp()},   {m.InfoClose, pictures::ImageOK()},   {m.LabelOpen, pictures::ImageOpen()},
+        {m.Command1, pictures::ImageOK()},   {m.Command2, pictures::ImageCancel()}, {m.LabelSave, pictures::ImageSave()},
+        {m.LabelClose, pictures::ImageClose()}, {m.LabelNew, pictures::ImageNew()},
+    };
+    for (const auto& [button, list] : first)
+        runStep([&] { button->setPicture(list.ListImages(1)); });
+    progressMark(splash);
+    const std::pair<platform::PictureButton*, const platform::ImageList&> second[] = {
+        {m.LabelEnde, pictures::ImageEnd()},       {m.Image1, pictures::ImageMini()},
+        {m.LabelPrint, pictures::ImagePrint()},    {m.Command3, pictures::ImageOK()},
+        {m.Command4, pictures::ImageCancel()},     {m.LabelSearch, pictures::ImageSearch()},
+        {m.LabelSaveNow, pictures::ImageSaveNow()}, {m.LabelEncode, pictures::ImageEncode()},
+    };
+    for (const auto& [button, list] : second)
+        runStep([&] { button->setPicture(list.ListImages(1)); });
+    progressMark(splash);
+
+    SaveSetting(Optionen, QStringLiteral("SplashShow"), QStringLiteral("0"));
+    SaveSetting(Optionen, QStringLiteral("TaskAni"), QStringLiteral("0"));
+
+    Form2& menus = platform::instanceOf<Form2>();
+    menus.MenüEnde->setEnabled(false);
+    menus.MenüShow->setEnabled(false);
+    progressMark(splash);
+
+    const QString back = GetSetting(Optionen, QStringLiteral("BackColor"), QStringLiteral("0"));
+    const QString fore = GetSetting(Optionen, QStringLiteral("ForeColor"), QStringLiteral("16776960"));
+    progressMark(splash);
+    const QString font = GetSetting(Optionen, QStringLiteral("EditorFont"), QStringLiteral("MS Sans Serif"));
+    const QString size = GetSetting(Optionen, QStringLiteral("EditorFontSize"), QStringLiteral("10"));
+    progressMark(splash);
+    progressMark(splash);
+
+    runStep([&] { m.Text2->setSelFontName(font); });
+    runStep([&] { m.Text2->setSelFontSize(platform::numbers::settingNumber(size, 10)); });
+    runStep([&] { m.Text2->setSelBold(false); });
+    runStep([&] { m.Text2->setSelItalic(false); });
+    runStep([&] { m.Text2->setSelStrikeThru(false); });
+    progressMark(splash);
+    runStep([&] { m.Text2->setSelUnderline(false); });
+    runStep([&] { m.Text2->setBackColor(static_cast<quint32>(numberOf(Optionen, QStringLiteral("BackColor"), back))); });
+    progressMark(splash);
+    runStep([&] { m.Text2->setSelColor(static_cast<quint32>(numberOf(Optionen, QStringLiteral("ForeColor"), fore))); });
+}
+
+void enableEndAndShow() {
+    Form2& menus = platform::instanceOf<Form2>();
+    menus.MenüEnde->setEnabled(true);
+    menus.MenüShow->setEnabled(true);
+}
+
+}  // namespace
+
+void Main(const QString& commandLine) {
+    frmSplash& splash = platform::instanceOf<frmSplash>();
+    showSplash(splash);
+
+    progressMark(splash);
+    MainScreen& m = platform::instanceOf<MainScreen>();
+    setUpMainWindow(splash, m);
+
+    // The start mode. A setting that is no number makes its test hold.
+    // Both settings are converted before a mode is decided: either one that
+    // is no number makes the whole test hold.
+    const auto modeTest = [](double taskMini) {
+        return testHolds([taskMini] {
+            const double minStart = numberOf(Optionen, QStringLiteral("MinStart"), QStringLiteral("0"));
+            const double mini = numberOf(Optionen, QStringLiteral("TaskMini"), QStringLiteral("0"));
+            return minStart == 1 && mini == taskMini;
+        });
+    };
+    const bool trayMode = commandLine.isEmpty() && modeTest(1);
+    const bool taskbarMode = commandLine.isEmpty() && !trayMode && modeTest(0);
+
+    if (trayMode && platform::TrayIcon::available()) {
+        enableEndAndShow();
+        progressMark(splash);
+        Form2& menus = platform::instanceOf<Form2>();
+        menus.show();
+        menus.hide();
+        splash.Unload();
+        return;
+    }
+    if (!commandLine.isEmpty()) {
+        enableEndAndShow();
+    } else if (trayMode || taskbarMode) {
+        // Without a tray the tray mode would strand the window: taskbar instead.
+        enableEndAndShow();
+        progressMark(splash);
+        runStep([&] {
+            if (testHolds([] { return numberOf(Optionen, QStringLiteral("FullScreen"), QStringLiteral("1")) == 1; })) {
+                m.setWindowState(Qt::WindowMaximized);
+            } else {
+                twips::Move(&m, twips::Left(&m), twips::Top(&m), 9645, 6840);
+            }
+        });
+        progressMark(splash);
+        platform::taskbar::setShown(true);
+        m.setWindowState(m.windowState() | Qt::WindowMinimized);
+        m.show();
+    }
+
+    progressMark(splash);
+    m.show();
+    platform::instanceOf<Form2>().MenüEnde->setEnabled(true);
+    platform::taskbar::setShown(true);
+    progressMark(splash);
+    platform::instanceOf<Form2>().MenüShow->setEnabled(true);
+    m.repaint();
+    splash.Unload();
+
+    if (testHolds([] { return numberOf(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("0")) == 0; })) {
+        SaveSetting(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("1"));
+        const int answer = MsgBox(QStringLiteral("Willkommen bei Tolvendi für Windows") + QChar(13) + QChar(13)
+                                      + QStringLiteral("Möchten Sie jetzt die Readme-Datei lesen?"),
+                                  36);
+        if (answer == platform::mb::Yes)
+            m.RShow();
+    }
+
+    if (commandLine.isEmpty())
+        return;
+    runStep([&] {
+        twips::Move(m.DorviBorderVert, twips::Left(m.DorviBorderVert), twips::Height(&m), twips::Width(m.DorviBorderVert),
+                    twips::Height(m.DorviBorderVert));
+    });
+    m.LoadCommand(commandLine);
+}

@@ -1,0 +1,194 @@
+#include "shell/MainScreen.h"
+
+#include "find/Suchen.h"
+#include "platform/Failure.h"
+#include "platform/NumberText.h"
+#include "platform/SettingsStore.h"
+#include "platform/SoundDevice.h"
+#include "platform/TextFile.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+#include "shell/frmSplash.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+#include <limits>
+
+using platform::runStep;
+using platform::testHolds;
+namespace twips = platform::twips;
+
+namespace {
+
+const QString Optionen = QStringLiteral("Optionen");
+
+// A stored number read as the original converts it; a text that is no
+// number makes the conversion fail (the caller's handling decides).
+double numberSetting(const QString& section, const QString& key, const QString& defaultValue) {
+    bool ok = false;
+    const double v = platform::numbers::leadingNumber(GetSetting(section, key, defaultValue), &ok);
+    if (!ok)
+        platform::raise(13, QStringLiteral("Typen unverträglich"));
+    return v;
+}
+
+short shortSetting(const QString& key, const QString& defaultValue) {
+    const double v = std::nearbyint(numberSetting(Optionen, key, defaultValue));
+    if (v < std::numeric_limits<short>::min() || v > std::numeric_limits<short>::max())
+        platform::raise(6, QStringLiteral("Überlauf"));
+    return static_cast<short>(v);
+}
+
+// Appends ".." to the splash's progress line, when the splash is up.
+void splashProgress() {
+    frmSplash& splash = platform::instanceOf<frmSplash>();
+    if (!splash.isLoaded())
+        return;
+    splash.Label3->setText(splash.Label3->text() + QStringLiteral(".."));
+    splash.Label3->repaint();
+}
+
+QRectF screenTwips() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect r = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    return QRectF(twips::fromPixels(r.x()), twips::fromPixels(r.y()), twips::fromPixels(r.width()),
+                  twips::fromPixels(r.height()));
+}
+
+// A stored position that lies off every screen is pulled onto the nearest one.
+QPointF ontoAScreen(QPointF topLeft, double width, double height) {
+    const QPoint pixel(twips::toPixels(topLeft.x()), twips::toPixels(topLeft.y()));
+    const QRect window(pixel, QSize(twips::toPixels(width), twips::toPixels(height)));
+    const QScreen* nearest = nullptr;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        if (g.intersects(window))
+            return topLeft;
+        const qint64 dx = std::max({0, g.left() - window.right(), window.left() - g.right()});
+        const qint64 dy = std::max({0, g.top() - window.bottom(), window.top() - g.bottom()});
+        if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            nearest = screen;
+        }
+    }
+    if (!nearest)
+        return topLeft;
+    const QRect g = nearest->geometry();
+    const int x = std::clamp(window.left(), g.left(), std::max(g.left(), g.right() - window.width() + 1));
+    const int y = std::clamp(window.top(), g.top(), std::max(g.top(), g.bottom() - window.height() + 1));
+    return QPointF(twips::fromPixels(x), twips::fromPixels(y));
+}
+
+}  // namespace
+
+void MainScreen::connectHandlers() {
+    connectLoadHandlers();
+    connectWindowState();
+    connectEditorWatch();
+    connectKeyTable();
+    connectIdleDrawing();
+}
+
+void MainScreen::connectLoadHandlers() {
+    connect(Timer4, &platform::Timer::Tick, this, &MainScreen::Timer4_Timer);
+    connect(Timer2, &platform::Timer::Tick, this, &MainScreen::Timer2_Timer);
+}
+
+void MainScreen::Form_Load() {
+    splashProgress();
+    splashProgress();
+    runStep([&] { AddTrayIcon(); });
+    splashProgress();
+    CreatedByNew = 0;
+    DocumentFromFile = 0;
+    PendingClose = 0;
+    PendingOpen = 0;
+    PendingExit = 0;
+    PendingNew = 0;
+    OpenFailed = 0;
+    NewCount = 0;
+    SearchDirection = 1.0;
+    RestoreSoundPending = 0;
+    splashProgress();
+    runStep([&] { MinStartOption = shortSetting(QStringLiteral("MinStart"), QStringLiteral("0")); });
+    runStep([&] { FullScreenOption = shortSetting(QStringLiteral("FullScreen"), QStringLiteral("1")); });
+    Label2->setText(QStringLiteral("DATEI") + QChar(13) + QStringLiteral("INHALT"));
+    ButAniValue = GetSetting(Optionen, QStringLiteral("ButAni"), QStringLiteral("10"));
+    TextAniValue = GetSetting(Optionen, QStringLiteral("TextAni"), QStringLiteral("100"));
+    splashProgress();
+
+    // Size: a FullScreen that is no number fails the first test, which then
+    // counts as held: the normal size.
+    runStep([&] {
+        const auto fullScreen = [] { return numberSetting(Optionen, QStringLiteral("FullScreen"), QStringLiteral("1")); };
+        if (testHolds([&] { return fullScreen() == 0; })) {
+            setWindowState(Qt::WindowNoState);
+            twips::Move(this, twips::Left(this), twips::Top(this), 9645, 6840);
+        } else if (fullScreen() == 1) {
+            setWindowState(Qt::WindowMaximized);
+        }
+    });
+    splashProgress();
+
+    runStep([&] {
+        const auto recal = [] { return numberSetting(Optionen, QStringLiteral("RecalLocation"), QStringLiteral("0")); };
+        // A maximised window refuses the move, as on the original platform.
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+            platform::raise(platform::error::CannotMaximised);
+        const QRectF screen = screenTwips();
+        const double centredTop = screen.y() + screen.height() / 2 - twips::Height(this) / 2;
+        const double centredLeft = screen.x() + screen.width() / 2 - twips::Width(this) / 2;
+        if (testHolds([&] { return recal() == 0; })) {
+            splashProgress();
+            twips::Move(this, centredLeft, centredTop);
+        } else if (recal() == 1) {
+            splashProgress();
+            double top = centredTop;
+            double left = centredLeft;
+            runStep([&] {
+                top = numberSetting(QStringLiteral("Location"), QStringLiteral("Top"), platform::numbers::decimalText(centredTop));
+            });
+            runStep([&] {
+                left = numberSetting(QStringLiteral("Location"), QStringLiteral("Left"), platform::numbers::decimalText(centredLeft));
+            });
+            const QPointF place = ontoAScreen(QPointF(left, top), twips::Width(this), twips::Height(this));
+            twips::Move(this, place.x(), place.y());
+        }
+    });
+    splashProgress();
+
+    if (testHolds([] { return numberSetting(Optionen, QStringLiteral("CloseAni"), QStringLiteral("1")) == 1; }))
+        runStep([&] { StartIdleDrawing(); });
+    runStep([&] {
+        twips::Move(DorviBorderVert, twips::Left(DorviBorderVert), twips::Height(this), twips::Width(DorviBorderVert),
+                    twips::Height(DorviBorderVert));
+    });
+    splashProgress();
+}
+
+void MainScreen::Form_Unload(int& cancel) {
+    cancel = 1;
+    LabelEnde_Click();
+    // Only reached when the exit command did not end the program.
+    RemoveTrayIcon();
+}
+
+void MainScreen::Timer4_Timer() {
+    ButAniValue = GetSetting(Optionen, QStringLiteral("ButAni"), QStringLiteral("10"));
+    TextAniValue = GetSetting(Optionen, QStringLiteral("TextAni"), QStringLiteral("100"));
+}
+
+void MainScreen::Timer2_Timer() { platform::sound::sendCommand(QStringLiteral("Close Wave")); }
+
+void MainScreen::RefreshSettingCopies() {
+    runStep([&] { BackColorValue = GetSetting(Optionen, QStringLiteral("BackColor"), QStringLiteral("0")); });
+    runStep([&] { ForeColorValue = GetSetting(Optionen, QStringLiteral("ForeColor"), QStringLiteral("16776960")); });
+}
+
+bool MainScreen::CheckEndSound() {
+    const QString path = GetSetting(QStringLiteral("Sounds"), QStringLiteral("ProgEnd"));
+    return !path.isEmpty() && platform::textfile::probe(path);
+}

@@ -1,0 +1,276 @@
+#include "shell/MainScreen.h"
+
+#include "commands/Form2.h"
+#include "options/Options.h"
+#include "platform/Failure.h"
+#include "platform/NumberText.h"
+#include "platform/SettingsStore.h"
+#include "platform/Taskbar.h"
+#include "platform/TrayIcon.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+#include "shell/Pictures.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+
+#include <algorithm>
+#include <limits>
+
+using platform::runStep;
+using platform::testHolds;
+namespace twips = platform::twips;
+
+namespace {
+
+const QString Optionen = QStringLiteral("Optionen");
+const QString Location1 = QStringLiteral("Location1");
+const QString RestoreWord = QStringLiteral("Wiederherstellen");
+
+// Normal size of the window in twips, as the load handler gives it.
+constexpr double NormalWidth = 9645;
+constexpr double NormalHeight = 6840;
+
+// A window needs this much of itself on a screen, in pixels, to be grabbed.
+constexpr int GrabMargin = 40;
+
+constexpr Qt::WindowStates NotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// A text read as a number the way the original converts it: a text that is
+// no number fails (type mismatch), and the caller's handling decides.
+double asNumber(const QString& text) {
+    bool ok = false;
+    const double v = platform::numbers::leadingNumber(text, &ok);
+    if (!ok)
+        platform::raise(13);
+    return v;
+}
+
+double optionNumber(const QString& key, const QString& defaultValue) {
+    return asNumber(GetSetting(Optionen, key, defaultValue));
+}
+
+// The gate of the event sounds; both switches are read every time, and the
+// check box loads the options window hidden.
+bool soundsOn() {
+    const bool stored = platform::numbers::settingNumber(GetSetting(Optionen, QStringLiteral("Sounds"), QStringLiteral("0")), 0) == 1;
+    const bool ticked = platform::loaded<Options>().Check5->Value() == 1;
+    return stored || ticked;
+}
+
+QIcon trayPicture() { return QIcon(*shell::pictures::ImageMini().ListImages(1)); }
+
+qint64 squaredDistance(const QRect& a, const QRect& b) {
+    const qint64 dx = std::max({0, a.left() - b.right(), b.left() - a.right()});
+    const qint64 dy = std::max({0, a.top() - b.bottom(), b.top() - a.bottom()});
+    return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+void MainScreen::connectWindowState() {
+    Tray = new platform::TrayIcon(this);
+    connect(Tray, &platform::TrayIcon::Message, this, &MainScreen::Tray_Message);
+    connect(Timer1, &platform::Timer::Tick, this, &MainScreen::Timer1_Timer);
+    connect(Image1, &platform::PictureButton::Click, this, &MainScreen::Image1_Click);
+    Form2& menus = platform::instanceOf<Form2>();
+    connect(menus.MenüShow, &QAction::triggered, this, &MainScreen::ReZoom);
+    connect(menus.MenüMini, &QAction::triggered, this, &MainScreen::Image1_Click);
+}
+
+// A tray the desktop cannot show is simply absent; the program runs on.
+void MainScreen::AddTrayIcon() {
+    Tray->setMenu(platform::instanceOf<Form2>().MenüTask);
+    Tray->add(trayPicture(), QStringLiteral("Tolvendi"));
+}
+
+void MainScreen::RemoveTrayIcon() { Tray->remove(); }
+
+// Hiding into a tray that is not there would leave the window unreachable.
+bool MainScreen::trayUsable() const { return Tray->isShown() && platform::TrayIcon::available(); }
+
+void MainScreen::Image1_Click() {
+    runStep([] { PlayEventSound(QStringLiteral("Minimieren")); });
+    const bool toTaskbar = testHolds([] { return optionNumber(QStringLiteral("TaskMini"), QStringLiteral("0")) == 0; });
+    if (toTaskbar || !trayUsable()) {
+        // Only after minimising: the resize that minimising causes must not
+        // play the restore sound, the one of restoring must.
+        runStep([&] { minimiseToTaskbar(); });
+        RestoreSoundPending = -1;
+        return;
+    }
+    hideIntoTray();
+}
+
+void MainScreen::Minimieren() {
+    const bool toTaskbar = testHolds([] { return optionNumber(QStringLiteral("TaskMini"), QStringLiteral("0")) == 0; });
+    if (toTaskbar || !trayUsable()) {
+        runStep([&] { minimiseToTaskbar(); });
+        return;
+    }
+    hideIntoTray();
+}
+
+// A maximised window keeps that state under the minimised one, as restoring
+// from the taskbar expects.
+void MainScreen::minimiseToTaskbar() { setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized); }
+
+void MainScreen::hideIntoTray() {
+    HiddenInTray = 1;
+    runStep([&] { SaveSetting(Location1, QStringLiteral("Left"), platform::numbers::decimalText(twips::Left(this))); });
+    runStep([&] { SaveSetting(Location1, QStringLiteral("Top"), platform::numbers::decimalText(twips::Top(this))); });
+    runStep([&] { TrayRestoreHeight = platform::numbers::decimalText(twips::Height(this)); });
+    TrayWasMaximized = isMaximized() ? 1 : 0;
+    runStep([&] {
+        hide();
+        platform::taskbar::setShown(false);
+    });
+}
+
+// The entry comes back before the window: switching the entry of a window
+// already shown would unmap it again.
+void MainScreen::bringUp() {
+    platform::taskbar::setShown(true);
+    Show();
+    activateWindow();
+}
+
+void MainScreen::setShownState(Qt::WindowState state) { setWindowState((windowState() & Qt::WindowActive) | state); }
+
+void MainScreen::ReZoom() {
+    runStep([] {
+        Form2& menus = platform::loaded<Form2>();
+        menus.MenüEnde->setEnabled(true);
+        menus.MenüShow->setEnabled(true);
+    });
+
+    // Both values are read before they are compared, so a value that is no
+    // number fails the test (which then holds) whatever the other one is.
+    const auto startMode = [](double minStart, double fullScreen) {
+        return [=] {
+            const double m = optionNumber(QStringLiteral("MinStart"), QStringLiteral("0"));
+            const double f = optionNumber(QStringLiteral("FullScreen"), QStringLiteral("1"));
+            return m == minStart && f == fullScreen;
+        };
+    };
+    if (testHolds(startMode(1, 1))) {
+        if (soundsOn())
+            runStep([] { PlayEventSound(RestoreWord); });
+        runStep([&] {
+            setShownState(Qt::WindowMaximized);
+            bringUp();
+        });
+        // The window is up, so it is no longer in the tray, whatever the start mode.
+        if (HiddenInTray != 0) {
+            HiddenInTray = 0;
+            Form_Resize();
+        }
+        return;
+    }
+    if (testHolds(startMode(1, 0)) && soundsOn()) {
+        if (windowState() & NotNormal)
+            runStep([] { PlayEventSound(RestoreWord); });
+        runStep([&] {
+            setShownState(Qt::WindowNoState);
+            bringUp();
+        });
+    }
+
+    if (HiddenInTray != 1) {
+        HiddenInTray = 0;
+        runStep([&] {
+            if (WindowMaximized == 0)
+                setShownState(Qt::WindowNoState);
+            else if (WindowMaximized == 1)
+                setShownState(Qt::WindowMaximized);
+            bringUp();
+        });
+        return;
+    }
+
+    runStep([] { PlayEventSound(RestoreWord); });
+    if (TrayWasMaximized == 1) {
+        runStep([&] {
+            setShownState(Qt::WindowMaximized);
+            bringUp();
+        });
+        HiddenInTray = 0;
+        // The resize of maximising may have come while the window still
+        // counted as in the tray, which skips the layout.
+        Form_Resize();
+        return;
+    }
+    runStep([&] { twips::setHeight(this, asNumber(TrayRestoreHeight)); });
+    runStep([&] { twips::setTop(this, asNumber(GetSetting(Location1, QStringLiteral("Top"), QStringLiteral("0")))); });
+    runStep([&] { twips::setLeft(this, asNumber(GetSetting(Location1, QStringLiteral("Left"), QStringLiteral("0")))); });
+    runStep([&] {
+        if (testHolds([] { return optionNumber(QStringLiteral("FullScreen"), QStringLiteral("1")) == 0; }))
+            twips::Move(this, twips::Left(this), twips::Top(this), NormalWidth, NormalHeight);
+    });
+    pullOntoScreen();
+    runStep([&] { bringUp(); });
+    Form_Resize();
+    HiddenInTray = 0;
+    // Run once more now that the window counts as shown: the run before
+    // skips the layout, and the size may have changed while it was hidden.
+    Form_Resize();
+}
+
+// A stored place off every screen (a screen since removed, a changed
+// arrangement) is pulled onto the nearest screen.
+void MainScreen::pullOntoScreen() {
+    const QRect window(twips::toPixels(twips::Left(this)), twips::toPixels(twips::Top(this)),
+                       twips::toPixels(twips::Width(this)), twips::toPixels(twips::Height(this)));
+    const QScreen* nearest = nullptr;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = screen->geometry().intersected(window);
+        if (seen.width() >= std::min(GrabMargin, window.width())
+            && seen.height() >= std::min(GrabMargin, window.height()))
+            return;
+        const qint64 d = squaredDistance(screen->geometry(), window);
+        if (d < best) {
+            best = d;
+            nearest = screen;
+        }
+    }
+    if (!nearest)
+        return;
+    const QRect area = nearest->availableGeometry();
+    const int x = std::clamp(window.left(), area.left(), std::max(area.left(), area.right() + 1 - window.width()));
+    const int y = std::clamp(window.top(), area.top(), std::max(area.top(), area.bottom() + 1 - window.height()));
+    runStep([&] { twips::Move(this, twips::fromPixels(x), twips::fromPixels(y)); });
+}
+
+void MainScreen::Res() {
+    setShownState(Qt::WindowNoState);
+    activateWindow();
+}
+
+// Hidden windows keep their state, so this follows a window in the tray too.
+void MainScreen::Timer1_Timer() {
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        return;
+    if (state & Qt::WindowMaximized)
+        WindowMaximized = 1;
+    else if (!(state & NotNormal))
+        WindowMaximized = 0;
+}
+
+// The tray menu's own event loop lets further messages in; they are dropped
+// until this one is done.
+void MainScreen::Tray_Message(int message) {
+    if (InTrayCallback)
+        return;
+    InTrayCallback = true;
+    if (message == platform::TrayIcon::LeftButtonUp)
+        runStep([&] { ReZoom(); });
+    else if (message == platform::TrayIcon::RightButtonUp)
+        runStep([&] { showTrayMenu(); });
+    InTrayCallback = false;
+}
+
+void MainScreen::showTrayMenu() { platform::loaded<Form2>().MenüTask->exec(QCursor::pos()); }
