@@ -9,7 +9,9 @@
 // drawing's Timer5 is off there). Settings go to a temporary folder and
 // sounds to a recorder, so the user's own stay untouched. Runs headless
 // (QT_QPA_PLATFORM=offscreen) or on a display. Target: idle at most 1% of
-// one core, whatever the size of the document.
+// one core, whatever the size of the document. For comparison it first
+// measures the same timers with empty handlers: two 1 ms timers wake the
+// process a thousand times a second, which alone may cost more than that.
 
 #include "shell/MainScreen.h"
 
@@ -28,6 +30,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -72,10 +76,6 @@ void showEditorView(MainScreen& s) {
     for (platform::Timer* t : {s.Timer1, s.Timer2, s.Timer4, s.Timer6, s.Timer9, s.Timer10, s.Timer11})
         t->setEnabled(true);
     s.Timer5->setEnabled(false);
-    for (QString n : qEnvironmentVariable("OFF").split(',', Qt::SkipEmptyParts))
-        for (platform::Timer* t : s.findChildren<platform::Timer*>())
-            if ((n == "9" && t == s.Timer9) || (n == "10" && t == s.Timer10) || (n == "11" && t == s.Timer11) || (n == "1" && t == s.Timer1) || (n == "2" && t == s.Timer2) || (n == "4" && t == s.Timer4) || (n == "6" && t == s.Timer6)) t->setEnabled(false);
-    if (qEnvironmentVariableIsSet("INT")) { s.Timer10->setInterval(qEnvironmentVariableIntValue("INT")); s.Timer11->setInterval(qEnvironmentVariableIntValue("INT")); }
 }
 
 // Lets the event loop run untouched and returns the CPU share of one core.
@@ -89,30 +89,60 @@ double idleShare(double seconds) {
     return (processCpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9) * 100.0;
 }
 
+// The same timers with empty handlers while the window's own are stopped:
+// what the toolkit's wake-ups cost on this machine, whatever the handlers do.
+double bareTimersShare(MainScreen& s, double seconds) {
+    const std::initializer_list<platform::Timer*> running{s.Timer1, s.Timer2, s.Timer4, s.Timer6,
+                                                          s.Timer9, s.Timer10, s.Timer11};
+    std::vector<std::unique_ptr<QTimer>> bare;
+    for (platform::Timer* t : running) {
+        bare.push_back(std::make_unique<QTimer>());
+        QObject::connect(bare.back().get(), &QTimer::timeout, [] {});
+        bare.back()->start(t->Interval());
+        t->setEnabled(false);
+    }
+    const double share = idleShare(seconds);
+    bare.clear();
+    for (platform::Timer* t : running)
+        t->setEnabled(true);
+    return share;
+}
+
 void settle(int ms = 300) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-// One typed character at the end of the text, with the repaint it causes and
-// the watch's tick that follows the change, in milliseconds.
-double keystrokeMs(MainScreen& s) {
+// One typed character at the end of the text: the key with the repaint it
+// causes, and the watch's ticks that follow the change (Timer9 and Timer11).
+struct Keystroke {
+    double keyMs;
+    double watchUs;
+};
+
+Keystroke keystroke(MainScreen& s) {
     s.Text2->SendScintilla(Sci::SCI_DOCUMENTEND);
+    s.Timer9_Timer();  // the first change loads the options window once
     settle();
     constexpr int Keys = 50;
+    qint64 keyNs = 0;
+    qint64 watchNs = 0;
     QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < Keys; ++i) {
+        timer.start();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QCoreApplication::sendEvent(s.Text2, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QCoreApplication::sendEvent(s.Text2, &release);
         s.Text2->viewport()->repaint();
+        keyNs += timer.nsecsElapsed();
+        timer.start();
         s.Timer9_Timer();
         s.Timer11_Timer();
+        watchNs += timer.nsecsElapsed();
     }
-    return timer.nsecsElapsed() / 1e6 / Keys;
+    return {keyNs / 1e6 / Keys, watchNs / 1e3 / Keys};
 }
 
 // The cost of one tick that finds nothing to do, in microseconds.
@@ -131,7 +161,9 @@ void report(const char* label, MainScreen& s, double seconds) {
     std::printf("%s: Timer9 tick %.2f us, Timer10 tick %.2f us, Timer11 tick %.2f us (nothing to do)\n", label,
                 tickMicroseconds([&] { s.Timer9_Timer(); }), tickMicroseconds([&] { s.Timer10_Timer(); }),
                 tickMicroseconds([&] { s.Timer11_Timer(); }));
-    std::printf("%s: keystroke at the end with repaint and the watch's ticks %.3f ms\n", label, keystrokeMs(s));
+    const Keystroke key = keystroke(s);
+    std::printf("%s: keystroke at the end with repaint %.3f ms, the watch's ticks after it %.1f us\n", label,
+                key.keyMs, key.watchUs);
     std::fflush(stdout);
 }
 
@@ -154,7 +186,8 @@ int main(int argc, char** argv) {
     showEditorView(s);
     settle();
 
-    report("an empty document", s, seconds); if (qEnvironmentVariableIsSet("ONLYEMPTY")) return 0;
+    std::printf("idle CPU of the same timers with empty handlers: %.2f%% of one core\n", bareTimersShare(s, seconds));
+    report("an empty document", s, seconds);
 
     const QString path = folder.filePath(QStringLiteral("text-100.txt"));
     writeTextFile(path, 100 * 1000 * 1000);

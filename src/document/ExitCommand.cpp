@@ -72,7 +72,7 @@ void MainScreen::ExitProgram() {
     repaint();
     platform::sound::sendCommand(QStringLiteral("Close Wave"));
 
-    if (Text2->Text() == UnmodifiedText) {
+    if (TextIsUnmodified()) {
         RemoveTrayIcon();
         repaint();
         platform::endProgram();

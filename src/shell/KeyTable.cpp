@@ -147,7 +147,6 @@ private:
 }  // namespace
 
 void MainScreen::connectKeyTable() {
-    return;
     qApp->installEventFilter(new KeyPreview(this));
     connectEditorKeys();
 }

@@ -93,6 +93,7 @@ void MainScreen::connectHandlers() {
 }
 
 void MainScreen::connectLoadHandlers() {
+    SetStashEditor(Text2);
     connect(Timer4, &platform::Timer::Tick, this, &MainScreen::Timer4_Timer);
     connect(Timer2, &platform::Timer::Tick, this, &MainScreen::Timer2_Timer);
 }

@@ -233,8 +233,13 @@ public:
     // Opening (the open command and the file panel complete them).
     void RShow();
     void LoadCommand(const QString& commandLine);
+    // The snapshot the document is compared with: the editor's bytes as last
+    // loaded, saved, emptied or created. The change counter answers at once
+    // while nothing was edited; otherwise the bytes are compared.
+    QByteArray UnmodifiedText;
+    void SetUnmodifiedText();
+    bool TextIsUnmodified() const;
     // Closing and exit (the document commands complete them).
-    QString UnmodifiedText;
     void LabelEnde_Click();
     void ExitProgram();
     // Window state and tray icon.
@@ -327,6 +332,7 @@ public:
     void Timer6_Timer();
     // Blocks the window for a quarter second, handling no events.
     std::chrono::steady_clock::time_point movingLineHeldUntil_{};
+    quint64 unmodifiedCounter_ = 0;
     // The drawing mode (1 = on; at most one is 1) and the wipe count.
     short DemoCircles = 0;
     short DemoLines = 0;
