@@ -1,7 +1,231 @@
 #include "shell/MainScreen.h"
 
-// The open command, the file panel and the load come with the opening work;
-// until then the readme offer and the command line open nothing.
-void MainScreen::RShow() {}
+#include "commands/Form2.h"
+#include "platform/Failure.h"
+#include "platform/FileLists.h"
+#include "platform/MessageBox.h"
+#include "platform/NumberText.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
 
-void MainScreen::LoadCommand(const QString& commandLine) { Q_UNUSED(commandLine); }
+#include <QCoreApplication>
+#include <QScopeGuard>
+
+#include <climits>
+
+using platform::runStep;
+namespace twips = platform::twips;
+
+namespace {
+
+const QString Optionen = QStringLiteral("Optionen");
+
+bool shown(const QWidget* w) { return !w->isHidden(); }
+
+}  // namespace
+
+void MainScreen::connectOpening() {
+    connect(LabelOpen, &platform::PictureButton::Click, this, &MainScreen::LabelOpen_Click);
+    connect(Command1, &platform::PictureButton::Click, this, &MainScreen::Command1_Click);
+    connect(Command2, &platform::PictureButton::Click, this, &MainScreen::Command2_Click);
+    connect(FInfo, &shell::Label::Click, this, &MainScreen::FInfo_Click);
+    connect(File1, &platform::FileListBox::MouseDown, this, &MainScreen::File1_MouseDown);
+    const auto items = platform::instanceOf<Form2>().recentFileItems();
+    void (MainScreen::*entries[])() = {&MainScreen::SubFile1_Click, &MainScreen::SubFile2_Click,
+                                       &MainScreen::SubFile3_Click, &MainScreen::SubFile4_Click,
+                                       &MainScreen::SubFile5_Click, &MainScreen::SubFile6_Click};
+    for (size_t i = 0; i < items.size(); ++i)
+        connect(items[i], &QAction::triggered, this, entries[i]);
+}
+
+void MainScreen::LabelOpen_Click() {
+    const bool silentStart = !CommandLine.isEmpty() && OpenCount == 1;
+    if (!silentStart) {
+        const bool panelUp = shown(Dir1) && shown(Command1) && shown(Command2) && shown(Drive1);
+        if (panelUp || openBusy_) {
+            PlayEventSound(QStringLiteral("Button offline"));
+            return;
+        }
+        PlayEventSound(QStringLiteral("Datei öffnen"));
+    }
+    openSteps(true);
+}
+
+void MainScreen::ROpen() { openSteps(false); }
+
+// Both ask the question, stash the text and take the editor view away; only
+// the open command shows the panel. False when the question stopped them.
+bool MainScreen::openSteps(bool fromOpenCommand) {
+    PendingExit = 0;
+    PendingClose = 0;
+    PendingNew = 0;
+    PendingOpen = 1;
+    OpenFailed = 0;
+    if (OpenCount < INT_MAX)
+        ++OpenCount;
+    if (!askSaveBeforeOpen())
+        return false;
+
+    openBusy_ = true;
+    const auto done = qScopeGuard([&] { openBusy_ = false; });
+    keepDocumentForCancel();
+    setWindowTitle(QStringLiteral("Tolvendi"));
+    runStep([&] { Drive1->Refresh(); });
+    runStep([&] { Dir1->Refresh(); });
+    runStep([&] { File1->Refresh(); });
+    DemoForm->hide();
+    Timer5->setEnabled(false);
+
+    runStep([&] { File1->setPattern(PatternForFilter(Endungen->currentText())); });
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelClose, LabelNew, Label3, LabelSave, LabelPrint, LabelEnde})
+        w->hide();
+    Text2->clear();
+    SetUnmodifiedText();
+    repaint();
+    CollapseEditor();
+    picHideEditorBox->hide();
+    ResetEncodeButton();
+    for (QWidget* w : std::initializer_list<QWidget*>{FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1,
+                                                      Shape2, Shape3})
+        w->hide();
+    repaint();
+    RemoveEditorFrame();
+    RaiseMenuButton(LabelOpen, fromOpenCommand);
+    OpenPanelShown = 1;
+    if (fromOpenCommand && (CommandLine.isEmpty() || OpenCount != 2))
+        ShowOpenPanel();
+    return true;
+}
+
+// The save-changes question of the open path: true when the command goes on.
+bool MainScreen::askSaveBeforeOpen() {
+    if (TextIsUnmodified())
+        return true;
+    const QChar cr(13);
+    const QString name = SaveAsPath.isEmpty() ? Text2->FileName() : SaveAsPath;
+    const int answer = MsgBox(name + cr + QStringLiteral("wurde geändert.") + cr + cr
+                                  + QStringLiteral("Möchten Sie die Änderungen speichern?"),
+                              platform::mb::YesNoCancel | platform::mb::Question);
+    // Yes hands over to the save path, which runs the command again after
+    // the save; until that path exists, Yes ends the command like Cancel.
+    return answer == platform::mb::No;
+}
+
+// Stashes the text, the caption and the snapshot that a cancel gives back.
+void MainScreen::keepDocumentForCancel() {
+    CaptionBeforeOpen = windowTitle();
+    changedBeforeOpen_ = !TextIsUnmodified();
+    unmodifiedBeforeOpen_ = UnmodifiedText;
+    BackupEditorText();
+}
+
+void MainScreen::RShow() {
+    Dateiname->setText(QCoreApplication::applicationDirPath() + QStringLiteral("/Readme.txt"));
+    if (!openSteps(false))
+        return;
+    // A readme that cannot be opened would leave neither editor nor panel,
+    // with only the raised open button: go back to where the window was.
+    if (acceptChosenFile(true) == OpenOutcome::Stopped)
+        OpenError();
+}
+
+void MainScreen::applyEditorLook() {
+    BackColorValue = GetSetting(Optionen, QStringLiteral("BackColor"), QStringLiteral("0"));
+    ForeColorValue = GetSetting(Optionen, QStringLiteral("ForeColor"), QStringLiteral("16776960"));
+    const QString font = GetSetting(Optionen, QStringLiteral("EditorFont"), QStringLiteral("MS Sans Serif"));
+    const QString size = GetSetting(Optionen, QStringLiteral("EditorFontSize"), QStringLiteral("10"));
+    const auto colour = [](const QString& text) {
+        bool ok = false;
+        const double v = platform::numbers::leadingNumber(text, &ok);
+        if (!ok || v < 0 || v > 0xFFFFFF)
+            platform::raise(platform::error::InvalidPropertyValue);
+        return static_cast<quint32>(v);
+    };
+    runStep([&] { Text2->setSelFontName(font); });
+    runStep([&] {
+        bool ok = false;
+        const double points = platform::numbers::leadingNumber(size, &ok);
+        if (!ok)
+            platform::raise(13);
+        Text2->setSelFontSize(points);
+    });
+    runStep([&] { Text2->setSelBold(false); });
+    runStep([&] { Text2->setSelItalic(false); });
+    runStep([&] { Text2->setSelStrikeThru(false); });
+    runStep([&] { Text2->setSelUnderline(false); });
+    runStep([&] { Text2->setBackColor(colour(BackColorValue)); });
+    runStep([&] { Text2->setSelColor(colour(ForeColorValue)); });
+}
+
+void MainScreen::LoadCommand(const QString& commandLine) {
+    CommandLine = commandLine;
+    if (commandLine.isEmpty())
+        return;
+    CommandLineLoad = 1;
+    OpenCount = 1;
+    applyEditorLook();
+
+    runStep([&] { LabelOpen_Click(); });
+    Dateiname->setText(commandLine);
+    OpenOutcome outcome = OpenOutcome::Stopped;
+    runStep([&] { outcome = acceptChosenFile(true); });
+    Dateiname->setText(commandLine);
+    MoveDemo();
+
+    if (OpenFailed == 1 || outcome != OpenOutcome::Loaded) {
+        closeAfterFailedOpen();
+        LabelEnde->show();
+        return;
+    }
+    // The path that was read: a command line without a dot was completed
+    // with ".txt", and the lists and the filter should show that file.
+    pointListsAt(CurrentFilePath);
+    const QString filter = FilterForExtension(GetExtension(CurrentFilePath));
+    runStep([&] { Endungen->setEditText(filter); });
+    runStep([&] { File1->setPattern(PatternForFilter(filter)); });
+}
+
+// Points the file panel's lists at a file, so that the next panel starts in
+// its folder; each list that refuses is passed over.
+void MainScreen::pointListsAt(const QString& path) {
+    runStep([&] { File1->setFileName(path); });
+    runStep([&] { Dir1->setPath(File1->Path()); });
+    runStep([&] { Drive1->setDrive(path); });
+}
+
+// What the close command does for a failed command-line open: the closed
+// screen with an empty document and no paths. The command-line branch of the
+// OK must not outlive the open it was meant for.
+void MainScreen::closeAfterFailedOpen() {
+    PendingOpen = 0;
+    OpenFailed = 0;
+    CreatedByNew = 0;
+    NewCount = 0;
+    LoadCount = 0;
+    DocumentFromFile = 0;
+    DocumentIsNew = 0;
+    OpenPanelShown = 0;
+    CommandLineLoad = 0;
+    CurrentFilePath.clear();
+    SaveAsPath.clear();
+    setWindowTitle(QStringLiteral("Tolvendi"));
+
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             Drive1, Dir1, File1, Endungen, Dateiname, Command1, Command2, PicOkCancel, Label1, Text2,
+             picHideEditorBox, FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1, Shape2, Shape3,
+             LabelPrint, LabelClose, LabelSave, BarPic, DorviBorderVert, NewDorviBar, DorviBorder, PicHori,
+             DorviBorderHori})
+        w->hide();
+    ResetEncodeButton();
+    runStep([&] { twips::Move(LabelOpen, 240, ScaleHeight() - 2950); });
+    runStep([&] { twips::Move(LabelNew, 240, ScaleHeight() - 2250); });
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelOpen, LabelNew, Label3, LabelEnde})
+        w->show();
+    Text2->clear();
+    Dateiname->clear();
+    SetUnmodifiedText();
+    repaint();
+    runStep([&] { StartIdleDrawing(); });
+    MoveDemo();
+}

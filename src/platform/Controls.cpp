@@ -2,6 +2,9 @@
 
 #include <QPalette>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform {
 
 CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
@@ -32,6 +35,43 @@ HScrollBar::HScrollBar(int min, int max, int largeChange, int value, QWidget* pa
     connect(this, &QScrollBar::valueChanged, this, [this] { emit Change(); });
 }
 
+namespace {
+
+// One wake-up for every timer at the platform's resolution.
+class SharedTicker : public QObject {
+public:
+    static SharedTicker& instance() {
+        static SharedTicker* ticker = new SharedTicker;  // lives as long as the program
+        return *ticker;
+    }
+    void join(Timer* t) {
+        if (std::find(members_.begin(), members_.end(), t) == members_.end())
+            members_.push_back(t);
+        if (!timer_.isActive())
+            timer_.start(Timer::Resolution);
+    }
+    void leave(Timer* t) {
+        std::erase(members_, t);
+        if (members_.empty())
+            timer_.stop();
+    }
+
+private:
+    SharedTicker() {
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            // A handler may switch timers on or off: tick a copy.
+            const std::vector<Timer*> members = members_;
+            for (Timer* t : members)
+                if (std::find(members_.begin(), members_.end(), t) != members_.end())
+                    emit t->Tick();
+        });
+    }
+    QTimer timer_;
+    std::vector<Timer*> members_;
+};
+
+}  // namespace
+
 Timer::Timer(int intervalMs, bool enabled, QObject* parent)
     : QObject(parent), enabled_(enabled), interval_(intervalMs) {
     connect(&timer_, &QTimer::timeout, this, [this] { emit Tick(); });
@@ -52,8 +92,23 @@ void Timer::setInterval(int ms) {
 
 void Timer::restart() {
     timer_.stop();
-    if (enabled_ && interval_ > 0)
+    if (shared_) {
+        SharedTicker::instance().leave(this);
+        shared_ = false;
+    }
+    if (!enabled_ || interval_ <= 0)
+        return;
+    if (interval_ <= Resolution) {
+        SharedTicker::instance().join(this);
+        shared_ = true;
+    } else {
         timer_.start(interval_);
+    }
+}
+
+Timer::~Timer() {
+    if (shared_)
+        SharedTicker::instance().leave(this);
 }
 
 PictureBox::PictureBox(const QColor& background, QWidget* parent) : QWidget(parent) {

@@ -39,19 +39,26 @@ signals:
 };
 
 // A timer as the original has it: Enabled and Interval; a changed interval
-// restarts the count; an interval of 0 never fires.
+// restarts the count; an interval of 0 never fires. Intervals below the
+// original desktop's timer resolution (about 16 ms) fire at that resolution,
+// and all such timers share one wake-up: a 1 ms timer means "as often as the
+// platform's timer fires", and a thousand wake-ups a second would cost several
+// percent of a core while the program is idle.
 class Timer : public QObject {
     Q_OBJECT
 public:
     Timer(int intervalMs, bool enabled, QObject* parent = nullptr);
+    ~Timer() override;
     bool Enabled() const { return enabled_; }
     void setEnabled(bool on);
     int Interval() const { return interval_; }
     void setInterval(int ms);
+    static constexpr int Resolution = 16;
 signals:
     void Tick();
 private:
     void restart();
+    bool shared_ = false;
     QTimer timer_;
     bool enabled_;
     int interval_;

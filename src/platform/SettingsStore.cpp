@@ -36,7 +36,7 @@ Store& store() {
 
 // Sections and keys compare without regard to case, as the registry does.
 bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0 || a.toCaseFolded() == b.toCaseFolded();
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QString defaultFolder() {

@@ -31,6 +31,29 @@ const QString DefaultColour = QStringLiteral("16776960");
 bool acceptableSize(double points) { return points > 0 && points <= 1638; }
 bool acceptableColour(double number) { return number >= 0 && number <= 0xFFFFFF; }
 
+// The editor's size and colour as text, remembered for the value last asked:
+// the style watch compares them a thousand times a second and they rarely
+// change, so the number is written out only when it differs.
+const QString& sizeAsText(double points) {
+    static double last = -1;
+    static QString text;
+    if (points != last) {
+        text = platform::numbers::decimalText(points);
+        last = points;
+    }
+    return text;
+}
+
+const QString& colourAsText(quint32 colour) {
+    static qint64 last = -1;
+    static QString text;
+    if (colour != last) {
+        text = QString::number(colour);
+        last = colour;
+    }
+    return text;
+}
+
 }  // namespace
 
 void MainScreen::connectEditorWatch() {
@@ -176,7 +199,7 @@ void MainScreen::Timer11_Timer() {
     // editor's value without equalling its text; correcting it would take the
     // user's selection away on every tick, so only a different number counts.
     const QString colourText = GetSetting(Optionen, QStringLiteral("ForeColor"), DefaultColour);
-    if (colourText != QString::number(Text2->SelColor())) {
+    if (colourText != colourAsText(Text2->SelColor())) {
         const double colour =
             std::round(settingNumber(GetSetting(Optionen, QStringLiteral("ForeColor"), DefaultColour), 16776960));
         if (acceptableColour(colour) && static_cast<quint32>(colour) != Text2->SelColor())
@@ -184,7 +207,7 @@ void MainScreen::Timer11_Timer() {
     }
 
     const QString sizeText = GetSetting(Optionen, QStringLiteral("EditorFontSize"), DefaultSize);
-    if (sizeText != platform::numbers::decimalText(Text2->SelFontSize())) {
+    if (sizeText != sizeAsText(Text2->SelFontSize())) {
         const double size = settingNumber(GetSetting(Optionen, QStringLiteral("EditorFontSize"), DefaultSize), 10);
         if (acceptableSize(size) && size != Text2->SelFontSize())
             correct([&] { Text2->setSelFontSize(size); });

@@ -90,6 +90,9 @@ void MainScreen::connectHandlers() {
     connectEditorWatch();
     connectKeyTable();
     connectIdleDrawing();
+    connectFind();
+    connectFilePanelLists();
+    connectOpening();
 }
 
 void MainScreen::connectLoadHandlers() {
@@ -172,9 +175,9 @@ void MainScreen::Form_Load() {
 
 void MainScreen::Form_Unload(int& cancel) {
     cancel = 1;
+    // The tray icon stays when the exit did not end the program: it goes
+    // only with the process, or the hidden window could not be reached.
     LabelEnde_Click();
-    // Only reached when the exit command did not end the program.
-    RemoveTrayIcon();
 }
 
 void MainScreen::Timer4_Timer() {

@@ -284,9 +284,9 @@ void MainScreen::buildControls() {
     Image3->setPicture(shell::pictures::SplashWordmark());
 
     // File panel.
-    File1 = build<QListWidget>(this, 3360, 960, 2895, 1395, false);
-    Dir1 = build<QListWidget>(this, 6360, 960, 2895, 1440, false);
-    Drive1 = build<QComboBox>(this, 6360, 2520, 2895, 315, false);
+    File1 = build<platform::FileListBox>(this, 3360, 960, 2895, 1395, false);
+    Dir1 = build<platform::DirListBox>(this, 6360, 960, 2895, 1440, false);
+    Drive1 = build<platform::DriveListBox>(this, 6360, 2520, 2895, 315, false);
     Endungen = build<QComboBox>(this, 3360, 2520, 2895, 315, false);
     Endungen->setEditable(true);
     Endungen->setInsertPolicy(QComboBox::NoInsert);

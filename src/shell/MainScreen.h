@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/FileLists.h"
 #include "platform/Form.h"
 #include "platform/PictureButton.h"
 #include "platform/RichEdit.h"
@@ -162,9 +163,9 @@ public:
     platform::PictureButton* picLock;
 
     // File panel.
-    QListWidget* File1;
-    QListWidget* Dir1;
-    QComboBox* Drive1;
+    platform::FileListBox* File1;
+    platform::DirListBox* Dir1;
+    platform::DriveListBox* Drive1;
     QComboBox* Endungen;
     shell::Label* Label1;
     QLineEdit* Dateiname;
@@ -345,6 +346,102 @@ private:
 
 public:
 
+    // Opening: commands and loading.
+    // The document fields of the open path (counts never wrap: they stop at
+    // their largest value).
+    QString CaptionBeforeOpen;
+    short CommandLineLoad = 0;
+    QString SaveAsPath;
+    QString KeptFileInfo;
+    int LoadCount = 0;
+    QString CurrentFilePath;
+    // Open requests since start-up; 1 and 2 mark the command-line open.
+    inline static int OpenCount = 0;
+    // The command line the program was started with; LoadCommand keeps it.
+    QString CommandLine;
+    void LabelOpen_Click();
+    void ROpen();
+    void Command1_Click();
+    void OpenFile();
+    void Command2_Click();
+    void OpenError();
+    void SubFile1_Click();
+    void SubFile2_Click();
+    void SubFile3_Click();
+    void SubFile4_Click();
+    void SubFile5_Click();
+    void SubFile6_Click();
+    void FInfo_Click();
+    void File1_MouseDown(int Button, int Shift, double X, double Y);
+    // Brings a raised button of the left column back to its slot (Left 240,
+    // the given Top), animated when AnimationsOn.
+    void HomeMenuButton(platform::PictureButton* button, double homeTop);
+
+private:
+    enum class OpenOutcome { Loaded, Stopped, ReadFailed };
+    void connectOpening();
+    bool openSteps(bool fromOpenCommand);
+    bool askSaveBeforeOpen();
+    void keepDocumentForCancel();
+    OpenOutcome acceptChosenFile(bool fromOpenPanel);
+    void applyEditorLook();
+    void returnFromOpenPanel(bool asCancel);
+    void closeAfterFailedOpen();
+    void pointListsAt(const QString& path);
+    void openRecentFile(int entry);
+    // The snapshot as it was when the open panel came up, so that a cancel
+    // gives back whether the stashed text was changed.
+    QByteArray unmodifiedBeforeOpen_;
+    bool changedBeforeOpen_ = false;
+    // True while an open command or an OK runs its animations: a second one
+    // started from a pause would stash the emptied text over the real one.
+    bool openBusy_ = false;
+
+public:
+    // Opening: choreography.
+    // The animation test: the setting GeneralAni is 1 or the options dialog's
+    // Check3 is ticked (both read every time; the dialog loads hidden).
+    bool AnimationsOn();
+    // The editor view turned into the open panel, in this order.
+    void CollapseEditor();
+    void RemoveEditorFrame();
+    void RaiseMenuButton(platform::PictureButton* button, bool skipWhenRaised);
+    void ShowOpenPanel();
+    void FlyInPanelButtons();
+    // The open panel turned back into the editor view, in this order.
+    void FlyOutPanelButtons();
+    void HideFilePanel();
+    void BuildEditorFrame();
+    void ShowEditorView(bool clearFileInfo);
+    void GrowEditor();
+
+public:
+    // Opening: file panel lists.
+    // The lists follow each other; a click fills the name box, a double
+    // click confirms the panel that is up.
+    void Dir1_Change();
+    void Drive1_Change();
+    void Endungen_Click();
+    void Endungen_Change();
+    void File1_Click();
+    void File1_DblClick();
+    // Sets the type filter's text for an extension given without its dot.
+    void SelectFilterForExtension(const QString& extension);
+
+private:
+    void connectFilePanelLists();
+
+public:
+    // Find and replace.
+    // Opens the find dialog modally; returns when it has been closed.
+    void LabelSearch_Click();
+    // F3: repeats the last search, or opens the find dialog without a search text.
+    void FindNext();
+
+private:
+    void connectFind();
+
+public:
     // Snaps every control to its end position for the current view; called
     // by the toolkit on every change of size or state, and directly after a
     // view change. Each step that fails is passed over.

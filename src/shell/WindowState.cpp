@@ -55,10 +55,19 @@ double optionNumber(const QString& key, const QString& defaultValue) {
 // The gate of the event sounds; both switches are read every time, and the
 // check box loads the options window hidden.
 bool soundsOn() {
-    const bool stored = platform::numbers::settingNumber(GetSetting(Optionen, QStringLiteral("Sounds"), QStringLiteral("0")), 0) == 1;
+    const QString stored = GetSetting(Optionen, QStringLiteral("Sounds"), QStringLiteral("0"));
+    const bool storedOn = platform::numbers::settingNumber(stored, 0) == 1;
     const bool ticked = platform::loaded<Options>().Check5->Value() == 1;
-    return stored || ticked;
+    return storedOn || ticked;
 }
+
+// 0 minimises to the taskbar, anything else hides into the tray; a value
+// that is no number minimises to the taskbar.
+bool taskMiniIsZero() {
+    return testHolds([] { return optionNumber(QStringLiteral("TaskMini"), QStringLiteral("0")) == 0; });
+}
+
+double storedPlace(const QString& key) { return asNumber(GetSetting(Location1, key, QStringLiteral("0"))); }
 
 QIcon trayPicture() { return QIcon(*shell::pictures::ImageMini().ListImages(1)); }
 
@@ -93,8 +102,7 @@ bool MainScreen::trayUsable() const { return Tray->isShown() && platform::TrayIc
 
 void MainScreen::Image1_Click() {
     runStep([] { PlayEventSound(QStringLiteral("Minimieren")); });
-    const bool toTaskbar = testHolds([] { return optionNumber(QStringLiteral("TaskMini"), QStringLiteral("0")) == 0; });
-    if (toTaskbar || !trayUsable()) {
+    if (taskMiniIsZero() || !trayUsable()) {
         // Only after minimising: the resize that minimising causes must not
         // play the restore sound, the one of restoring must.
         runStep([&] { minimiseToTaskbar(); });
@@ -105,8 +113,7 @@ void MainScreen::Image1_Click() {
 }
 
 void MainScreen::Minimieren() {
-    const bool toTaskbar = testHolds([] { return optionNumber(QStringLiteral("TaskMini"), QStringLiteral("0")) == 0; });
-    if (toTaskbar || !trayUsable()) {
+    if (taskMiniIsZero() || !trayUsable()) {
         runStep([&] { minimiseToTaskbar(); });
         return;
     }
@@ -203,8 +210,8 @@ void MainScreen::ReZoom() {
         return;
     }
     runStep([&] { twips::setHeight(this, asNumber(TrayRestoreHeight)); });
-    runStep([&] { twips::setTop(this, asNumber(GetSetting(Location1, QStringLiteral("Top"), QStringLiteral("0")))); });
-    runStep([&] { twips::setLeft(this, asNumber(GetSetting(Location1, QStringLiteral("Left"), QStringLiteral("0")))); });
+    runStep([&] { twips::setTop(this, storedPlace(QStringLiteral("Top"))); });
+    runStep([&] { twips::setLeft(this, storedPlace(QStringLiteral("Left"))); });
     runStep([&] {
         if (testHolds([] { return optionNumber(QStringLiteral("FullScreen"), QStringLiteral("1")) == 0; }))
             twips::Move(this, twips::Left(this), twips::Top(this), NormalWidth, NormalHeight);

@@ -186,7 +186,8 @@ TEST_F(WindowState, AStoredPlaceOffEveryScreenIsPulledBackAndOneOnScreenKept) {
     SaveSetting(QStringLiteral("Location1"), QStringLiteral("Top"), QStringLiteral("450000"));
     trayClick();
     const QRect back = pixelsOf(&screen);
-    EXPECT_TRUE(area.intersected(back).width() >= 40 && area.intersected(back).height() >= 40) << back.x() << ',' << back.y();
+    const QRect seen = area.intersected(back);
+    EXPECT_TRUE(seen.width() >= 40 && seen.height() >= 40) << back.x() << ',' << back.y();
     EXPECT_EQ(back.left(), area.left());
 
     // Partly off the screen but still in reach: the place stays as stored.
@@ -353,12 +354,21 @@ TEST_F(WindowState, TrayMessagesRestoreOrOpenTheMenuOneAtATime) {
     EXPECT_TRUE(inTray());
 
     // While the menu is open, further messages are dropped.
+    int menusShown = 0;
+    const auto counter = QObject::connect(menus.MenüTask, &QMenu::aboutToShow, [&] { ++menusShown; });
     QWidget* opened = openTrayMenuAnd([&] {
         trayClick();
+        // Should a second menu open, this closes it rather than wait forever.
+        QTimer::singleShot(0, [] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
         screen.Tray->simulateActivation(QSystemTrayIcon::Context);
         EXPECT_TRUE(inTray());
     });
+    QObject::disconnect(counter);
     EXPECT_EQ(opened, menus.MenüTask);
+    EXPECT_EQ(menusShown, 1);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_TRUE(inTray());
 

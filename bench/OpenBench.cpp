@@ -1,0 +1,80 @@
+// Opening a 100 MB text file through the open panel's OK with animations off:
+// the time from the click until the text is shown and the window answers
+// input again (the next pass of the event loop), and the same for a cancel
+// back to that document. Settings go to a temporary folder and sounds to a
+// recorder. Runs headless (QT_QPA_PLATFORM=offscreen) or on a display.
+// Target: at most 0.6 s for the open.
+
+#include "shell/MainScreen.h"
+
+#include "platform/EventPump.h"
+#include "platform/FileLists.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/SoundDevice.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void writeTextFile(const QString& path, qint64 size) {
+    QByteArray line("Eine Zeile Text mit Umlauten: Größe, Maß, 5 €, und noch etwas mehr.\r\n");
+    QByteArray block;
+    while (block.size() < 1024 * 1024)
+        block += line;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    for (qint64 written = 0; written < size; written += block.size())
+        f.write(block.left(std::min<qint64>(block.size(), size - written)));
+}
+
+// Seconds until the step is done and one event-loop pass has answered.
+double secondsUntilAnswering(const std::function<void()>& step) {
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    platform::settings::useFolder(folder.path());
+    platform::ScriptedBoxes boxes;
+    platform::sound::Recorder sounds;
+    platform::events::setPace(0);
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
+
+    const QString path = folder.filePath(QStringLiteral("gross.txt"));
+    writeTextFile(path, 100 * 1000 * 1000);
+
+    MainScreen& s = platform::loaded<MainScreen>();
+    s.show();
+    s.Dir1->setPath(folder.path());
+    s.LabelOpen_Click();
+    s.Dateiname->setText(QStringLiteral("gross.txt"));
+    const double open = secondsUntilAnswering([&] { s.Command1_Click(); });
+    std::printf("open 100 MB through the OK: %.3f s (target 0.6 s), %lld characters\n", open,
+                static_cast<long long>(s.Text2->Length()));
+
+    s.LabelOpen_Click();
+    const double cancel = secondsUntilAnswering([&] { s.Command2_Click(); });
+    std::printf("cancel back to the 100 MB document: %.3f s\n", cancel);
+    if (!boxes.shown().empty())
+        std::printf("unexpected message: %s\n", qPrintable(boxes.shown()[0].prompt));
+    return 0;
+}

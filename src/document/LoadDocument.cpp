@@ -1,0 +1,160 @@
+#include "shell/MainScreen.h"
+
+#include "encoding/EncodedTag.h"
+#include "platform/Failure.h"
+#include "platform/FileLists.h"
+#include "platform/MessageBox.h"
+#include "platform/TextFile.h"
+#include "shell/Funktionen.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <climits>
+
+using platform::runStep;
+
+namespace {
+
+const QChar CR(13);
+
+// The path of a name from the name box: a name with a folder as it stands,
+// else joined to the folder list's path.
+QString pathForName(const QString& name, const QString& folder) {
+    if (name.contains(u'/'))
+        return name;
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+QString cannotOpenText(const QString& path) {
+    return path + CR + QStringLiteral("Die Datei konnte nicht geöffnet werden.") + CR + CR
+           + QStringLiteral("Entweder ist die Datei nicht vorhanden oder sie ist bereits geöffnet.");
+}
+
+// A file too large for the memory the machine can spare is named as such:
+// the usual text would send the user looking for a missing file.
+QString readFailureText(const QString& path, const platform::Failure& failure) {
+    if (failure.Number() == platform::error::OutOfMemory)
+        return path + CR + QStringLiteral("Die Datei ist zu groß für den freien Arbeitsspeicher.") + CR + CR
+               + QStringLiteral("Schließen Sie andere Programme und versuchen Sie es erneut.");
+    return cannotOpenText(path);
+}
+
+}  // namespace
+
+void MainScreen::Command1_Click() { acceptChosenFile(true); }
+
+void MainScreen::OpenFile() {
+    // The file search opens a file over the document the editor still holds
+    // (the save-as panel keeps it): ask first, and keep it for a failed read.
+    const bool openPanelUp = !Command1->isHidden() && !Command2->isHidden();
+    if (!openPanelUp) {
+        if (!askSaveBeforeOpen())
+            return;
+        keepDocumentForCancel();
+    }
+    acceptChosenFile(false);
+}
+
+MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
+    const bool commandLineStage = !CommandLine.isEmpty() && OpenCount == 2;
+    if (!commandLineStage) {
+        if (Dateiname->text().isEmpty() || openBusy_) {
+            PlayEventSound(QStringLiteral("Button offline"));
+            return OpenOutcome::Stopped;
+        }
+        PlayEventSound(QStringLiteral("OK"));
+    }
+    applyEditorLook();
+
+    if (Dateiname->text().isEmpty()) {
+        MsgBox(QStringLiteral("Bitte geben Sie einen Dateinamen an."), platform::mb::Information);
+        runStep([&] { Dateiname->setFocus(); });
+        return OpenOutcome::Stopped;
+    }
+
+    QString name = Dateiname->text();
+    if (!name.contains(u'.')) {
+        name += ExtensionForFilter(Endungen->currentText());
+        Dateiname->setText(name);
+    }
+    const QString probed = pathForName(name, Dir1->Path());
+    if (!platform::textfile::probe(probed)) {
+        MsgBox(cannotOpenText(probed), platform::mb::Critical);
+        if (commandLineStage)
+            OpenFailed = 1;
+        return OpenOutcome::Stopped;
+    }
+
+    {
+        openBusy_ = true;
+        const auto done = qScopeGuard([&] { openBusy_ = false; });
+        RefreshSettingCopies();
+        FlyOutPanelButtons();
+        HideFilePanel();
+        BuildEditorFrame();
+        ShowEditorView(fromOpenPanel);
+        GrowEditor();
+        runStep([&] { Text2->SetFocus(); });
+    }
+
+    QString path;
+    bool commandLineBranch = false;
+    if (CommandLineLoad == 1 && !CommandLine.isEmpty()) {
+        commandLineBranch = true;
+        path = Dateiname->text();
+    } else {
+        CommandLineLoad = 0;
+        path = pathForName(name, Dir1->Path());
+    }
+
+    const QFileInfo info(path);
+    const QString sizeText = FormatSizeText(info.size());
+    if (LoadCount <= INT_MAX - 2)
+        LoadCount += 2;
+    try {
+        // The editor takes the text only when the whole file was read, so a
+        // failed read leaves the document and its origin as they were.
+        Text2->LoadFile(path);
+        AddRecentFile(path);
+        InfoFileName = path.mid(path.lastIndexOf(u'/') + 1);
+        InfoFileDate = GeneralDateText(QFileInfo(path).lastModified());
+        FInfo->setText(FileInfoText(InfoFileName, sizeText, InfoFileDate));
+    } catch (const platform::Failure& failure) {
+        MsgBox(readFailureText(path, failure), platform::mb::Critical);
+        OpenFailed = 1;
+        setWindowTitle(QStringLiteral("Tolvendi"));
+        Command2_Click();
+        return OpenOutcome::ReadFailed;
+    }
+    OpenFailed = 0;
+    DocumentIsNew = 0;
+    DocumentFromFile = 1;
+    SaveAsPath.clear();
+    SetUnmodifiedText();
+    setWindowTitle(QStringLiteral("Tolvendi - ") + path);
+    if (commandLineBranch) {
+        Dateiname->clear();
+        CommandLineLoad = 0;
+    }
+    CurrentFilePath = path;
+
+    if (HasEncodedTag(Text2->prefix(encoding::EncodedTagLength))) {
+        if (fromOpenPanel) {
+            layOutLockCover();
+            if (!Text2->isHidden()) {
+                picHideEditorBox->show();
+                tmrBlinkEncode->setEnabled(true);
+            }
+        }
+        // Yes will open the encoding dialog in decode mode once it exists.
+        MsgBox(QStringLiteral("Diese Datei wurde mit Tolvendi kodiert!") + CR
+                   + QStringLiteral("Der Inhalt einer kodierten Datei kann nicht geändert werden.") + CR + CR
+                   + QStringLiteral("Wollen Sie sie nun dekodieren?"),
+               platform::mb::YesNo | platform::mb::Question, QStringLiteral("Datei ist kodiert"));
+    }
+    OpenPanelShown = 0;
+    return OpenOutcome::Loaded;
+}

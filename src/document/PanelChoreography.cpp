@@ -1,0 +1,404 @@
+#include "shell/MainScreen.h"
+
+#include "options/Options.h"
+#include "platform/Failure.h"
+#include "platform/NumberText.h"
+#include "platform/RandomSource.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+
+namespace twips = platform::twips;
+using platform::runStep;
+
+namespace {
+
+// Where the OK/Cancel pair of the open panel rests, and how far out of the
+// strip a button waits on the left.
+constexpr double OkLeft = 4320;
+constexpr double CancelLeft = 7440;
+constexpr double OutsideLeft = -1800;
+
+// The raised spot of a left-column button: the header of a panel.
+constexpr double RaisedLeft = 720;
+constexpr double RaisedTop = 960;
+
+enum class Edge { Left, Top, Width, Height };
+
+double valueOf(const QWidget* w, Edge edge) {
+    switch (edge) {
+    case Edge::Left: return twips::Left(w);
+    case Edge::Top: return twips::Top(w);
+    case Edge::Width: return twips::Width(w);
+    case Edge::Height: return twips::Height(w);
+    }
+    return 0;
+}
+
+void setValue(QWidget* w, Edge edge, double value) {
+    switch (edge) {
+    case Edge::Left: twips::setLeft(w, value); break;
+    case Edge::Top: twips::setTop(w, value); break;
+    case Edge::Width: twips::setWidth(w, value); break;
+    case Edge::Height: twips::setHeight(w, value); break;
+    }
+}
+
+void repaintEach(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* w : widgets)
+        if (w)
+            w->repaint();
+}
+
+// The one animation loop: test, step, repaint, pause, and test again. The
+// pause lets every other handler run (a resize, a timer that re-reads the
+// step sizes, a click), so the test and the step read everything afresh.
+// A step that fails (a refused width) ends the loop, and so does a step
+// that moved nothing, which would otherwise never end. Returns whether the
+// loop ended on its test.
+bool animateWhile(const std::function<bool()>& holds, const std::function<bool()>& step,
+                  std::initializer_list<QWidget*> repaint) {
+    while (holds()) {
+        bool moved = false;
+        if (!runStep([&] { moved = step(); }) || !moved)
+            return false;
+        repaintEach(repaint);
+        PauseAnimation(AnimationDelay);
+    }
+    return true;
+}
+
+// Moves one edge of a control by step() while holds(its current value).
+bool slideEdge(QWidget* control, Edge edge, const std::function<bool(double)>& holds,
+               const std::function<double()>& step, QWidget* repaint) {
+    return animateWhile([&] { return holds(valueOf(control, edge)); },
+                        [&] {
+                            const double before = valueOf(control, edge);
+                            setValue(control, edge, before + step());
+                            return valueOf(control, edge) != before;
+                        },
+                        {repaint});
+}
+
+// The snap after a loop: the end value when the loop did not land on it.
+void snapEdge(QWidget* control, Edge edge, double end, QWidget* repaint) {
+    if (valueOf(control, edge) == end)
+        return;
+    runStep([&] { setValue(control, edge, end); });
+    repaintEach({repaint});
+}
+
+// The setting alone, as the flights of the OK/Cancel pair test it. A text
+// that is no number counts as 1: a test whose evaluation fails holds.
+bool generalAniSettingOn() {
+    bool ok = false;
+    const double value = platform::numbers::leadingNumber(
+        GetSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1")), &ok);
+    return !ok || value == 1;
+}
+
+// 1 or 2 with equal chance: the direction of a flight.
+int drawDirection() {
+    platform::random::seedFromClock();
+    return static_cast<int>(platform::random::next() * 2 + 1);
+}
+
+}  // namespace
+
+bool MainScreen::AnimationsOn() {
+    // Both halves every time, the setting first: reading the box loads the
+    // options window hidden.
+    const bool setting = generalAniSettingOn();
+    const bool box = platform::loaded<Options>().Check3->Value() == 1;
+    return setting || box;
+}
+
+void MainScreen::CollapseEditor() {
+    if (AnimationsOn()) {
+        // The cover behind the editor shows where the editor gives way.
+        Text2AntiFlick->show();
+        runStep([&] {
+            twips::Move(Text2AntiFlick, twips::Left(Text2), twips::Top(Text2), twips::Width(Text2),
+                        twips::Height(Text2));
+        });
+        // No snap: the editor keeps the first width below 100, or the last
+        // one accepted when a step would go below nothing.
+        slideEdge(
+            Text2, Edge::Width, [](double width) { return width >= 100; },
+            [this] { return -TextAniStep(TextAniValue); }, Text2AntiFlick);
+        runStep([&] { twips::setHeight(Text2, 495); });
+        Text2AntiFlick->repaint();
+    } else {
+        runStep([&] { twips::setWidth(Text2, 100); });
+        runStep([&] { twips::setHeight(Text2, 495); });
+        Text2AntiFlick->repaint();
+    }
+    Text2AntiFlick->hide();
+    Text2->hide();
+}
+
+void MainScreen::RemoveEditorFrame() {
+    if (AnimationsOn()) {
+        const bool shrunk = slideEdge(
+            DorviBorderHori, Edge::Width, [](double width) { return width >= 100; },
+            [this] { return -4.5 * ButAniStep(ButAniValue); }, PicHori);
+        // A step that would leave no width ends the loop without the snap:
+        // the bar keeps its last accepted width.
+        if (shrunk)
+            snapEdge(DorviBorderHori, Edge::Width, 100, PicHori);
+
+        DorviBorderHori->hide();
+        PicHori->hide();
+        repaintEach({DorviBorderHori, PicHori});
+        DorviBorder->hide();
+        NewDorviBar->hide();
+        BarPic->show();
+        DorviBorderVert->show();
+        repaint();
+
+        // The vertical bar slides down out of its holder; the hidden corner
+        // and horizontal bar travel along.
+        animateWhile([this] { return ScaleHeight() - 800 >= twips::Top(DorviBorder); },
+                     [this] {
+                         const double step = TextAniStep(TextAniValue);
+                         const double before = twips::Top(DorviBorder);
+                         twips::setTop(DorviBorder, before + step);
+                         twips::setTop(DorviBorderHori, twips::Top(DorviBorderHori) + step);
+                         twips::setTop(DorviBorderVert, twips::Top(DorviBorderVert) + step);
+                         return twips::Top(DorviBorder) != before;
+                     },
+                     {DorviBorder, BarPic});
+        const double height = ScaleHeight();
+        if (twips::Top(DorviBorder) != height - 1200) {
+            runStep([&] { twips::setTop(DorviBorder, height - 1200); });
+            runStep([&] { twips::setTop(DorviBorderHori, height - 1180); });
+            runStep([&] { twips::setTop(DorviBorderVert, height - 610); });
+            repaintEach({DorviBorder, BarPic});
+        }
+    } else {
+        for (QWidget* w : std::initializer_list<QWidget*>{BarPic, NewDorviBar, DorviBorderHori, PicHori, DorviBorder})
+            w->hide();
+        repaintEach({BarPic, NewDorviBar, DorviBorderHori, PicHori, DorviBorder});
+        const double height = ScaleHeight();
+        runStep([&] { twips::setTop(DorviBorder, height - 1200); });
+        runStep([&] { twips::setTop(DorviBorderHori, height - 1180); });
+    }
+    BarPic->hide();
+    DorviBorderVert->hide();
+    repaint();
+}
+
+void MainScreen::RaiseMenuButton(platform::PictureButton* button, bool skipWhenRaised) {
+    if (!button)
+        return;
+    if (AnimationsOn()) {
+        if (skipWhenRaised && twips::Top(button) == RaisedTop && twips::Left(button) == RaisedLeft)
+            return;
+        const auto step = [this] { return 4.5 * ButAniStep(ButAniValue); };
+        slideEdge(
+            button, Edge::Top, [](double top) { return top >= RaisedTop; }, [&] { return -step(); }, Picture1);
+        snapEdge(button, Edge::Top, RaisedTop, Picture1);
+        slideEdge(
+            button, Edge::Left, [](double left) { return left <= RaisedLeft; }, step, Picture1);
+        snapEdge(button, Edge::Left, RaisedLeft, Picture1);
+    } else {
+        runStep([&] { twips::setTop(button, RaisedTop); });
+        runStep([&] { twips::setLeft(button, RaisedLeft); });
+        Picture1->repaint();
+    }
+}
+
+void MainScreen::ShowOpenPanel() {
+    const auto placePair = [this] {
+        runStep([&] { twips::Move(Command1, OkLeft, 0); });
+        runStep([&] { twips::Move(Command2, CancelLeft, 0); });
+        Command1->show();
+        Command2->show();
+    };
+
+    // The options dialog's box does not count here: the setting alone.
+    if (generalAniSettingOn()) {
+        // Just outside the strip's right end, not shown yet.
+        runStep([&] { twips::Move(Command1, ScaleWidth(), 0); });
+        runStep([&] { twips::Move(Command2, ScaleWidth(), 0); });
+    } else {
+        placePair();
+    }
+
+    for (QWidget* w : std::initializer_list<QWidget*>{Drive1, Dir1, File1, Endungen, Dateiname, PicOkCancel, Label1})
+        w->show();
+    Dateiname->setFocus();
+    repaint();
+
+    if (generalAniSettingOn())
+        FlyInPanelButtons();
+    else
+        placePair();
+}
+
+void MainScreen::FlyInPanelButtons() {
+    const auto step = [this] { return 4 * ButAniStep(ButAniValue); };
+    const auto flyTo = [&](platform::PictureButton* button, double end, double direction) {
+        slideEdge(
+            button, Edge::Left,
+            [&](double left) { return direction < 0 ? left > end : left < end; },
+            [&] { return direction * step(); }, PicOkCancel);
+        snapEdge(button, Edge::Left, end, PicOkCancel);
+        snapEdge(button, Edge::Top, 0, PicOkCancel);
+    };
+    const auto startAt = [this](double left) {
+        for (platform::PictureButton* b : {Command1, Command2}) {
+            runStep([&] { twips::Move(b, left, 0); });
+            b->show();
+        }
+    };
+
+    // The button that travels farther goes first; the other waits outside.
+    if (drawDirection() == 1) {
+        startAt(ScaleWidth());
+        flyTo(Command1, OkLeft, -1);
+        flyTo(Command2, CancelLeft, -1);
+    } else {
+        startAt(OutsideLeft);
+        flyTo(Command2, CancelLeft, 1);
+        flyTo(Command1, OkLeft, 1);
+    }
+}
+
+void MainScreen::FlyOutPanelButtons() {
+    if (!generalAniSettingOn())
+        return;
+    const auto step = [this] { return 4 * ButAniStep(ButAniValue); };
+    // No snap: the buttons are hidden next, wherever they stopped.
+    const auto flyOut = [&](platform::PictureButton* button, double direction) {
+        slideEdge(
+            button, Edge::Left,
+            [&](double left) { return direction < 0 ? left > OutsideLeft : left < ScaleWidth(); },
+            [&] { return direction * step(); }, PicOkCancel);
+    };
+    if (drawDirection() == 1) {
+        flyOut(Command1, -1);
+        flyOut(Command2, -1);
+    } else {
+        flyOut(Command2, 1);
+        flyOut(Command1, 1);
+    }
+}
+
+void MainScreen::HideFilePanel() {
+    for (QWidget* w : std::initializer_list<QWidget*>{Drive1, Dir1, File1, Endungen, Dateiname, Command1, Command2,
+                                                      PicOkCancel, Label1})
+        w->hide();
+    Text2->clear();
+    repaint();
+}
+
+void MainScreen::BuildEditorFrame() {
+    // The ornament of the horizontal bar, centred on a width of whole twips.
+    const auto placeOrnament = [this](double width, double line3Inset) {
+        const double w = std::nearbyint(width);
+        twips::setLeft(Shape4, w / 2 - twips::Width(Shape4) / 2);
+        const double x = twips::Left(Shape4) - 20;
+        Line1->setX1(x);
+        Line1->setX2(x);
+        Line2->setX1(Line1->X1() + 20 + twips::Width(Shape4));
+        Line2->setX2(Line1->X2() + 20 + twips::Width(Shape4));
+        Line3->setX1(w - line3Inset);
+        Line3->setX2(w - line3Inset);
+    };
+
+    if (AnimationsOn()) {
+        runStep([&] {
+            twips::Move(BarPic, twips::Left(BarPic), 1455, twips::Width(BarPic), ScaleHeight() - 1785);
+        });
+        BarPic->show();
+        DorviBorderVert->show();
+        runStep([&] { twips::setWidth(DorviBorderHori, 10); });
+        runStep([&] { twips::setTop(DorviBorder, 950); });
+        runStep([&] { twips::setTop(PicHori, 960); });
+        runStep([&] { twips::setTop(DorviBorderHori, 0); });
+        runStep([&] { twips::setTop(DorviBorderVert, twips::Height(this) - 1200); });
+        runStep([&] { twips::setHeight(DorviBorderVert, twips::Height(this)); });
+
+        // The vertical bar rises inside its holder.
+        slideEdge(
+            DorviBorderVert, Edge::Top, [](double top) { return top > 0; },
+            [this] { return -TextAniStep(TextAniValue); }, BarPic);
+        snapEdge(DorviBorderVert, Edge::Top, 0, BarPic);
+
+        runStep([&] {
+            twips::Move(NewDorviBar, twips::Left(NewDorviBar), twips::Top(DorviBorderVert) + 1455,
+                        twips::Width(NewDorviBar), twips::Height(DorviBorderVert));
+        });
+        BarPic->hide();
+        DorviBorderVert->hide();
+        NewDorviBar->show();
+        DorviBorder->show();
+        repaintEach({BarPic, DorviBorderVert, NewDorviBar, DorviBorder});
+
+        runStep([&] { twips::setWidth(PicHori, ScaleWidth() - 4750); });
+        PicHori->show();
+        DorviBorderHori->show();
+        runStep([&] { placeOrnament(twips::Width(PicHori), 1250); });
+
+        // The horizontal bar grows out of the corner.
+        slideEdge(
+            DorviBorderHori, Edge::Width, [this](double width) { return ScaleWidth() - 5575 >= width; },
+            [this] { return 4.5 * ButAniStep(ButAniValue); }, PicHori);
+        snapEdge(DorviBorderHori, Edge::Width, ScaleWidth() - 5575, PicHori);
+    } else {
+        runStep([&] {
+            twips::Move(DorviBorderVert, twips::Left(DorviBorderVert), 1455, twips::Width(DorviBorderVert),
+                        ScaleHeight() - 1785);
+        });
+        runStep([&] {
+            twips::Move(NewDorviBar, twips::Left(NewDorviBar), 1455, twips::Width(NewDorviBar),
+                        ScaleHeight() - 1785);
+        });
+        runStep([&] { twips::setTop(NewDorviBar, 1470); });
+        runStep([&] { twips::setWidth(DorviBorderHori, ScaleWidth() - 5575); });
+        runStep([&] { placeOrnament(twips::Width(DorviBorderHori), 450); });
+        runStep([&] { twips::setTop(DorviBorder, 960); });
+        runStep([&] { twips::setTop(PicHori, 970); });
+        runStep([&] { twips::setTop(DorviBorderHori, 0); });
+        BarPic->hide();
+        for (QWidget* w : std::initializer_list<QWidget*>{NewDorviBar, DorviBorder, PicHori, DorviBorderHori})
+            w->show();
+    }
+    runStep([&] { twips::setHeight(DorviBorderVert, ScaleHeight() - 1785); });
+    runStep([&] { twips::setHeight(FInfo, ScaleHeight() - 4650); });
+}
+
+void MainScreen::ShowEditorView(bool clearFileInfo) {
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelPrint, LabelClose, LabelSave, LabelEnde})
+        w->show();
+    if (clearFileInfo)
+        FInfo->clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1,
+                                                      Shape2, Shape3})
+        w->show();
+    repaint();
+    Text2->show();
+    // A locked text is covered at the collapsed size, before the editor grows.
+    CoverLockedEditor();
+}
+
+void MainScreen::GrowEditor() {
+    if (AnimationsOn()) {
+        // Width first, then height; the editor's growth repaints nothing.
+        const auto step = [this] { return TextAniStep(TextAniValue); };
+        slideEdge(
+            Text2, Edge::Width, [this](double width) { return ScaleWidth() - 5075 >= width; }, step, nullptr);
+        snapEdge(Text2, Edge::Width, ScaleWidth() - 5075, nullptr);
+        slideEdge(
+            Text2, Edge::Height, [this](double height) { return ScaleHeight() - 1635 >= height; }, step, nullptr);
+        snapEdge(Text2, Edge::Height, ScaleHeight() - 1635, nullptr);
+    } else {
+        runStep([&] { twips::setWidth(Text2, ScaleWidth() - 5075); });
+        runStep([&] { twips::setHeight(Text2, ScaleHeight() - 1635); });
+    }
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+#include <QComboBox>
+#include <QListView>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QAbstractItemModel;
+
+// The drive, folder and file lists of the file panel. Each raises its change
+// event when code gives it a new value and stays silent when the value is the
+// one it already holds; a double click delivers a click first.
+namespace platform {
+
+// Error numbers of the lists beyond the common ones.
+namespace error {
+inline constexpr int DeviceUnavailable = 68;
+inline constexpr int DiskNotReady = 71;
+inline constexpr int InvalidArrayIndex = 381;
+}  // namespace error
+
+namespace folders {
+
+// What one read of a folder found: regular files (symbolic links to them
+// included) and folders, neither sorted. `error` is 0 on success, else the
+// failure's number with `reason` its German text.
+struct Listing {
+    QStringList files;
+    QStringList folders;
+    int error = 0;
+    QString reason;
+};
+
+// Reads a folder; runs on a worker thread, so it must touch nothing else.
+using Reader = std::function<Listing(const QString& path)>;
+Listing readFolder(const QString& path);
+
+// Reads a folder on a worker thread and waits at most `timeoutMs`: a folder
+// on a mount that does not answer fails with 71 instead of freezing the
+// window. The abandoned read finishes (or hangs) on its own.
+Listing readWithin(const QString& path, int timeoutMs);
+
+// Tests put a reader of their own in place (an empty one restores the real
+// reader) and may shorten the wait.
+void setReader(Reader reader);
+void setTimeout(int milliseconds);
+int timeout();
+
+// An absolute, clean form of a path: "." and ".." resolved by name, no
+// trailing "/" except for the root; relative paths count from the working
+// folder.
+QString normalPath(const QString& path);
+
+// Whether a name matches a pattern list: patterns separated by ";", "*" and
+// "?" as wildcards, letters without regard to case; "*.*" matches every name,
+// with or without a dot. Empty pieces match nothing.
+bool matchesPattern(const QString& name, const QString& patterns);
+
+}  // namespace folders
+
+namespace drives {
+
+// One mounted file system.
+struct Mount {
+    QString mountPoint;
+    QString type;
+    QString device;
+};
+
+// The mounts a user would open files on, from a mount table in the format of
+// /proc/self/mounts: pseudo file systems and system folders left out, one
+// entry per mount point (the last one mounted there), sorted by path.
+std::vector<Mount> parseMounts(const QByteArray& table);
+// The current mount table. It is read from the kernel's list only: no mount
+// is asked anything, so a dead one cannot block.
+std::vector<Mount> mounted();
+// The mount point of the listed mounts that holds a path ("/" at least).
+QString driveOf(const QString& path, const QStringList& mountPoints);
+
+}  // namespace drives
+
+// The drive list: the mount points of the mounted file systems. `Drive` is
+// the chosen mount point; setting a path chooses the mount that holds it.
+class DriveListBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveListBox(QWidget* parent = nullptr);
+
+    QString Drive() const;
+    // Chooses the mount that holds `path`; an empty text fails with 68.
+    void setDrive(const QString& path);
+    int ListIndex() const { return currentIndex(); }
+    void setListIndex(int index);
+    int ListCount() const { return count(); }
+    QString List(int index) const;
+    // Reads the mount table again; the chosen drive stays chosen.
+    void Refresh();
+    // Tests give their own mount table (empty: the kernel's again).
+    void setMountTableForTests(const QByteArray& table);
+
+signals:
+    void Change();
+
+protected:
+    void showPopup() override;
+
+private:
+    void fill(const QStringList& mountPoints);
+    void onIndexChanged(int index);
+
+    QByteArray testTable_;
+    bool filling_ = false;
+    int lastIndex_ = -1;
+};
+
+// The folder list: the current folder's ancestors, the folder itself and its
+// subfolders, as a tree. ListIndex -1 is the current folder, -2 its parent
+// and so on; 0 to ListCount - 1 are the subfolders, sorted by name without
+// regard to case. A double click (or Enter) opens the folder of its row.
+class DirListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit DirListBox(QWidget* parent = nullptr);
+    ~DirListBox() override;
+
+    QString Path() const { return path_; }
+    // A folder that is missing fails with 76, one that does not answer in
+    // time with 71; nothing changes then. A folder that cannot be read is
+    // opened all the same and shows no subfolders.
+    void setPath(const QString& path);
+    int ListIndex() const;
+    void setListIndex(int index);
+    int ListCount() const;
+    // The full path of a row; 381 outside -depth - 1 to ListCount - 1.
+    QString List(int index) const;
+    void Refresh();
+
+signals:
+    void Change();
+    void Click();
+    void MouseDown(int Button, int Shift, double X, double Y);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ensureRead() const;
+    void read(const QString& path, bool emitChange);
+    void rebuildRows();
+    int rowOfIndex(int index) const;
+    int indexOfRow(int row) const;
+    void openRow(int row);
+
+    QString path_;
+    QStringList ancestors_;  // root first, the current folder last
+    mutable QStringList subfolders_;
+    mutable bool read_ = false;
+    QAbstractItemModel* model_;
+};
+
+// The file list: the files of `Path` that match `Pattern`, sorted by name
+// without regard to case, hidden files included. Only regular files (and
+// links to them) are listed.
+class FileListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+    ~FileListBox() override;
+
+    QString Path() const { return path_; }
+    // Missing folder 76, no answer in time 71: nothing changes. A folder
+    // that cannot be read becomes the path with an empty list, and then
+    // fails with 70 so that the caller can report it.
+    void setPath(const QString& path);
+    QString Pattern() const { return pattern_; }
+    // A pattern holding "/" is refused with 380 and the old one stays.
+    void setPattern(const QString& pattern);
+    // The chosen file's bare name, or empty. Setting a name with a folder
+    // moves to that folder first; a name with wildcards becomes the pattern;
+    // a plain name is chosen when listed.
+    QString FileName() const;
+    void setFileName(const QString& name);
+    int ListIndex() const;
+    // -1 chooses none; out of range fails with 380. A new value raises Click.
+    void setListIndex(int index);
+    int ListCount() const;
+    QString List(int index) const;
+    // Reads the folder again; the chosen file stays chosen when still listed.
+    void Refresh();
+
+signals:
+    void Click();
+    void DblClick();
+    void MouseDown(int Button, int Shift, double X, double Y);
+    void PathChange();
+    void PatternChange();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Entry {
+        QString name;
+        QString key;  // upper-cased, for sorting and matching
+    };
+    void ensureRead() const;
+    void read(const QString& path);
+    // Makes a folder's files the list, sorted, and shows those that match.
+    void take(QStringList& files);
+    void filter(const QString& keepName);
+    void chooseRow(int row, bool emitClick);
+
+    QString path_;
+    QString pattern_ = QStringLiteral("*.*");
+    mutable bool read_ = false;
+    mutable std::vector<Entry> all_;  // sorted
+    mutable QStringList shown_;
+    QAbstractItemModel* model_;
+};
+
+}  // namespace platform

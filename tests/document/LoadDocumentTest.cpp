@@ -1,0 +1,314 @@
+#include "shell/MainScreen.h"
+
+#include "commands/Form2.h"
+#include "encoding/EncodedTag.h"
+#include "platform/FileLists.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <climits>
+
+namespace twips = platform::twips;
+
+namespace {
+
+const QChar CR(13);
+
+QString cannotOpen(const QString& path) {
+    return path + CR + QStringLiteral("Die Datei konnte nicht geöffnet werden.") + CR + CR
+           + QStringLiteral("Entweder ist die Datei nicht vorhanden oder sie ist bereits geöffnet.");
+}
+
+}  // namespace
+
+// The open panel's OK and its twin for the file search. Animations are off
+// unless a test needs a pause between the probe and the read.
+class LoadDocument : public TolvendiTest {
+protected:
+    MainScreen& s = platform::instanceOf<MainScreen>();
+
+    LoadDocument() {
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
+        s.Timer9->setEnabled(false);
+        s.Timer10->setEnabled(false);
+        s.Text2->clear();
+        s.Text2->setEnabled(true);
+        s.Text2->setFileName({});
+        s.SetUnmodifiedText();
+        s.LoadCount = 0;
+        MainScreen::OpenCount = 0;
+        s.CommandLine.clear();
+        s.CommandLineLoad = 0;
+        s.OpenFailed = 0;
+        s.DocumentFromFile = 0;
+        s.DocumentIsNew = 0;
+        s.SaveAsPath.clear();
+        s.CurrentFilePath.clear();
+        s.PendingExit = 0;
+        s.setWindowTitle(QStringLiteral("Tolvendi"));
+        s.Endungen->setEditText(DefaultFileTypeFilter);
+        s.Dir1->setPath(scratch());
+    }
+
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = scratchFile(name);
+        writeFile(path, bytes);
+        return path;
+    }
+
+    bool panelUp() const { return !s.Command1->isHidden() && !s.Command2->isHidden() && !s.File1->isHidden(); }
+
+    // The open panel, the name typed, OK.
+    void open(const QString& name) {
+        s.LabelOpen_Click();
+        ASSERT_TRUE(panelUp());
+        s.Dateiname->setText(name);
+        s.Command1_Click();
+    }
+};
+
+TEST_F(LoadDocument, NameIsCompletedWithTheFilterExtensionAndJoinedToTheFolder) {
+    file(QStringLiteral("brief.txt"), "txt");
+    file(QStringLiteral("brief.old"), "old");
+    file(QStringLiteral("notes"), "bare");
+    const QString elsewhere = QDir(scratch()).filePath(QStringLiteral("sub"));
+    QDir().mkpath(elsewhere);
+    writeFile(elsewhere + QStringLiteral("/y.txt"), "typed path");
+
+    struct Case {
+        QString filter, typed, loaded, nameBox;
+    } cases[] = {
+        {DefaultFileTypeFilter, "brief", "brief.txt", "brief.txt"},
+        {DefaultFileTypeFilter, "brief.old", "brief.old", "brief.old"},
+        {"Alle Dateien (*.*)", "notes", "notes", "notes"},
+        {"*.xyz", "notes", "notes", "notes"},
+        {DefaultFileTypeFilter, elsewhere + "/y.txt", "sub/y.txt", elsewhere + "/y.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        s.Endungen->setEditText(c.filter);
+        open(c.typed);
+        const QString path = QDir(scratch()).filePath(c.loaded);
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);
+        EXPECT_EQ(s.CurrentFilePath, path);
+        EXPECT_EQ(s.Dateiname->text(), c.nameBox);
+        EXPECT_EQ(s.Text2->rawText(), readFile(path));
+        s.Dir1->setPath(scratch());
+    }
+}
+
+TEST_F(LoadDocument, LoadFillsTheDocumentStateAndTwoLoadsFollowTheSecond) {
+    const QString first = file(QStringLiteral("eins.txt"), "erste Datei");
+    const QString second = file(QStringLiteral("zwei.txt"), QByteArray(3000, 'x'));
+    s.SaveAsPath = QStringLiteral("/somewhere/saved.txt");
+    s.DocumentIsNew = 1;
+    open(QStringLiteral("eins.txt"));
+    open(QStringLiteral("zwei.txt"));
+
+    EXPECT_FALSE(panelUp());
+    EXPECT_FALSE(s.Text2->isHidden());
+    EXPECT_EQ(s.Text2->rawText(), QByteArray(3000, 'x'));
+    EXPECT_TRUE(s.TextIsUnmodified());
+    EXPECT_EQ(s.DocumentFromFile, 1);
+    EXPECT_EQ(s.DocumentIsNew, 0);
+    EXPECT_TRUE(s.SaveAsPath.isEmpty());
+    EXPECT_EQ(s.OpenFailed, 0);
+    EXPECT_EQ(s.OpenPanelShown, 0);
+    EXPECT_EQ(s.LoadCount, 4);
+    EXPECT_EQ(s.PendingOpen, 1);
+    EXPECT_EQ(s.CurrentFilePath, second);
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + second);
+    EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#1")), second);
+    EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#2")), first);
+    EXPECT_EQ(s.InfoFileName, QStringLiteral("zwei.txt"));
+    EXPECT_EQ(s.InfoFileDate, GeneralDateText(QFileInfo(second).lastModified()));
+    // The size on disk, taken before the read.
+    EXPECT_EQ(s.FInfo->text(), FileInfoText(QStringLiteral("zwei.txt"), QStringLiteral("2,929 kb"), s.InfoFileDate));
+    // The open button stays raised as the document's origin.
+    EXPECT_EQ(twips::Left(s.LabelOpen), 720);
+    EXPECT_EQ(twips::Top(s.LabelOpen), 960);
+}
+
+TEST_F(LoadDocument, MissingFileIsReportedAndThePanelStays) {
+    MainScreen::OpenCount = 1;  // the second open of a run without a command line
+    s.Dir1->setPath(QStringLiteral("/"));
+    open(QStringLiteral("tolvendi-gibt-es-nicht.txt"));
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, cannotOpen(QStringLiteral("/tolvendi-gibt-es-nicht.txt")));
+    EXPECT_EQ(boxes.shown()[0].style, 16);
+    EXPECT_EQ(boxes.shown()[0].title, platform::ApplicationTitle);
+    EXPECT_TRUE(panelUp());
+    EXPECT_EQ(s.LoadCount, 0);
+    EXPECT_EQ(s.OpenFailed, 0);
+    EXPECT_EQ(s.Dateiname->text(), QStringLiteral("tolvendi-gibt-es-nicht.txt"));
+    s.Command2_Click();
+}
+
+TEST_F(LoadDocument, AnythingButARegularFileIsRefusedAtOnce) {
+    const QString fifo = scratchFile(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir().mkpath(scratchFile(QStringLiteral("ordner.txt")));
+    s.Endungen->setEditText(QStringLiteral("Alle Dateien (*.*)"));
+    for (const QString& path : {fifo, scratchFile(QStringLiteral("ordner.txt")), QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        boxes.clear();
+        QElapsedTimer clock;
+        clock.start();
+        open(path);
+        EXPECT_LT(clock.elapsed(), 2000);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].prompt, cannotOpen(path));
+        EXPECT_TRUE(panelUp());
+        s.Command2_Click();
+    }
+}
+
+TEST_F(LoadDocument, EmptyNameBoxIsOfflineOutsideTheCommandLine) {
+    s.LabelOpen_Click();
+    s.Dateiname->clear();
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Sounds"), QStringLiteral("1"));
+    const QString offline = file(QStringLiteral("offline.wav"), "RIFF");
+    SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(QStringLiteral("Button offline")), offline);
+    sounds.clear();
+    s.Command1_Click();
+    EXPECT_EQ(sounds.played(), QStringList{QStringLiteral("async:") + offline});
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(panelUp());
+    EXPECT_EQ(s.LoadCount, 0);
+    s.Command2_Click();
+}
+
+// A failed read must leave the previous document as it was: its text, its
+// origin (a later quick save still goes to its own file) and the recent files.
+TEST_F(LoadDocument, ReadFailureGivesBackThePreviousDocumentAndItsOrigin) {
+    const QString kept = file(QStringLiteral("bisher.txt"), "bisheriger Text");
+    open(QStringLiteral("bisher.txt"));
+    s.SaveAsPath = QStringLiteral("/saved/as.txt");
+    const QString vanishing = file(QStringLiteral("weg.txt"), "kurz da");
+
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1"));
+    s.LabelOpen_Click();
+    s.Dateiname->setText(QStringLiteral("weg.txt"));
+    // The file goes away during the panel's animation, after the probe.
+    QTimer::singleShot(0, [&] { QFile::remove(vanishing); });
+    s.Command1_Click();
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, cannotOpen(vanishing));
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("bisheriger Text"));
+    EXPECT_TRUE(s.TextIsUnmodified());
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + kept);
+    EXPECT_EQ(s.SaveAsPath, QStringLiteral("/saved/as.txt"));
+    EXPECT_EQ(s.DocumentFromFile, 1);
+    EXPECT_EQ(s.Text2->FileName(), kept);
+    EXPECT_EQ(s.CurrentFilePath, kept);
+    EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#1")), kept);
+    EXPECT_EQ(s.LoadCount, 4);
+    EXPECT_EQ(s.OpenFailed, 1);
+    EXPECT_FALSE(s.Text2->isHidden());
+    EXPECT_FALSE(panelUp());
+}
+
+TEST_F(LoadDocument, FileLargerThanMemoryGetsAClearMessage) {
+    const QString huge = scratchFile(QStringLiteral("riesig.txt"));
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1) << 42));  // sparse: takes no disk space
+    f.close();
+    open(QStringLiteral("riesig.txt"));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, huge + CR + QStringLiteral("Die Datei ist zu groß für den freien Arbeitsspeicher.")
+                                           + CR + CR
+                                           + QStringLiteral("Schließen Sie andere Programme und versuchen Sie es erneut."));
+    EXPECT_EQ(boxes.shown()[0].style, 16);
+    EXPECT_EQ(s.OpenFailed, 1);
+    EXPECT_TRUE(s.Text2->isEmpty());
+}
+
+TEST_F(LoadDocument, EncodedFileIsCoveredAndOffersDecoding) {
+    const QString path = file(QStringLiteral("geheim.txt"), encoding::encodedTagBytes() + QByteArray("\x01\x02rest"));
+    boxes.answer(platform::mb::No);
+    open(QStringLiteral("geheim.txt"));
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("Diese Datei wurde mit Tolvendi kodiert!") + CR
+                                           + QStringLiteral("Der Inhalt einer kodierten Datei kann nicht geändert werden.")
+                                           + CR + CR + QStringLiteral("Wollen Sie sie nun dekodieren?"));
+    EXPECT_EQ(boxes.shown()[0].style, 36);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Datei ist kodiert"));
+    EXPECT_FALSE(s.picHideEditorBox->isHidden());
+    EXPECT_EQ(twips::Width(s.picHideEditorBox), twips::Width(s.Text2));
+    EXPECT_EQ(twips::Height(s.picHideEditorBox), twips::Height(s.Text2));
+    EXPECT_TRUE(s.tmrBlinkEncode->Enabled());
+    EXPECT_EQ(s.CurrentFilePath, path);
+
+    // The file search's way in asks the same but lays no cover.
+    s.picHideEditorBox->hide();
+    s.tmrBlinkEncode->setEnabled(false);
+    boxes.clear();
+    boxes.answer(platform::mb::No);
+    s.Dateiname->setText(path);
+    s.OpenFile();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Datei ist kodiert"));
+    EXPECT_TRUE(s.picHideEditorBox->isHidden());
+}
+
+TEST_F(LoadDocument, OpenedAndCancelledFilesStayByteForByte) {
+    const QByteArray windows1252("Gr\xfc\xdf" "e \x80 und \x81\r\nZeile\rlos\n", 25);
+    const QByteArray utf8Bom("\xef\xbb\xbf" "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\r\n");
+    for (const QByteArray& bytes : {windows1252, utf8Bom}) {
+        const QString path = file(QStringLiteral("genau.txt"), bytes);
+        open(QStringLiteral("genau.txt"));
+        EXPECT_TRUE(s.Text2->Text().startsWith(QStringLiteral("Grüße €")));
+        s.LabelOpen_Click();
+        s.Command2_Click();
+        EXPECT_TRUE(s.TextIsUnmodified());
+        EXPECT_EQ(readFile(path), bytes);
+    }
+}
+
+TEST_F(LoadDocument, OpenFileAsksBeforeReplacingAChangedText) {
+    const QString path = file(QStringLiteral("gefunden.txt"), "gefunden");
+    s.Text2->show();
+    s.Text2->setText(QStringLiteral("ungesichert"));
+    s.SaveAsPath = QStringLiteral("/doc/alt.txt");
+
+    boxes.answer(platform::mb::Cancel);
+    s.Dateiname->setText(path);
+    s.OpenFile();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("/doc/alt.txt") + CR + QStringLiteral("wurde geändert.") + CR + CR
+                                           + QStringLiteral("Möchten Sie die Änderungen speichern?"));
+    EXPECT_EQ(boxes.shown()[0].style, 35);
+    EXPECT_EQ(s.Text2->Text(), QStringLiteral("ungesichert"));
+
+    // No: the file replaces the text.
+    boxes.answer(platform::mb::No);
+    s.OpenFile();
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("gefunden"));
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);
+}
+
+TEST_F(LoadDocument, CountersStopAtTheirLargestValue) {
+    file(QStringLiteral("z.txt"), "z");
+    s.LoadCount = INT_MAX - 1;
+    MainScreen::OpenCount = INT_MAX;
+    open(QStringLiteral("z.txt"));
+    EXPECT_EQ(s.LoadCount, INT_MAX - 1);
+    EXPECT_EQ(MainScreen::OpenCount, INT_MAX);
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("z"));
+}

@@ -1,0 +1,357 @@
+#include "shell/MainScreen.h"
+
+#include "commands/Form2.h"
+#include "platform/FileLists.h"
+#include "platform/Keys.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace twips = platform::twips;
+
+namespace {
+
+const QChar CR(13);
+const QString Dateien = QStringLiteral("Dateien");
+
+}  // namespace
+
+// The open command, its cancel, the command-line open, the readme and the
+// recent-file entries, with real files in a scratch folder.
+class OpenCommand : public TolvendiTest {
+protected:
+    MainScreen& s = platform::instanceOf<MainScreen>();
+
+    OpenCommand() {
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Sounds"), QStringLiteral("1"));
+        s.Timer9->setEnabled(false);
+        s.Timer10->setEnabled(false);
+        s.Text2->clear();
+        s.Text2->setEnabled(true);
+        s.Text2->setFileName({});
+        s.SetUnmodifiedText();
+        s.LoadCount = 0;
+        MainScreen::OpenCount = 0;
+        s.CommandLine.clear();
+        s.CommandLineLoad = 0;
+        s.OpenFailed = 0;
+        s.DocumentFromFile = 0;
+        s.DocumentIsNew = 0;
+        s.OpenPanelShown = 0;
+        s.SaveAsPath.clear();
+        s.CurrentFilePath.clear();
+        s.PendingExit = s.PendingOpen = s.PendingNew = s.PendingClose = 0;
+        s.setWindowTitle(QStringLiteral("Tolvendi"));
+        s.Endungen->setEditText(DefaultFileTypeFilter);
+        s.Dir1->setPath(scratch());
+    }
+
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = scratchFile(name);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, bytes);
+        return path;
+    }
+
+    // A wave file for an event word; returns what the recorder lists.
+    QString sound(const QString& word) {
+        const QString path = file(SoundKeyForWord(word) + QStringLiteral(".wav"), "RIFF");
+        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
+        return QStringLiteral("async:") + path;
+    }
+
+    bool panelUp() const {
+        return !s.Drive1->isHidden() && !s.Dir1->isHidden() && !s.File1->isHidden() && !s.Command1->isHidden()
+               && !s.Command2->isHidden();
+    }
+
+    void load(const QString& path) {
+        s.LabelOpen_Click();
+        s.Dateiname->setText(path);
+        s.Command1_Click();
+        ASSERT_FALSE(panelUp());
+    }
+};
+
+TEST_F(OpenCommand, OpensThePanelAndRefusesASecondTime) {
+    const QString opening = sound(QStringLiteral("Datei öffnen"));
+    const QString offline = sound(QStringLiteral("Button offline"));
+    s.setWindowTitle(QStringLiteral("Tolvendi - vorher"));
+    s.LabelOpen_Click();
+
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(sounds.played(), QStringList{opening});
+    EXPECT_TRUE(panelUp());
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi"));
+    EXPECT_EQ(s.CaptionBeforeOpen, QStringLiteral("Tolvendi - vorher"));
+    EXPECT_EQ(twips::Left(s.LabelOpen), 720);
+    EXPECT_EQ(twips::Top(s.LabelOpen), 960);
+    for (QWidget* w : std::initializer_list<QWidget*>{s.LabelClose, s.LabelNew, s.Label3, s.LabelSave, s.LabelPrint, s.LabelEnde, s.Text2})
+        EXPECT_TRUE(w->isHidden());
+    EXPECT_EQ(s.OpenPanelShown, 1);
+    EXPECT_EQ(s.PendingOpen, 1);
+    EXPECT_EQ(MainScreen::OpenCount, 1);
+    EXPECT_EQ(s.File1->Pattern(), QStringLiteral("*.txt"));
+
+    sounds.clear();
+    s.LabelOpen_Click();
+    EXPECT_EQ(sounds.played(), QStringList{offline});
+    EXPECT_EQ(MainScreen::OpenCount, 1);
+    EXPECT_EQ(s.CaptionBeforeOpen, QStringLiteral("Tolvendi - vorher"));
+    s.Command2_Click();
+}
+
+TEST_F(OpenCommand, ChangedTextIsAskedAboutByItsName) {
+    const QString path = file(QStringLiteral("doc.txt"), "Text");
+    load(path);
+    s.Text2->setText(QStringLiteral("geändert"));
+    const int countBefore = MainScreen::OpenCount;
+
+    struct Case {
+        QString saveAs, named;
+    } cases[] = {{QStringLiteral("/ziel/als.txt"), QStringLiteral("/ziel/als.txt")}, {QString(), path}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        s.SaveAsPath = c.saveAs;
+        boxes.answer(platform::mb::Cancel);
+        s.LabelOpen_Click();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].prompt, c.named + CR + QStringLiteral("wurde geändert.") + CR + CR
+                                               + QStringLiteral("Möchten Sie die Änderungen speichern?"));
+        EXPECT_EQ(boxes.shown()[0].style, 35);
+        // Cancel changes nothing on screen.
+        EXPECT_FALSE(panelUp());
+        EXPECT_EQ(s.Text2->Text(), QStringLiteral("geändert"));
+    }
+    EXPECT_EQ(s.PendingOpen, 1);
+    EXPECT_EQ(MainScreen::OpenCount, countBefore + 2);
+}
+
+TEST_F(OpenCommand, CancelRightAfterStartGoesBackToTheClosedScreen) {
+    const QString cancel = sound(QStringLiteral("Abbrechen"));
+    s.Text2->hide();
+    s.LabelOpen_Click();
+    sounds.clear();
+    s.Command2_Click();
+
+    EXPECT_EQ(sounds.played(), QStringList{cancel});
+    EXPECT_FALSE(panelUp());
+    EXPECT_TRUE(s.Text2->isHidden());
+    EXPECT_EQ(twips::Left(s.LabelOpen), 240);
+    EXPECT_EQ(twips::Top(s.LabelOpen), s.ScaleHeight() - 2950);
+    for (QWidget* w : std::initializer_list<QWidget*>{s.LabelOpen, s.LabelNew, s.Label3, s.LabelEnde})
+        EXPECT_FALSE(w->isHidden());
+    for (QWidget* w : std::initializer_list<QWidget*>{s.LabelClose, s.LabelPrint, s.LabelSave})
+        EXPECT_TRUE(w->isHidden());
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi"));
+    EXPECT_TRUE(s.Text2->isEmpty());
+    EXPECT_TRUE(s.TextIsUnmodified());
+    EXPECT_EQ(s.PendingOpen, 0);
+    EXPECT_EQ(s.OpenPanelShown, 0);
+}
+
+// Unsaved edits come back with the cancel and are still unsaved.
+TEST_F(OpenCommand, CancelGivesBackTheDocumentAndWhetherItWasChanged) {
+    const QString path = file(QStringLiteral("doc.txt"), "gespeichert");
+    load(path);
+
+    s.LabelOpen_Click();
+    s.Command2_Click();
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("gespeichert"));
+    EXPECT_TRUE(s.TextIsUnmodified());
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);
+    EXPECT_FALSE(s.Text2->isHidden());
+    EXPECT_FALSE(s.LabelClose->isHidden());
+    EXPECT_EQ(twips::Left(s.LabelOpen), 720);
+
+    s.Text2->setText(QStringLiteral("ungesichert"));
+    boxes.answer(platform::mb::No);
+    s.LabelOpen_Click();
+    EXPECT_TRUE(panelUp());
+    EXPECT_TRUE(s.Text2->isEmpty());
+    s.Command2_Click();
+    EXPECT_EQ(s.Text2->Text(), QStringLiteral("ungesichert"));
+    EXPECT_FALSE(s.TextIsUnmodified());
+    EXPECT_EQ(s.UnmodifiedText, QByteArray("gespeichert"));
+    // Keys reach the cancel too: Esc while the panel is up.
+    boxes.answer(platform::mb::No);
+    s.LabelOpen_Click();
+    int key = platform::keys::Escape, shift = 0;
+    s.Form_KeyDown(key, shift);
+    EXPECT_FALSE(panelUp());
+    EXPECT_FALSE(s.TextIsUnmodified());
+}
+
+TEST_F(OpenCommand, CommandLineOpensTheFileWithoutThePanel) {
+    const QString path = file(QStringLiteral("start/Notiz.txt"), "vom Start");
+    sound(QStringLiteral("Datei öffnen"));
+    sound(QStringLiteral("OK"));
+    s.LoadCommand(path);
+
+    EXPECT_TRUE(sounds.played().isEmpty());
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(panelUp());
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("vom Start"));
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);
+    EXPECT_EQ(GetSetting(Dateien, QStringLiteral("#1")), path);
+    EXPECT_EQ(s.CurrentFilePath, path);
+    EXPECT_EQ(s.CommandLineLoad, 0);
+    EXPECT_EQ(MainScreen::OpenCount, 2);
+    EXPECT_EQ(s.Endungen->currentText(), QStringLiteral("Textdateien (*.txt)"));
+    EXPECT_EQ(s.File1->Pattern(), QStringLiteral("*.txt"));
+    EXPECT_EQ(s.Dir1->Path(), QFileInfo(path).path());
+    EXPECT_EQ(s.Dateiname->text(), QStringLiteral("Notiz.txt"));
+
+    // The user's first own open is an ordinary one.
+    s.LabelOpen_Click();
+    EXPECT_EQ(sounds.played().size(), 1);
+    EXPECT_TRUE(panelUp());
+    s.Command2_Click();
+}
+
+TEST_F(OpenCommand, CommandLineChoosesTheFilterByExtension) {
+    struct Case {
+        QString name, filter, pattern;
+    } cases[] = {
+        // No dot: the OK completes the name with the start-up filter's
+        // ".txt" and loads that file.
+        {"ohne", "Textdateien (*.txt)", "*.txt"},
+        {"a.LoG", "LOG-Dateien (*.log)", "*.log"},
+        {"b.htm", "HTML-Dateien (*.htm;*.html)", "*.htm;*.html"},
+        {"c.md", "*.md", "*.md"},
+    };
+    file(QStringLiteral("ohne.txt"), "ergänzt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        if (c.name != u"ohne")
+            file(c.name, "x");
+        s.LoadCommand(scratchFile(c.name));
+        EXPECT_TRUE(boxes.shown().empty());
+        if (c.name == u"ohne") {
+            EXPECT_EQ(s.Text2->rawText(), QByteArray("ergänzt"));
+            EXPECT_EQ(s.CurrentFilePath, scratchFile(QStringLiteral("ohne.txt")));
+        }
+        EXPECT_EQ(s.Endungen->currentText(), c.filter);
+        EXPECT_EQ(s.File1->Pattern(), c.pattern);
+    }
+}
+
+TEST_F(OpenCommand, MissingCommandLineFileEndsOnTheClosedScreen) {
+    const QString path = scratchFile(QStringLiteral("fehlt.txt"));
+    s.LoadCommand(path);
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(path + CR + QStringLiteral("Die Datei konnte nicht geöffnet werden.")));
+    EXPECT_FALSE(panelUp());
+    EXPECT_TRUE(s.Text2->isHidden());
+    EXPECT_TRUE(s.Text2->isEmpty());
+    for (QWidget* w : std::initializer_list<QWidget*>{s.LabelOpen, s.LabelNew, s.Label3, s.LabelEnde})
+        EXPECT_FALSE(w->isHidden());
+    EXPECT_EQ(twips::Left(s.LabelOpen), 240);
+    EXPECT_TRUE(s.CurrentFilePath.isEmpty());
+    EXPECT_TRUE(s.SaveAsPath.isEmpty());
+    EXPECT_TRUE(s.Dateiname->text().isEmpty());
+    EXPECT_EQ(s.OpenFailed, 0);
+    EXPECT_EQ(s.PendingOpen, 0);
+    // A later OK must not take the command-line branch.
+    EXPECT_EQ(s.CommandLineLoad, 0);
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi"));
+}
+
+TEST_F(OpenCommand, NoCommandLineChangesNothing) {
+    s.LoadCommand(QString());
+    EXPECT_EQ(MainScreen::OpenCount, 0);
+    EXPECT_EQ(s.CommandLineLoad, 0);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(OpenCommand, ReadmeBesideTheProgramOpensAndAMissingOneGoesBack) {
+    const QString readme = QCoreApplication::applicationDirPath() + QStringLiteral("/Readme.txt");
+    const bool made = !QFile::exists(readme);
+    if (made)
+        writeFile(readme, "Liesmich");
+    s.RShow();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + readme);
+    EXPECT_EQ(s.Text2->rawText(), readFile(readme));
+    EXPECT_FALSE(s.Text2->isHidden());
+
+    // Without it: the message, then back to the document shown before.
+    const QByteArray shownBefore = s.Text2->rawText();
+    const QString aside = readme + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(readme, aside));
+    s.RShow();
+    QFile::rename(aside, readme);
+    if (made)
+        QFile::remove(readme);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(readme + CR));
+    EXPECT_EQ(s.Text2->rawText(), shownBefore);
+    EXPECT_FALSE(s.Text2->isHidden());
+    EXPECT_FALSE(s.LabelEnde->isHidden());
+}
+
+TEST_F(OpenCommand, RecentEntryReopensItsFileAndPointsTheLists) {
+    const QString a = file(QStringLiteral("a.txt"), "a");
+    const QString b = file(QStringLiteral("b.txt"), "b");
+    const QString c = file(QStringLiteral("web/seite.htm"), "<p>");
+    for (const QString& p : {c, b, a})
+        AddRecentFile(p);
+    Form2& menus = platform::loaded<Form2>();
+    const auto items = menus.recentFileItems();
+    for (int k = 1; k <= 3; ++k)
+        items[k - 1]->setText(u'&' + QString::number(k) + u' ' + GetSetting(Dateien, RecentFileKey(k)));
+
+    s.LabelOpen_Click();
+    items[2]->trigger();  // the third newest
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("<p>"));
+    EXPECT_EQ(GetSetting(Dateien, QStringLiteral("#1")), c);
+    EXPECT_EQ(GetSetting(Dateien, QStringLiteral("#2")), a);
+    EXPECT_EQ(GetSetting(Dateien, QStringLiteral("#3")), b);
+    EXPECT_EQ(s.Dir1->Path(), QFileInfo(c).path());
+    EXPECT_EQ(s.Endungen->currentText(), QStringLiteral("HTML-Dateien (*.htm;*.html)"));
+    EXPECT_EQ(s.File1->Pattern(), QStringLiteral("*.htm;*.html"));
+
+    // A recent file deleted meanwhile: the message, the panel stays, the
+    // lists and the filter stay as they were.
+    QFile::remove(b);
+    items[2]->setText(QStringLiteral("&3 ") + b);
+    s.LabelOpen_Click();
+    s.SubFile3_Click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(b + CR));
+    EXPECT_TRUE(panelUp());
+    EXPECT_EQ(s.Dateiname->text(), b);
+    EXPECT_EQ(s.Dir1->Path(), QFileInfo(c).path());
+    EXPECT_EQ(s.Endungen->currentText(), QStringLiteral("HTML-Dateien (*.htm;*.html)"));
+    s.Command2_Click();
+}
+
+TEST_F(OpenCommand, FileListMouseDownSetsTheFileMenu) {
+    file(QStringLiteral("brief.txt"), "b");
+    Form2& menus = platform::loaded<Form2>();
+    s.File1->setPath(scratch());
+    s.File1->setPattern(QStringLiteral("*.txt"));
+    s.File1->Refresh();
+    ASSERT_EQ(s.File1->ListCount(), 1) << s.File1->Path().toStdString() << " " << scratch().toStdString();
+
+    s.File1->setListIndex(-1);
+    s.File1_MouseDown(1, 0, 0, 0);
+    EXPECT_EQ(menus.FileProp->text(), QStringLiteral("&Eigenschaften"));
+    EXPECT_FALSE(menus.FileProp->isEnabled());
+    EXPECT_FALSE(menus.mnuDeleteFile->isEnabled());
+    EXPECT_TRUE(menus.SearchFile->isEnabled());
+
+    s.File1->setListIndex(0);
+    s.File1_MouseDown(1, 0, 0, 0);
+    EXPECT_EQ(menus.FileProp->text(), QStringLiteral("&Eigenschaften von brief.txt"));
+    EXPECT_TRUE(menus.FileProp->isEnabled());
+    EXPECT_TRUE(menus.mnuDeleteFile->isEnabled());
+}

@@ -1,0 +1,341 @@
+#include "platform/FileLists.h"
+
+#include "platform/Failure.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+#include <sys/stat.h>
+
+using namespace platform;
+
+// Readable QStrings in failure messages.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+int failureNumber(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const Failure& failure) {
+        return failure.Number();
+    }
+    return 0;
+}
+
+QStringList listed(const FileListBox& box) {
+    QStringList names;
+    for (int i = 0; i < box.ListCount(); ++i)
+        names << box.List(i);
+    return names;
+}
+
+// Puts a reader in place for one test and the real one back afterwards.
+struct ReaderScope {
+    explicit ReaderScope(folders::Reader reader, int timeoutMs = folders::timeout()) : oldTimeout(folders::timeout()) {
+        folders::setReader(std::move(reader));
+        folders::setTimeout(timeoutMs);
+    }
+    ~ReaderScope() {
+        folders::setReader({});
+        folders::setTimeout(oldTimeout);
+    }
+    int oldTimeout;
+};
+
+}  // namespace
+
+TEST(FilePatterns, MatchLikeTheOriginalPlatform) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"Brief.txt", "*.txt", true},     {"BRIEF.TXT", "*.txt", true},   {"brief.Txt", "*.TXT", true},
+        {"brief.txt.bak", "*.txt", false}, {"a.htm", "*.htm;*.html", true}, {"a.html", "*.htm;*.html", true},
+        {"a.htmx", "*.htm;*.html", false}, {"Makefile", "*.*", true},     {".bashrc", "*.*", true},
+        {"x", "*", true},                 {"a1.log", "a?.log", true},     {"a12.log", "a?.log", false},
+        {"a.log", "*.txt; *.log", true},  {"a.log", "", false},           {"a.log", ";;", false},
+        {"straße.txt", "STRAßE.*", true}, {"notes", "*.", false},         {"notes.", "*.", true},
+        {"Textdateien (*.txt)", "Textdateien (*.txt)", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(folders::matchesPattern(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.matches)
+            << c.name << " / " << c.pattern;
+}
+
+TEST(Drives, ComeFromTheMountTableWithoutPseudoFileSystems) {
+    const QByteArray table =
+        "overlay / overlay rw 0 0\n"
+        "proc /proc proc rw 0 0\n"
+        "sysfs /sys sysfs rw 0 0\n"
+        "tmpfs /dev/shm tmpfs rw 0 0\n"
+        "tmpfs /run tmpfs rw 0 0\n"
+        "/dev/sda2 /home ext4 rw 0 0\n"
+        "/dev/sdb1 /run/media/anna/USB\\040STICK vfat rw 0 0\n"
+        "/dev/sda1 /etc/hosts ext4 rw 0 0\n"
+        "tmpfs /tmp tmpfs rw 0 0\n"
+        "server:/export /mnt/nfs nfs4 rw 0 0\n"
+        "systemd-1 /mnt/auto autofs rw 0 0\n"
+        "/dev/sdc1 /home ext4 rw 0 0\n"
+        "garbage\n";
+    QStringList points;
+    QString homeDevice;
+    for (const drives::Mount& m : drives::parseMounts(table)) {
+        points << m.mountPoint;
+        if (m.mountPoint == u"/home")
+            homeDevice = m.device;
+    }
+    EXPECT_EQ(points, (QStringList{"/", "/home", "/mnt/nfs", "/run/media/anna/USB STICK", "/tmp"}));
+    EXPECT_EQ(homeDevice, "/dev/sdc1");  // the later mount hides the earlier
+
+    EXPECT_EQ(drives::driveOf("/home/anna/Brief.txt", points), "/home");
+    EXPECT_EQ(drives::driveOf("/homework/x", points), "/");
+    EXPECT_EQ(drives::driveOf("/run/media/anna/USB STICK", points), "/run/media/anna/USB STICK");
+    EXPECT_EQ(drives::driveOf("/usr", points), "/");
+}
+
+TEST(Drives, TheRealTableAlwaysHoldsTheRoot) {
+    bool root = false;
+    for (const drives::Mount& m : drives::mounted())
+        root = root || m.mountPoint == u"/";
+    EXPECT_TRUE(root);
+}
+
+class FileListsTest : public TolvendiTest {
+protected:
+    void SetUp() override {
+        for (const char* name : {"b.txt", "A.txt", "c.TXT", "notes", ".hidden", "page.htm", "page.html", "run.log"})
+            writeFile(scratchFile(name), "x");
+        QDir(scratch()).mkpath("sub/deeper");
+        QDir(scratch()).mkpath("Beta");
+        QDir(scratch()).mkpath("alpha");
+        QFile::link(scratchFile("A.txt"), scratchFile("link.txt"));
+        QFile::link(scratchFile("missing"), scratchFile("broken.txt"));
+        ::mkfifo(QFile::encodeName(scratchFile("pipe.txt")).constData(), 0600);
+    }
+};
+
+TEST_F(FileListsTest, FileListShowsMatchingRegularFilesSortedWithoutRegardToCase) {
+    FileListBox box;
+    QSignalSpy paths(&box, &FileListBox::PathChange);
+    QSignalSpy patterns(&box, &FileListBox::PatternChange);
+    box.setPath(scratch());
+    EXPECT_EQ(paths.count(), 1);
+    EXPECT_EQ(box.Pattern(), "*.*");
+    // Links to files count as files; broken links, pipes and folders do not.
+    EXPECT_EQ(listed(box), (QStringList{".hidden", "A.txt", "b.txt", "c.TXT", "link.txt", "notes", "page.htm",
+                                        "page.html", "run.log"}));
+
+    box.setPattern("*.txt");
+    EXPECT_EQ(listed(box), (QStringList{"A.txt", "b.txt", "c.TXT", "link.txt"}));
+    box.setPattern("*.htm;*.html");
+    EXPECT_EQ(listed(box), (QStringList{"page.htm", "page.html"}));
+    EXPECT_EQ(patterns.count(), 2);
+    box.setPattern("*.htm;*.html");
+    EXPECT_EQ(patterns.count(), 2);  // the same value is no change
+
+    EXPECT_EQ(failureNumber([&] { box.setPattern("../*"); }), error::InvalidPropertyValue);
+    EXPECT_EQ(box.Pattern(), "*.htm;*.html");
+
+    box.setPath(scratch() + "/.");
+    EXPECT_EQ(paths.count(), 1);
+}
+
+TEST_F(FileListsTest, FileListFailuresLeaveOrReportTheFolder) {
+    FileListBox box;
+    box.setPath(scratch());
+    QSignalSpy paths(&box, &FileListBox::PathChange);
+
+    EXPECT_EQ(failureNumber([&] { box.setPath(scratchFile("nowhere")); }), error::PathNotFound);
+    EXPECT_EQ(failureNumber([&] { box.setPath(scratchFile("notes")); }), error::PathNotFound);
+    EXPECT_EQ(box.Path(), scratch());
+    EXPECT_EQ(paths.count(), 0);
+
+    // A folder that cannot be read is shown empty, and the caller hears of it.
+    const QString locked = scratchFile("sub");
+    ReaderScope scope([locked](const QString& path) {
+        if (path != locked)
+            return folders::readFolder(path);
+        folders::Listing refused;
+        refused.error = error::PermissionDenied;
+        refused.reason = errorDescription(error::PermissionDenied);
+        return refused;
+    });
+    EXPECT_EQ(failureNumber([&] { box.setPath(locked); }), error::PermissionDenied);
+    EXPECT_EQ(box.Path(), locked);
+    EXPECT_EQ(box.ListCount(), 0);
+    EXPECT_EQ(paths.count(), 1);
+}
+
+TEST_F(FileListsTest, AFolderThatDoesNotAnswerFailsInsteadOfFreezing) {
+    ReaderScope scope(
+        [](const QString& path) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return folders::readFolder(path);
+        },
+        50);
+    FileListBox files;
+    DirListBox folders;
+    const QString start = folders.Path();
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureNumber([&] { files.setPath(scratch()); }), error::DiskNotReady);
+    EXPECT_EQ(failureNumber([&] { folders.setPath(scratch()); }), error::DiskNotReady);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(350));
+    EXPECT_NE(files.Path(), scratch());
+    EXPECT_EQ(folders.Path(), start);
+}
+
+TEST_F(FileListsTest, FileListChoiceRaisesClickOnlyOnANewValue) {
+    FileListBox box;
+    box.setPath(scratch());
+    QSignalSpy clicks(&box, &FileListBox::Click);
+    EXPECT_EQ(box.ListIndex(), -1);
+    EXPECT_EQ(box.FileName(), "");
+
+    box.setListIndex(1);
+    EXPECT_EQ(box.FileName(), "A.txt");
+    box.setListIndex(1);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(failureNumber([&] { box.setListIndex(box.ListCount()); }), error::InvalidPropertyValue);
+    EXPECT_EQ(failureNumber([&] { box.List(-1); }), error::InvalidArrayIndex);
+
+    // A full path moves the list to its folder and chooses the file.
+    writeFile(scratchFile("sub/inner.txt"), "y");
+    box.setFileName(scratchFile("sub/inner.txt"));
+    EXPECT_EQ(box.Path(), scratchFile("sub"));
+    EXPECT_EQ(box.FileName(), "inner.txt");
+    EXPECT_EQ(clicks.count(), 2);
+
+    // A wildcard name is a pattern.
+    box.setFileName("*.log");
+    EXPECT_EQ(box.Pattern(), "*.log");
+
+    // Refresh sees new files and keeps the choice.
+    box.setPath(scratch());
+    box.setPattern("*.*");
+    box.setFileName("run.log");
+    writeFile(scratchFile("aaa.txt"), "z");
+    box.Refresh();
+    EXPECT_EQ(box.List(0), ".hidden");
+    EXPECT_EQ(box.List(2), "aaa.txt");
+    EXPECT_EQ(box.FileName(), "run.log");
+}
+
+TEST_F(FileListsTest, MouseGivesMouseDownClickThenDoubleClick) {
+    FileListBox box;
+    box.resize(200, 300);
+    box.setPath(scratch());
+    box.setPattern("*.txt");
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+
+    QStringList events;
+    QObject::connect(&box, &FileListBox::MouseDown, [&](int button, int, double, double) {
+        events << QString("down%1").arg(button);
+    });
+    QObject::connect(&box, &FileListBox::Click, [&] { events << "click:" + box.FileName(); });
+    QObject::connect(&box, &FileListBox::DblClick, [&] { events << "dbl:" + box.FileName(); });
+
+    const QPoint second = box.visualRect(box.model()->index(1, 0)).center();
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(events, (QStringList{"down1", "click:b.txt"}));
+
+    events.clear();
+    QTest::mouseClick(box.viewport(), Qt::RightButton, {}, box.visualRect(box.model()->index(0, 0)).center());
+    EXPECT_EQ(events, (QStringList{"down2"}));  // the right button leaves the choice alone
+    EXPECT_EQ(box.FileName(), "b.txt");
+
+    // A double click arrives as press, release, double click, release.
+    events.clear();
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(events, (QStringList{"down1", "click:b.txt", "dbl:b.txt"}));
+}
+
+TEST_F(FileListsTest, FolderListShowsAncestorsAndSortedSubfolders) {
+    DirListBox box;
+    QSignalSpy changes(&box, &DirListBox::Change);
+    box.setPath(scratch());
+    EXPECT_EQ(changes.count(), 1);
+    box.setPath(scratch() + "/");
+    EXPECT_EQ(changes.count(), 1);
+
+    EXPECT_EQ(box.ListIndex(), -1);
+    EXPECT_EQ(box.List(-1), scratch());
+    EXPECT_EQ(box.List(-2), QFileInfo(scratch()).absolutePath());
+    QStringList subfolders;
+    for (int i = 0; i < box.ListCount(); ++i)
+        subfolders << box.List(i);
+    EXPECT_EQ(subfolders, (QStringList{scratchFile("alpha"), scratchFile("Beta"), scratchFile("sub")}));
+    const int depth = static_cast<int>(scratch().count(u'/'));
+    EXPECT_EQ(box.List(-depth - 1), "/");
+    EXPECT_EQ(failureNumber([&] { box.List(-depth - 2); }), error::InvalidArrayIndex);
+
+    EXPECT_EQ(failureNumber([&] { box.setPath(scratchFile("nowhere")); }), error::PathNotFound);
+    EXPECT_EQ(box.Path(), scratch());
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(FileListsTest, FolderListOpensARowOnDoubleClickOrEnter) {
+    DirListBox box;
+    box.resize(300, 600);
+    box.setPath(scratch());
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QSignalSpy changes(&box, &DirListBox::Change);
+    QSignalSpy clicks(&box, &DirListBox::Click);
+
+    const int subRow = static_cast<int>(scratch().count(u'/')) + 1 + 2;
+    const QPoint sub = box.visualRect(box.model()->index(subRow, 0)).center();
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, sub);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(box.ListIndex(), 2);
+    EXPECT_EQ(box.Path(), scratch());
+
+    QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, sub);
+    EXPECT_EQ(box.Path(), scratchFile("sub"));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(box.ListCount(), 1);
+
+    box.setListIndex(0);
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.Path(), scratchFile("sub/deeper"));
+    box.setListIndex(-3);
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.Path(), scratch());
+    EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(FileListsTest, DriveListChoosesTheMountThatHoldsAPath) {
+    DriveListBox box;
+    box.setDrive("/");
+    box.setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + QFile::encodeName(scratch()) +
+                              " vfat rw 0 0\nproc /proc proc rw 0 0\n");
+    ASSERT_EQ(box.ListCount(), 2);
+    box.setDrive("/");
+    QSignalSpy changes(&box, &DriveListBox::Change);
+
+    box.setDrive(scratchFile("sub/deeper"));
+    EXPECT_EQ(box.Drive(), scratch());
+    EXPECT_EQ(changes.count(), 1);
+    box.setDrive(scratch());
+    EXPECT_EQ(changes.count(), 1);
+    box.setDrive("/usr/share");
+    EXPECT_EQ(box.Drive(), "/");
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(failureNumber([&] { box.setDrive(""); }), error::DeviceUnavailable);
+    EXPECT_EQ(failureNumber([&] { box.List(2); }), error::InvalidArrayIndex);
+
+    // A drive that goes away stays chosen until the user picks another.
+    box.setDrive(scratch());
+    box.setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n");
+    EXPECT_EQ(box.Drive(), scratch());
+    EXPECT_EQ(changes.count(), 3);
+}
