@@ -8,8 +8,6 @@
 #include "shell/Funktionen.h"
 
 #include <QFileInfo>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <QScopeGuard>
 
 #include <climits>
@@ -119,9 +117,7 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     try {
         // The editor takes the text only when the whole file was read, so a
         // failed read leaves the document and its origin as they were.
-        QElapsedTimer T; T.start();
         Text2->LoadFile(path);
-        fprintf(stderr,"load %lld\n",T.elapsed());
         AddRecentFile(path);
         InfoFileName = path.mid(path.lastIndexOf(u'/') + 1);
         InfoFileDate = GeneralDateText(QFileInfo(path).lastModified());
@@ -137,9 +133,7 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     DocumentIsNew = 0;
     DocumentFromFile = 1;
     SaveAsPath.clear();
-    QElapsedTimer T2; T2.start();
     SetUnmodifiedText();
-    fprintf(stderr,"snap %lld\n",T2.elapsed());
     setWindowTitle(QStringLiteral("Tolvendi - ") + path);
     if (commandLineBranch) {
         Dateiname->clear();

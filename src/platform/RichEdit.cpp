@@ -624,6 +624,13 @@ QByteArray RichEdit::toDocumentBytes(const QString& text) const {
 }
 
 QByteArray RichEdit::rawText() const {
+    // Right after a load the buffer holds the loaded bytes: share them
+    // instead of copying 100 MB again for the snapshot or the stash.
+    if (!loadedBytes_.isNull()) {
+        if (changeCounter() == loadedCounter_)
+            return loadedBytes_;
+        loadedBytes_.clear();
+    }
     const qint64 length = bufferLength();
     const qint64 gap = std::clamp<qint64>(sci(SCI_GETGAPPOSITION), 0, length);
     QByteArray out(length, Qt::Uninitialized);
@@ -1090,6 +1097,8 @@ void RichEdit::LoadFile(const QString& path) {
     replaceAll(loaded.utf8, lineEnd);
     format_ = loaded.format;
     fileName_ = path;
+    loadedBytes_ = loaded.utf8;
+    loadedCounter_ = changeCounter();
 }
 
 void RichEdit::SaveFile(const QString& path) {

@@ -147,6 +147,9 @@ private:
     qint64 cachedCodeFromByte(qint64 byte) const;
 
     QString fileName_;
+    // The bytes of the last load, while the text is unchanged since.
+    mutable QByteArray loadedBytes_;
+    quint64 loadedCounter_ = 0;
     textfile::Format format_;
     LineEnd lineEnd_ = LineEnd::Lf;
 
