@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "encoding/EncodedTag.h"
+#include "find/Suchen.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
@@ -140,6 +141,7 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         CommandLineLoad = 0;
     }
     CurrentFilePath = path;
+    FindNextCount = 0;
 
     if (HasEncodedTag(Text2->prefix(encoding::EncodedTagLength))) {
         if (fromOpenPanel) {

@@ -6,6 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
+#include "find/Suchen.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -115,6 +116,7 @@ TEST_F(LoadDocument, LoadFillsTheDocumentStateAndTwoLoadsFollowTheSecond) {
     s.SaveAsPath = QStringLiteral("/somewhere/saved.txt");
     s.DocumentIsNew = 1;
     open(QStringLiteral("eins.txt"));
+    FindNextCount = 5;
     open(QStringLiteral("zwei.txt"));
 
     EXPECT_FALSE(panelUp());
@@ -127,6 +129,7 @@ TEST_F(LoadDocument, LoadFillsTheDocumentStateAndTwoLoadsFollowTheSecond) {
     EXPECT_EQ(s.OpenFailed, 0);
     EXPECT_EQ(s.OpenPanelShown, 0);
     EXPECT_EQ(s.LoadCount, 4);
+    EXPECT_EQ(FindNextCount, 0);  // the next find-next starts at the caret
     EXPECT_EQ(s.PendingOpen, 1);
     EXPECT_EQ(s.CurrentFilePath, second);
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + second);
