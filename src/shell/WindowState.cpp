@@ -86,6 +86,7 @@ void MainScreen::connectWindowState() {
     connect(Image1, &platform::PictureButton::Click, this, &MainScreen::Image1_Click);
     Form2& menus = platform::instanceOf<Form2>();
     connect(menus.MenüShow, &QAction::triggered, this, &MainScreen::ReZoom);
+    connect(menus.MenüEnde, &QAction::triggered, this, &MainScreen::LabelEnde_Click);
     connect(menus.MenüMini, &QAction::triggered, this, &MainScreen::Image1_Click);
 }
 

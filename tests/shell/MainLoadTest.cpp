@@ -1,3 +1,4 @@
+#include "commands/Form2.h"
 #include "platform/Form.h"
 #include "platform/ProgramEnd.h"
 #include "platform/SettingsStore.h"
@@ -136,4 +137,12 @@ TEST_F(MainLoad, AChangedTextKeepsTheProgramRunning) {
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(m.isLoaded());
     m.Text2->setText(QString());
+}
+
+TEST_F(MainLoad, BeendenInTheTrayMenuRunsTheExit) {
+    load();
+    QAction* beenden = platform::instanceOf<Form2>().MenüEnde;
+    beenden->setEnabled(true);
+    EXPECT_THROW(beenden->trigger(), platform::ProgramEnded);
+    EXPECT_EQ(ended, 1);
 }
