@@ -298,18 +298,6 @@ void MainScreen::HideFilePanel() {
 }
 
 void MainScreen::BuildEditorFrame() {
-    // The ornament of the horizontal bar, centred on a width of whole twips.
-    const auto placeOrnament = [this](double width, double line3Inset) {
-        const double w = std::nearbyint(width);
-        twips::setLeft(Shape4, w / 2 - twips::Width(Shape4) / 2);
-        const double x = twips::Left(Shape4) - 20;
-        Line1->setX1(x);
-        Line1->setX2(x);
-        Line2->setX1(Line1->X1() + 20 + twips::Width(Shape4));
-        Line2->setX2(Line1->X2() + 20 + twips::Width(Shape4));
-        Line3->setX1(w - line3Inset);
-        Line3->setX2(w - line3Inset);
-    };
 
     if (AnimationsOn()) {
         runStep([&] {
@@ -343,7 +331,7 @@ void MainScreen::BuildEditorFrame() {
         runStep([&] { twips::setWidth(PicHori, ScaleWidth() - 4750); });
         PicHori->show();
         DorviBorderHori->show();
-        runStep([&] { placeOrnament(twips::Width(PicHori), 1250); });
+        runStep([&] { centreOrnament(twips::Width(PicHori), 1250); });
 
         // The horizontal bar grows out of the corner.
         slideEdge(
@@ -361,7 +349,7 @@ void MainScreen::BuildEditorFrame() {
         });
         runStep([&] { twips::setTop(NewDorviBar, 1470); });
         runStep([&] { twips::setWidth(DorviBorderHori, ScaleWidth() - 5575); });
-        runStep([&] { placeOrnament(twips::Width(DorviBorderHori), 450); });
+        runStep([&] { centreOrnament(twips::Width(DorviBorderHori), 450); });
         runStep([&] { twips::setTop(DorviBorder, 960); });
         runStep([&] { twips::setTop(PicHori, 970); });
         runStep([&] { twips::setTop(DorviBorderHori, 0); });

@@ -1,5 +1,7 @@
 #include "find/DialogChrome.h"
 
+#include "platform/KeyPreview.h"
+
 #include "platform/Controls.h"
 #include "platform/Failure.h"
 #include "platform/Form.h"
@@ -28,52 +30,6 @@ namespace {
 
 const QColor Teal(0, 128, 128);
 const QColor Orange(255, 128, 0);
-
-// The dialog's key preview. An application filter sees a key press once for
-// every widget it is offered to (the focused control, then its parents while
-// the key stays unused); only the first offer counts.
-class KeyPreview : public QObject {
-public:
-    KeyPreview(QWidget* dialog, std::function<void(int&, int&)> keyDown)
-        : QObject(dialog), dialog_(dialog), keyDown_(std::move(keyDown)) {}
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::ShortcutOverride:
-        case QEvent::KeyRelease:
-            seen_ = nullptr;
-            break;
-        case QEvent::KeyPress:
-            preview(receiver, static_cast<QKeyEvent*>(event));
-            break;
-        default:
-            break;
-        }
-        return false;  // the focused control still gets the key
-    }
-
-private:
-    void preview(QObject* receiver, QKeyEvent* event) {
-        auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!widget || widget->window() != dialog_ || !dialog_->isVisible())
-            return;
-        if (event == seen_ && seenBy_ && widget->isAncestorOf(seenBy_))
-            return;  // the same press, passed on to a parent
-        seen_ = event;
-        seenBy_ = widget;
-        int keyCode = keys::keyCode(event);
-        int shift = keys::shiftState(event);
-        keyDown_(keyCode, shift);
-        seen_ = event;
-        seenBy_ = widget;
-    }
-
-    QWidget* dialog_;
-    std::function<void(int&, int&)> keyDown_;
-    const QEvent* seen_ = nullptr;
-    QPointer<QWidget> seenBy_;
-};
 
 // Ends a modal loop when the dialog is hidden (unloaded).
 class HideWatch : public QObject {
@@ -260,7 +216,7 @@ bool DialogChrome::eventFilter(QObject* watched, QEvent* event) {
 // ---- Keys -----------------------------------------------------------------------
 
 void DialogChrome::installKeyPreview(std::function<void(int&, int&)> keyDown) {
-    qApp->installEventFilter(new KeyPreview(dialog_, std::move(keyDown)));
+    platform::installKeyPreview(dialog_, std::move(keyDown));
 }
 
 bool DialogChrome::commonKeys(int keyCode, int shift, const std::function<void()>& ok,

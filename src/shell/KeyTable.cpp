@@ -1,5 +1,7 @@
 #include "shell/MainScreen.h"
 
+#include "platform/KeyPreview.h"
+
 #include "platform/Keys.h"
 
 #include <QApplication>
@@ -99,55 +101,10 @@ const KeyRow* chosenRow(const MainScreen& screen, int keyCode, int shift) {
     return nullptr;
 }
 
-// The window's key preview. An application filter sees a key press once for
-// every widget it is offered to: the focused control first, then each parent
-// while the key stays unused. Only the first offer counts.
-class KeyPreview : public QObject {
-public:
-    explicit KeyPreview(MainScreen* screen) : QObject(screen), screen_(screen) {}
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::ShortcutOverride:
-        case QEvent::KeyRelease:
-            seen_ = nullptr;
-            break;
-        case QEvent::KeyPress:
-            preview(receiver, static_cast<QKeyEvent*>(event));
-            break;
-        default:
-            break;
-        }
-        return false;  // never consumes the key
-    }
-
-private:
-    void preview(QObject* receiver, QKeyEvent* event) {
-        auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!widget || widget->window() != screen_)
-            return;
-        if (event == seen_ && seenBy_ && widget->isAncestorOf(seenBy_))
-            return;  // the same press, passed on to a parent
-        seen_ = event;
-        seenBy_ = widget;
-        int keyCode = keys::keyCode(event);
-        int shift = keys::shiftState(event);
-        screen_->Form_KeyDown(keyCode, shift);
-        // A command may have handled other keys in a nested event loop.
-        seen_ = event;
-        seenBy_ = widget;
-    }
-
-    MainScreen* screen_;
-    const QEvent* seen_ = nullptr;
-    QPointer<QWidget> seenBy_;
-};
-
 }  // namespace
 
 void MainScreen::connectKeyTable() {
-    qApp->installEventFilter(new KeyPreview(this));
+    platform::installKeyPreview(this, [this](int& keyCode, int& shift) { Form_KeyDown(keyCode, shift); });
     connectEditorKeys();
 }
 

@@ -483,23 +483,24 @@ void MainScreen::Form_Resize() {
         DemoForm->Cls();
     }
     if (shown(PicHori))
-        runStep([&] { centreOrnament(); });
+        runStep([&] { centreOrnament(twips::Width(PicHori), 1250); });
     if (RestoreSoundPending == -1) {
         PlayEventSound(QStringLiteral("Wiederherstellen"));
         RestoreSoundPending = 0;
     }
 }
 
-void MainScreen::centreOrnament() {
-    const double w = std::nearbyint(twips::Width(PicHori));
+// The ornament of the horizontal bar, centred on a width of whole twips.
+void MainScreen::centreOrnament(double width, double line3Inset) {
+    const double w = std::nearbyint(width);
     twips::setLeft(Shape4, w / 2 - twips::Width(Shape4) / 2);
     const double x1 = twips::Left(Shape4) - 20;
     Line1->setX1(x1);
     Line1->setX2(x1);
     Line2->setX1(Line1->X1() + 20 + twips::Width(Shape4));
     Line2->setX2(Line1->X2() + 20 + twips::Width(Shape4));
-    Line3->setX1(w - 1250);
-    Line3->setX2(w - 1250);
+    Line3->setX1(w - line3Inset);
+    Line3->setX2(w - line3Inset);
 }
 
 void MainScreen::MoveDemo() {

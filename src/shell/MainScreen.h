@@ -486,7 +486,7 @@ private:
     void buildControls();
     void stackControls();
     bool frameShown() const;
-    void centreOrnament();
+    void centreOrnament(double width, double line3Inset);
 
     std::vector<Design> design_;
     std::vector<LineDesign> lineDesign_;
