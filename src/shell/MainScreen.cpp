@@ -134,6 +134,17 @@ void Shape::paintEvent(QPaintEvent*) {
 
 Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) { setMouseTracking(true); }
 
+void Label::paintEvent(QPaintEvent*) {
+    QString shown = text();
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(u'\r', u'\n');
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    painter.drawText(contentsRect(), flags, shown);
+}
+
 void Label::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit Click();

@@ -84,6 +84,9 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // CR, LF and CR LF each show as one line break, as the captions are built
+    // with CR alone.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A picture box that keeps what is drawn on it until it is cleared. Drawing
