@@ -3,6 +3,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace platform {
@@ -37,37 +38,62 @@ HScrollBar::HScrollBar(int min, int max, int largeChange, int value, QWidget* pa
 
 namespace {
 
-// One wake-up for every timer at the platform's resolution.
+// One wake-up for every timer: a tick at the platform's resolution fires each
+// member whose interval has passed. The main window's 1 ms timers run from
+// its creation to the end, so the tick runs anyway; riding on it, the slower
+// timers cost no wake-ups of their own.
 class SharedTicker : public QObject {
 public:
+    using Clock = std::chrono::steady_clock;
+
     static SharedTicker& instance() {
         static SharedTicker* ticker = new SharedTicker;  // lives as long as the program
         return *ticker;
     }
-    void join(Timer* t) {
-        if (std::find(members_.begin(), members_.end(), t) == members_.end())
-            members_.push_back(t);
+    void join(Timer* t, int intervalMs) {
+        leave(t);
+        const auto interval = std::chrono::milliseconds(std::max(intervalMs, Timer::Resolution));
+        members_.push_back({t, interval, Clock::now() + interval});
         if (!timer_.isActive())
             timer_.start(Timer::Resolution);
     }
     void leave(Timer* t) {
-        std::erase(members_, t);
+        std::erase_if(members_, [t](const Member& m) { return m.timer == t; });
         if (members_.empty())
             timer_.stop();
     }
 
 private:
+    struct Member {
+        Timer* timer;
+        std::chrono::milliseconds interval;
+        Clock::time_point due;
+    };
+
     SharedTicker() {
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            // A handler may switch timers on or off: tick a copy.
-            const std::vector<Timer*> members = members_;
-            for (Timer* t : members)
-                if (std::find(members_.begin(), members_.end(), t) != members_.end())
-                    emit t->Tick();
-        });
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     }
+
+    void tick() {
+        // Fire a member on the tick nearest its due time.
+        const auto now = Clock::now() + std::chrono::milliseconds(Timer::Resolution / 2);
+        std::vector<Timer*> due;
+        for (Member& m : members_) {
+            if (now < m.due)
+                continue;
+            m.due += m.interval;
+            if (m.due < now)
+                m.due = now + m.interval;
+            due.push_back(m.timer);
+        }
+        // A handler may switch timers on or off: fire only those still in.
+        for (Timer* t : due)
+            if (std::any_of(members_.begin(), members_.end(), [t](const Member& m) { return m.timer == t; }))
+                emit t->Tick();
+    }
+
     QTimer timer_;
-    std::vector<Timer*> members_;
+    std::vector<Member> members_;
 };
 
 }  // namespace
@@ -98,8 +124,8 @@ void Timer::restart() {
     }
     if (!enabled_ || interval_ <= 0)
         return;
-    if (interval_ <= Resolution) {
-        SharedTicker::instance().join(this);
+    if (interval_ <= SharedUpTo) {
+        SharedTicker::instance().join(this, interval_);
         shared_ = true;
     } else {
         timer_.start(interval_);

@@ -40,10 +40,11 @@ signals:
 
 // A timer as the original has it: Enabled and Interval; a changed interval
 // restarts the count; an interval of 0 never fires. Intervals below the
-// original desktop's timer resolution (about 16 ms) fire at that resolution,
-// and all such timers share one wake-up: a 1 ms timer means "as often as the
-// platform's timer fires", and a thousand wake-ups a second would cost several
-// percent of a core while the program is idle.
+// original desktop's timer resolution (about 16 ms) fire at that resolution:
+// a 1 ms timer means "as often as the platform's timer fires", and a thousand
+// wake-ups a second would cost several percent of a core while the program
+// is idle. Timers up to a second share one wake-up at that resolution and
+// fire on the tick nearest their due time.
 class Timer : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +55,7 @@ public:
     int Interval() const { return interval_; }
     void setInterval(int ms);
     static constexpr int Resolution = 16;
+    static constexpr int SharedUpTo = 1000;
 signals:
     void Tick();
 private:
