@@ -52,8 +52,19 @@ void MainScreen::OpenFile() {
     // (the save-as panel keeps it): ask first, and keep it for a failed read.
     const bool openPanelUp = !Command1->isHidden() && !Command2->isHidden();
     if (!openPanelUp) {
-        if (!askSaveBeforeOpen())
-            return;
+        if (!TextIsUnmodified()) {
+            // No command waits here to be run again: Yes saves to the
+            // document's own target and the load goes on. A document without
+            // one stays, with the save-as panel that is up to save it.
+            const int answer = AskSaveChanges(SaveChangesName(SaveAsker::Open));
+            if (answer == platform::mb::Cancel)
+                return;
+            if (answer == platform::mb::Yes) {
+                const QString target = ownSaveTarget();
+                if (target.isEmpty() || !writeDocument(target))
+                    return;
+            }
+        }
         keepDocumentForCancel();
     }
     acceptChosenFile(false);

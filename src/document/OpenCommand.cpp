@@ -102,13 +102,11 @@ bool MainScreen::openSteps(bool fromOpenCommand) {
 bool MainScreen::askSaveBeforeOpen() {
     if (TextIsUnmodified())
         return true;
-    const QChar cr(13);
-    const QString name = SaveAsPath.isEmpty() ? Text2->FileName() : SaveAsPath;
-    const int answer = MsgBox(name + cr + QStringLiteral("wurde geändert.") + cr + cr
-                                  + QStringLiteral("Möchten Sie die Änderungen speichern?"),
-                              platform::mb::YesNoCancel | platform::mb::Question);
-    // Yes hands over to the save path, which runs the command again after
-    // the save; until that path exists, Yes ends the command like Cancel.
+    const int answer = AskSaveChanges(SaveChangesName(SaveAsker::Open));
+    // Yes hands over to the save, which runs the open again once the
+    // document is saved; this run ends.
+    if (answer == platform::mb::Yes)
+        LabelSa();
     return answer == platform::mb::No;
 }
 

@@ -68,8 +68,8 @@ void MainScreen::File1_Click() {
 void MainScreen::File1_DblClick() {
     if (pairShown(Command1, Command2))
         Command1_Click();
-    // The save-as panel's OK comes with saving; until then its double click
-    // does nothing.
+    else if (pairShown(Command3, Command4))
+        Command3_Click();
 }
 
 void MainScreen::SelectFilterForExtension(const QString& extension) {

@@ -93,6 +93,8 @@ void MainScreen::connectHandlers() {
     connectFind();
     connectFilePanelLists();
     connectOpening();
+    connectSavingPending();
+    connectSavingPanel();
 }
 
 void MainScreen::connectLoadHandlers() {

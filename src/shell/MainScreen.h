@@ -445,6 +445,159 @@ private:
     void connectFind();
 
 public:
+    // Saving: pending actions and quick save.
+    // Who asks the save-changes question; each names the document its own way.
+    enum class SaveAsker { Open, New, Close };
+    QString SaveChangesName(SaveAsker asker) const;
+    // The question itself (Yes, No or Cancel); the asker runs LabelSa on Yes
+    // and ends on anything but No.
+    int AskSaveChanges(const QString& name);
+    // The Yes of the question: saves to the document's own target and runs
+    // the waiting command, or opens the save-as panel with the command waiting.
+    void LabelSa();
+    // After a save: LabelSa's direct save, or the save-as panel's OK, which
+    // clears the four flags at the end.
+    enum class PendingRunner { DirectSave, SavePanel };
+    void RunPendingAction(PendingRunner runner);
+    void LabelSaveNow_Click();
+    // The quick save: to the document's own target, else the save-as panel.
+    void SaveNow();
+    // The file-info text for the file at SaveAsPath; a failure reaches the caller.
+    void NewFileInfo();
+
+private:
+    void connectSavingPending();
+    // The save target by the document's origin: empty when it has none and
+    // the save-as panel must choose one.
+    QString ownSaveTarget() const;
+    // Writes the document to path; the error box when the write fails.
+    // True when the file was written; a later step that fails is passed over.
+    bool writeDocument(const QString& path);
+    void fillFileInfo(const QString& path);
+    void exitAfterSave(PendingRunner runner);
+
+public:
+    // Saving: save-as panel.
+    // The steps that turn the editor view into the save-as panel. Each opener
+    // runs its own list of them, in its own order.
+    enum class SavePanelStep {
+        offlineTest,  // the panel already up: "Button offline", and nothing more
+        savingSound,
+        dropPendingActions,
+        markPanelShown,
+        keepFileInfo,
+        refreshSettingCopies,
+        refreshLists,
+        filterFileList,
+        hideEditorButtons,
+        putAwayOpenButton,
+        putAwayNewButton,
+        hideEditor,
+        hideFileInfo,
+        removeFrame,
+        raiseSaveButton,
+        layOut,
+        placePanelButtons,
+        showFilePanel,
+        flyInPanelButtons,
+    };
+    // The save-as command's list, the quick save's (no offline test, no
+    // layout, the editor hidden early, the flags dropped first) and the
+    // save before a waiting command's (the same, the flags kept).
+    inline static const std::vector<SavePanelStep> SaveAsCommandSteps = {
+        SavePanelStep::offlineTest,       SavePanelStep::savingSound,       SavePanelStep::dropPendingActions,
+        SavePanelStep::markPanelShown,    SavePanelStep::keepFileInfo,      SavePanelStep::refreshSettingCopies,
+        SavePanelStep::refreshLists,      SavePanelStep::filterFileList,    SavePanelStep::hideEditorButtons,
+        SavePanelStep::putAwayOpenButton, SavePanelStep::putAwayNewButton,  SavePanelStep::hideEditor,
+        SavePanelStep::hideFileInfo,      SavePanelStep::removeFrame,       SavePanelStep::raiseSaveButton,
+        SavePanelStep::layOut,            SavePanelStep::placePanelButtons, SavePanelStep::showFilePanel,
+        SavePanelStep::flyInPanelButtons};
+    inline static const std::vector<SavePanelStep> QuickSaveSteps = {
+        SavePanelStep::dropPendingActions, SavePanelStep::savingSound,       SavePanelStep::keepFileInfo,
+        SavePanelStep::refreshLists,       SavePanelStep::filterFileList,    SavePanelStep::hideEditor,
+        SavePanelStep::hideEditorButtons,  SavePanelStep::putAwayOpenButton, SavePanelStep::putAwayNewButton,
+        SavePanelStep::hideFileInfo,       SavePanelStep::removeFrame,       SavePanelStep::raiseSaveButton,
+        SavePanelStep::placePanelButtons,  SavePanelStep::showFilePanel,     SavePanelStep::flyInPanelButtons};
+    inline static const std::vector<SavePanelStep> SaveBeforePendingSteps = {
+        SavePanelStep::savingSound,       SavePanelStep::keepFileInfo,      SavePanelStep::refreshLists,
+        SavePanelStep::filterFileList,    SavePanelStep::hideEditor,        SavePanelStep::hideEditorButtons,
+        SavePanelStep::putAwayOpenButton, SavePanelStep::putAwayNewButton,  SavePanelStep::hideFileInfo,
+        SavePanelStep::removeFrame,       SavePanelStep::raiseSaveButton,   SavePanelStep::placePanelButtons,
+        SavePanelStep::showFilePanel,     SavePanelStep::flyInPanelButtons};
+    // Runs the steps in the order given; false when the offline test stopped.
+    bool ShowSavePanel(const std::vector<SavePanelStep>& steps);
+
+    // The steps that turn the save-as panel back into the editor view.
+    // The "WhenAway" forms move a control only when it stands away from both
+    // of its end coordinates, or place it at once without animation.
+    enum class ClosePanelStep {
+        flyOutPanelButtons,
+        hideFilePanel,
+        hideFilePanelAndHelp,
+        homeSaveButton,
+        homeSaveButtonWhenAway,
+        raiseOpenButton,
+        raiseOpenButtonWhenAway,
+        raiseNewButton,
+        raiseNewButtonWhenAway,
+        growEditor,
+        growEditorWhenAway,
+        repaintWindow,
+        buildFrame,
+        sizeFrameAndFileInfo,
+        restoreFileInfo,
+        showFileInfo,
+        clearPanelShown,
+        showEditor,
+        coverLockedEditor,
+        focusEditor,
+        layOut,
+        showEditorButtons,
+    };
+    // After the panel's OK saved; after a save to the document's own target
+    // (the panel may not be up: nothing there moves); the panel's Cancel.
+    inline static const std::vector<ClosePanelStep> AfterSaveAsSteps = {
+        ClosePanelStep::flyOutPanelButtons, ClosePanelStep::hideFilePanel,     ClosePanelStep::homeSaveButton,
+        ClosePanelStep::raiseOpenButton,    ClosePanelStep::raiseNewButton,    ClosePanelStep::buildFrame,
+        ClosePanelStep::sizeFrameAndFileInfo, ClosePanelStep::showFileInfo,   ClosePanelStep::growEditor,
+        ClosePanelStep::clearPanelShown,    ClosePanelStep::showEditor,        ClosePanelStep::coverLockedEditor,
+        ClosePanelStep::focusEditor,        ClosePanelStep::layOut,            ClosePanelStep::showEditorButtons};
+    inline static const std::vector<ClosePanelStep> AfterDirectSaveSteps = {
+        ClosePanelStep::hideFilePanel,           ClosePanelStep::growEditorWhenAway,
+        ClosePanelStep::homeSaveButtonWhenAway,  ClosePanelStep::raiseOpenButtonWhenAway,
+        ClosePanelStep::raiseNewButtonWhenAway,  ClosePanelStep::showEditor,
+        ClosePanelStep::coverLockedEditor,       ClosePanelStep::showEditorButtons,
+        ClosePanelStep::focusEditor};
+    inline static const std::vector<ClosePanelStep> CancelSavePanelSteps = {
+        ClosePanelStep::flyOutPanelButtons, ClosePanelStep::hideFilePanelAndHelp, ClosePanelStep::homeSaveButton,
+        ClosePanelStep::raiseOpenButton,    ClosePanelStep::repaintWindow,        ClosePanelStep::growEditor,
+        ClosePanelStep::repaintWindow,      ClosePanelStep::raiseNewButton,       ClosePanelStep::buildFrame,
+        ClosePanelStep::sizeFrameAndFileInfo, ClosePanelStep::restoreFileInfo,   ClosePanelStep::showFileInfo,
+        ClosePanelStep::clearPanelShown,    ClosePanelStep::showEditor,           ClosePanelStep::coverLockedEditor,
+        ClosePanelStep::focusEditor,        ClosePanelStep::layOut,               ClosePanelStep::showEditorButtons};
+    // Runs the steps in the order given, each failing step passed over.
+    void CloseSavePanel(const std::vector<ClosePanelStep>& steps);
+
+    // The save-as command (button and Alt+A).
+    void LabelSave_Click();
+    // The save-as panel's OK: completes the name, asks before it replaces
+    // anything, writes, and runs the waiting command.
+    void Command3_Click();
+    // The save-as panel's Cancel: drops the waiting command.
+    void Command4_Click();
+
+private:
+    void connectSavingPanel();
+    void runSavePanelStep(SavePanelStep step);
+    void runClosePanelStep(ClosePanelStep step);
+    // Flights of the save-as panel's OK/Cancel pair along their strip.
+    void flySavePairIn();
+    void flySavePairOut();
+    // True while the panel's OK/Cancel pair leaves: a second OK or Cancel
+    // from a pause would save or cancel a panel that is already going.
+    bool savePanelClosing_ = false;
+
+public:
     // Snaps every control to its end position for the current view; called
     // by the toolkit on every change of size or state, and directly after a
     // view change. Each step that fails is passed over.

@@ -1,0 +1,114 @@
+// The quick save of a 100 MB document after an edit, once for a Windows-1252
+// file with CR LF line ends and once for a UTF-8 file: the time from Alt+S
+// until the file is written, the snapshot taken and the window answers input
+// again, and how far the peak memory rose above what the loaded document
+// already held (the encoded output and the new snapshot; the old snapshot is
+// let go first). Settings go to a temporary folder and sounds to a recorder.
+// Runs headless (QT_QPA_PLATFORM=offscreen) or on a display.
+// Target: at most 0.5 s.
+
+#include "shell/MainScreen.h"
+
+#include "platform/EventPump.h"
+#include "platform/FileLists.h"
+#include "platform/Keys.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/SoundDevice.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void writeTextFile(const QString& path, qint64 size, const QByteArray& line) {
+    QByteArray block;
+    while (block.size() < 1024 * 1024)
+        block += line;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    for (qint64 written = 0; written < size; written += block.size())
+        f.write(block.left(std::min<qint64>(block.size(), size - written)));
+}
+
+// Peak resident memory in MB since the last reset.
+long peakMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double secondsUntilAnswering(const std::function<void()>& step) {
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    platform::settings::useFolder(folder.path());
+    platform::ScriptedBoxes boxes;
+    platform::sound::Recorder sounds;
+    platform::events::setPace(0);
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
+
+    struct Case {
+        const char* name;
+        QByteArray line;
+    } cases[] = {
+        {"Windows-1252, CR LF", "Eine Zeile Text mit Umlauten: Gr\xF6\xDF" "e, Ma\xDF, 5 \x80, und noch etwas mehr.\r\n"},
+        {"UTF-8, LF", "Eine Zeile Text mit Umlauten: Größe, Maß, 5 €, und noch etwas mehr.\n"},
+    };
+    MainScreen& s = platform::loaded<MainScreen>();
+    s.show();
+    s.Dir1->setPath(folder.path());
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QStringLiteral("gross.txt"));
+        writeTextFile(path, 100 * 1000 * 1000, c.line);
+        s.Text2->clear();
+        s.SetUnmodifiedText();
+        s.LabelOpen_Click();
+        s.Dateiname->setText(QStringLiteral("gross.txt"));
+        s.Command1_Click();
+        s.Text2->setSelStart(10);
+        s.Text2->setSelText(QStringLiteral("x"));
+
+        resetPeak();
+        const long before = peakMegabytes();
+        int key = 'S', shift = platform::keys::AltMask;
+        const double seconds = secondsUntilAnswering([&] { s.Form_KeyDown(key, shift); });
+        const long peak = peakMegabytes();
+        std::printf("quick save of 100 MB (%s): %.3f s (target 0.5 s), peak memory +%ld MB over %ld MB, %lld bytes"
+                    " written, %s\n",
+                    c.name, seconds, peak - before, before, static_cast<long long>(QFile(path).size()),
+                    s.TextIsUnmodified() ? "saved" : "NOT SAVED");
+        if (!boxes.shown().empty())
+            std::printf("unexpected message: %s\n", qPrintable(boxes.shown().back().prompt));
+    }
+    return 0;
+}

@@ -1,0 +1,170 @@
+#include "shell/MainScreen.h"
+
+#include "options/Options.h"
+#include "platform/Failure.h"
+#include "platform/Form.h"
+#include "platform/MessageBox.h"
+#include "platform/NumberText.h"
+#include "platform/ProgramEnd.h"
+#include "platform/SettingsStore.h"
+#include "platform/SoundDevice.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+
+using platform::runStep;
+namespace twips = platform::twips;
+
+namespace {
+
+const QString Optionen = QStringLiteral("Optionen");
+const QChar CR(13);
+
+bool settingIsOne(const QString& section, const QString& key, const QString& defaultValue) {
+    bool ok = false;
+    const double v = platform::numbers::leadingNumber(GetSetting(section, key, defaultValue), &ok);
+    return ok && v == 1;
+}
+
+}  // namespace
+
+QString MainScreen::SaveChangesName(SaveAsker asker) const {
+    // The new-document command's name for a document without one is
+    // "Unbennant", so spelt.
+    const QString untitled = QStringLiteral("Unbennant");
+    switch (asker) {
+    case SaveAsker::Open:
+        return SaveAsPath.isEmpty() ? Text2->FileName() : SaveAsPath;
+    case SaveAsker::New:
+        return SaveAsPath.isEmpty() ? untitled : SaveAsPath;
+    case SaveAsker::Close:
+        if (DocumentIsNew == 1)
+            return SaveAsPath.isEmpty() ? untitled : SaveAsPath;
+        if (DocumentFromFile == 1)
+            return SaveAsPath.isEmpty() ? Text2->FileName() : SaveAsPath;
+        return {};
+    }
+    return {};
+}
+
+int MainScreen::AskSaveChanges(const QString& name) {
+    return MsgBox(name + CR + QStringLiteral("wurde geändert.") + CR + CR
+                      + QStringLiteral("Möchten Sie die Änderungen speichern?"),
+                  platform::mb::YesNoCancel | platform::mb::Question);
+}
+
+QString MainScreen::ownSaveTarget() const {
+    if (DocumentIsNew == 1)
+        return SaveAsPath;
+    if (DocumentFromFile == 1)
+        return SaveAsPath.isEmpty() ? Text2->FileName() : SaveAsPath;
+    return {};
+}
+
+bool MainScreen::writeDocument(const QString& path) {
+    try {
+        Text2->SaveFile(path);
+    } catch (const platform::Failure& failure) {
+        MsgBox(failure.Description() + QStringLiteral(".") + QChar(10)
+                   + QStringLiteral("Die Datei könnte schreibgeschützt sein."),
+               platform::mb::Critical, QStringLiteral("Fehler beim Speichern der Datei"));
+        return false;
+    }
+    // The file is written: whatever fails from here on, the document is
+    // saved and must count as such.
+    runStep([&] { AddRecentFile(path); });
+    // Drop the old snapshot first, so that two old copies never live at once.
+    UnmodifiedText.clear();
+    SetUnmodifiedText();
+    return true;
+}
+
+void MainScreen::LabelSa() {
+    const QString target = ownSaveTarget();
+    if (target.isEmpty()) {
+        // A new document may be asked about from the tray (the exit): the
+        // panel needs a window on screen.
+        if (DocumentIsNew == 1)
+            runStep([&] { ReZoom(); });
+        ShowSavePanel(SaveBeforePendingSteps);
+        return;
+    }
+    if (!writeDocument(target))
+        return;
+    runStep([&] { CloseSavePanel(AfterDirectSaveSteps); });
+    RunPendingAction(PendingRunner::DirectSave);
+}
+
+void MainScreen::RunPendingAction(PendingRunner runner) {
+    if (PendingExit == 1) {
+        exitAfterSave(runner);
+        // Only when the exit was given up: the document was changed again.
+        if (runner == PendingRunner::SavePanel)
+            PendingExit = PendingClose = PendingOpen = PendingNew = 0;
+        return;
+    }
+    // The close and the new-document commands are carried out here, each
+    // under its own flag, once they exist.
+    if (PendingOpen == 1) {
+        for (QWidget* w : std::initializer_list<QWidget*>{LabelSave, LabelNew, LabelPrint, LabelClose})
+            w->hide();
+        repaint();
+        runStep([&] { LabelOpen_Click(); });
+    }
+    if (runner == PendingRunner::SavePanel) {
+        PendingClose = 0;
+        PendingOpen = 0;
+        PendingExit = 0;
+        PendingNew = 0;
+    }
+}
+
+void MainScreen::exitAfterSave(PendingRunner runner) {
+    // The close of the document comes first here once the close command exists.
+    if (runner == PendingRunner::SavePanel)
+        repaint();
+    // Edits made during the animations after the save, and not given up by
+    // the close, are never dropped by the end of the program.
+    if (!TextIsUnmodified()) {
+        PendingExit = 0;
+        return;
+    }
+
+    if (Text2->isHidden() && Hilfe->isHidden())
+        runStep([&] {
+            twips::Move(DorviBorderVert, twips::Left(DorviBorderVert), twips::Height(this),
+                        twips::Width(DorviBorderVert), twips::Height(DorviBorderVert));
+        });
+    repaint();
+
+    runStep([&] {
+        const bool soundsOn = settingIsOne(Optionen, QStringLiteral("Sounds"), QStringLiteral("0"))
+                              || platform::loaded<Options>().Check5->Value() == 1;
+        if (!soundsOn || !CheckEndSound())
+            return;
+        const QString path = GetSetting(QStringLiteral("Sounds"), QStringLiteral("ProgEnd"));
+        platform::sound::sendCommand(QStringLiteral("Open") + path + QStringLiteral("Type Wave"));
+        platform::sound::playAndWait(path);
+        platform::sound::sendCommand(QStringLiteral("Close Wave"));
+    });
+
+    runStep([&] { RemoveTrayIcon(); });
+    runStep([&] { SaveSetting(Optionen, QStringLiteral("MinStart"), QString::number(MinStartOption)); });
+    runStep([&] { SaveSetting(Optionen, QStringLiteral("FullScreen"), QString::number(FullScreenOption)); });
+    runStep([&] {
+        if (!settingIsOne(Optionen, QStringLiteral("RecalLocation"), QStringLiteral("0"))
+            || windowState() != Qt::WindowNoState)
+            return;
+        const QString location = QStringLiteral("Location");
+        if (HiddenInTray == 0) {
+            SaveSetting(location, QStringLiteral("Left"), platform::numbers::decimalText(twips::Left(this)));
+            SaveSetting(location, QStringLiteral("Top"), platform::numbers::decimalText(twips::Top(this)));
+        } else if (HiddenInTray == 1) {
+            const QString kept = QStringLiteral("Location1");
+            SaveSetting(location, QStringLiteral("Left"), GetSetting(kept, QStringLiteral("Left"), QStringLiteral("0")));
+            SaveSetting(location, QStringLiteral("Top"), GetSetting(kept, QStringLiteral("Top"), QStringLiteral("0")));
+        }
+    });
+    if (runner == PendingRunner::DirectSave)
+        repaint();
+    platform::endProgram();
+}

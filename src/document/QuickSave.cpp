@@ -1,0 +1,47 @@
+#include "shell/MainScreen.h"
+
+#include "platform/Failure.h"
+#include "shell/Funktionen.h"
+
+#include <QFileInfo>
+
+using platform::runStep;
+
+void MainScreen::connectSavingPending() {
+    connect(LabelSaveNow, &platform::PictureButton::Click, this, &MainScreen::LabelSaveNow_Click);
+}
+
+void MainScreen::LabelSaveNow_Click() { SaveNow(); }
+
+void MainScreen::SaveNow() {
+    PlayEventSound(QStringLiteral("Datei speichern"));
+    const QString target = ownSaveTarget();
+    if (target.isEmpty()) {
+        ShowSavePanel(QuickSaveSteps);
+        return;
+    }
+    if (!writeDocument(target))
+        return;
+    // A file info that cannot be read back leaves the old caption; the
+    // file is written all the same.
+    runStep([&] {
+        if (target == SaveAsPath)
+            NewFileInfo();
+        else
+            fillFileInfo(target);
+    });
+}
+
+void MainScreen::NewFileInfo() { fillFileInfo(SaveAsPath); }
+
+void MainScreen::fillFileInfo(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.isFile())
+        platform::raise(platform::error::FileNotFound);
+    const QString size = FormatSizeText(file.size());
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const QString date = GeneralDateText(file.lastModified());
+    InfoFileName = name;
+    InfoFileDate = date;
+    FInfo->setText(FileInfoText(name, size, date));
+}

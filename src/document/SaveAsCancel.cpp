@@ -1,0 +1,20 @@
+#include "shell/MainScreen.h"
+
+#include "shell/Funktionen.h"
+
+void MainScreen::Command4_Click() {
+    // A cancel from a pause of the panel's own closing would give the old
+    // file-info text back over the one of the file just written.
+    if (savePanelClosing_) {
+        PlayEventSound(QStringLiteral("Button offline"));
+        return;
+    }
+    PlayEventSound(QStringLiteral("Abbrechen"));
+    RefreshSettingCopies();
+    // Whatever command waited for this save is dropped.
+    PendingClose = 0;
+    PendingOpen = 0;
+    PendingExit = 0;
+    PendingNew = 0;
+    CloseSavePanel(CancelSavePanelSteps);
+}

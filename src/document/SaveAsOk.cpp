@@ -1,0 +1,93 @@
+#include "shell/MainScreen.h"
+
+#include "platform/Failure.h"
+#include "platform/FileLists.h"
+#include "platform/MessageBox.h"
+#include "platform/RichEdit.h"
+#include "shell/Funktionen.h"
+
+#include <QFileInfo>
+
+namespace mb = platform::mb;
+using platform::runStep;
+
+namespace {
+
+const QChar CR(13);
+const QChar LF(10);
+
+// The target of a completed name: a name with a folder in it as it stands
+// (relative to the working folder), else joined to the folder list's path.
+QString targetPath(const QString& name, const QString& folder) {
+    if (name.contains(u'/'))
+        return name;
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+// Anything at the path counts: a folder, a pipe, a device, a link to
+// nothing. Only asking whether it opens for reading would let a save
+// replace a file the user cannot read without a question.
+bool somethingAt(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+void MainScreen::Command3_Click() {
+    if (Dateiname->text().isEmpty() || savePanelClosing_) {
+        PlayEventSound(QStringLiteral("Button offline"));
+        return;
+    }
+    PlayEventSound(QStringLiteral("OK"));
+
+    QString name = Dateiname->text();
+    if (!name.contains(u'.')) {
+        const QString extension = ExtensionForFilter(Endungen->currentText());
+        if (!extension.isEmpty()) {
+            name += extension;
+            Dateiname->setText(name);
+        }
+    }
+    RefreshSettingCopies();
+    const QString path = targetPath(name, Dir1->Path());
+
+    if (somethingAt(path)) {
+        const int answer = platform::MsgBox(path + LF + QStringLiteral("Diese Datei ist bereits vorhanden.") + LF + LF
+                                                + QStringLiteral("Vorhandene Datei ersetzen?"),
+                                            mb::YesNo | mb::Exclamation | mb::DefaultButton2,
+                                            QStringLiteral("Speichern als"));
+        if (answer != mb::Yes)
+            return;
+    }
+
+    // A folder, pipe or device at the path is refused by the write itself.
+    try {
+        Text2->SaveFile(path);
+    } catch (const platform::Failure& failure) {
+        platform::MsgBox(path + CR + QStringLiteral("Fehler beim Speichern der Datei.") + CR + failure.Description()
+                             + u'.' + CR + CR + QStringLiteral("Die Datei könnte schreibgeschützt sein."),
+                         mb::Critical, QStringLiteral("Fehler beim Speichern"));
+        return;
+    }
+
+    // The file is written: the document counts as saved from here on, and
+    // a later step that fails (the recent files, reading the file back) is
+    // passed over rather than reported as a failed save.
+    SetUnmodifiedText();
+    CurrentFilePath = path;
+    SaveAsPath = path;
+    runStep([&] { AddRecentFile(path); });
+    runStep([&] {
+        const QFileInfo written(path);
+        InfoFileName = path.mid(path.lastIndexOf(u'/') + 1);
+        InfoFileDate = GeneralDateText(written.lastModified());
+        FInfo->setText(FileInfoText(InfoFileName, FormatSizeText(written.size()), InfoFileDate));
+    });
+    setWindowTitle(QStringLiteral("Tolvendi - ") + Dateiname->text());
+
+    CloseSavePanel(AfterSaveAsSteps);
+    RunPendingAction(PendingRunner::SavePanel);
+}

@@ -1,0 +1,337 @@
+#include "shell/MainScreen.h"
+
+#include "platform/Failure.h"
+#include "platform/FileLists.h"
+#include "platform/NumberText.h"
+#include "platform/RandomSource.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+
+#include <QScopeGuard>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+using platform::runStep;
+namespace twips = platform::twips;
+
+namespace {
+
+// Where the save-as pair rests in its strip, and where a button waits on
+// the left before it flies in.
+constexpr double OkLeft = 4320;
+constexpr double CancelLeft = 7440;
+constexpr double OutsideLeft = -1800;
+
+constexpr double SlotLeft = 240;
+constexpr double RaisedLeft = 720;
+constexpr double RaisedTop = 960;
+
+bool shown(const QWidget* w) { return !w->isHidden(); }
+
+void hideEach(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* w : widgets)
+        w->hide();
+}
+
+void showEach(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* w : widgets)
+        w->show();
+}
+
+// The setting alone, as the flights of the pair test it; a text that is no
+// number counts as 1, as a test whose evaluation fails holds.
+bool generalAniSettingOn() {
+    bool ok = false;
+    const double value = platform::numbers::leadingNumber(
+        GetSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1")), &ok);
+    return !ok || value == 1;
+}
+
+// Whether the flights go the first way (OK ahead); equal odds, drawn afresh.
+bool drawFirstWay() {
+    platform::random::seedFromClock();
+    return platform::random::next() < 0.5;
+}
+
+}  // namespace
+
+void MainScreen::connectSavingPanel() {
+    connect(LabelSave, &platform::PictureButton::Click, this, &MainScreen::LabelSave_Click);
+    connect(Command3, &platform::PictureButton::Click, this, &MainScreen::Command3_Click);
+    connect(Command4, &platform::PictureButton::Click, this, &MainScreen::Command4_Click);
+}
+
+void MainScreen::LabelSave_Click() { ShowSavePanel(SaveAsCommandSteps); }
+
+bool MainScreen::ShowSavePanel(const std::vector<SavePanelStep>& steps) {
+    for (SavePanelStep step : steps) {
+        if (step == SavePanelStep::offlineTest && shown(Dir1) && shown(Command3) && shown(Command4) && shown(Drive1)) {
+            PlayEventSound(QStringLiteral("Button offline"));
+            return false;
+        }
+        runStep([&] { runSavePanelStep(step); });
+    }
+    return true;
+}
+
+void MainScreen::runSavePanelStep(SavePanelStep step) {
+    using S = SavePanelStep;
+    switch (step) {
+    case S::offlineTest:
+        break;
+    case S::savingSound:
+        PlayEventSound(QStringLiteral("Datei speichern"));
+        break;
+    case S::dropPendingActions:
+        PendingClose = 0;
+        PendingOpen = 0;
+        PendingExit = 0;
+        PendingNew = 0;
+        break;
+    case S::markPanelShown:
+        SavePanelShown = 1;
+        break;
+    case S::keepFileInfo:
+        KeptFileInfo = FInfo->text();
+        break;
+    case S::refreshSettingCopies:
+        RefreshSettingCopies();
+        break;
+    case S::refreshLists:
+        // A folder that has gone leaves its list as it was; the rest go on.
+        runStep([&] { Drive1->Refresh(); });
+        runStep([&] { Dir1->Refresh(); });
+        runStep([&] { File1->Refresh(); });
+        break;
+    case S::filterFileList:
+        File1->setPattern(PatternForFilter(Endungen->currentText()));
+        break;
+    case S::hideEditorButtons:
+        hideEach({LabelPrint, LabelClose, LabelEnde});
+        break;
+    case S::putAwayOpenButton:
+    case S::putAwayNewButton: {
+        // Into the save slot, where the button waits hidden for the panel's end.
+        platform::PictureButton* button = step == S::putAwayOpenButton ? LabelOpen : LabelNew;
+        HomeMenuButton(button, ScaleHeight() - 1550);
+        button->hide();
+        repaint();
+        break;
+    }
+    case S::hideEditor:
+        hideEach({Text2, picHideEditorBox});
+        ResetEncodeButton();
+        break;
+    case S::hideFileInfo:
+        hideEach({FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1, Shape2, Shape3});
+        FInfo->clear();
+        repaint();
+        break;
+    case S::removeFrame:
+        RemoveEditorFrame();
+        break;
+    case S::raiseSaveButton:
+        RaiseMenuButton(LabelSave, false);
+        break;
+    case S::layOut:
+        Form_Resize();
+        repaint();
+        break;
+    case S::placePanelButtons:
+        if (generalAniSettingOn()) {
+            runStep([&] { twips::setLeft(Command3, ScaleWidth()); });
+            runStep([&] { twips::setLeft(Command4, ScaleWidth()); });
+        } else {
+            runStep([&] { twips::setLeft(Command3, OkLeft); });
+            runStep([&] { twips::setLeft(Command4, CancelLeft); });
+            showEach({Command3, Command4});
+        }
+        break;
+    case S::showFilePanel:
+        showEach({Drive1, Dir1, File1, Endungen, Dateiname, PicOkCancel});
+        hideEach({Text2, picHideEditorBox});
+        ResetEncodeButton();
+        hideEach({LabelPrint, LabelClose});
+        Label1->show();
+        Dateiname->setFocus();
+        repaint();
+        break;
+    case S::flyInPanelButtons:
+        if (generalAniSettingOn()) {
+            flySavePairIn();
+        } else {
+            runStep([&] { twips::setLeft(Command3, OkLeft); });
+            runStep([&] { twips::setLeft(Command4, CancelLeft); });
+            showEach({Command3, Command4});
+        }
+        break;
+    }
+}
+
+void MainScreen::CloseSavePanel(const std::vector<ClosePanelStep>& steps) {
+    // A closing nested in another one's pause must not end the outer guard.
+    const bool outer = std::exchange(savePanelClosing_, true);
+    const auto done = qScopeGuard([&] { savePanelClosing_ = outer; });
+    for (ClosePanelStep step : steps)
+        runStep([&] { runClosePanelStep(step); });
+}
+
+void MainScreen::runClosePanelStep(ClosePanelStep step) {
+    using C = ClosePanelStep;
+    const auto awayFromBoth = [](const QWidget* w, double left, double top) {
+        return twips::Left(w) != left && twips::Top(w) != top;
+    };
+    // The origin button comes back raised: LabelOpen for a loaded document,
+    // LabelNew for one made by New.
+    const auto raiseOrigin = [&](platform::PictureButton* button, short createdByNew, bool onlyWhenAway) {
+        if (CreatedByNew == createdByNew) {
+            button->show();
+            if (!onlyWhenAway || !AnimationsOn() || awayFromBoth(button, RaisedLeft, RaisedTop))
+                RaiseMenuButton(button, false);
+        }
+        repaint();
+    };
+    switch (step) {
+    case C::flyOutPanelButtons:
+        if (generalAniSettingOn())
+            flySavePairOut();
+        break;
+    case C::hideFilePanel:
+    case C::hideFilePanelAndHelp:
+        hideEach({Drive1, Dir1, File1, Endungen, Dateiname, Command3, Command4, PicOkCancel, Label1});
+        if (step == C::hideFilePanelAndHelp)
+            text1->hide();
+        repaint();
+        break;
+    case C::homeSaveButton:
+        HomeMenuButton(LabelSave, ScaleHeight() - 1550);
+        repaint();
+        break;
+    case C::homeSaveButtonWhenAway:
+        if (!AnimationsOn() || awayFromBoth(LabelSave, SlotLeft, ScaleHeight() - 1550))
+            HomeMenuButton(LabelSave, ScaleHeight() - 1550);
+        repaint();
+        break;
+    case C::raiseOpenButton:
+    case C::raiseOpenButtonWhenAway:
+        raiseOrigin(LabelOpen, 0, step == C::raiseOpenButtonWhenAway);
+        break;
+    case C::raiseNewButton:
+    case C::raiseNewButtonWhenAway:
+        raiseOrigin(LabelNew, 1, step == C::raiseNewButtonWhenAway);
+        break;
+    case C::growEditor:
+        GrowEditor();
+        break;
+    case C::growEditorWhenAway:
+        if (!AnimationsOn()
+            || (twips::Width(Text2) != ScaleWidth() - 5075 && twips::Height(Text2) != ScaleHeight() - 1635))
+            GrowEditor();
+        break;
+    case C::repaintWindow:
+        repaint();
+        break;
+    case C::buildFrame: {
+        const bool animated = AnimationsOn();
+        BuildEditorFrame();
+        // Placed at once, the frame stands where the framed editor view
+        // leaves it after a save, 10 twips above where a load puts it.
+        if (!animated) {
+            runStep([&] { twips::setTop(NewDorviBar, 1460); });
+            runStep([&] { twips::setTop(DorviBorder, 950); });
+            runStep([&] { twips::setTop(PicHori, 960); });
+        }
+        break;
+    }
+    case C::sizeFrameAndFileInfo:
+        runStep([&] { twips::setHeight(DorviBorderVert, ScaleHeight() - 1785); });
+        runStep([&] { twips::setHeight(FInfo, ScaleHeight() - 4650); });
+        break;
+    case C::restoreFileInfo:
+        FInfo->setText(KeptFileInfo);
+        break;
+    case C::showFileInfo:
+        showEach({FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1, Shape2, Shape3});
+        break;
+    case C::clearPanelShown:
+        SavePanelShown = 0;
+        break;
+    case C::showEditor:
+        Text2->show();
+        break;
+    case C::coverLockedEditor:
+        CoverLockedEditor();
+        break;
+    case C::focusEditor:
+        TxtSetFoc();
+        break;
+    case C::layOut:
+        Form_Resize();
+        break;
+    case C::showEditorButtons:
+        showEach({LabelClose, LabelPrint, LabelSave, LabelEnde});
+        break;
+    }
+}
+
+// One button's flight along the strip; a step that fails or moves nothing
+// ends it.
+namespace {
+
+void flyButton(MainScreen& s, platform::PictureButton* button, double direction,
+               const std::function<bool(double)>& goesOn) {
+    while (goesOn(twips::Left(button))) {
+        const double before = twips::Left(button);
+        const bool moved =
+            runStep([&] { twips::setLeft(button, before + direction * 4 * ButAniStep(s.ButAniValue)); });
+        if (!moved || twips::Left(button) == before)
+            return;
+        s.PicOkCancel->repaint();
+        PauseAnimation(AnimationDelay);
+    }
+}
+
+void snapLeft(MainScreen& s, platform::PictureButton* button, double end) {
+    if (twips::Left(button) != end)
+        runStep([&] { twips::setLeft(button, end); });
+    s.PicOkCancel->repaint();
+}
+
+}  // namespace
+
+void MainScreen::flySavePairIn() {
+    // The button that travels farther goes first; the other waits outside.
+    const bool fromRight = drawFirstWay();
+    const double start = fromRight ? ScaleWidth() : OutsideLeft;
+    for (platform::PictureButton* b : {Command3, Command4}) {
+        runStep([&] { twips::setLeft(b, start); });
+        b->show();
+    }
+    const auto flyTo = [&](platform::PictureButton* button, double end) {
+        const double direction = fromRight ? -1 : 1;
+        flyButton(*this, button, direction,
+                  [&](double left) { return fromRight ? left > end : left < end; });
+        snapLeft(*this, button, end);
+    };
+    if (fromRight) {
+        flyTo(Command3, OkLeft);
+        flyTo(Command4, CancelLeft);
+    } else {
+        flyTo(Command4, CancelLeft);
+        flyTo(Command3, OkLeft);
+    }
+}
+
+void MainScreen::flySavePairOut() {
+    // No snap: the buttons are hidden next, wherever they stopped.
+    if (drawFirstWay()) {
+        for (platform::PictureButton* b : {Command3, Command4})
+            flyButton(*this, b, -1, [](double left) { return left > OutsideLeft; });
+    } else {
+        for (platform::PictureButton* b : {Command4, Command3})
+            flyButton(*this, b, 1, [this](double left) { return left < ScaleWidth(); });
+    }
+}

@@ -1,0 +1,281 @@
+#include "shell/MainScreen.h"
+
+#include "platform/Failure.h"
+#include "platform/FileLists.h"
+#include "platform/Keys.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextFile.h"
+#include "shell/Funktionen.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString Dateien = QStringLiteral("Dateien");
+const QString ErrorTitle = QStringLiteral("Fehler beim Speichern der Datei");
+
+QString errorPrompt(int number) {
+    return platform::errorDescription(number) + QStringLiteral(".") + QChar(10)
+           + QStringLiteral("Die Datei könnte schreibgeschützt sein.");
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+// The quick save through the real editor and the file layer, with files in a
+// scratch folder.
+class QuickSave : public TolvendiTest {
+public:
+    MainScreen& s = platform::loaded<MainScreen>();
+
+    QuickSave() {
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Sounds"), QStringLiteral("1"));
+        s.Timer9->setEnabled(false);
+        s.Timer10->setEnabled(false);
+        s.Text2->clear();
+        s.Text2->setEnabled(true);
+        s.Text2->setFileName({});
+        s.Text2->setFormat({});
+        s.SetUnmodifiedText();
+        MainScreen::OpenCount = 0;
+        s.CommandLine.clear();
+        s.DocumentFromFile = 0;
+        s.DocumentIsNew = 0;
+        s.SavePanelShown = 0;
+        s.SaveAsPath.clear();
+        s.PendingExit = s.PendingOpen = s.PendingNew = s.PendingClose = 0;
+        s.setWindowTitle(QStringLiteral("Tolvendi"));
+        s.Endungen->setEditText(DefaultFileTypeFilter);
+        s.Dir1->setPath(scratch());
+    }
+    ~QuickSave() override { platform::textfile::injectWriteFailure(-1); }
+
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = scratchFile(name);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, bytes);
+        return path;
+    }
+
+    // Loads through the open panel, as the user does.
+    void load(const QString& path) {
+        s.LabelOpen_Click();
+        s.Dateiname->setText(path);
+        s.Command1_Click();
+        ASSERT_EQ(s.Text2->FileName(), path);
+        ASSERT_TRUE(s.TextIsUnmodified());
+    }
+
+    void appendText(const QString& text) {
+        s.Text2->setSelStart(s.Text2->Length());
+        s.Text2->setSelText(text);
+    }
+
+    void pressAltS() {
+        int key = 'S', shift = platform::keys::AltMask;
+        s.Form_KeyDown(key, shift);
+    }
+
+    QString fileInfoOf(const QString& path) {
+        const QFileInfo info(path);
+        return FileInfoText(info.fileName(), FormatSizeText(info.size()), GeneralDateText(info.lastModified()));
+    }
+
+    bool savePanelUp() const {
+        return !s.Drive1->isHidden() && !s.Dir1->isHidden() && !s.File1->isHidden() && !s.Command3->isHidden()
+               && !s.Command4->isHidden();
+    }
+};
+
+// An edit saved in place comes back in the file's own encoding, BOM and line
+// ends, with every other byte as it was.
+TEST_F(QuickSave, SavesALoadedFileInPlaceInItsOwnForm) {
+    const QString saving = QStringLiteral("async:") + file(QStringLiteral("save.wav"), "RIFF");
+    SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(QStringLiteral("Datei speichern")),
+                scratchFile(QStringLiteral("save.wav")));
+    struct Case {
+        const char* name;
+        QByteArray before, after;
+    } cases[] = {
+        {"ansi.txt", "Gr\xF6\xDF" "e\r\nMa\xDF\r\n", "Gr\xF6\xDF" "e\r\nMa\xDF\r\n5 \x80\r\n"},
+        {"bom.txt", "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F" "e\nMa\xC3\x9F\n",
+         "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F" "e\nMa\xC3\x9F\n5 \xE2\x82\xAC\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QString::fromLatin1(c.name), c.before);
+        load(path);
+        const QString caption = s.windowTitle();
+        appendText(QStringLiteral("5 €\r\n"));
+        ASSERT_FALSE(s.TextIsUnmodified());
+        sounds.clear();
+        boxes.clear();
+
+        pressAltS();
+
+        EXPECT_EQ(readFile(path), c.after);
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(sounds.played(), QStringList{saving});
+        EXPECT_TRUE(s.TextIsUnmodified());
+        EXPECT_EQ(GetSetting(Dateien, QStringLiteral("#1")), path);
+        EXPECT_EQ(s.FInfo->text(), fileInfoOf(path));
+        EXPECT_EQ(s.InfoFileName, QString::fromLatin1(c.name));
+        EXPECT_EQ(s.windowTitle(), caption);
+        EXPECT_TRUE(s.SaveAsPath.isEmpty());
+        EXPECT_FALSE(savePanelUp());
+    }
+}
+
+// A target chosen by an earlier save-as wins over the loaded file; waiting
+// commands are neither run nor dropped.
+TEST_F(QuickSave, WritesToTheSaveAsTargetWhenThereIsOne) {
+    struct Case {
+        short isNew, fromFile;
+    } cases[] = {{1, 0}, {0, 1}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "new " << c.isNew << " from file " << c.fromFile);
+        const QString loaded = file(QStringLiteral("geladen.txt"), "alt");
+        const QString target = scratchFile(QStringLiteral("ziel.txt"));
+        QFile::remove(target);
+        s.Text2->setText(QStringLiteral("Hallo"));
+        s.Text2->setFileName(loaded);
+        s.SaveAsPath = target;
+        s.DocumentIsNew = c.isNew;
+        s.DocumentFromFile = c.fromFile;
+        s.PendingNew = 1;
+
+        emit s.LabelSaveNow->Click();
+
+        EXPECT_EQ(readFile(target), QByteArray("Hallo"));
+        EXPECT_EQ(readFile(loaded), QByteArray("alt"));
+        EXPECT_TRUE(s.TextIsUnmodified());
+        EXPECT_EQ(s.SaveAsPath, target);
+        EXPECT_EQ(s.PendingNew, 1);
+        EXPECT_EQ(s.InfoFileName, QStringLiteral("ziel.txt"));
+        EXPECT_TRUE(s.FInfo->text().contains(QStringLiteral("5 Bytes")));
+        EXPECT_EQ(s.FInfo->text(), fileInfoOf(target));
+        EXPECT_EQ(GetSetting(Dateien, QStringLiteral("#1")), target);
+    }
+}
+
+TEST_F(QuickSave, WithoutATargetOpensTheSavePanelAndWritesNothing) {
+    const QString saving = QStringLiteral("async:") + file(QStringLiteral("save.wav"), "RIFF");
+    SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(QStringLiteral("Datei speichern")),
+                scratchFile(QStringLiteral("save.wav")));
+    struct Case {
+        short isNew, fromFile;
+        const char* saveAs;
+    } cases[] = {{1, 0, ""}, {1, 1, ""}, {0, 0, "nie.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "new " << c.isNew << " from file " << c.fromFile);
+        const QString loaded = file(QStringLiteral("geladen.txt"), "alt");
+        s.Text2->show();
+        s.LabelSave->show();
+        s.Text2->setText(QStringLiteral("neu"));
+        s.Text2->setFileName(loaded);
+        s.SaveAsPath = *c.saveAs ? scratchFile(QString::fromLatin1(c.saveAs)) : QString();
+        s.DocumentIsNew = c.isNew;
+        s.DocumentFromFile = c.fromFile;
+        s.PendingExit = s.PendingClose = s.PendingNew = s.PendingOpen = 1;
+        sounds.clear();
+
+        s.SaveNow();
+
+        EXPECT_TRUE(savePanelUp());
+        EXPECT_EQ(sounds.played(), (QStringList{saving, saving}));
+        EXPECT_EQ(s.PendingExit + s.PendingClose + s.PendingNew + s.PendingOpen, 0);
+        EXPECT_EQ(s.SavePanelShown, 0);
+        EXPECT_EQ(readFile(loaded), QByteArray("alt"));
+        EXPECT_FALSE(QFile::exists(scratchFile(QStringLiteral("nie.txt"))));
+        EXPECT_FALSE(s.TextIsUnmodified());
+        s.Command4_Click();
+        ASSERT_FALSE(savePanelUp());
+    }
+}
+
+// A write that fails leaves the file, the snapshot, the recent files and the
+// file-info text as they were: the document still counts as changed.
+TEST_F(QuickSave, AFailedWriteKeepsTheOldFileAndTheChange) {
+    struct Case {
+        const char* what;
+        int number;
+        std::function<QString(QuickSave&)> prepare;
+    } cases[] = {
+        {"read-only file", platform::error::PermissionDenied,
+         [](QuickSave& t) {
+             const QString path = t.file(QStringLiteral("nurlesen.txt"), "alt");
+             QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+             return path;
+         }},
+        {"disk full", platform::error::DiskFull,
+         [](QuickSave& t) {
+             platform::textfile::injectWriteFailure(2);
+             return t.file(QStringLiteral("voll.txt"), "alt");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = c.prepare(*this);
+        const mode_t mode = modeOf(path);
+        s.Text2->setText(QStringLiteral("neuer Inhalt"));
+        s.Text2->setFileName(path);
+        s.DocumentFromFile = 1;
+        s.FInfo->setText(QStringLiteral("vorher"));
+        SaveSetting(Dateien, QStringLiteral("#1"), QStringLiteral("vorher"));
+        boxes.clear();
+
+        s.SaveNow();
+
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].prompt, errorPrompt(c.number));
+        EXPECT_EQ(boxes.shown()[0].style, 16);
+        EXPECT_EQ(boxes.shown()[0].title, ErrorTitle);
+        EXPECT_EQ(readFile(path), QByteArray("alt"));
+        EXPECT_EQ(modeOf(path), mode);
+        EXPECT_FALSE(s.TextIsUnmodified());
+        EXPECT_EQ(s.FInfo->text(), QStringLiteral("vorher"));
+        EXPECT_EQ(GetSetting(Dateien, QStringLiteral("#1")), QStringLiteral("vorher"));
+        const QStringList leftovers = QDir(scratch()).entryList({QStringLiteral(".tolvendi-*")}, QDir::Hidden | QDir::Files);
+        EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(u' ').toStdString();
+        platform::textfile::injectWriteFailure(-1);
+    }
+}
+
+TEST_F(QuickSave, KeepsTheLinkAndThePermissions) {
+    const QString target = file(QStringLiteral("echt/ziel.txt"), "eins\n");
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    const QString link = scratchFile(QStringLiteral("verweis.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    load(link);
+    appendText(QStringLiteral("zwei\r\n"));
+
+    s.SaveNow();
+
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(target), QByteArray("eins\nzwei\n"));
+    EXPECT_EQ(modeOf(target), mode_t(0640));
+    EXPECT_EQ(s.InfoFileName, QStringLiteral("verweis.txt"));
+}
+
+// The file info must describe a file that exists; the caller sees a failure.
+TEST_F(QuickSave, NewFileInfoFailsForAMissingFile) {
+    s.SaveAsPath = scratchFile(QStringLiteral("fehlt.txt"));
+    s.FInfo->setText(QStringLiteral("vorher"));
+    s.InfoFileName = QStringLiteral("vorher");
+    EXPECT_THROW(s.NewFileInfo(), platform::Failure);
+    EXPECT_EQ(s.FInfo->text(), QStringLiteral("vorher"));
+    EXPECT_EQ(s.InfoFileName, QStringLiteral("vorher"));
+}
