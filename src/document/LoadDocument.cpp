@@ -104,7 +104,7 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         openBusy_ = true;
         const auto done = qScopeGuard([&] { openBusy_ = false; });
         RefreshSettingCopies();
-        FlyOutPanelButtons();
+        FlyOutPanelButtons(Command1, Command2);
         HideFilePanel();
         BuildEditorFrame();
         ShowEditorView(fromOpenPanel);

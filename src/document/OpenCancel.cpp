@@ -25,7 +25,7 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
     const std::initializer_list<QWidget*> panel{Drive1,   Dir1,     File1,       Endungen, Dateiname,
                                                 Command1, Command2, PicOkCancel, Label1};
     if (LoadCount <= 1) {
-        FlyOutPanelButtons();
+        FlyOutPanelButtons(Command1, Command2);
         for (QWidget* w : panel)
             w->hide();
         for (QWidget* w : std::initializer_list<QWidget*>{text1, Text2, picHideEditorBox})
@@ -44,7 +44,7 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
         return;
     }
 
-    FlyOutPanelButtons();
+    FlyOutPanelButtons(Command1, Command2);
     for (QWidget* w : panel)
         w->hide();
     Text2->clear();

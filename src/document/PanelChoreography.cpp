@@ -94,12 +94,6 @@ void snapEdge(QWidget* control, Edge edge, double end, QWidget* repaint) {
 
 // The setting alone, as the flights of the OK/Cancel pair test it. A text
 // that is no number counts as 1: a test whose evaluation fails holds.
-bool generalAniSettingOn() {
-    bool ok = false;
-    const double value = platform::numbers::leadingNumber(
-        GetSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1")), &ok);
-    return !ok || value == 1;
-}
 
 // 1 or 2 with equal chance: the direction of a flight.
 int drawDirection() {
@@ -112,7 +106,7 @@ int drawDirection() {
 bool MainScreen::AnimationsOn() {
     // Both halves every time, the setting first: reading the box loads the
     // options window hidden.
-    const bool setting = generalAniSettingOn();
+    const bool setting = GeneralAniSettingOn();
     const bool box = platform::loaded<Options>().Check3->Value() == 1;
     return setting || box;
 }
@@ -221,7 +215,7 @@ void MainScreen::ShowOpenPanel() {
     };
 
     // The options dialog's box does not count here: the setting alone.
-    if (generalAniSettingOn()) {
+    if (GeneralAniSettingOn()) {
         // Just outside the strip's right end, not shown yet.
         runStep([&] { twips::Move(Command1, ScaleWidth(), 0); });
         runStep([&] { twips::Move(Command2, ScaleWidth(), 0); });
@@ -234,13 +228,13 @@ void MainScreen::ShowOpenPanel() {
     Dateiname->setFocus();
     repaint();
 
-    if (generalAniSettingOn())
-        FlyInPanelButtons();
+    if (GeneralAniSettingOn())
+        FlyInPanelButtons(Command1, Command2);
     else
         placePair();
 }
 
-void MainScreen::FlyInPanelButtons() {
+void MainScreen::FlyInPanelButtons(platform::PictureButton* ok, platform::PictureButton* cancel) {
     const auto step = [this] { return 4 * ButAniStep(ButAniValue); };
     const auto flyTo = [&](platform::PictureButton* button, double end, double direction) {
         slideEdge(
@@ -250,8 +244,8 @@ void MainScreen::FlyInPanelButtons() {
         snapEdge(button, Edge::Left, end, PicOkCancel);
         snapEdge(button, Edge::Top, 0, PicOkCancel);
     };
-    const auto startAt = [this](double left) {
-        for (platform::PictureButton* b : {Command1, Command2}) {
+    const auto startAt = [&](double left) {
+        for (platform::PictureButton* b : {ok, cancel}) {
             runStep([&] { twips::Move(b, left, 0); });
             b->show();
         }
@@ -260,17 +254,17 @@ void MainScreen::FlyInPanelButtons() {
     // The button that travels farther goes first; the other waits outside.
     if (drawDirection() == 1) {
         startAt(ScaleWidth());
-        flyTo(Command1, OkLeft, -1);
-        flyTo(Command2, CancelLeft, -1);
+        flyTo(ok, OkLeft, -1);
+        flyTo(cancel, CancelLeft, -1);
     } else {
         startAt(OutsideLeft);
-        flyTo(Command2, CancelLeft, 1);
-        flyTo(Command1, OkLeft, 1);
+        flyTo(cancel, CancelLeft, 1);
+        flyTo(ok, OkLeft, 1);
     }
 }
 
-void MainScreen::FlyOutPanelButtons() {
-    if (!generalAniSettingOn())
+void MainScreen::FlyOutPanelButtons(platform::PictureButton* ok, platform::PictureButton* cancel) {
+    if (!GeneralAniSettingOn())
         return;
     const auto step = [this] { return 4 * ButAniStep(ButAniValue); };
     // No snap: the buttons are hidden next, wherever they stopped.
@@ -281,11 +275,11 @@ void MainScreen::FlyOutPanelButtons() {
             [&] { return direction * step(); }, PicOkCancel);
     };
     if (drawDirection() == 1) {
-        flyOut(Command1, -1);
-        flyOut(Command2, -1);
+        flyOut(ok, -1);
+        flyOut(cancel, -1);
     } else {
-        flyOut(Command2, 1);
-        flyOut(Command1, 1);
+        flyOut(cancel, 1);
+        flyOut(ok, 1);
     }
 }
 

@@ -43,18 +43,6 @@ void showEach(std::initializer_list<QWidget*> widgets) {
 
 // The setting alone, as the flights of the pair test it; a text that is no
 // number counts as 1, as a test whose evaluation fails holds.
-bool generalAniSettingOn() {
-    bool ok = false;
-    const double value = platform::numbers::leadingNumber(
-        GetSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1")), &ok);
-    return !ok || value == 1;
-}
-
-// Whether the flights go the first way (OK ahead); equal odds, drawn afresh.
-bool drawFirstWay() {
-    platform::random::seedFromClock();
-    return platform::random::next() < 0.5;
-}
 
 }  // namespace
 
@@ -141,7 +129,7 @@ void MainScreen::runSavePanelStep(SavePanelStep step) {
         repaint();
         break;
     case S::placePanelButtons:
-        if (generalAniSettingOn()) {
+        if (GeneralAniSettingOn()) {
             runStep([&] { twips::setLeft(Command3, ScaleWidth()); });
             runStep([&] { twips::setLeft(Command4, ScaleWidth()); });
         } else {
@@ -160,8 +148,8 @@ void MainScreen::runSavePanelStep(SavePanelStep step) {
         repaint();
         break;
     case S::flyInPanelButtons:
-        if (generalAniSettingOn()) {
-            flySavePairIn();
+        if (GeneralAniSettingOn()) {
+            FlyInPanelButtons(Command3, Command4);
         } else {
             runStep([&] { twips::setLeft(Command3, OkLeft); });
             runStep([&] { twips::setLeft(Command4, CancelLeft); });
@@ -196,8 +184,8 @@ void MainScreen::runClosePanelStep(ClosePanelStep step) {
     };
     switch (step) {
     case C::flyOutPanelButtons:
-        if (generalAniSettingOn())
-            flySavePairOut();
+        if (GeneralAniSettingOn())
+            FlyOutPanelButtons(Command3, Command4);
         break;
     case C::hideFilePanel:
     case C::hideFilePanelAndHelp:
@@ -274,64 +262,5 @@ void MainScreen::runClosePanelStep(ClosePanelStep step) {
     case C::showEditorButtons:
         showEach({LabelClose, LabelPrint, LabelSave, LabelEnde});
         break;
-    }
-}
-
-// One button's flight along the strip; a step that fails or moves nothing
-// ends it.
-namespace {
-
-void flyButton(MainScreen& s, platform::PictureButton* button, double direction,
-               const std::function<bool(double)>& goesOn) {
-    while (goesOn(twips::Left(button))) {
-        const double before = twips::Left(button);
-        const bool moved =
-            runStep([&] { twips::setLeft(button, before + direction * 4 * ButAniStep(s.ButAniValue)); });
-        if (!moved || twips::Left(button) == before)
-            return;
-        s.PicOkCancel->repaint();
-        PauseAnimation(AnimationDelay);
-    }
-}
-
-void snapLeft(MainScreen& s, platform::PictureButton* button, double end) {
-    if (twips::Left(button) != end)
-        runStep([&] { twips::setLeft(button, end); });
-    s.PicOkCancel->repaint();
-}
-
-}  // namespace
-
-void MainScreen::flySavePairIn() {
-    // The button that travels farther goes first; the other waits outside.
-    const bool fromRight = drawFirstWay();
-    const double start = fromRight ? ScaleWidth() : OutsideLeft;
-    for (platform::PictureButton* b : {Command3, Command4}) {
-        runStep([&] { twips::setLeft(b, start); });
-        b->show();
-    }
-    const auto flyTo = [&](platform::PictureButton* button, double end) {
-        const double direction = fromRight ? -1 : 1;
-        flyButton(*this, button, direction,
-                  [&](double left) { return fromRight ? left > end : left < end; });
-        snapLeft(*this, button, end);
-    };
-    if (fromRight) {
-        flyTo(Command3, OkLeft);
-        flyTo(Command4, CancelLeft);
-    } else {
-        flyTo(Command4, CancelLeft);
-        flyTo(Command3, OkLeft);
-    }
-}
-
-void MainScreen::flySavePairOut() {
-    // No snap: the buttons are hidden next, wherever they stopped.
-    if (drawFirstWay()) {
-        for (platform::PictureButton* b : {Command3, Command4})
-            flyButton(*this, b, -1, [](double left) { return left > OutsideLeft; });
-    } else {
-        for (platform::PictureButton* b : {Command4, Command3})
-            flyButton(*this, b, 1, [this](double left) { return left < ScaleWidth(); });
     }
 }

@@ -1,6 +1,7 @@
 #include "shell/Funktionen.h"
 
 #include "platform/NumberText.h"
+#include "platform/SettingsStore.h"
 
 #include <algorithm>
 
@@ -35,6 +36,13 @@ double clampedStep(const QString& text, double low, double high, double fallback
     return std::clamp(v, low, high);
 }
 }  // namespace
+
+bool GeneralAniSettingOn() {
+    bool ok = false;
+    const double value = platform::numbers::leadingNumber(
+        GetSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1")), &ok);
+    return !ok || value == 1;
+}
 
 double ButAniStep(const QString& text) { return clampedStep(text, 5, 50, 10); }
 double TextAniStep(const QString& text) { return clampedStep(text, 10, 200, 100); }

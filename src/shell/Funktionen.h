@@ -25,6 +25,9 @@ void PauseAnimation(double delay);
 // A step size read from the settings, kept within the range the options
 // dialog offers; a text that is not a number gives the default. Unclamped,
 // a zero or negative step would make an animation loop endless.
+// The stored animation switch GeneralAni: 1 is on; a text that is no number
+// counts as on (its test holds).
+bool GeneralAniSettingOn();
 double ButAniStep(const QString& text);   // 5 to 50, default 10
 double TextAniStep(const QString& text);  // 10 to 200, default 100
 

@@ -410,9 +410,10 @@ public:
     void RemoveEditorFrame();
     void RaiseMenuButton(platform::PictureButton* button, bool skipWhenRaised);
     void ShowOpenPanel();
-    void FlyInPanelButtons();
+    // The OK/Cancel pair of either panel flies in or out along the strip.
+    void FlyInPanelButtons(platform::PictureButton* ok, platform::PictureButton* cancel);
     // The open panel turned back into the editor view, in this order.
-    void FlyOutPanelButtons();
+    void FlyOutPanelButtons(platform::PictureButton* ok, platform::PictureButton* cancel);
     void HideFilePanel();
     void BuildEditorFrame();
     void ShowEditorView(bool clearFileInfo);
@@ -591,8 +592,6 @@ private:
     void runSavePanelStep(SavePanelStep step);
     void runClosePanelStep(ClosePanelStep step);
     // Flights of the save-as panel's OK/Cancel pair along their strip.
-    void flySavePairIn();
-    void flySavePairOut();
     // True while the panel's OK/Cancel pair leaves: a second OK or Cancel
     // from a pause would save or cancel a panel that is already going.
     bool savePanelClosing_ = false;

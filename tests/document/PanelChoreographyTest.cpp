@@ -134,7 +134,7 @@ protected:
 
     // The five steps of the open panel's OK.
     void closePanel() {
-        screen.FlyOutPanelButtons();
+        screen.FlyOutPanelButtons(screen.Command1, screen.Command2);
         screen.HideFilePanel();
         screen.OpenPanelShown = 0;
         screen.BuildEditorFrame();
@@ -270,7 +270,7 @@ TEST_F(PanelChoreography, TheButtonThatTravelsFartherFliesFirst) {
         std::vector<std::vector<QPointF>> flights;
         {
             Sampler in({s.Command1, s.Command2});
-            s.FlyInPanelButtons();
+            s.FlyInPanelButtons(s.Command1, s.Command2);
             flights = in.samples;
         }
         EXPECT_EQ(spotOf(s.Command1), QPointF(4320, 0));
@@ -287,7 +287,7 @@ TEST_F(PanelChoreography, TheButtonThatTravelsFartherFliesFirst) {
         }
 
         Sampler out({s.Command1, s.Command2});
-        s.FlyOutPanelButtons();
+        s.FlyOutPanelButtons(s.Command1, s.Command2);
         ASSERT_GT(out.samples.size(), 10u);
         // Out to the left OK leads, out to the right Cancel leads.
         const double gone = r < 0.5 ? -1800 : 9645;
