@@ -238,11 +238,7 @@ bool DialogChrome::commonKeys(int keyCode, int shift, const std::function<void()
 
 // ---- Slides ---------------------------------------------------------------------
 
-bool DialogChrome::animationsOn() {
-    return platform::numbers::settingNumber(GetSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"),
-                                                       QStringLiteral("1")),
-                                            1) == 1;
-}
+bool DialogChrome::animationsOn() { return GeneralAniSettingOn(); }
 
 double DialogChrome::buttonStep() {
     return ButAniStep(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("10")));

@@ -1,5 +1,7 @@
 #include "platform/Controls.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPalette>
 
 #include <algorithm>
@@ -38,10 +40,14 @@ HScrollBar::HScrollBar(int min, int max, int largeChange, int value, QWidget* pa
 
 namespace {
 
-// One wake-up for every timer: a tick at the platform's resolution fires each
-// member whose interval has passed. The main window's 1 ms timers run from
-// its creation to the end, so the tick runs anyway; riding on it, the slower
-// timers cost no wake-ups of their own.
+// The program's wake-ups cost more than what most handlers do, so the timers
+// up to a second share them. A timer of at least the resolution fires on the
+// wake-up nearest its due time, and the process sleeps until the next one is
+// due. A faster timer means "as often as the platform's timer fires"; such
+// timers watch the program's own state, which changes only while an event is
+// handled on this one thread, so they fire after any event, at most once per
+// resolution, and not at all while nothing happens. An idle window with its
+// 1 ms watches then wakes only for its slower timers.
 class SharedTicker : public QObject {
 public:
     using Clock = std::chrono::steady_clock;
@@ -52,15 +58,30 @@ public:
     }
     void join(Timer* t, int intervalMs) {
         leave(t);
-        const auto interval = std::chrono::milliseconds(std::max(intervalMs, Timer::Resolution));
+        if (intervalMs < Timer::Resolution) {
+            fast_.push_back(t);
+            watchEvents();
+            armFast();
+            return;
+        }
+        const auto interval = std::chrono::milliseconds(intervalMs);
         members_.push_back({t, interval, Clock::now() + interval});
-        if (!timer_.isActive())
-            timer_.start(Timer::Resolution);
+        schedule();
     }
     void leave(Timer* t) {
         std::erase_if(members_, [t](const Member& m) { return m.timer == t; });
-        if (members_.empty())
-            timer_.stop();
+        if (std::erase(fast_, t) != 0 && fast_.empty()) {
+            fastTimer_.stop();
+            watchEvents();
+        }
+        schedule();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override {
+        if (watched != &fastTimer_)
+            armFast();
+        return false;
     }
 
 private:
@@ -69,14 +90,37 @@ private:
         std::chrono::milliseconds interval;
         Clock::time_point due;
     };
+    static constexpr auto HalfResolution = std::chrono::milliseconds(Timer::Resolution / 2);
 
     SharedTicker() {
+        timer_.setSingleShot(true);
+        fastTimer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        QObject::connect(&fastTimer_, &QTimer::timeout, this, [this] { tickFast(); });
+    }
+
+    bool isMember(Timer* t) const {
+        return std::any_of(members_.begin(), members_.end(), [t](const Member& m) { return m.timer == t; }) ||
+               std::find(fast_.begin(), fast_.end(), t) != fast_.end();
+    }
+
+    // Sleeps until the earliest member is due.
+    void schedule() {
+        if (members_.empty()) {
+            timer_.stop();
+            return;
+        }
+        auto next = members_.front().due;
+        for (const Member& m : members_)
+            next = std::min(next, m.due);
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+        timer_.start(std::max<int>(0, int(wait.count())));
     }
 
     void tick() {
-        // Fire a member on the tick nearest its due time.
-        const auto now = Clock::now() + std::chrono::milliseconds(Timer::Resolution / 2);
+        // Fire a member on the wake-up nearest its due time; the next wake-up
+        // is set before the handlers run, as one of them may open a modal box.
+        const auto now = Clock::now() + HalfResolution;
         std::vector<Timer*> due;
         for (Member& m : members_) {
             if (now < m.due)
@@ -86,14 +130,51 @@ private:
                 m.due = now + m.interval;
             due.push_back(m.timer);
         }
-        // A handler may switch timers on or off: fire only those still in.
+        schedule();
+        fire(due);
+    }
+
+    void watchEvents() {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        if (fast_.empty())
+            app->removeEventFilter(this);
+        else if (!filtering_)
+            app->installEventFilter(this);
+        filtering_ = !fast_.empty();
+    }
+
+    // The fast members fire once the resolution has passed since their last
+    // firing; events arriving meanwhile need no more than that one firing.
+    void armFast() {
+        if (fast_.empty() || fastTimer_.isActive())
+            return;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(lastFast_ + 2 * HalfResolution - Clock::now());
+        fastTimer_.start(std::max<int>(0, int(wait.count())));
+    }
+
+    void tickFast() {
+        lastFast_ = Clock::now();
+        // Without an application there are no events to follow: keep ticking.
+        if (!filtering_)
+            armFast();
+        fire(std::vector<Timer*>(fast_));
+    }
+
+    // A handler may switch timers on or off: fire only those still in.
+    void fire(const std::vector<Timer*>& due) {
         for (Timer* t : due)
-            if (std::any_of(members_.begin(), members_.end(), [t](const Member& m) { return m.timer == t; }))
+            if (isMember(t))
                 emit t->Tick();
     }
 
     QTimer timer_;
+    QTimer fastTimer_;
     std::vector<Member> members_;
+    std::vector<Timer*> fast_;
+    Clock::time_point lastFast_{};
+    bool filtering_ = false;
 };
 
 }  // namespace

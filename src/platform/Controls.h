@@ -40,11 +40,12 @@ signals:
 
 // A timer as the original has it: Enabled and Interval; a changed interval
 // restarts the count; an interval of 0 never fires. Intervals below the
-// original desktop's timer resolution (about 16 ms) fire at that resolution:
+// original desktop's timer resolution (about 16 ms) fire at most that often:
 // a 1 ms timer means "as often as the platform's timer fires", and a thousand
 // wake-ups a second would cost several percent of a core while the program
-// is idle. Timers up to a second share one wake-up at that resolution and
-// fire on the tick nearest their due time.
+// is idle. Such a timer fires after any event, and not while nothing happens
+// (see SharedTicker). Timers up to a second share their wake-ups and fire on
+// the one nearest their due time.
 class Timer : public QObject {
     Q_OBJECT
 public:
