@@ -132,6 +132,12 @@ private:
         }
         schedule();
         fire(due);
+        // The fast members ride this wake-up rather than take a turn of the
+        // event loop of their own.
+        if (fastTimer_.isActive() && fastTimer_.remainingTime() == 0) {
+            fastTimer_.stop();
+            tickFast();
+        }
     }
 
     void watchEvents() {

@@ -482,6 +482,9 @@ RichEdit::RichEdit(QWidget* parent) : QsciScintilla(parent) {
     for (int margin = 0; margin < 5; ++margin)
         sci(SCI_SETMARGINWIDTHN, margin, 0);
     sci(SCI_SETWRAPMODE, SC_WRAP_NONE);
+    // Keep the laid-out lines of the visible page: a repaint then shapes only
+    // the lines that changed, not every line on screen.
+    sci(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
     sci(SCI_SETSCROLLWIDTH, 1);
     sci(SCI_SETSCROLLWIDTHTRACKING, 1);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
