@@ -14,6 +14,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <initializer_list>
 
 using platform::runStep;
 namespace twips = platform::twips;
@@ -35,6 +36,28 @@ void MainScreen::LabelEnde_Click() {
     PendingClose = 0;
     PendingNew = 0;
     PendingOpen = 0;
+
+    // What covers the document goes first, the first match only. The help
+    // page is taken away by its own close button's handler once it exists.
+    const auto shown = [](std::initializer_list<const QWidget*> widgets) {
+        for (const QWidget* w : widgets)
+            if (w->isHidden())
+                return false;
+        return true;
+    };
+    if (shown({Command1, Command2, Drive1, Dir1, File1})) {
+        Command2_Click();
+        repaint();
+    } else if (shown({Command3, Command4, Drive1, Dir1, File1})) {
+        Command4_Click();
+        repaint();
+        // The panel's Cancel drops every waiting command; the exit still
+        // waits, so that a save through the question's Yes ends the program.
+        PendingExit = 1;
+        PendingClose = PendingNew = PendingOpen = 0;
+    }
+
+    LabelClose_Click();
     ExitProgram();
 }
 

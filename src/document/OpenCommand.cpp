@@ -172,8 +172,16 @@ void MainScreen::LoadCommand(const QString& commandLine) {
     MoveDemo();
 
     if (OpenFailed == 1 || outcome != OpenOutcome::Loaded) {
-        closeAfterFailedOpen();
+        // The command-line branch of the OK must not outlive the open it
+        // was meant for.
+        CommandLineLoad = 0;
+        runStep([&] { LabelClose_Click(); });
         LabelEnde->show();
+        CurrentFilePath.clear();
+        Text2->clear();
+        Dateiname->clear();
+        SaveAsPath.clear();
+        SetUnmodifiedText();
         return;
     }
     // The path that was read: a command line without a dot was completed
@@ -190,40 +198,4 @@ void MainScreen::pointListsAt(const QString& path) {
     runStep([&] { File1->setFileName(path); });
     runStep([&] { Dir1->setPath(File1->Path()); });
     runStep([&] { Drive1->setDrive(path); });
-}
-
-// What the close command does for a failed command-line open: the closed
-// screen with an empty document and no paths. The command-line branch of the
-// OK must not outlive the open it was meant for.
-void MainScreen::closeAfterFailedOpen() {
-    PendingOpen = 0;
-    OpenFailed = 0;
-    CreatedByNew = 0;
-    NewCount = 0;
-    LoadCount = 0;
-    DocumentFromFile = 0;
-    DocumentIsNew = 0;
-    OpenPanelShown = 0;
-    CommandLineLoad = 0;
-    CurrentFilePath.clear();
-    SaveAsPath.clear();
-    setWindowTitle(QStringLiteral("Tolvendi"));
-
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             Drive1, Dir1, File1, Endungen, Dateiname, Command1, Command2, PicOkCancel, Label1, Text2,
-             picHideEditorBox, FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1, Shape2, Shape3,
-             LabelPrint, LabelClose, LabelSave, BarPic, DorviBorderVert, NewDorviBar, DorviBorder, PicHori,
-             DorviBorderHori})
-        w->hide();
-    ResetEncodeButton();
-    runStep([&] { twips::Move(LabelOpen, 240, ScaleHeight() - 2950); });
-    runStep([&] { twips::Move(LabelNew, 240, ScaleHeight() - 2250); });
-    for (QWidget* w : std::initializer_list<QWidget*>{LabelOpen, LabelNew, Label3, LabelEnde})
-        w->show();
-    Text2->clear();
-    Dateiname->clear();
-    SetUnmodifiedText();
-    repaint();
-    runStep([&] { StartIdleDrawing(); });
-    MoveDemo();
 }

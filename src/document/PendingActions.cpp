@@ -102,8 +102,11 @@ void MainScreen::RunPendingAction(PendingRunner runner) {
             PendingExit = PendingClose = PendingOpen = PendingNew = 0;
         return;
     }
-    // The close and the new-document commands are carried out here, each
-    // under its own flag, once they exist.
+    // Separate tests: each sees the flags as the command before it left them.
+    if (PendingClose == 1)
+        runStep([&] { LabelClose_Click(); });
+    if (PendingNew == 1)
+        runStep([&] { LabelNew_Click(); });
     if (PendingOpen == 1) {
         for (QWidget* w : std::initializer_list<QWidget*>{LabelSave, LabelNew, LabelPrint, LabelClose})
             w->hide();
@@ -119,7 +122,7 @@ void MainScreen::RunPendingAction(PendingRunner runner) {
 }
 
 void MainScreen::exitAfterSave(PendingRunner runner) {
-    // The close of the document comes first here once the close command exists.
+    runStep([&] { LabelClose_Click(); });
     if (runner == PendingRunner::SavePanel)
         repaint();
     // Edits made during the animations after the save, and not given up by

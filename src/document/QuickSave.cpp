@@ -14,6 +14,12 @@ void MainScreen::connectSavingPending() {
 void MainScreen::LabelSaveNow_Click() { SaveNow(); }
 
 void MainScreen::SaveNow() {
+    // A close, new or open in the middle of its animations has emptied the
+    // editor: saving now would write that over the document's file.
+    if (DocumentSequenceBusy()) {
+        PlayEventSound(QStringLiteral("Button offline"));
+        return;
+    }
     PlayEventSound(QStringLiteral("Datei speichern"));
     const QString target = ownSaveTarget();
     if (target.isEmpty()) {

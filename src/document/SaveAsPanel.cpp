@@ -52,7 +52,15 @@ void MainScreen::connectSavingPanel() {
     connect(Command4, &platform::PictureButton::Click, this, &MainScreen::Command4_Click);
 }
 
-void MainScreen::LabelSave_Click() { ShowSavePanel(SaveAsCommandSteps); }
+void MainScreen::LabelSave_Click() {
+    // The half-emptied editor of a running close, new or open is no document
+    // to save under a new name.
+    if (DocumentSequenceBusy()) {
+        PlayEventSound(QStringLiteral("Button offline"));
+        return;
+    }
+    ShowSavePanel(SaveAsCommandSteps);
+}
 
 bool MainScreen::ShowSavePanel(const std::vector<SavePanelStep>& steps) {
     for (SavePanelStep step : steps) {

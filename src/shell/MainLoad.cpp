@@ -95,6 +95,7 @@ void MainScreen::connectHandlers() {
     connectOpening();
     connectSavingPending();
     connectSavingPanel();
+    connectClosing();
 }
 
 void MainScreen::connectLoadHandlers() {

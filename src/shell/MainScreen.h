@@ -389,7 +389,6 @@ private:
     OpenOutcome acceptChosenFile(bool fromOpenPanel);
     void applyEditorLook();
     void returnFromOpenPanel(bool asCancel);
-    void closeAfterFailedOpen();
     void pointListsAt(const QString& path);
     void openRecentFile(int entry);
     // The snapshot as it was when the open panel came up, so that a cancel
@@ -595,6 +594,24 @@ private:
     // True while the panel's OK/Cancel pair leaves: a second OK or Cancel
     // from a pause would save or cancel a panel that is already going.
     bool savePanelClosing_ = false;
+
+public:
+    // Closing and new document.
+    // The close command: the save-changes question, then the closed screen.
+    void LabelClose_Click();
+    // The new-document command: the question, then an empty untitled document.
+    void LabelNew_Click();
+    // True while a close, new-document or open sequence runs its animations:
+    // the editor is half emptied then, so no save may write it, and a second
+    // close or new refuses.
+    bool DocumentSequenceBusy() const;
+
+private:
+    void connectClosing();
+    // Brings LabelOpen or LabelNew home as the close does: only a button away
+    // from its slot in both directions travels.
+    void homeFromClose(platform::PictureButton* button, double slotTop);
+    int documentSequenceDepth_ = 0;
 
 public:
     // Snaps every control to its end position for the current view; called

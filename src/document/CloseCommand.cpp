@@ -1,0 +1,107 @@
+#include "shell/MainScreen.h"
+
+#include "platform/Failure.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+
+#include <QScopeGuard>
+
+#include <initializer_list>
+
+using platform::runStep;
+namespace twips = platform::twips;
+
+void MainScreen::connectClosing() {
+    connect(LabelClose, &platform::PictureButton::Click, this, &MainScreen::LabelClose_Click);
+    connect(LabelNew, &platform::PictureButton::Click, this, &MainScreen::LabelNew_Click);
+}
+
+bool MainScreen::DocumentSequenceBusy() const { return documentSequenceDepth_ > 0 || openBusy_; }
+
+void MainScreen::LabelClose_Click() {
+    // A second close from an animation pause would find nothing left to close
+    // but its own half-built closed screen.
+    if (documentSequenceDepth_ > 0) {
+        PlayEventSound(QStringLiteral("Button offline"));
+        return;
+    }
+    PendingExit = PendingExit == 1 ? 1 : 0;
+    PendingClose = 1;
+    PendingNew = 0;
+    PendingOpen = 0;
+    OpenFailed = 0;
+
+    if (!TextIsUnmodified()) {
+        const int answer = AskSaveChanges(SaveChangesName(SaveAsker::Close));
+        // Yes: the save runs this command again once the document is saved.
+        if (answer == platform::mb::Yes) {
+            LabelSa();
+            return;
+        }
+        if (answer != platform::mb::No) {
+            PendingClose = PendingOpen = PendingExit = PendingNew = 0;
+            return;
+        }
+    }
+
+    ++documentSequenceDepth_;
+    const auto done = qScopeGuard([&] { --documentSequenceDepth_; });
+
+    if (!Text2->isHidden())
+        PlayEventSound(QStringLiteral("Datei schliessen"));
+    setWindowTitle(QStringLiteral("Tolvendi"));
+    CurrentFilePath.clear();
+    CreatedByNew = 0;
+    NewCount = 0;
+    LoadCount = 0;
+
+    const std::initializer_list<QWidget*> panelAndEditorButtons = {
+        Drive1, Dir1, File1, Endungen, Dateiname, Command1, Command2, Command3, Command4, PicOkCancel, Label1, text1,
+        LabelClose, LabelPrint};
+    for (QWidget* w : panelAndEditorButtons)
+        w->hide();
+    LabelSave->hide();
+    repaint();
+
+    Text2->clear();
+    // The emptied editor is the document from here on: a command that runs
+    // from an animation pause must not find it changed and save it.
+    UnmodifiedText.clear();
+    SetUnmodifiedText();
+
+    CollapseEditor();
+    Text2->hide();
+    picHideEditorBox->hide();
+    ResetEncodeButton();
+    for (QWidget* w : std::initializer_list<QWidget*>{FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1,
+                                                      Shape2, Shape3})
+        w->hide();
+    FInfo->clear();
+    repaint();
+
+    RemoveEditorFrame();
+    homeFromClose(LabelOpen, ScaleHeight() - 2950);
+    homeFromClose(LabelNew, ScaleHeight() - 2250);
+
+    DocumentFromFile = 0;
+    DocumentIsNew = 0;
+    OpenPanelShown = 0;
+    for (QWidget* w : panelAndEditorButtons)
+        w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelOpen, LabelNew, Label3})
+        w->show();
+    // Starts only when CloseAni is 1; otherwise the drawing stays as it is.
+    StartIdleDrawing();
+    LabelSave->hide();
+    SetUnmodifiedText();
+}
+
+void MainScreen::homeFromClose(platform::PictureButton* button, double slotTop) {
+    const bool raised = twips::Top(button) != slotTop && twips::Left(button) != 240;
+    if (raised && AnimationsOn())
+        HomeMenuButton(button, slotTop);
+    // Every button ends in its slot, travelled or not.
+    runStep([&] { twips::Move(button, 240, slotTop); });
+    Picture1->repaint();
+}

@@ -1,0 +1,89 @@
+#include "shell/MainScreen.h"
+
+#include "platform/Failure.h"
+#include "platform/MessageBox.h"
+#include "shell/Funktionen.h"
+
+#include <QScopeGuard>
+
+#include <climits>
+#include <initializer_list>
+
+void MainScreen::LabelNew_Click() {
+    // From an animation pause of a running close or new: refused, the screen
+    // is half built.
+    if (documentSequenceDepth_ > 0) {
+        PlayEventSound(QStringLiteral("Button offline"));
+        return;
+    }
+    PlayEventSound(QStringLiteral("Neue Datei"));
+    PendingExit = 0;
+    PendingClose = 0;
+    PendingNew = 1;
+    PendingOpen = 0;
+    // The count only decides whether the frame is built (below 2): it stops
+    // at its largest value instead of wrapping round to a negative one.
+    if (NewCount < SHRT_MAX)
+        ++NewCount;
+    RefreshSettingCopies();
+
+    if (!TextIsUnmodified()) {
+        // A loaded file is named by its path; SaveChangesName(New) knows only
+        // the save-as path and the untitled name.
+        const QString name = SaveAsPath.isEmpty() && DocumentFromFile == 1 ? Text2->FileName()
+                                                                            : SaveChangesName(SaveAsker::New);
+        const int answer = AskSaveChanges(name);
+        if (answer == platform::mb::Yes) {
+            LabelSa();
+            return;
+        }
+        if (answer != platform::mb::No)
+            return;
+    }
+
+    ++documentSequenceDepth_;
+    const auto done = qScopeGuard([&] { --documentSequenceDepth_; });
+
+    DocumentIsNew = 1;
+    DocumentFromFile = 0;
+    CurrentFilePath.clear();
+    Text2->clear();
+    Dateiname->clear();
+    SaveAsPath.clear();
+    UnmodifiedText.clear();
+    SetUnmodifiedText();
+    CreatedByNew = 1;
+
+    LabelOpen->hide();
+    Label3->hide();
+    DemoForm->hide();
+    Timer5->setEnabled(false);
+    repaint();
+
+    RaiseMenuButton(LabelNew, true);
+    // The frame stands already from the previous new document.
+    if (NewCount < 2)
+        BuildEditorFrame();
+
+    FInfo->show();
+    InfoFileName = QStringLiteral("Unbenannt");
+    InfoFileDate = QStringLiteral("- -");
+    const QChar CR(13);
+    FInfo->setText(QStringLiteral("Dateiname: Unbenannt") + CR + CR + QStringLiteral("Dateigröße: - -") + CR + CR
+                   + QStringLiteral("Geändert am: - -"));
+    for (QWidget* w : std::initializer_list<QWidget*>{Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1, Shape2,
+                                                      Shape3, Text2})
+        w->show();
+    CoverLockedEditor();
+
+    // Shrink and grow again; the collapse hides the editor on its way.
+    CollapseEditor();
+    repaint();
+    Text2->show();
+    GrowEditor();
+
+    SetTextFocus();
+    setWindowTitle(QStringLiteral("Tolvendi - Unbenannt"));
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelClose, LabelPrint, LabelSave})
+        w->show();
+}

@@ -1,0 +1,405 @@
+#include "shell/MainScreen.h"
+
+#include "platform/Failure.h"
+#include "platform/FileLists.h"
+#include "platform/ProgramEnd.h"
+#include "platform/SettingsStore.h"
+#include "platform/TrayIcon.h"
+#include "platform/Twips.h"
+#include "shell/Funktionen.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace twips = platform::twips;
+namespace mb = platform::mb;
+
+namespace {
+
+const QChar CR(13);
+const QString Optionen = QStringLiteral("Optionen");
+
+QString question(const QString& name) {
+    return name + CR + QStringLiteral("wurde geändert.") + CR + CR
+           + QStringLiteral("Möchten Sie die Änderungen speichern?");
+}
+
+}  // namespace
+
+// The close and new-document commands, and the exit that closes through
+// them, with real files in a scratch folder.
+class CloseNew : public TolvendiTest {
+protected:
+    MainScreen& s = platform::loaded<MainScreen>();
+    int ended = 0;
+
+    CloseNew() {
+        platform::setProgramEndHandler([this] { ++ended; });
+        platform::TrayIcon::fakeAvailability(true);
+        SaveSetting(Optionen, QStringLiteral("GeneralAni"), QStringLiteral("0"));
+        SaveSetting(Optionen, QStringLiteral("CloseAni"), QStringLiteral("0"));
+        SaveSetting(Optionen, QStringLiteral("Sounds"), QStringLiteral("1"));
+        s.Timer9->setEnabled(false);
+        s.Timer10->setEnabled(false);
+        s.Text2->clear();
+        s.Text2->setEnabled(true);
+        s.Text2->setFileName({});
+        s.SetUnmodifiedText();
+        MainScreen::OpenCount = 0;
+        s.CommandLine.clear();
+        s.DocumentFromFile = 0;
+        s.DocumentIsNew = 0;
+        s.CreatedByNew = 0;
+        s.NewCount = 0;
+        s.SavePanelShown = 0;
+        s.HiddenInTray = 0;
+        s.SaveAsPath.clear();
+        s.PendingExit = s.PendingOpen = s.PendingNew = s.PendingClose = 0;
+        s.Endungen->setEditText(DefaultFileTypeFilter);
+        s.Dir1->setPath(scratch());
+    }
+    ~CloseNew() override {
+        platform::setProgramEndHandler({});
+        platform::TrayIcon::fakeAvailability(std::nullopt);
+        MinStartOption = 0;
+    }
+
+    QString sound(const QString& word) {
+        const QString path = scratchFile(SoundKeyForWord(word) + QStringLiteral(".wav"));
+        writeFile(path, "RIFF");
+        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
+        return QStringLiteral("async:") + path;
+    }
+
+    // A file loaded through the open panel, its text then changed.
+    QString loadedFile(const QString& name, bool change = true) {
+        s.Text2->clear();
+        s.SetUnmodifiedText();
+        const QString path = scratchFile(name);
+        writeFile(path, "alt");
+        s.LabelOpen_Click();
+        s.Dateiname->setText(path);
+        s.Command1_Click();
+        EXPECT_EQ(s.Text2->FileName(), path);
+        if (change)
+            s.Text2->setText(QStringLiteral("neu"));
+        return path;
+    }
+
+    int flags() const { return s.PendingExit * 1000 + s.PendingClose * 100 + s.PendingNew * 10 + s.PendingOpen; }
+
+    void expectClosedScreen() {
+        EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi"));
+        EXPECT_TRUE(s.Text2->isEmpty());
+        EXPECT_TRUE(s.TextIsUnmodified());
+        for (QWidget* w : std::initializer_list<QWidget*>{s.Text2, s.FInfo, s.Label2, s.LabelEncode, s.Shape3,
+                                                          s.DorviBorder, s.NewDorviBar, s.PicHori, s.BarPic,
+                                                          s.Dir1, s.File1, s.Command1, s.Command4, s.PicOkCancel,
+                                                          s.LabelClose, s.LabelSave, s.LabelPrint, s.text1})
+            EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+        for (QWidget* w : std::initializer_list<QWidget*>{s.LabelOpen, s.LabelNew, s.Label3})
+            EXPECT_FALSE(w->isHidden());
+        EXPECT_EQ(twips::Left(s.LabelOpen), 240);
+        EXPECT_EQ(twips::Top(s.LabelOpen), s.ScaleHeight() - 2950);
+        EXPECT_EQ(twips::Left(s.LabelNew), 240);
+        EXPECT_EQ(twips::Top(s.LabelNew), s.ScaleHeight() - 2250);
+        EXPECT_TRUE(s.FInfo->text().isEmpty());
+        EXPECT_TRUE(s.CurrentFilePath.isEmpty());
+        EXPECT_EQ(s.DocumentFromFile + s.DocumentIsNew + s.OpenPanelShown + s.CreatedByNew + s.NewCount, 0);
+        EXPECT_EQ(s.LoadCount, 0);
+        EXPECT_EQ(s.OpenFailed, 0);
+    }
+
+    void expectNewDocument() {
+        EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - Unbenannt"));
+        EXPECT_TRUE(s.Text2->isEmpty());
+        EXPECT_TRUE(s.TextIsUnmodified());
+        EXPECT_EQ(s.DocumentIsNew, 1);
+        EXPECT_EQ(s.DocumentFromFile, 0);
+        EXPECT_EQ(s.CreatedByNew, 1);
+        EXPECT_TRUE(s.SaveAsPath.isEmpty());
+        EXPECT_TRUE(s.CurrentFilePath.isEmpty());
+        EXPECT_EQ(s.FInfo->text(), QStringLiteral("Dateiname: Unbenannt") + CR + CR + QStringLiteral("Dateigröße: - -")
+                                       + CR + CR + QStringLiteral("Geändert am: - -"));
+        EXPECT_EQ(s.InfoFileName, QStringLiteral("Unbenannt"));
+        EXPECT_EQ(s.InfoFileDate, QStringLiteral("- -"));
+        for (QWidget* w : std::initializer_list<QWidget*>{s.Text2, s.FInfo, s.Label2, s.LabelSearch, s.Shape1,
+                                                          s.LabelClose, s.LabelPrint, s.LabelSave, s.NewDorviBar,
+                                                          s.DorviBorder})
+            EXPECT_FALSE(w->isHidden()) << w->metaObject()->className() << twips::Left(w) << "," << twips::Top(w);
+        EXPECT_TRUE(s.LabelOpen->isHidden());
+        EXPECT_TRUE(s.Label3->isHidden());
+        EXPECT_TRUE(s.DemoForm->isHidden());
+        EXPECT_EQ(twips::Left(s.LabelNew), 720);
+        EXPECT_EQ(twips::Top(s.LabelNew), 960);
+        EXPECT_EQ(twips::Width(s.Text2), s.ScaleWidth() - 5075);
+        EXPECT_EQ(twips::Height(s.Text2), s.ScaleHeight() - 1635);
+    }
+};
+
+TEST_F(CloseNew, AnUnchangedDocumentClosesWithoutAQuestion) {
+    const QString closing = sound(QStringLiteral("Datei schliessen"));
+    const QString path = loadedFile(QStringLiteral("zu.txt"), false);
+    s.PendingExit = 1;
+    sounds.clear();
+    s.LabelClose_Click();
+
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(sounds.played(), QStringList{closing});
+    expectClosedScreen();
+    // The exit waiting for the close stays; the close is the waiting command.
+    EXPECT_EQ(flags(), 1100);
+
+    // From the closed screen (as after a failed command-line open): no sound.
+    sounds.clear();
+    s.PendingExit = 0;
+    s.LabelClose_Click();
+    EXPECT_TRUE(sounds.played().isEmpty());
+    EXPECT_EQ(flags(), 100);
+    expectClosedScreen();
+    EXPECT_EQ(readFile(path), QByteArray("alt"));
+}
+
+// The question names the document as the close does, and each answer acts.
+TEST_F(CloseNew, EachAnswerToTheCloseQuestion) {
+    struct Case {
+        int answer;
+        QByteArray file;
+        bool closed;
+        int flagsAfter;
+    } cases[] = {{mb::Yes, "neu", true, 100}, {mb::No, "alt", true, 100}, {mb::Cancel, "alt", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString path = loadedFile(QStringLiteral("frage.txt"));
+        boxes.clear();
+        boxes.answer(c.answer);
+        s.PendingExit = 0;
+        s.LabelClose_Click();
+
+        EXPECT_EQ(boxes.prompts(), QStringList{question(path)});
+        EXPECT_EQ(readFile(path), c.file);
+        EXPECT_EQ(flags(), c.flagsAfter);
+        if (c.closed) {
+            expectClosedScreen();
+        } else {
+            EXPECT_FALSE(s.Text2->isHidden());
+            EXPECT_EQ(s.Text2->Text(), QStringLiteral("neu"));
+            EXPECT_EQ(s.DocumentFromFile, 1);
+            EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);
+            s.Text2->setText(QStringLiteral("alt"));
+            s.SetUnmodifiedText();
+            s.LabelClose_Click();
+        }
+    }
+}
+
+TEST_F(CloseNew, TheNameInTheCloseQuestion) {
+    struct Case {
+        short isNew, fromFile;
+        QString saveAs;
+        QString name;
+    } cases[] = {
+        {1, 0, {}, QStringLiteral("Unbennant")},
+        {1, 0, QStringLiteral("/ort/ziel.txt"), QStringLiteral("/ort/ziel.txt")},
+        {0, 0, {}, QString()},
+    };
+    for (const Case& c : cases) {
+        s.Text2->show();
+        s.Text2->setText(QStringLiteral("neu"));
+        s.DocumentIsNew = c.isNew;
+        s.DocumentFromFile = c.fromFile;
+        s.SaveAsPath = c.saveAs;
+        boxes.clear();
+        boxes.answer(mb::Cancel);
+        s.PendingExit = 1;
+        s.LabelClose_Click();
+        EXPECT_EQ(boxes.prompts(), QStringList{question(c.name)});
+        EXPECT_EQ(flags(), 0);
+        EXPECT_EQ(s.SaveAsPath, c.saveAs);
+    }
+    s.SaveAsPath.clear();
+    boxes.answer(mb::No);
+    s.LabelClose_Click();
+}
+
+TEST_F(CloseNew, TheAnimatedCloseEndsOnTheSameScreen) {
+    SaveSetting(Optionen, QStringLiteral("GeneralAni"), QStringLiteral("1"));
+    SaveSetting(Optionen, QStringLiteral("CloseAni"), QStringLiteral("1"));
+    loadedFile(QStringLiteral("bewegt.txt"), false);
+    EXPECT_EQ(twips::Left(s.LabelOpen), 720);
+    s.LabelClose_Click();
+    expectClosedScreen();
+    EXPECT_FALSE(s.DemoForm->isHidden());
+    EXPECT_TRUE(s.Timer5->Enabled());
+    EXPECT_EQ(s.DemoCircles + s.DemoLines + s.DemoDots + s.DemoMovingLine, 1);
+    s.DemoForm->hide();
+    s.Timer5->setEnabled(false);
+}
+
+TEST_F(CloseNew, ANewDocumentReplacesAnUnchangedOne) {
+    const QString fresh = sound(QStringLiteral("Neue Datei"));
+    loadedFile(QStringLiteral("vorher.txt"), false);
+    s.Dateiname->setText(QStringLiteral("name"));
+    sounds.clear();
+    s.LabelNew_Click();
+
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(sounds.played(), QStringList{fresh});
+    expectNewDocument();
+    EXPECT_TRUE(s.Dateiname->text().isEmpty());
+    EXPECT_EQ(s.NewCount, 1);
+    EXPECT_EQ(flags(), 10);
+
+    // A second one: the frame stands; the button does not move.
+    s.LabelNew_Click();
+    expectNewDocument();
+    EXPECT_EQ(s.NewCount, 2);
+
+    SaveSetting(Optionen, QStringLiteral("GeneralAni"), QStringLiteral("1"));
+    s.LabelNew_Click();
+    expectNewDocument();
+    s.LabelClose_Click();
+    expectClosedScreen();
+}
+
+TEST_F(CloseNew, EachAnswerToTheNewQuestion) {
+    struct Case {
+        int answer;
+        QByteArray file;
+        bool made;
+    } cases[] = {{mb::Yes, "neu", true}, {mb::No, "alt", true}, {mb::Cancel, "alt", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QString path = loadedFile(QStringLiteral("neu.txt"));
+        s.NewCount = 0;
+        boxes.clear();
+        boxes.answer(c.answer);
+        s.LabelNew_Click();
+
+        // A loaded file is named by its path.
+        EXPECT_EQ(boxes.prompts(), QStringList{question(path)});
+        EXPECT_EQ(readFile(path), c.file);
+        EXPECT_EQ(flags(), 10);
+        if (c.made) {
+            expectNewDocument();
+        } else {
+            EXPECT_EQ(s.NewCount, 1);
+            EXPECT_EQ(s.DocumentFromFile, 1);
+            EXPECT_EQ(s.Text2->Text(), QStringLiteral("neu"));
+            EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);
+        }
+        s.Text2->setText(QString());
+        s.SetUnmodifiedText();
+        s.LabelClose_Click();
+    }
+}
+
+// Yes on an untitled document: the save-as panel, then the new document
+// after its OK.
+TEST_F(CloseNew, YesOnAnUntitledDocumentMakesTheNewOneAfterThePanel) {
+    s.LabelNew_Click();
+    s.Text2->setText(QStringLiteral("entwurf"));
+    boxes.answer(mb::Yes);
+    s.LabelNew_Click();
+    EXPECT_EQ(boxes.prompts(), QStringList{question(QStringLiteral("Unbennant"))});
+    EXPECT_FALSE(s.Command3->isHidden());
+    EXPECT_EQ(flags(), 10);
+
+    boxes.clear();
+    s.Dir1->setPath(scratch());
+    s.Dateiname->setText(QStringLiteral("entwurf"));
+    s.Command3_Click();
+    EXPECT_EQ(readFile(scratchFile(QStringLiteral("entwurf.txt"))), QByteArray("entwurf"));
+    expectNewDocument();
+    EXPECT_EQ(flags(), 0);
+    s.LabelClose_Click();
+}
+
+TEST_F(CloseNew, ExitClosesTheDocumentFirst) {
+    // Unchanged: closed and ended.
+    loadedFile(QStringLiteral("ende.txt"), false);
+    EXPECT_THROW(s.LabelEnde_Click(), platform::ProgramEnded);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(boxes.shown().empty());
+    expectClosedScreen();
+
+    // Changed, Cancel: the document stays and the program runs on.
+    ended = 0;
+    const QString path = loadedFile(QStringLiteral("ende.txt"));
+    boxes.answer(mb::Cancel);
+    s.LabelEnde_Click();
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(flags(), 0);
+    EXPECT_EQ(s.Text2->Text(), QStringLiteral("neu"));
+    EXPECT_FALSE(s.Text2->isHidden());
+
+    // Changed, Yes: saved, then ended.
+    boxes.clear();
+    boxes.answer(mb::Yes);
+    EXPECT_THROW(s.LabelEnde_Click(), platform::ProgramEnded);
+    EXPECT_EQ(readFile(path), QByteArray("neu"));
+    EXPECT_EQ(ended, 1);
+    expectClosedScreen();
+}
+
+TEST_F(CloseNew, ExitTakesAwayTheOpenPanelFirst) {
+    loadedFile(QStringLiteral("panel.txt"), false);
+    s.LabelOpen_Click();
+    ASSERT_FALSE(s.Command2->isHidden());
+    EXPECT_THROW(s.LabelEnde_Click(), platform::ProgramEnded);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(boxes.shown().empty());
+    expectClosedScreen();
+}
+
+// A save, save-as, close or new that arrives from an animation pause of a
+// close must not write the half-emptied editor over the file.
+TEST_F(CloseNew, CommandsFromTheCloseAnimationAreRefused) {
+    const QString offline = sound(QStringLiteral("Button offline"));
+    SaveSetting(Optionen, QStringLiteral("GeneralAni"), QStringLiteral("1"));
+    const QString path = loadedFile(QStringLiteral("halb.txt"));
+
+    using Command = void (MainScreen::*)();
+    const Command commands[] = {&MainScreen::SaveNow, &MainScreen::LabelSave_Click, &MainScreen::LabelClose_Click,
+                                &MainScreen::LabelNew_Click};
+    int ran = 0;
+    QTimer::singleShot(0, &s, [&] {
+        EXPECT_TRUE(s.DocumentSequenceBusy());
+        for (Command c : commands)
+            (s.*c)();
+        ++ran;
+    });
+    boxes.answer(mb::No);
+    s.LabelClose_Click();
+
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(readFile(path), QByteArray("alt"));
+    EXPECT_EQ(sounds.played().count(offline), 4);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_FALSE(s.DocumentSequenceBusy());
+    expectClosedScreen();
+}
+
+// The save-as panel's Cancel drops the waiting commands; the exit still
+// waits, so the save through the question's Yes ends the program.
+TEST_F(CloseNew, ExitFromTheSavePanelStillEndsAfterTheSave) {
+    s.LabelNew_Click();
+    s.Text2->setText(QStringLiteral("rest"));
+    s.LabelSave_Click();
+    ASSERT_FALSE(s.Command4->isHidden());
+
+    boxes.answer(mb::Yes);
+    s.LabelEnde_Click();
+    EXPECT_EQ(boxes.prompts(), QStringList{question(QStringLiteral("Unbennant"))});
+    EXPECT_FALSE(s.Command3->isHidden());
+    EXPECT_EQ(flags(), 1100);
+    EXPECT_EQ(ended, 0);
+
+    s.Dir1->setPath(scratch());
+    s.Dateiname->setText(QStringLiteral("rest"));
+    EXPECT_THROW(s.Command3_Click(), platform::ProgramEnded);
+    EXPECT_EQ(readFile(scratchFile(QStringLiteral("rest.txt"))), QByteArray("rest"));
+    EXPECT_EQ(ended, 1);
+}
