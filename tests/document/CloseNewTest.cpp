@@ -7,6 +7,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
+#include "document/DocumentFixture.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -38,27 +39,8 @@ protected:
     CloseNew() {
         platform::setProgramEndHandler([this] { ++ended; });
         platform::TrayIcon::fakeAvailability(true);
-        SaveSetting(Optionen, QStringLiteral("GeneralAni"), QStringLiteral("0"));
-        SaveSetting(Optionen, QStringLiteral("CloseAni"), QStringLiteral("0"));
         SaveSetting(Optionen, QStringLiteral("Sounds"), QStringLiteral("1"));
-        s.Timer9->setEnabled(false);
-        s.Timer10->setEnabled(false);
-        s.Text2->clear();
-        s.Text2->setEnabled(true);
-        s.Text2->setFileName({});
-        s.SetUnmodifiedText();
-        MainScreen::OpenCount = 0;
-        s.CommandLine.clear();
-        s.DocumentFromFile = 0;
-        s.DocumentIsNew = 0;
-        s.CreatedByNew = 0;
-        s.NewCount = 0;
-        s.SavePanelShown = 0;
-        s.HiddenInTray = 0;
-        s.SaveAsPath.clear();
-        s.PendingExit = s.PendingOpen = s.PendingNew = s.PendingClose = 0;
-        s.Endungen->setEditText(DefaultFileTypeFilter);
-        s.Dir1->setPath(scratch());
+        resetDocument(s, scratch());
     }
     ~CloseNew() override {
         platform::setProgramEndHandler({});

@@ -7,6 +7,7 @@
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
 #include "find/Suchen.h"
+#include "document/DocumentFixture.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -39,27 +40,7 @@ protected:
     MainScreen& s = platform::instanceOf<MainScreen>();
 
     LoadDocument() {
-        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
-        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
-        s.Timer9->setEnabled(false);
-        s.Timer10->setEnabled(false);
-        s.Text2->clear();
-        s.Text2->setEnabled(true);
-        s.Text2->setFileName({});
-        s.SetUnmodifiedText();
-        s.LoadCount = 0;
-        MainScreen::OpenCount = 0;
-        s.CommandLine.clear();
-        s.CommandLineLoad = 0;
-        s.OpenFailed = 0;
-        s.DocumentFromFile = 0;
-        s.DocumentIsNew = 0;
-        s.SaveAsPath.clear();
-        s.CurrentFilePath.clear();
-        s.PendingExit = 0;
-        s.setWindowTitle(QStringLiteral("Tolvendi"));
-        s.Endungen->setEditText(DefaultFileTypeFilter);
-        s.Dir1->setPath(scratch());
+        resetDocument(s, scratch());
     }
 
     QString file(const QString& name, const QByteArray& bytes) {

@@ -6,6 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 #include "shell/Funktionen.h"
+#include "document/DocumentFixture.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -39,26 +40,8 @@ public:
     MainScreen& s = platform::loaded<MainScreen>();
 
     QuickSave() {
-        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
-        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
         SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Sounds"), QStringLiteral("1"));
-        s.Timer9->setEnabled(false);
-        s.Timer10->setEnabled(false);
-        s.Text2->clear();
-        s.Text2->setEnabled(true);
-        s.Text2->setFileName({});
-        s.Text2->setFormat({});
-        s.SetUnmodifiedText();
-        MainScreen::OpenCount = 0;
-        s.CommandLine.clear();
-        s.DocumentFromFile = 0;
-        s.DocumentIsNew = 0;
-        s.SavePanelShown = 0;
-        s.SaveAsPath.clear();
-        s.PendingExit = s.PendingOpen = s.PendingNew = s.PendingClose = 0;
-        s.setWindowTitle(QStringLiteral("Tolvendi"));
-        s.Endungen->setEditText(DefaultFileTypeFilter);
-        s.Dir1->setPath(scratch());
+        resetDocument(s, scratch());
     }
     ~QuickSave() override { platform::textfile::injectWriteFailure(-1); }
 
