@@ -15,6 +15,7 @@
 // with assistive technology on, or under dbus-run-session after setting
 // org.a11y.Status IsEnabled on the org.a11y.Bus service). The output says which.
 
+#include "BenchSupport.h"
 #include "platform/RichEdit.h"
 
 #include <QAccessible>
@@ -45,28 +46,6 @@ qint64 peakMemory() {
 }
 
 double megabytes(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
-
-void writeTextFile(const QString& path, qint64 size) {
-    static const char* const words[] = {"Der",   "Editor", "lädt", "eine",  "Datei", "mit",
-                                        "vielen", "Zeilen", "über", "Größe", "und",   "Text",
-                                        "schnell", "0815",  "Preis", "5 €",   "ohne",  "Ende"};
-    QByteArray block;
-    quint32 state = 12345;
-    while (block.size() < 1024 * 1024) {
-        state = state * 1103515245u + 12345u;
-        const int count = 4 + int((state >> 16) % 12);
-        for (int i = 0; i < count; ++i) {
-            state = state * 1103515245u + 12345u;
-            block += words[(state >> 16) % (sizeof words / sizeof *words)];
-            block += i + 1 < count ? ' ' : '\n';
-        }
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    for (qint64 written = 0; written < size; written += block.size())
-        file.write(block.constData(), std::min<qint64>(block.size(), size - written));
-}
 
 // Processes events until the editor's viewport has been painted once more.
 class PaintWatch : public QObject {
@@ -182,7 +161,7 @@ int main(int argc, char** argv) {
     for (qint64 megabytesOfText : {10, 100}) {
         const QString label = QStringLiteral("%1 MB").arg(megabytesOfText);
         const QString path = folder.filePath(QStringLiteral("text-%1.txt").arg(megabytesOfText));
-        writeTextFile(path, megabytesOfText * 1000 * 1000);
+        bench::writeGermanText(path, megabytesOfText * 1000 * 1000, 12345);
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(), {path, label});

@@ -13,6 +13,7 @@
 // measures the same timers with empty handlers: two 1 ms timers wake the
 // process a thousand times a second, which alone may cost more than that.
 
+#include "BenchSupport.h"
 #include "shell/MainScreen.h"
 
 #include "platform/Form.h"
@@ -41,28 +42,6 @@ double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-void writeTextFile(const QString& path, qint64 size) {
-    static const char* const words[] = {"Der",     "Editor", "lädt",  "eine",  "Datei", "mit",
-                                        "vielen",  "Zeilen", "über",  "Größe", "und",   "Text",
-                                        "schnell", "0815",   "Preis", "5 €",   "ohne",  "Ende"};
-    QByteArray block;
-    quint32 state = 4711;
-    while (block.size() < 1024 * 1024) {
-        state = state * 1103515245u + 12345u;
-        const int count = 4 + int((state >> 16) % 12);
-        for (int i = 0; i < count; ++i) {
-            state = state * 1103515245u + 12345u;
-            block += words[(state >> 16) % (sizeof words / sizeof *words)];
-            block += i + 1 < count ? ' ' : '\n';
-        }
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    for (qint64 written = 0; written < size; written += block.size())
-        file.write(block.constData(), std::min<qint64>(block.size(), size - written));
 }
 
 void showEditorView(MainScreen& s) {
@@ -190,7 +169,7 @@ int main(int argc, char** argv) {
     report("an empty document", s, seconds);
 
     const QString path = folder.filePath(QStringLiteral("text-100.txt"));
-    writeTextFile(path, 100 * 1000 * 1000);
+    bench::writeGermanText(path, 100 * 1000 * 1000, 4711);
     s.Text2->LoadFile(path);
     settle();
     report("100 MB", s, seconds);

@@ -7,6 +7,8 @@
 
 #include "shell/MainScreen.h"
 
+#include "BenchSupport.h"
+
 #include "platform/EventPump.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
@@ -22,33 +24,6 @@
 
 #include <cstdio>
 
-namespace {
-
-void writeTextFile(const QString& path, qint64 size) {
-    QByteArray line("Eine Zeile Text mit Umlauten: Größe, Maß, 5 €, und noch etwas mehr.\r\n");
-    QByteArray block;
-    while (block.size() < 1024 * 1024)
-        block += line;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    for (qint64 written = 0; written < size; written += block.size())
-        f.write(block.left(std::min<qint64>(block.size(), size - written)));
-}
-
-// Seconds until the step is done and one event-loop pass has answered.
-double secondsUntilAnswering(const std::function<void()>& step) {
-    QElapsedTimer clock;
-    clock.start();
-    step();
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
-    return clock.nsecsElapsed() / 1e9;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir folder;
@@ -60,19 +35,20 @@ int main(int argc, char** argv) {
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
 
     const QString path = folder.filePath(QStringLiteral("gross.txt"));
-    writeTextFile(path, 100 * 1000 * 1000);
+    bench::writeLines(path, 100 * 1000 * 1000,
+                      QByteArray("Eine Zeile Text mit Umlauten: Größe, Maß, 5 €, und noch etwas mehr.\r\n"));
 
     MainScreen& s = platform::loaded<MainScreen>();
     s.show();
     s.Dir1->setPath(folder.path());
     s.LabelOpen_Click();
     s.Dateiname->setText(QStringLiteral("gross.txt"));
-    const double open = secondsUntilAnswering([&] { s.Command1_Click(); });
+    const double open = bench::secondsUntilAnswering([&] { s.Command1_Click(); });
     std::printf("open 100 MB through the OK: %.3f s (target 0.6 s), %lld characters\n", open,
                 static_cast<long long>(s.Text2->Length()));
 
     s.LabelOpen_Click();
-    const double cancel = secondsUntilAnswering([&] { s.Command2_Click(); });
+    const double cancel = bench::secondsUntilAnswering([&] { s.Command2_Click(); });
     std::printf("cancel back to the 100 MB document: %.3f s\n", cancel);
     if (!boxes.shown().empty())
         std::printf("unexpected message: %s\n", qPrintable(boxes.shown()[0].prompt));

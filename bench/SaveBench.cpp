@@ -9,6 +9,8 @@
 
 #include "shell/MainScreen.h"
 
+#include "BenchSupport.h"
+
 #include "platform/EventPump.h"
 #include "platform/FileLists.h"
 #include "platform/Keys.h"
@@ -27,17 +29,6 @@
 
 namespace {
 
-void writeTextFile(const QString& path, qint64 size, const QByteArray& line) {
-    QByteArray block;
-    while (block.size() < 1024 * 1024)
-        block += line;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    for (qint64 written = 0; written < size; written += block.size())
-        f.write(block.left(std::min<qint64>(block.size(), size - written)));
-}
-
 // Peak resident memory in MB since the last reset.
 long peakMegabytes() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -53,16 +44,6 @@ void resetPeak() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
-}
-
-double secondsUntilAnswering(const std::function<void()>& step) {
-    QElapsedTimer clock;
-    clock.start();
-    step();
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
-    return clock.nsecsElapsed() / 1e9;
 }
 
 }  // namespace
@@ -89,7 +70,7 @@ int main(int argc, char** argv) {
     s.Dir1->setPath(folder.path());
     for (const Case& c : cases) {
         const QString path = folder.filePath(QStringLiteral("gross.txt"));
-        writeTextFile(path, 100 * 1000 * 1000, c.line);
+        bench::writeLines(path, 100 * 1000 * 1000, c.line);
         s.Text2->clear();
         s.SetUnmodifiedText();
         s.LabelOpen_Click();
@@ -101,7 +82,7 @@ int main(int argc, char** argv) {
         resetPeak();
         const long before = peakMegabytes();
         int key = 'S', shift = platform::keys::AltMask;
-        const double seconds = secondsUntilAnswering([&] { s.Form_KeyDown(key, shift); });
+        const double seconds = bench::secondsUntilAnswering([&] { s.Form_KeyDown(key, shift); });
         const long peak = peakMegabytes();
         std::printf("quick save of 100 MB (%s): %.3f s (target 0.5 s), peak memory +%ld MB over %ld MB, %lld bytes"
                     " written, %s\n",
