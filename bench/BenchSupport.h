@@ -3,17 +3,38 @@
 // What the benchmarks share: their generated texts and the measure of "the
 // window answers input again".
 
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/SoundDevice.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <functional>
 
 namespace bench {
+
+// A benchmark of the windows runs like a test: settings in a temporary
+// folder, message boxes answered by script, no sound, animations off and
+// without pace.
+struct Sandbox {
+    QTemporaryDir folder;
+    platform::ScriptedBoxes boxes;
+    platform::sound::Recorder sounds;
+    Sandbox() {
+        platform::settings::useFolder(folder.path());
+        platform::events::setPace(0);
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
+    }
+};
 
 // Writes `size` bytes by repeating a block of about 1 MB.
 inline void writeRepeated(const QString& path, qint64 size, const QByteArray& block) {

@@ -26,13 +26,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QTemporaryDir folder;
-    platform::settings::useFolder(folder.path());
-    platform::ScriptedBoxes boxes;
-    platform::sound::Recorder sounds;
-    platform::events::setPace(0);
-    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
-    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
+    bench::Sandbox sandbox;
+    QTemporaryDir& folder = sandbox.folder;
 
     const QString path = folder.filePath(QStringLiteral("gross.txt"));
     bench::writeLines(path, 100 * 1000 * 1000,
@@ -50,7 +45,7 @@ int main(int argc, char** argv) {
     s.LabelOpen_Click();
     const double cancel = bench::secondsUntilAnswering([&] { s.Command2_Click(); });
     std::printf("cancel back to the 100 MB document: %.3f s\n", cancel);
-    if (!boxes.shown().empty())
-        std::printf("unexpected message: %s\n", qPrintable(boxes.shown()[0].prompt));
+    if (!sandbox.boxes.shown().empty())
+        std::printf("unexpected message: %s\n", qPrintable(sandbox.boxes.shown()[0].prompt));
     return 0;
 }

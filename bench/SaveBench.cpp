@@ -50,13 +50,8 @@ void resetPeak() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QTemporaryDir folder;
-    platform::settings::useFolder(folder.path());
-    platform::ScriptedBoxes boxes;
-    platform::sound::Recorder sounds;
-    platform::events::setPace(0);
-    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
-    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("0"));
+    bench::Sandbox sandbox;
+    QTemporaryDir& folder = sandbox.folder;
 
     struct Case {
         const char* name;
@@ -88,8 +83,8 @@ int main(int argc, char** argv) {
                     " written, %s\n",
                     c.name, seconds, peak - before, before, static_cast<long long>(QFile(path).size()),
                     s.TextIsUnmodified() ? "saved" : "NOT SAVED");
-        if (!boxes.shown().empty())
-            std::printf("unexpected message: %s\n", qPrintable(boxes.shown().back().prompt));
+        if (!sandbox.boxes.shown().empty())
+            std::printf("unexpected message: %s\n", qPrintable(sandbox.boxes.shown().back().prompt));
     }
     return 0;
 }
