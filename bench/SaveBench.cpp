@@ -27,6 +27,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 // Peak resident memory in MB since the last reset.
@@ -74,6 +76,9 @@ int main(int argc, char** argv) {
         s.Text2->setSelStart(10);
         s.Text2->setSelText(QStringLiteral("x"));
 
+        // The file written above would still be going to disk, and the
+        // kernel would slow the save's write down to let it through.
+        ::sync();
         resetPeak();
         const long before = peakMegabytes();
         int key = 'S', shift = platform::keys::AltMask;

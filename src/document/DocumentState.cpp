@@ -1,7 +1,7 @@
 #include "shell/MainScreen.h"
 
 void MainScreen::SetUnmodifiedText() {
-    UnmodifiedText = Text2->rawText();
+    Text2->copyRawText(UnmodifiedText);
     unmodifiedCounter_ = Text2->changeCounter();
 }
 

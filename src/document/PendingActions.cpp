@@ -72,8 +72,8 @@ bool MainScreen::writeDocument(const QString& path) {
     // The file is written: whatever fails from here on, the document is
     // saved and must count as such.
     runStep([&] { AddRecentFile(path); });
-    // Drop the old snapshot first, so that two old copies never live at once.
-    UnmodifiedText.clear();
+    // The snapshot takes the old one's memory, or lets it go first, so that
+    // two copies never live at once.
     SetUnmodifiedText();
     return true;
 }

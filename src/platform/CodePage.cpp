@@ -193,14 +193,11 @@ QByteArray toUtf8(const QByteArray& bytes) {
     return utf8;
 }
 
-bool fromUtf8(const QByteArray& utf8, QByteArray* out) {
+qsizetype fromUtf8(const char* utf8, qsizetype size, char* out) {
     const Tables& t = tables();
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.constData());
-    const auto* const end = p + utf8.size();
-
-    // Every character takes at least one byte, so the input size is enough.
-    QByteArray bytes(utf8.size(), Qt::Uninitialized);
-    char* o = bytes.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    const auto* const end = p + size;
+    char* o = out;
     while (p < end) {
         if (end - p >= 8 && eightAscii(reinterpret_cast<const char*>(p))) {
             std::memcpy(o, p, 8);
@@ -215,14 +212,23 @@ bool fromUtf8(const QByteArray& utf8, QByteArray* out) {
         char32_t cp = 0;
         const int length = decodeSequence(p, end, &cp);
         const int code = length > 0 && cp < 0x10000 ? t.codeOfUnit[cp] : Unmapped;
-        if (code == Unmapped) {
-            out->clear();
-            return false;
-        }
+        if (code == Unmapped)
+            return -1;
         *o++ = char(code);
         p += length;
     }
-    bytes.truncate(o - bytes.constData());
+    return o - out;
+}
+
+bool fromUtf8(const QByteArray& utf8, QByteArray* out) {
+    // Every character takes at least one byte, so the input size is enough.
+    QByteArray bytes(utf8.size(), Qt::Uninitialized);
+    const qsizetype made = fromUtf8(utf8.constData(), utf8.size(), bytes.data());
+    if (made < 0) {
+        out->clear();
+        return false;
+    }
+    bytes.truncate(made);
     *out = bytes;
     return true;
 }

@@ -28,5 +28,8 @@ QByteArray fromUnicode(const QString& text, bool* lossless = nullptr);
 QByteArray toUtf8(const QByteArray& bytes);
 // Returns false (and leaves *out empty) when a character cannot be held.
 bool fromUtf8(const QByteArray& utf8, QByteArray* out);
+// The same for a block that ends between characters, into `out` with room
+// for `size` bytes: the bytes written, or -1 when a character cannot be held.
+qsizetype fromUtf8(const char* utf8, qsizetype size, char* out);
 
 }  // namespace platform::codepage

@@ -627,23 +627,40 @@ QByteArray RichEdit::toDocumentBytes(const QString& text) const {
 }
 
 QByteArray RichEdit::rawText() const {
+    QByteArray out;
+    copyRawText(out);
+    return out;
+}
+
+void RichEdit::copyRawText(QByteArray& into) const {
     // Right after a load the buffer holds the loaded bytes: share them
     // instead of copying 100 MB again for the snapshot or the stash.
     if (!loadedBytes_.isNull()) {
-        if (changeCounter() == loadedCounter_)
-            return loadedBytes_;
+        if (changeCounter() == loadedCounter_) {
+            into = loadedBytes_;
+            return;
+        }
         loadedBytes_.clear();
     }
     const qint64 length = bufferLength();
+    // Memory already in use costs no page faults, which for a large text
+    // take longer than the copy itself; growing it keeps its pages. A block
+    // much larger or smaller than the text is given back.
+    const qint64 capacity = into.capacity();
+    const bool reuse = into.isDetached() && capacity > 0 && length >= capacity / 2 && length <= capacity * 2;
+    if (reuse) {
+        into.resize(length);
+    } else {
+        into = QByteArray();
+        into = QByteArray(length, Qt::Uninitialized);
+    }
     const qint64 gap = std::clamp<qint64>(sci(SCI_GETGAPPOSITION), 0, length);
-    QByteArray out(length, Qt::Uninitialized);
     const Span before = span(0, gap);
     const Span after = span(gap, length);
     if (before.size > 0)
-        std::memcpy(out.data(), before.data, size_t(before.size));
+        std::memcpy(into.data(), before.data, size_t(before.size));
     if (after.size > 0)
-        std::memcpy(out.data() + before.size, after.data, size_t(after.size));
-    return out;
+        std::memcpy(into.data() + before.size, after.data, size_t(after.size));
 }
 
 void RichEdit::setRawText(const QByteArray& utf8) {

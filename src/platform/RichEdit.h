@@ -89,6 +89,8 @@ public:
     // them takes the line end from the first one found; none keeps the
     // current one.
     QByteArray rawText() const;
+    // The same bytes into `into`, reusing its memory when it fits.
+    void copyRawText(QByteArray& into) const;
     void setRawText(const QByteArray& utf8);
 
     // Cheap questions for timers: the counter goes up with every change of

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,32 +53,33 @@ bool eightAscii(const unsigned char* p) {
 
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// How long a sequence led by this byte is, or 0 for no lead byte.
+int leadLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
 // Length of the well-formed sequence led by p[0] >= 0x80, or 0. The second
 // byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
 int sequenceLength(const unsigned char* p, const unsigned char* end) {
     const unsigned char lead = p[0];
-    const qsizetype left = end - p;
+    const int length = leadLength(lead);
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
-    int length;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (left < length || p[1] < low || p[1] > high)
+    if (lead == 0xE0)
+        low = 0xA0;
+    else if (lead == 0xED)
+        high = 0x9F;
+    else if (lead == 0xF0)
+        low = 0x90;
+    else if (lead == 0xF4)
+        high = 0x8F;
+    if (length == 0 || end - p < length || p[1] < low || p[1] > high)
         return 0;
     for (int i = 2; i < length; ++i) {
         if (!isContinuation(p[i]))
@@ -87,26 +90,65 @@ int sequenceLength(const unsigned char* p, const unsigned char* end) {
 
 enum class Utf8Kind { Ascii, MultiByte, Invalid };
 
-Utf8Kind classify(const char* data, qsizetype size) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    const auto* const end = p + size;
-    bool multiByte = false;
-    while (p < end) {
-        if (end - p >= 16 && eightAscii(p) && eightAscii(p + 8)) {
-            p += 16;
-            continue;
+// Tells what bytes arriving in blocks are as UTF-8; a sequence may straddle
+// two blocks.
+class Utf8Classifier {
+public:
+    void feed(const char* data, qsizetype size) {
+        const auto* p = reinterpret_cast<const unsigned char*>(data);
+        const auto* const end = p + size;
+        if (kind_ == Utf8Kind::Invalid)
+            return;
+        if (carried_ > 0) {
+            while (carried_ < leadLength(carry_[0]) && p < end)
+                carry_[carried_++] = *p++;
+            if (carried_ < leadLength(carry_[0]))
+                return;
+            if (sequenceLength(carry_, carry_ + carried_) == 0) {
+                kind_ = Utf8Kind::Invalid;
+                return;
+            }
+            kind_ = Utf8Kind::MultiByte;
+            carried_ = 0;
         }
-        if (*p < 0x80) {
-            ++p;
-            continue;
+        while (p < end) {
+            if (end - p >= 16 && eightAscii(p) && eightAscii(p + 8)) {
+                p += 16;
+                continue;
+            }
+            if (*p < 0x80) {
+                ++p;
+                continue;
+            }
+            const int length = sequenceLength(p, end);
+            if (length > 0) {
+                kind_ = Utf8Kind::MultiByte;
+                p += length;
+                continue;
+            }
+            // A sequence cut by the block's end is judged with the next block.
+            if (leadLength(*p) > end - p) {
+                carried_ = int(end - p);
+                std::memcpy(carry_, p, size_t(carried_));
+                return;
+            }
+            kind_ = Utf8Kind::Invalid;
+            return;
         }
-        const int length = sequenceLength(p, end);
-        if (length == 0)
-            return Utf8Kind::Invalid;
-        multiByte = true;
-        p += length;
     }
-    return multiByte ? Utf8Kind::MultiByte : Utf8Kind::Ascii;
+
+    Utf8Kind finish() const { return carried_ > 0 ? Utf8Kind::Invalid : kind_; }
+
+private:
+    Utf8Kind kind_ = Utf8Kind::Ascii;
+    unsigned char carry_[4] = {};
+    int carried_ = 0;
+};
+
+Utf8Kind classify(const char* data, qsizetype size) {
+    Utf8Classifier classifier;
+    classifier.feed(data, size);
+    return classifier.finish();
 }
 
 bool isValidUtf8(const char* data, qsizetype size) {
@@ -244,27 +286,72 @@ Loaded decodeOwned(QByteArray bytes) {
     return loaded;
 }
 
-// What a save writes: a BOM apart from the body, so that a large UTF-8 text
-// is written from the editor's bytes without a copy.
-struct Encoded {
-    QByteArray prefix;
-    QByteArray body;
-    Format written;
+// Where encoded bytes go: the temporary file, or memory.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void put(const char* data, qint64 size) = 0;
+    // Throws away what was put so far.
+    virtual void restart() = 0;
 };
 
-Encoded encodeParts(const QByteArray& utf8, const Format& format) {
+class MemorySink : public Sink {
+public:
+    void put(const char* data, qint64 size) override { bytes.append(data, size); }
+    void restart() override { bytes.clear(); }
+    QByteArray bytes;
+};
+
+// A large text goes out a block at a time, so that saving never holds a
+// second whole copy of it.
+constexpr qsizetype BlockSize = qsizetype(1) << 20;
+
+// How much of a block may go without cutting a character in two.
+qsizetype characterBoundary(const char* p, qsizetype size) {
+    qsizetype cut = size;
+    while (cut > size - 4 && cut > 0 && isContinuation(static_cast<unsigned char>(p[cut])))
+        --cut;
+    return cut > 0 && !isContinuation(static_cast<unsigned char>(p[cut])) ? cut : size;
+}
+
+// False when a character has no byte in the code page, or when the bytes
+// would read back as other characters ("Ã¤" as "ä"); a tagged text is
+// recognised by its tag instead.
+bool putCodePage(const QByteArray& utf8, bool tagged, Sink& sink) {
+    const char* p = utf8.constData();
+    const char* const end = p + utf8.size();
+    std::vector<char> block(size_t(std::min(BlockSize, utf8.size())));
+    Utf8Classifier readBack;
+    while (p < end) {
+        qsizetype size = std::min<qsizetype>(BlockSize, end - p);
+        if (p + size < end)
+            size = characterBoundary(p, size);
+        const qsizetype made = codepage::fromUtf8(p, size, block.data());
+        if (made < 0)
+            return false;
+        if (!tagged)
+            readBack.feed(block.data(), made);
+        sink.put(block.data(), made);
+        p += size;
+    }
+    return tagged || readBack.finish() != Utf8Kind::MultiByte;
+}
+
+// Puts the text as the format asks and returns the format written.
+Format putEncoded(const QByteArray& utf8, const Format& format, Sink& sink) {
     const bool tagged = utf8.startsWith(tagAsUtf8());
     if (tagged || format.encoding == Encoding::Windows1252) {
-        QByteArray bytes;
-        // Code-page bytes that happen to be valid UTF-8 would read back as
-        // other characters ("Ã¤" as "ä"); a tagged text is recognised by its tag.
-        if (codepage::fromUtf8(utf8, &bytes)
-            && (tagged || classify(bytes.constData(), bytes.size()) != Utf8Kind::MultiByte))
-            return {{}, bytes, {Encoding::Windows1252, false}};
+        if (putCodePage(utf8, tagged, sink))
+            return {Encoding::Windows1252, false};
         // The code page cannot hold the text as it reads: keep the characters.
-        return {{}, utf8, {Encoding::Utf8, false}};
+        sink.restart();
+        sink.put(utf8.constData(), utf8.size());
+        return {Encoding::Utf8, false};
     }
-    return {format.bom ? utf8Bom() : QByteArray(), utf8, {Encoding::Utf8, format.bom}};
+    if (format.bom)
+        sink.put(utf8Bom().constData(), utf8Bom().size());
+    sink.put(utf8.constData(), utf8.size());
+    return {Encoding::Utf8, format.bom};
 }
 
 QByteArray folderOf(const QByteArray& path) {
@@ -355,30 +442,48 @@ private:
     QByteArray path_;
 };
 
-// Writes all bytes; `allowance` (>= 0) is how many more the test hook lets
-// through before the disk "fills up".
-void writeAll(int fd, const QByteArray& data, qint64& allowance) {
-    const char* p = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        qint64 chunk = std::min(left, MaxChunk);
-        if (allowance != NoInjection) {
-            if (allowance == 0)
-                raise(error::DiskFull);
-            chunk = std::min(chunk, allowance);
+// Writes straight into the temporary file; `allowance` (>= 0) is how many
+// more bytes the test hook lets through before the disk "fills up".
+class FileSink : public Sink {
+public:
+    FileSink(int fd, qint64 allowance) : fd_(fd), allowance_(allowance) {}
+
+    void put(const char* p, qint64 left) override {
+        while (left > 0) {
+            qint64 chunk = std::min(left, MaxChunk);
+            if (allowance_ != NoInjection) {
+                if (allowance_ == 0)
+                    raise(error::DiskFull);
+                chunk = std::min(chunk, allowance_);
+            }
+            const ssize_t wrote = ::write(fd_, p, chunk);
+            if (wrote < 0) {
+                if (errno == EINTR)
+                    continue;
+                raiseSave(errno);
+            }
+            p += wrote;
+            left -= wrote;
+            if (allowance_ != NoInjection)
+                allowance_ -= wrote;
         }
-        const ssize_t wrote = ::write(fd, p, chunk);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            raiseSave(errno);
-        }
-        p += wrote;
-        left -= wrote;
-        if (allowance != NoInjection)
-            allowance -= wrote;
     }
-}
+
+    void restart() override {
+        if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+            raiseSave(errno);
+    }
+
+    // The hook fails a save even when everything fit.
+    void finish() const {
+        if (allowance_ != NoInjection)
+            raise(error::DiskFull);
+    }
+
+private:
+    int fd_;
+    qint64 allowance_;
+};
 
 // Takes over the old file's permission bits, and its owner where we may.
 void keepAttributes(int fd, const struct stat& old) {
@@ -429,12 +534,11 @@ Loaded load(const QString& path) {
 Loaded decode(const QByteArray& bytes) { return decodeOwned(bytes); }
 
 QByteArray encode(const QByteArray& utf8, const Format& format, Format* written) {
-    Encoded encoded = encodeParts(utf8, format);
+    MemorySink sink;
+    const Format made = putEncoded(utf8, format, sink);
     if (written)
-        *written = encoded.written;
-    if (encoded.prefix.isEmpty())
-        return encoded.body;
-    return encoded.prefix + encoded.body;
+        *written = made;
+    return sink.bytes;
 }
 
 void save(const QString& path, const QByteArray& utf8, const Format& format, Format* written) {
@@ -454,22 +558,31 @@ void save(const QString& path, const QByteArray& utf8, const Format& format, For
     if (exists && (!S_ISREG(old.st_mode) || !writableForUs(target, old)))
         raise(error::PermissionDenied);
 
-    const Encoded encoded = encodeParts(utf8, format);
     // An existing file's content stays private until its own bits are set.
     TemporaryFile temporary(folderOf(target), exists ? 0600 : 0666);
     if (exists)
         keepAttributes(temporary.fd(), old);
-    writeAll(temporary.fd(), encoded.prefix, allowance);
-    writeAll(temporary.fd(), encoded.body, allowance);
-    if (allowance != NoInjection)
-        raise(error::DiskFull);
+    FileSink sink(temporary.fd(), allowance);
+    const Format made = putEncoded(utf8, format, sink);
+    sink.finish();
     if (::fsync(temporary.fd()) != 0)
         raiseSave(errno);
     temporary.close();
-    temporary.renameOnto(target);
+    // Held open across the rename so that freeing a large old file's blocks
+    // happens on a worker, not while the user waits for the save.
+    const int oldContent = exists ? openForReading(target) : -1;
+    try {
+        temporary.renameOnto(target);
+    } catch (...) {
+        if (oldContent >= 0)
+            ::close(oldContent);
+        throw;
+    }
+    if (oldContent >= 0)
+        std::thread([oldContent] { ::close(oldContent); }).detach();
     syncFolder(folderOf(target));
     if (written)
-        *written = encoded.written;
+        *written = made;
 }
 
 bool probe(const QString& path) {

@@ -173,6 +173,33 @@ TEST_F(TextFileTest, CodePageTextThatWouldReadBackAsUtf8IsSavedAsUtf8) {
     EXPECT_EQ(written.encoding, Encoding::Windows1252);
 }
 
+// A large text is converted a block at a time: characters and their code-page
+// bytes that fall across a block's end must come out as in a small text.
+TEST_F(TextFileTest, LargeCodePageTextIsTheSameAcrossBlockEnds) {
+    const qsizetype block = qsizetype(1) << 20;
+    struct Case {
+        qsizetype fill;
+        QByteArray tail;
+        QByteArray expectedTail;
+        Encoding written;
+    } cases[] = {
+        // "ä" (C3 A4) cut by the first block's end
+        {block - 1, "\xC3\xA4 ende", "\xE4 ende", Encoding::Windows1252},
+        // "€" (E2 82 AC) cut after its first and after its second byte
+        {block - 1, "\xE2\x82\xAC", "\x80", Encoding::Windows1252},
+        {block - 2, "\xE2\x82\xAC", "\x80", Encoding::Windows1252},
+        // "Ã¤": the code-page bytes C3 | A4 form "ä" only across the two blocks
+        {block - 2, "\xC3\x83\xC2\xA4", {}, Encoding::Utf8},
+    };
+    for (const Case& c : cases) {
+        const QByteArray text = QByteArray(c.fill, 'a') + c.tail;
+        Format written;
+        const QByteArray bytes = textfile::encode(text, Ansi, &written);
+        EXPECT_EQ(written.encoding, c.written) << c.fill;
+        EXPECT_EQ(bytes, c.written == Encoding::Utf8 ? text : QByteArray(c.fill, 'a') + c.expectedTail) << c.fill;
+    }
+}
+
 TEST_F(TextFileTest, TaggedTextIsWrittenInTheCodePage) {
     const QByteArray tagUtf8 = platform::codepage::toUtf8(encoding::encodedTagBytes());
     const QByteArray body = tagUtf8 + "\xC3\xA4\xE2\x82\xAC";  // tag, "ä€"
