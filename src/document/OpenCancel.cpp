@@ -5,6 +5,8 @@
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
 
+#include <QScopeGuard>
+
 using platform::runStep;
 namespace twips = platform::twips;
 
@@ -18,6 +20,9 @@ void MainScreen::OpenError() { returnFromOpenPanel(false); }
 void MainScreen::returnFromOpenPanel(bool asCancel) {
     if (asCancel && !Command2->isHidden() && PendingExit == 0)
         PlayEventSound(QStringLiteral("Abbrechen"));
+    // The editor stays empty until the stashed text comes back at the end.
+    ++documentSequenceDepth_;
+    const auto done = qScopeGuard([&] { --documentSequenceDepth_; });
     RefreshSettingCopies();
     PendingOpen = 0;
     setWindowTitle(CaptionBeforeOpen);

@@ -43,7 +43,9 @@ void MainScreen::LabelOpen_Click() {
     const bool silentStart = !CommandLine.isEmpty() && OpenCount == 1;
     if (!silentStart) {
         const bool panelUp = shown(Dir1) && shown(Command1) && shown(Command2) && shown(Drive1);
-        if (panelUp || openBusy_) {
+        // An open from a pause of another document sequence would stash
+        // that sequence's half-emptied editor as the text to give back.
+        if (panelUp || DocumentSequenceBusy()) {
             PlayEventSound(QStringLiteral("Button offline"));
             return;
         }

@@ -336,8 +336,8 @@ TEST_F(CloseNew, ExitTakesAwayTheOpenPanelFirst) {
     expectClosedScreen();
 }
 
-// A save, save-as, close or new that arrives from an animation pause of a
-// close must not write the half-emptied editor over the file.
+// A save, save-as, close, new or open that arrives from an animation pause
+// of a close must not write or stash the half-emptied editor.
 TEST_F(CloseNew, CommandsFromTheCloseAnimationAreRefused) {
     const QString offline = sound(QStringLiteral("Button offline"));
     SaveSetting(Optionen, QStringLiteral("GeneralAni"), QStringLiteral("1"));
@@ -345,7 +345,7 @@ TEST_F(CloseNew, CommandsFromTheCloseAnimationAreRefused) {
 
     using Command = void (MainScreen::*)();
     const Command commands[] = {&MainScreen::SaveNow, &MainScreen::LabelSave_Click, &MainScreen::LabelClose_Click,
-                                &MainScreen::LabelNew_Click};
+                                &MainScreen::LabelNew_Click, &MainScreen::LabelOpen_Click};
     int ran = 0;
     QTimer::singleShot(0, &s, [&] {
         EXPECT_TRUE(s.DocumentSequenceBusy());
@@ -358,10 +358,33 @@ TEST_F(CloseNew, CommandsFromTheCloseAnimationAreRefused) {
 
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(readFile(path), QByteArray("alt"));
-    EXPECT_EQ(sounds.played().count(offline), 4);
+    EXPECT_EQ(sounds.played().count(offline), 5);
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_FALSE(s.DocumentSequenceBusy());
     expectClosedScreen();
+}
+
+// The open panel's Cancel empties the editor until the stashed text comes
+// back at its end: a quick save from one of its pauses must not write that.
+TEST_F(CloseNew, QuickSaveFromTheOpenPanelsCancelIsRefused) {
+    SaveSetting(Optionen, QStringLiteral("GeneralAni"), QStringLiteral("1"));
+    const QString path = loadedFile(QStringLiteral("zurueck.txt"), false);
+    s.Text2->setText(QStringLiteral("neu"));
+    boxes.answer(mb::No);
+    s.LabelOpen_Click();
+    ASSERT_FALSE(s.Command2->isHidden());
+
+    int ran = 0;
+    QTimer::singleShot(0, &s, [&] {
+        s.SaveNow();
+        ++ran;
+    });
+    s.Command2_Click();
+
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(readFile(path), QByteArray("alt"));
+    EXPECT_EQ(s.Text2->Text(), QStringLiteral("neu"));
+    EXPECT_FALSE(s.TextIsUnmodified());
 }
 
 // The save-as panel's Cancel drops the waiting commands; the exit still
