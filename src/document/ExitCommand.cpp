@@ -7,13 +7,11 @@
 #include "platform/ProgramEnd.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
-#include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
 
-#include <QApplication>
+#include <QScopeGuard>
 
-#include <cstdlib>
 #include <initializer_list>
 
 using platform::runStep;
@@ -32,20 +30,24 @@ bool settingIs(const QString& key, const QString& defaultValue, double value) {
 }  // namespace
 
 void MainScreen::LabelEnde_Click() {
+    ++exitDepth_;
+    const auto done = qScopeGuard([&] { --exitDepth_; });
     PendingExit = 1;
     PendingClose = 0;
     PendingNew = 0;
     PendingOpen = 0;
 
-    // What covers the document goes first, the first match only. The help
-    // page is taken away by its own close button's handler once it exists.
+    // What covers the document goes first, the first match only.
     const auto shown = [](std::initializer_list<const QWidget*> widgets) {
         for (const QWidget* w : widgets)
             if (w->isHidden())
                 return false;
         return true;
     };
-    if (shown({Command1, Command2, Drive1, Dir1, File1})) {
+    if (shown({text1})) {
+        InfoClose_Click();
+        repaint();
+    } else if (shown({Command1, Command2, Drive1, Dir1, File1})) {
         Command2_Click();
         repaint();
     } else if (shown({Command3, Command4, Drive1, Dir1, File1})) {
@@ -69,28 +71,11 @@ void MainScreen::ExitProgram() {
         });
     repaint();
 
-    if (Dir1->isHidden() && File1->isHidden()) {
-        const bool soundsOn = settingIs(QStringLiteral("Sounds"), QStringLiteral("0"), 1)
-                              || platform::loaded<Options>().Check5->Value() == 1;
-        const QString path = GetSetting(QStringLiteral("Sounds"), QStringLiteral("ProgEnd"));
-        if (soundsOn && !path.isEmpty() && platform::textfile::probe(path)) {
-            platform::sound::sendCommand(QStringLiteral("Open") + path + QStringLiteral("Type Wave"));
-            platform::sound::playAndWait(path);
-            platform::sound::sendCommand(QStringLiteral("Close Wave"));
-        }
-    }
-
-    SaveSetting(Optionen, QStringLiteral("MinStart"), QString::number(MinStartOption));
-    SaveSetting(Optionen, QStringLiteral("FullScreen"), QString::number(FullScreenOption));
-
-    const bool normal = windowState() == Qt::WindowNoState;
-    if (HiddenInTray == 0 && normal && settingIs(QStringLiteral("RecalLocation"), QStringLiteral("0"), 1)) {
-        SaveSetting(QStringLiteral("Location"), QStringLiteral("Left"), platform::numbers::decimalText(twips::Left(this)));
-        SaveSetting(QStringLiteral("Location"), QStringLiteral("Top"), platform::numbers::decimalText(twips::Top(this)));
-    } else if (HiddenInTray == 1 && normal && settingIs(QStringLiteral("RecalLocation"), QStringLiteral("0"), 1)) {
-        SaveSetting(QStringLiteral("Location"), QStringLiteral("Left"), GetSetting(QStringLiteral("Location1"), QStringLiteral("Left"), QStringLiteral("0")));
-        SaveSetting(QStringLiteral("Location"), QStringLiteral("Top"), GetSetting(QStringLiteral("Location1"), QStringLiteral("Top"), QStringLiteral("0")));
-    }
+    // No end sound while a file panel is up: the save-as panel waits for
+    // the save that will end the program.
+    if (Dir1->isHidden() && File1->isHidden())
+        runStep([&] { PlayEndSound(); });
+    StoreStartSettings();
 
     repaint();
     platform::sound::sendCommand(QStringLiteral("Close Wave"));
@@ -100,4 +85,40 @@ void MainScreen::ExitProgram() {
         repaint();
         platform::endProgram();
     }
+}
+
+void MainScreen::PlayEndSound() {
+    const bool soundsOn = settingIs(QStringLiteral("Sounds"), QStringLiteral("0"), 1)
+                          || platform::loaded<Options>().Check5->Value() == 1;
+    if (!soundsOn || !CheckEndSound())
+        return;
+    const QString path = GetSetting(QStringLiteral("Sounds"), QStringLiteral("ProgEnd"));
+    platform::sound::sendCommand(QStringLiteral("Open") + path + QStringLiteral("Type Wave"));
+    platform::sound::playAndWait(path);
+    platform::sound::sendCommand(QStringLiteral("Close Wave"));
+}
+
+void MainScreen::StoreStartSettings() {
+    runStep([&] { SaveSetting(Optionen, QStringLiteral("MinStart"), QString::number(MinStartOption)); });
+    runStep([&] { SaveSetting(Optionen, QStringLiteral("FullScreen"), QString::number(FullScreenOption)); });
+    runStep([&] {
+        // A minimised or maximised window keeps the place stored before.
+        if (!settingIs(QStringLiteral("RecalLocation"), QStringLiteral("0"), 1) || windowState() != Qt::WindowNoState)
+            return;
+        const QString location = QStringLiteral("Location");
+        if (HiddenInTray == 0) {
+            SaveSetting(location, QStringLiteral("Left"), platform::numbers::decimalText(twips::Left(this)));
+            SaveSetting(location, QStringLiteral("Top"), platform::numbers::decimalText(twips::Top(this)));
+        } else if (HiddenInTray == 1) {
+            // The place the window had before it went into the tray.
+            const QString kept = QStringLiteral("Location1");
+            SaveSetting(location, QStringLiteral("Left"), GetSetting(kept, QStringLiteral("Left"), QStringLiteral("0")));
+            SaveSetting(location, QStringLiteral("Top"), GetSetting(kept, QStringLiteral("Top"), QStringLiteral("0")));
+        }
+    });
+}
+
+void MainScreen::SessionEnding() {
+    if (!exitRunning())
+        LabelEnde_Click();
 }

@@ -3,17 +3,17 @@
 #include "options/Options.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
-#include "platform/RandomSource.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "shell/Animation.h"
 #include "shell/Funktionen.h"
 
-#include <cmath>
 #include <functional>
 #include <initializer_list>
 
 namespace twips = platform::twips;
 using platform::runStep;
+using namespace shell::animation;
 
 namespace {
 
@@ -26,80 +26,6 @@ constexpr double OutsideLeft = -1800;
 // The raised spot of a left-column button: the header of a panel.
 constexpr double RaisedLeft = 720;
 constexpr double RaisedTop = 960;
-
-enum class Edge { Left, Top, Width, Height };
-
-double valueOf(const QWidget* w, Edge edge) {
-    switch (edge) {
-    case Edge::Left: return twips::Left(w);
-    case Edge::Top: return twips::Top(w);
-    case Edge::Width: return twips::Width(w);
-    case Edge::Height: return twips::Height(w);
-    }
-    return 0;
-}
-
-void setValue(QWidget* w, Edge edge, double value) {
-    switch (edge) {
-    case Edge::Left: twips::setLeft(w, value); break;
-    case Edge::Top: twips::setTop(w, value); break;
-    case Edge::Width: twips::setWidth(w, value); break;
-    case Edge::Height: twips::setHeight(w, value); break;
-    }
-}
-
-void repaintEach(std::initializer_list<QWidget*> widgets) {
-    for (QWidget* w : widgets)
-        if (w)
-            w->repaint();
-}
-
-// The one animation loop: test, step, repaint, pause, and test again. The
-// pause lets every other handler run (a resize, a timer that re-reads the
-// step sizes, a click), so the test and the step read everything afresh.
-// A step that fails (a refused width) ends the loop, and so does a step
-// that moved nothing, which would otherwise never end. Returns whether the
-// loop ended on its test.
-bool animateWhile(const std::function<bool()>& holds, const std::function<bool()>& step,
-                  std::initializer_list<QWidget*> repaint) {
-    while (holds()) {
-        bool moved = false;
-        if (!runStep([&] { moved = step(); }) || !moved)
-            return false;
-        repaintEach(repaint);
-        PauseAnimation(AnimationDelay);
-    }
-    return true;
-}
-
-// Moves one edge of a control by step() while holds(its current value).
-bool slideEdge(QWidget* control, Edge edge, const std::function<bool(double)>& holds,
-               const std::function<double()>& step, QWidget* repaint) {
-    return animateWhile([&] { return holds(valueOf(control, edge)); },
-                        [&] {
-                            const double before = valueOf(control, edge);
-                            setValue(control, edge, before + step());
-                            return valueOf(control, edge) != before;
-                        },
-                        {repaint});
-}
-
-// The snap after a loop: the end value when the loop did not land on it.
-void snapEdge(QWidget* control, Edge edge, double end, QWidget* repaint) {
-    if (valueOf(control, edge) == end)
-        return;
-    runStep([&] { setValue(control, edge, end); });
-    repaintEach({repaint});
-}
-
-// The setting alone, as the flights of the OK/Cancel pair test it. A text
-// that is no number counts as 1: a test whose evaluation fails holds.
-
-// 1 or 2 with equal chance: the direction of a flight.
-int drawDirection() {
-    platform::random::seedFromClock();
-    return static_cast<int>(platform::random::next() * 2 + 1);
-}
 
 }  // namespace
 
@@ -252,7 +178,7 @@ void MainScreen::FlyInPanelButtons(platform::PictureButton* ok, platform::Pictur
     };
 
     // The button that travels farther goes first; the other waits outside.
-    if (drawDirection() == 1) {
+    if (drawVariant(2) == 1) {
         startAt(ScaleWidth());
         flyTo(ok, OkLeft, -1);
         flyTo(cancel, CancelLeft, -1);
@@ -274,7 +200,7 @@ void MainScreen::FlyOutPanelButtons(platform::PictureButton* ok, platform::Pictu
             [&](double left) { return direction < 0 ? left > OutsideLeft : left < ScaleWidth(); },
             [&] { return direction * step(); }, PicOkCancel);
     };
-    if (drawDirection() == 1) {
+    if (drawVariant(2) == 1) {
         flyOut(ok, -1);
         flyOut(cancel, -1);
     } else {

@@ -1,13 +1,8 @@
 #include "shell/MainScreen.h"
 
-#include "options/Options.h"
 #include "platform/Failure.h"
-#include "platform/Form.h"
 #include "platform/MessageBox.h"
-#include "platform/NumberText.h"
 #include "platform/ProgramEnd.h"
-#include "platform/SettingsStore.h"
-#include "platform/SoundDevice.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
 
@@ -16,14 +11,7 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QString Optionen = QStringLiteral("Optionen");
 const QChar CR(13);
-
-bool settingIsOne(const QString& section, const QString& key, const QString& defaultValue) {
-    bool ok = false;
-    const double v = platform::numbers::leadingNumber(GetSetting(section, key, defaultValue), &ok);
-    return ok && v == 1;
-}
 
 }  // namespace
 
@@ -123,8 +111,13 @@ void MainScreen::RunPendingAction(PendingRunner runner) {
 
 void MainScreen::exitAfterSave(PendingRunner runner) {
     runStep([&] { LabelClose_Click(); });
-    if (runner == PendingRunner::SavePanel)
+    if (runner == PendingRunner::SavePanel) {
         repaint();
+        if (!text1->isHidden()) {
+            runStep([&] { InfoClose_Click(); });
+            repaint();
+        }
+    }
     // Edits made during the animations after the save, and not given up by
     // the close, are never dropped by the end of the program.
     if (!TextIsUnmodified()) {
@@ -139,34 +132,9 @@ void MainScreen::exitAfterSave(PendingRunner runner) {
         });
     repaint();
 
-    runStep([&] {
-        const bool soundsOn = settingIsOne(Optionen, QStringLiteral("Sounds"), QStringLiteral("0"))
-                              || platform::loaded<Options>().Check5->Value() == 1;
-        if (!soundsOn || !CheckEndSound())
-            return;
-        const QString path = GetSetting(QStringLiteral("Sounds"), QStringLiteral("ProgEnd"));
-        platform::sound::sendCommand(QStringLiteral("Open") + path + QStringLiteral("Type Wave"));
-        platform::sound::playAndWait(path);
-        platform::sound::sendCommand(QStringLiteral("Close Wave"));
-    });
-
+    runStep([&] { PlayEndSound(); });
     runStep([&] { RemoveTrayIcon(); });
-    runStep([&] { SaveSetting(Optionen, QStringLiteral("MinStart"), QString::number(MinStartOption)); });
-    runStep([&] { SaveSetting(Optionen, QStringLiteral("FullScreen"), QString::number(FullScreenOption)); });
-    runStep([&] {
-        if (!settingIsOne(Optionen, QStringLiteral("RecalLocation"), QStringLiteral("0"))
-            || windowState() != Qt::WindowNoState)
-            return;
-        const QString location = QStringLiteral("Location");
-        if (HiddenInTray == 0) {
-            SaveSetting(location, QStringLiteral("Left"), platform::numbers::decimalText(twips::Left(this)));
-            SaveSetting(location, QStringLiteral("Top"), platform::numbers::decimalText(twips::Top(this)));
-        } else if (HiddenInTray == 1) {
-            const QString kept = QStringLiteral("Location1");
-            SaveSetting(location, QStringLiteral("Left"), GetSetting(kept, QStringLiteral("Left"), QStringLiteral("0")));
-            SaveSetting(location, QStringLiteral("Top"), GetSetting(kept, QStringLiteral("Top"), QStringLiteral("0")));
-        }
-    });
+    StoreStartSettings();
     if (runner == PendingRunner::DirectSave)
         repaint();
     platform::endProgram();

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
 #include "platform/RichEdit.h"
+#include "platform/SessionEnd.h"
 #include "platform/SettingsStore.h"
 #include "platform/Taskbar.h"
 #include "platform/TrayIcon.h"
@@ -133,6 +134,7 @@ void Main(const QString& commandLine) {
     progressMark(splash);
     MainScreen& m = platform::instanceOf<MainScreen>();
     setUpMainWindow(splash, m);
+    platform::session::onEnd([&m] { m.SessionEnding(); });
 
     // The start mode. A setting that is no number makes its test hold.
     // Both settings are converted before a mode is decided: either one that

@@ -96,6 +96,7 @@ void MainScreen::connectHandlers() {
     connectSavingPending();
     connectSavingPanel();
     connectClosing();
+    connectHelpPage();
 }
 
 void MainScreen::connectLoadHandlers() {
@@ -178,6 +179,10 @@ void MainScreen::Form_Load() {
 
 void MainScreen::Form_Unload(int& cancel) {
     cancel = 1;
+    // A second close request while the exit waits in an animation pause or
+    // at its question would start a second exit inside the first.
+    if (exitRunning())
+        return;
     // The tray icon stays when the exit did not end the program: it goes
     // only with the process, or the hidden window could not be reached.
     LabelEnde_Click();

@@ -385,7 +385,7 @@ void MainScreen::resetToDesign() {
     Label2->setText(QStringLiteral("DATEI INHALT"));
     FInfo->clear();
     txtClip->clear();
-    Hilfe->clear();
+    loadHelpText();
     Dateiname->clear();
     Endungen->setEditText(DefaultFileTypeFilter);
     DemoForm->Cls();

@@ -246,6 +246,17 @@ public:
     // Closing and exit (the document commands complete them).
     void LabelEnde_Click();
     void ExitProgram();
+    // The desktop ends the session: the exit runs as the user's would, with
+    // its question. Returns only while the program keeps running.
+    void SessionEnding();
+    // The end steps both exits share: the end sound played to its end (when
+    // sounds are on and the file is there), and the start mode and window
+    // place stored for the next start.
+    void PlayEndSound();
+    void StoreStartSettings();
+    // True while the exit command runs; a close request meanwhile is the
+    // same request again and starts nothing.
+    bool exitRunning() const { return exitDepth_ > 0; }
     // Window state and tray icon.
     void AddTrayIcon();
     void RemoveTrayIcon();
@@ -612,6 +623,25 @@ private:
     // from its slot in both directions travels.
     void homeFromClose(platform::PictureButton* button, double slotTop);
     int documentSequenceDepth_ = 0;
+    int exitDepth_ = 0;
+
+public:
+    // Help page: the in-window help text on the closed screen. It is up
+    // exactly while text1 is visible.
+    void Label3_Click();
+    void InfoClose_Click();
+
+private:
+    void connectHelpPage();
+    // Hilfe's text as the window's design holds it.
+    void loadHelpText();
+    // The animated parts of the opening; false when the page was closed
+    // from one of their pauses, so the opening has nothing left to build.
+    bool growHelpCurtain();
+    bool bringInInfoClose();
+    // The animated parts of the closing.
+    void slideOutInfoClose();
+    void shrinkHelpCurtain();
 
 public:
     // Snaps every control to its end position for the current view; called

@@ -2,6 +2,7 @@
 
 #include "platform/Twips.h"
 #include "shell/SplashPictures.h"
+#include "shell/Version.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -14,10 +15,6 @@ using platform::placed;
 namespace twips = platform::twips;
 
 namespace {
-
-constexpr int VersionMajor = 1;
-constexpr int VersionMinor = 42;
-constexpr int VersionRevision = 0;
 
 const QString ProgressText = QStringLiteral("Initialisiere DORVI-Interface. Bitte warten");
 constexpr double BarDesignLeft = 8000;
@@ -134,7 +131,7 @@ void frmSplash::resetToDesign() {
 void frmSplash::Form_Load() {
     setWindowState(Qt::WindowNoState);
     centreOnScreen();
-    lblVersion->setText(QStringLiteral("Version %1.%2.0%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
+    lblVersion->setText(QStringLiteral("Version %1.%2.0%3").arg(TolvendiVersion.major).arg(TolvendiVersion.minor).arg(TolvendiVersion.revision));
 }
 
 void frmSplash::centreOnScreen() {

@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
+#include "platform/NumberText.h"
 #include "platform/ProgramEnd.h"
 #include "platform/SettingsStore.h"
 #include "platform/TrayIcon.h"
@@ -323,6 +324,105 @@ TEST_F(CloseNew, ExitClosesTheDocumentFirst) {
     EXPECT_THROW(s.LabelEnde_Click(), platform::ProgramEnded);
     EXPECT_EQ(readFile(path), QByteArray("neu"));
     EXPECT_EQ(ended, 1);
+    expectClosedScreen();
+}
+
+// Where the next start puts the window: its own place, the place it had
+// before it went into the tray, or nothing for a maximised window or with
+// the option off. The program ends each time, and the tray icon goes.
+TEST_F(CloseNew, ExitStoresTheWindowPlaceByTheWindowsState) {
+    const QString location = QStringLiteral("Location");
+    struct Case {
+        short hiddenInTray;
+        Qt::WindowState state;
+        const char* recall;
+        const char* kept;  // Location1\Left and Top, nullptr: missing
+        bool ownPlace;
+        const char* expected;  // nullptr: not written
+    } cases[] = {
+        {0, Qt::WindowNoState, "1", nullptr, true, nullptr},
+        {1, Qt::WindowNoState, "1", "-450", false, "-450"},
+        {1, Qt::WindowNoState, "1", nullptr, false, "0"},
+        {0, Qt::WindowMaximized, "1", nullptr, false, nullptr},
+        {0, Qt::WindowNoState, "0", nullptr, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        platform::settings::DeleteSetting(location, QStringLiteral("Left"));
+        platform::settings::DeleteSetting(location, QStringLiteral("Top"));
+        for (const QString& key : {QStringLiteral("Left"), QStringLiteral("Top")}) {
+            if (c.kept)
+                SaveSetting(QStringLiteral("Location1"), key, QString::fromLatin1(c.kept));
+            else
+                platform::settings::DeleteSetting(QStringLiteral("Location1"), key);
+        }
+        SaveSetting(Optionen, QStringLiteral("RecalLocation"), QString::fromLatin1(c.recall));
+        s.setWindowState(c.state);
+        s.HiddenInTray = c.hiddenInTray;
+        s.AddTrayIcon();
+        ended = 0;
+
+        EXPECT_THROW(s.ExitProgram(), platform::ProgramEnded);
+
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(s.Tray->isShown());
+        const QString left = GetSetting(location, QStringLiteral("Left"));
+        const QString top = GetSetting(location, QStringLiteral("Top"));
+        if (c.ownPlace) {
+            EXPECT_EQ(left, platform::numbers::decimalText(twips::Left(&s)));
+            EXPECT_EQ(top, platform::numbers::decimalText(twips::Top(&s)));
+        } else {
+            EXPECT_EQ(left, c.expected ? QString::fromLatin1(c.expected) : QString()) << c.hiddenInTray << c.recall;
+            EXPECT_EQ(top, c.expected ? QString::fromLatin1(c.expected) : QString()) << c.hiddenInTray << c.recall;
+        }
+    }
+    s.HiddenInTray = 0;
+    s.setWindowState(Qt::WindowNoState);
+}
+
+// A close request from the desktop while the exit's question is up (the
+// user pressed the window's close button again) starts no second exit.
+TEST_F(CloseNew, ACloseRequestDuringTheExitStartsNothing) {
+    const QString path = loadedFile(QStringLiteral("zweimal.txt"));
+    int requests = 0;
+    boxes.onShow([&](const platform::ShownBox&) {
+        if (requests++ == 0)
+            s.close();
+    });
+    boxes.answer(mb::Cancel);
+    s.LabelEnde_Click();
+    boxes.onShow({});
+
+    EXPECT_EQ(boxes.prompts(), QStringList{question(path)});
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(s.isLoaded());
+    EXPECT_EQ(flags(), 0);
+    EXPECT_EQ(s.Text2->Text(), QStringLiteral("neu"));
+}
+
+// The desktop's logout runs the same exit with its question; a Cancel keeps
+// the program and the text.
+TEST_F(CloseNew, SessionEndAsksAndEndsOnlyAfterTheSave) {
+    const QString path = loadedFile(QStringLiteral("abmelden.txt"));
+    boxes.answer(mb::Cancel);
+    s.SessionEnding();
+    EXPECT_EQ(boxes.prompts(), QStringList{question(path)});
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(s.Text2->Text(), QStringLiteral("neu"));
+
+    boxes.answer(mb::Yes);
+    EXPECT_THROW(s.SessionEnding(), platform::ProgramEnded);
+    EXPECT_EQ(readFile(path), QByteArray("neu"));
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(CloseNew, ExitTakesAwayTheHelpPageFirst) {
+    s.Label3_Click();
+    ASSERT_FALSE(s.text1->isHidden());
+    EXPECT_THROW(s.LabelEnde_Click(), platform::ProgramEnded);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(s.text1->isHidden());
+    EXPECT_TRUE(s.Hilfe->isHidden());
+    EXPECT_TRUE(boxes.shown().empty());
     expectClosedScreen();
 }
 
