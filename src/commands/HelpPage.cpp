@@ -6,6 +6,7 @@
 #include "shell/Animation.h"
 #include "shell/Funktionen.h"
 
+#include <QScopeGuard>
 #include <QTextCursor>
 
 #include <functional>
@@ -33,10 +34,14 @@ void MainScreen::connectHelpPage() {
 void MainScreen::loadHelpText() { Hilfe->setPlainText(HelpText()); }
 
 void MainScreen::Label3_Click() {
-    if (!text1->isHidden()) {
+    // A document sequence hides the editor and the lists on its way, so F1
+    // can find a "closed screen" that is still being built.
+    if (!text1->isHidden() || helpOpening_ || helpClosing_ || DocumentSequenceBusy()) {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }
+    helpOpening_ = true;
+    const auto done = qScopeGuard([&] { helpOpening_ = false; });
     PlayEventSound(QStringLiteral("Hilfe"));
     RefreshSettingCopies();
 
@@ -170,6 +175,14 @@ bool MainScreen::bringInInfoClose() {
 }
 
 void MainScreen::InfoClose_Click() {
+    // The page stays up until the close hides it; a second close from a
+    // pause would finish over whatever the user did after the first.
+    if (helpClosing_) {
+        PlayEventSound(QStringLiteral("Button offline"));
+        return;
+    }
+    helpClosing_ = true;
+    const auto done = qScopeGuard([&] { helpClosing_ = false; });
     PlayEventSound(QStringLiteral("OK"));
     RefreshSettingCopies();
     if (GeneralAniSettingOn())

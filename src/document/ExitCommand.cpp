@@ -30,6 +30,13 @@ bool settingIs(const QString& key, const QString& defaultValue, double value) {
 }  // namespace
 
 void MainScreen::LabelEnde_Click() {
+    // In the middle of a close, new, open or cancel the editor holds no text
+    // of its own (the document may wait in the stash): it would count as
+    // unchanged and the program would end without the question.
+    if (DocumentSequenceBusy()) {
+        PlayEventSound(QStringLiteral("Button offline"));
+        return;
+    }
     ++exitDepth_;
     const auto done = qScopeGuard([&] { --exitDepth_; });
     PendingExit = 1;

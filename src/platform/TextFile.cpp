@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -434,8 +435,10 @@ public:
     void renameOnto(const QByteArray& target) {
         if (::rename(path_.constData(), target.constData()) != 0)
             raiseSave(errno);
-        path_.clear();
+        renamed();
     }
+    // The file now has the target's name: nothing is left to remove.
+    void renamed() { path_.clear(); }
 
 private:
     int fd_ = -1;
@@ -494,6 +497,16 @@ void keepAttributes(int fd, const struct stat& old) {
     // Failing here would leave a private file readable by others: not best effort.
     if (::fchmod(fd, old.st_mode & 07777) != 0)
         raiseSave(errno);
+}
+
+// Closes on a worker thread: the last close of a replaced file frees its
+// blocks, which for a large file takes a while.
+void closeLater(int fd) {
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
 }
 
 void syncFolder(const QByteArray& folder) {
@@ -569,17 +582,17 @@ void save(const QString& path, const QByteArray& utf8, const Format& format, For
         raiseSave(errno);
     temporary.close();
     // Held open across the rename so that freeing a large old file's blocks
-    // happens on a worker, not while the user waits for the save.
+    // happens on a worker, not while the user waits for the save. A file
+    // system that will not replace an open file gets a second try without.
     const int oldContent = exists ? openForReading(target) : -1;
-    try {
-        temporary.renameOnto(target);
-    } catch (...) {
+    if (oldContent >= 0 && ::rename(temporary.path().constData(), target.constData()) == 0) {
+        temporary.renamed();
+        closeLater(oldContent);
+    } else {
         if (oldContent >= 0)
             ::close(oldContent);
-        throw;
+        temporary.renameOnto(target);
     }
-    if (oldContent >= 0)
-        std::thread([oldContent] { ::close(oldContent); }).detach();
     syncFolder(folderOf(target));
     if (written)
         *written = made;

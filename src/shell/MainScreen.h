@@ -642,6 +642,10 @@ private:
     // The animated parts of the closing.
     void slideOutInfoClose();
     void shrinkHelpCurtain();
+    // While the page opens or closes: a second opening, or a close inside
+    // the close, from one of their pauses is refused.
+    bool helpOpening_ = false;
+    bool helpClosing_ = false;
 
 public:
     // Snaps every control to its end position for the current view; called

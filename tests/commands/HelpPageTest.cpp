@@ -348,6 +348,20 @@ TEST_F(HelpPage, ClosingFromAPauseOfTheOpeningLeavesTheClosedScreen) {
     }
 }
 
+// Enter again while the page slides away starts no second close inside the
+// first: the page closes once.
+TEST_F(HelpPage, ASecondCloseDuringTheCloseIsRefused) {
+    setAnimations("1", 1);
+    SaveSetting(Optionen, QStringLiteral("CloseAni"), QStringLiteral("0"));
+    s.Label3_Click();
+    sounds.clear();
+    AtPause enter([] { return true; }, [this] { QTest::keyClick(s.Hilfe, Qt::Key_Return); });
+    s.InfoClose_Click();
+    EXPECT_EQ(enter.ran, 1);
+    EXPECT_EQ(sounds.played(), (QStringList{ok, offline}));
+    expectClosedScreen();
+}
+
 // A window too small for the page: the sizes it refuses are passed over and
 // the page still opens and closes.
 TEST_F(HelpPage, ATinyWindowStillOpensAndClosesThePage) {

@@ -464,27 +464,65 @@ TEST_F(CloseNew, CommandsFromTheCloseAnimationAreRefused) {
     expectClosedScreen();
 }
 
-// The open panel's Cancel empties the editor until the stashed text comes
-// back at its end: a quick save from one of its pauses must not write that.
-TEST_F(CloseNew, QuickSaveFromTheOpenPanelsCancelIsRefused) {
+// The open panel's Cancel leaves the editor empty until the stashed text
+// comes back at its end. A quick save from one of its pauses must not write
+// that, and an exit (the button, a close request, a logout) must not take the
+// empty editor for an unchanged document and end without the question.
+TEST_F(CloseNew, SaveAndExitFromTheOpenPanelsCancelAreRefused) {
     SaveSetting(Optionen, QStringLiteral("GeneralAni"), QStringLiteral("1"));
     const QString path = loadedFile(QStringLiteral("zurueck.txt"), false);
     s.Text2->setText(QStringLiteral("neu"));
     boxes.answer(mb::No);
     s.LabelOpen_Click();
     ASSERT_FALSE(s.Command2->isHidden());
+    boxes.clear();
 
+    // Once the panel is gone the exit finds nothing to cancel first.
     int ran = 0;
-    QTimer::singleShot(0, &s, [&] {
+    QTimer pause;
+    QObject::connect(&pause, &QTimer::timeout, [&] {
+        if (!s.DocumentSequenceBusy() || !s.Command2->isHidden())
+            return;
+        EXPECT_TRUE(s.Text2->isEmpty());
         s.SaveNow();
+        s.LabelEnde_Click();
+        s.close();
+        s.SessionEnding();
         ++ran;
     });
+    pause.start(0);
     s.Command2_Click();
+    pause.stop();
 
-    EXPECT_EQ(ran, 1);
+    EXPECT_GT(ran, 0);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(readFile(path), QByteArray("alt"));
     EXPECT_EQ(s.Text2->Text(), QStringLiteral("neu"));
     EXPECT_FALSE(s.TextIsUnmodified());
+}
+
+// F1 finds the editor and lists hidden half-way through a close; the help
+// page must not open over the sequence.
+TEST_F(CloseNew, HelpPageDoesNotOpenDuringTheClose) {
+    SaveSetting(Optionen, QStringLiteral("GeneralAni"), QStringLiteral("1"));
+    loadedFile(QStringLiteral("hilfe.txt"), false);
+    int ran = 0;
+    QTimer pause;
+    QObject::connect(&pause, &QTimer::timeout, [&] {
+        if (!s.DocumentSequenceBusy())
+            return;
+        s.Label3_Click();
+        ++ran;
+    });
+    pause.start(0);
+    s.LabelClose_Click();
+    pause.stop();
+
+    EXPECT_GT(ran, 0);
+    EXPECT_TRUE(s.text1->isHidden());
+    EXPECT_TRUE(s.Hilfe->isHidden());
+    expectClosedScreen();
 }
 
 // The save-as panel's Cancel drops the waiting commands; the exit still

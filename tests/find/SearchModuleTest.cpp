@@ -153,8 +153,9 @@ TEST_F(SearchModule, CaseRuleUpperCasesPerCharacter) {
         SearchWrapped = 0;
         boxes.clear();
         EXPECT_EQ(pressF3(1), std::vector<int>{c.expected});
-        if (c.expected >= 0)
+        if (c.expected >= 0) {
             EXPECT_EQ(editor.SelText(), c.text.mid(c.expected, c.search.size()));
+        }
     }
 }
 
@@ -164,7 +165,7 @@ TEST_F(SearchModule, PositionsAreThoseOfTheCrLfTextAfterLinesOfUmlauts) {
     const int second = int(text.lastIndexOf(QStringLiteral("foo")));
     for (const double matchCase : {1.0, 0.0}) {
         SCOPED_TRACE(matchCase);
-        for (const auto lineEnd : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        for (const auto& lineEnd : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
             editor.setRawText(text.toUtf8().replace("\r\n", lineEnd));
             ASSERT_EQ(editor.Text(), text);
             editor.setSelStart(0);
