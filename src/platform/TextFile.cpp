@@ -28,7 +28,7 @@ namespace {
 constexpr qint64 NoInjection = -1;
 qint64 injectedFailureAfter = NoInjection;
 
-// Linux moves at most about 2 GiB per read or write call.
+// Linux moves at most about 2 GiB per read call.
 constexpr qint64 MaxChunk = qint64(1) << 30;
 constexpr int MaxLinkHops = 40;
 constexpr int MaxTemporaryAttempts = 100;
@@ -453,7 +453,9 @@ public:
 
     void put(const char* p, qint64 left) override {
         while (left > 0) {
-            qint64 chunk = std::min(left, MaxChunk);
+            // One huge write is throttled as a whole by the kernel's
+            // write-back; blocks of 1 MiB went several times faster.
+            qint64 chunk = std::min<qint64>(left, BlockSize);
             if (allowance_ != NoInjection) {
                 if (allowance_ == 0)
                     raise(error::DiskFull);
