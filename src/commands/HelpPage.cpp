@@ -157,7 +157,7 @@ bool MainScreen::bringInInfoClose() {
         atRest = twips::Top(InfoClose) == restTop();
         break;
     default:
-        startAt(InfoCloseLeft, 960);
+        startAt(InfoCloseLeft, RaisedTop);
         ended = slideEdge(
             InfoClose, Edge::Top, [&](double top) { return up() && top < restTop(); }, [&] { return 6 * step(); },
             Picture1);

@@ -98,10 +98,10 @@ void MainScreen::LabelClose_Click() {
 }
 
 void MainScreen::homeFromClose(platform::PictureButton* button, double slotTop) {
-    const bool raised = twips::Top(button) != slotTop && twips::Left(button) != 240;
+    const bool raised = twips::Top(button) != slotTop && twips::Left(button) != SlotLeft;
     if (raised && AnimationsOn())
         HomeMenuButton(button, slotTop);
     // Every button ends in its slot, travelled or not.
-    runStep([&] { twips::Move(button, 240, slotTop); });
+    runStep([&] { twips::Move(button, SlotLeft, slotTop); });
     Picture1->repaint();
 }

@@ -21,10 +21,11 @@ namespace {
 
 const QString Optionen = QStringLiteral("Optionen");
 
-bool settingIs(const QString& key, const QString& defaultValue, double value) {
-    bool ok = false;
-    const double v = platform::numbers::leadingNumber(GetSetting(Optionen, key, defaultValue), &ok);
-    return ok && v == value;
+// A text that is no number is no 1: the sound stays off, the place unstored.
+bool settingIsOne(const QString& key, const QString& defaultValue) {
+    bool one = false;
+    platform::runStep([&] { one = SettingNumber(Optionen, key, defaultValue) == 1; });
+    return one;
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ void MainScreen::ExitProgram() {
 }
 
 void MainScreen::PlayEndSound() {
-    const bool soundsOn = settingIs(QStringLiteral("Sounds"), QStringLiteral("0"), 1)
+    const bool soundsOn = settingIsOne(QStringLiteral("Sounds"), QStringLiteral("0"))
                           || platform::loaded<Options>().Check5->Value() == 1;
     if (!soundsOn || !CheckEndSound())
         return;
@@ -110,7 +111,7 @@ void MainScreen::StoreStartSettings() {
     runStep([&] { SaveSetting(Optionen, QStringLiteral("FullScreen"), QString::number(FullScreenOption)); });
     runStep([&] {
         // A minimised or maximised window keeps the place stored before.
-        if (!settingIs(QStringLiteral("RecalLocation"), QStringLiteral("0"), 1) || windowState() != Qt::WindowNoState)
+        if (!settingIsOne(QStringLiteral("RecalLocation"), QStringLiteral("0")) || windowState() != Qt::WindowNoState)
             return;
         const QString location = QStringLiteral("Location");
         if (HiddenInTray == 0) {

@@ -19,16 +19,6 @@ namespace {
 
 const QChar CR(13);
 
-// The path of a name from the name box: a name with a folder as it stands,
-// else joined to the folder list's path.
-QString pathForName(const QString& name, const QString& folder) {
-    if (name.contains(u'/'))
-        return name;
-    if (folder.endsWith(u'/'))
-        return folder + name;
-    return folder + u'/' + name;
-}
-
 QString cannotOpenText(const QString& path) {
     return path + CR + QStringLiteral("Die Datei konnte nicht geöffnet werden.") + CR + CR
            + QStringLiteral("Entweder ist die Datei nicht vorhanden oder sie ist bereits geöffnet.");
@@ -92,7 +82,7 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         name += ExtensionForFilter(Endungen->currentText());
         Dateiname->setText(name);
     }
-    const QString probed = pathForName(name, Dir1->Path());
+    const QString probed = PathInFolder(name, Dir1->Path());
     if (!platform::textfile::probe(probed)) {
         MsgBox(cannotOpenText(probed), platform::mb::Critical);
         if (commandLineStage)
@@ -119,7 +109,7 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         path = Dateiname->text();
     } else {
         CommandLineLoad = 0;
-        path = pathForName(name, Dir1->Path());
+        path = PathInFolder(name, Dir1->Path());
     }
 
     const QFileInfo info(path);

@@ -3,12 +3,14 @@
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/Twips.h"
+#include "shell/Animation.h"
 #include "shell/Funktionen.h"
 
 #include <QScopeGuard>
 
 using platform::runStep;
 namespace twips = platform::twips;
+using namespace shell::animation;
 
 void MainScreen::Command2_Click() { returnFromOpenPanel(true); }
 
@@ -79,32 +81,14 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
 }
 
 void MainScreen::HomeMenuButton(platform::PictureButton* button, double homeTop) {
-    const auto step = [&] { return 4.5 * ButAniStep(ButAniValue); };
     if (!AnimationsOn()) {
-        runStep([&] { twips::Move(button, 240, homeTop); });
+        runStep([&] { twips::Move(button, SlotLeft, homeTop); });
         Picture1->repaint();
         return;
     }
-    runStep([&] {
-        while (twips::Top(button) <= homeTop) {
-            twips::setTop(button, twips::Top(button) + step());
-            Picture1->repaint();
-            PauseAnimation(AnimationDelay);
-        }
-    });
-    if (twips::Top(button) != homeTop) {
-        twips::setTop(button, homeTop);
-        Picture1->repaint();
-    }
-    runStep([&] {
-        while (twips::Left(button) >= 240) {
-            twips::setLeft(button, twips::Left(button) - step());
-            Picture1->repaint();
-            PauseAnimation(AnimationDelay);
-        }
-    });
-    if (twips::Left(button) != 240) {
-        twips::setLeft(button, 240);
-        Picture1->repaint();
-    }
+    const auto step = [this] { return 4.5 * ButAniStep(ButAniValue); };
+    slideEdge(button, Edge::Top, [homeTop](double top) { return top <= homeTop; }, step, Picture1);
+    snapEdge(button, Edge::Top, homeTop, Picture1);
+    slideEdge(button, Edge::Left, [](double left) { return left >= SlotLeft; }, [&] { return -step(); }, Picture1);
+    snapEdge(button, Edge::Left, SlotLeft, Picture1);
 }

@@ -143,13 +143,7 @@ void MainScreen::applyEditorLook() {
         return static_cast<quint32>(v);
     };
     runStep([&] { Text2->setSelFontName(font); });
-    runStep([&] {
-        bool ok = false;
-        const double points = platform::numbers::leadingNumber(size, &ok);
-        if (!ok)
-            platform::raise(13);
-        Text2->setSelFontSize(points);
-    });
+    runStep([&] { Text2->setSelFontSize(platform::numbers::convertedNumber(size)); });
     runStep([&] { Text2->setSelBold(false); });
     runStep([&] { Text2->setSelItalic(false); });
     runStep([&] { Text2->setSelStrikeThru(false); });

@@ -17,15 +17,8 @@ using namespace shell::animation;
 
 namespace {
 
-// Where the OK/Cancel pair of the open panel rests, and how far out of the
-// strip a button waits on the left.
-constexpr double OkLeft = 4320;
-constexpr double CancelLeft = 7440;
+// How far out of the strip a panel button waits on the left.
 constexpr double OutsideLeft = -1800;
-
-// The raised spot of a left-column button: the header of a panel.
-constexpr double RaisedLeft = 720;
-constexpr double RaisedTop = 960;
 
 }  // namespace
 
@@ -134,8 +127,8 @@ void MainScreen::RaiseMenuButton(platform::PictureButton* button, bool skipWhenR
 
 void MainScreen::ShowOpenPanel() {
     const auto placePair = [this] {
-        runStep([&] { twips::Move(Command1, OkLeft, 0); });
-        runStep([&] { twips::Move(Command2, CancelLeft, 0); });
+        runStep([&] { twips::Move(Command1, PanelOkLeft, 0); });
+        runStep([&] { twips::Move(Command2, PanelCancelLeft, 0); });
         Command1->show();
         Command2->show();
     };
@@ -180,12 +173,12 @@ void MainScreen::FlyInPanelButtons(platform::PictureButton* ok, platform::Pictur
     // The button that travels farther goes first; the other waits outside.
     if (drawVariant(2) == 1) {
         startAt(ScaleWidth());
-        flyTo(ok, OkLeft, -1);
-        flyTo(cancel, CancelLeft, -1);
+        flyTo(ok, PanelOkLeft, -1);
+        flyTo(cancel, PanelCancelLeft, -1);
     } else {
         startAt(OutsideLeft);
-        flyTo(cancel, CancelLeft, 1);
-        flyTo(ok, OkLeft, 1);
+        flyTo(cancel, PanelCancelLeft, 1);
+        flyTo(ok, PanelOkLeft, 1);
     }
 }
 

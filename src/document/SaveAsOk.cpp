@@ -16,16 +16,6 @@ namespace {
 const QChar CR(13);
 const QChar LF(10);
 
-// The target of a completed name: a name with a folder in it as it stands
-// (relative to the working folder), else joined to the folder list's path.
-QString targetPath(const QString& name, const QString& folder) {
-    if (name.contains(u'/'))
-        return name;
-    if (folder.endsWith(u'/'))
-        return folder + name;
-    return folder + u'/' + name;
-}
-
 // Anything at the path counts: a folder, a pipe, a device, a link to
 // nothing. Only asking whether it opens for reading would let a save
 // replace a file the user cannot read without a question.
@@ -52,7 +42,7 @@ void MainScreen::Command3_Click() {
         }
     }
     RefreshSettingCopies();
-    const QString path = targetPath(name, Dir1->Path());
+    const QString path = PathInFolder(name, Dir1->Path());
 
     if (somethingAt(path)) {
         const int answer = platform::MsgBox(path + LF + QStringLiteral("Diese Datei ist bereits vorhanden.") + LF + LF

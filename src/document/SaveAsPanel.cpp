@@ -19,16 +19,6 @@ namespace twips = platform::twips;
 
 namespace {
 
-// Where the save-as pair rests in its strip, and where a button waits on
-// the left before it flies in.
-constexpr double OkLeft = 4320;
-constexpr double CancelLeft = 7440;
-constexpr double OutsideLeft = -1800;
-
-constexpr double SlotLeft = 240;
-constexpr double RaisedLeft = 720;
-constexpr double RaisedTop = 960;
-
 bool shown(const QWidget* w) { return !w->isHidden(); }
 
 void hideEach(std::initializer_list<QWidget*> widgets) {
@@ -141,8 +131,8 @@ void MainScreen::runSavePanelStep(SavePanelStep step) {
             runStep([&] { twips::setLeft(Command3, ScaleWidth()); });
             runStep([&] { twips::setLeft(Command4, ScaleWidth()); });
         } else {
-            runStep([&] { twips::setLeft(Command3, OkLeft); });
-            runStep([&] { twips::setLeft(Command4, CancelLeft); });
+            runStep([&] { twips::setLeft(Command3, PanelOkLeft); });
+            runStep([&] { twips::setLeft(Command4, PanelCancelLeft); });
             showEach({Command3, Command4});
         }
         break;
@@ -159,8 +149,8 @@ void MainScreen::runSavePanelStep(SavePanelStep step) {
         if (GeneralAniSettingOn()) {
             FlyInPanelButtons(Command3, Command4);
         } else {
-            runStep([&] { twips::setLeft(Command3, OkLeft); });
-            runStep([&] { twips::setLeft(Command4, CancelLeft); });
+            runStep([&] { twips::setLeft(Command3, PanelOkLeft); });
+            runStep([&] { twips::setLeft(Command4, PanelCancelLeft); });
             showEach({Command3, Command4});
         }
         break;

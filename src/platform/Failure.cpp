@@ -5,6 +5,8 @@ namespace platform {
 QString errorDescription(int number) {
     switch (number) {
     case error::InvalidCall: return QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument");
+    case error::Overflow: return QStringLiteral("Überlauf");
+    case error::TypeMismatch: return QStringLiteral("Typen unverträglich");
     case error::OutOfMemory: return QStringLiteral("Nicht genügend Speicher");
     case error::FileNotFound: return QStringLiteral("Datei nicht gefunden");
     case error::DeviceIo: return QStringLiteral("Fehler beim Zugriff auf das Gerät");

@@ -29,6 +29,8 @@ private:
 // Error numbers the handlers rely on.
 namespace error {
 inline constexpr int InvalidCall = 5;
+inline constexpr int Overflow = 6;
+inline constexpr int TypeMismatch = 13;
 inline constexpr int InvalidPropertyValue = 380;
 inline constexpr int FileNotFound = 53;
 inline constexpr int PermissionDenied = 70;

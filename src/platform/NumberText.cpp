@@ -1,5 +1,7 @@
 #include "platform/NumberText.h"
 
+#include "platform/Failure.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -53,6 +55,14 @@ double leadingNumber(const QString& text, bool* ok) {
     if (!any)
         return 0;
     return digits.toDouble();
+}
+
+double convertedNumber(const QString& text) {
+    bool ok = false;
+    const double v = leadingNumber(text, &ok);
+    if (!ok)
+        raise(error::TypeMismatch);
+    return v;
 }
 
 double settingNumber(const QString& text, double fallback) {

@@ -15,6 +15,10 @@ QString decimalText(double value);
 // starts with no number at all.
 double leadingNumber(const QString& text, bool* ok = nullptr);
 
+// A text converted as the original's number conversion does: the leading
+// number; a text that starts with no number fails with 13 (type mismatch).
+double convertedNumber(const QString& text);
+
 // A setting read as a number: a text that is not a number gives `fallback`.
 double settingNumber(const QString& text, double fallback);
 

@@ -56,6 +56,32 @@ struct ByteCounts {
     qint64 pairs = 0;  // CR LF pairs
 };
 
+// What counting gathers before the UTF-16 units can be worked out.
+struct Tally {
+    ByteCounts counts;
+    qint64 continuationBytes = 0;
+    qint64 fourByteLeads = 0;
+    bool afterCr = false;
+
+    // One byte at a time: what the vector loop leaves, or all without one.
+    void addBytes(const char* data, qint64 from, qint64 to) {
+        for (qint64 i = from; i < to; ++i) {
+            const unsigned char b = static_cast<unsigned char>(data[i]);
+            continuationBytes += (b & 0xC0) == 0x80;
+            fourByteLeads += b >= 0xF0;
+            counts.cr += b == '\r';
+            counts.lf += b == '\n';
+            counts.pairs += afterCr && b == '\n';
+            afterCr = b == '\r';
+        }
+    }
+
+    ByteCounts total(qint64 size) {
+        counts.units = size - continuationBytes + fourByteLeads;
+        return counts;
+    }
+};
+
 #if defined(__SSE2__)
 
 // Counts sixteen bytes at a time with a counter per byte, summed up before
@@ -71,10 +97,8 @@ ByteCounts countBytes(const char* data, qint64 size) {
         const __m128i halves = _mm_sad_epu8(lanes, zero);
         return qint64(_mm_cvtsi128_si64(halves)) + qint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
     };
-    qint64 continuationBytes = 0;
-    qint64 fourByteLeads = 0;
-    ByteCounts counts;
-    bool afterCr = false;
+    Tally tally;
+    ByteCounts& counts = tally.counts;
     qint64 i = 0;
     while (i + 16 <= size) {
         __m128i continuationLanes = zero;
@@ -93,26 +117,17 @@ ByteCounts countBytes(const char* data, qint64 size) {
             crLanes = _mm_sub_epi8(crLanes, isCr);
             lfLanes = _mm_sub_epi8(lfLanes, isLf);
             pairLanes = _mm_sub_epi8(pairLanes, _mm_and_si128(isCr, _mm_srli_si128(isLf, 1)));
-            counts.pairs += afterCr && data[i] == '\n';
-            afterCr = data[i + 15] == '\r';
+            counts.pairs += tally.afterCr && data[i] == '\n';
+            tally.afterCr = data[i + 15] == '\r';
         }
-        continuationBytes += sum(continuationLanes);
-        fourByteLeads += sum(fourByteLanes);
+        tally.continuationBytes += sum(continuationLanes);
+        tally.fourByteLeads += sum(fourByteLanes);
         counts.cr += sum(crLanes);
         counts.lf += sum(lfLanes);
         counts.pairs += sum(pairLanes);
     }
-    for (; i < size; ++i) {
-        const unsigned char b = static_cast<unsigned char>(data[i]);
-        continuationBytes += (b & 0xC0) == 0x80;
-        fourByteLeads += b >= 0xF0;
-        counts.cr += b == '\r';
-        counts.lf += b == '\n';
-        counts.pairs += afterCr && b == '\n';
-        afterCr = b == '\r';
-    }
-    counts.units = size - continuationBytes + fourByteLeads;
-    return counts;
+    tally.addBytes(data, i, size);
+    return tally.total(size);
 }
 
 // The first CR or LF from `p` on, or `end`.
@@ -131,21 +146,9 @@ const char* findLineEnd(const char* p, const char* end) {
 #else
 
 ByteCounts countBytes(const char* data, qint64 size) {
-    ByteCounts counts;
-    qint64 continuationBytes = 0;
-    qint64 fourByteLeads = 0;
-    bool afterCr = false;
-    for (qint64 i = 0; i < size; ++i) {
-        const unsigned char b = static_cast<unsigned char>(data[i]);
-        continuationBytes += (b & 0xC0) == 0x80;
-        fourByteLeads += b >= 0xF0;
-        counts.cr += b == '\r';
-        counts.lf += b == '\n';
-        counts.pairs += afterCr && b == '\n';
-        afterCr = b == '\r';
-    }
-    counts.units = size - continuationBytes + fourByteLeads;
-    return counts;
+    Tally tally;
+    tally.addBytes(data, 0, size);
+    return tally.total(size);
 }
 
 const char* findLineEnd(const char* p, const char* end) {

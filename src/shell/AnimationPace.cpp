@@ -1,7 +1,7 @@
 #include "shell/Funktionen.h"
 
+#include "platform/Failure.h"
 #include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
 
 #include <algorithm>
 
@@ -38,10 +38,8 @@ double clampedStep(const QString& text, double low, double high, double fallback
 }  // namespace
 
 bool GeneralAniSettingOn() {
-    bool ok = false;
-    const double value = platform::numbers::leadingNumber(
-        GetSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1")), &ok);
-    return !ok || value == 1;
+    return platform::testHolds(
+        [] { return SettingNumber(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1")) == 1; });
 }
 
 double ButAniStep(const QString& text) { return clampedStep(text, 5, 50, 10); }

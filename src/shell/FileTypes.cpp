@@ -62,3 +62,11 @@ QString GetExtension(const QString& path) {
         return {};
     return name.mid(dot + 1);
 }
+
+QString PathInFolder(const QString& name, const QString& folder) {
+    if (name.contains(u'/'))
+        return name;
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}

@@ -22,12 +22,16 @@ void SetAnimationDelay(const QString& level);
 void SetAnimationDelay(int level);
 void PauseAnimation(double delay);
 
-// A step size read from the settings, kept within the range the options
-// dialog offers; a text that is not a number gives the default. Unclamped,
-// a zero or negative step would make an animation loop endless.
+// A stored number read as the original converts it; a text that is no
+// number fails with 13 (the caller's handling decides what that means).
+double SettingNumber(const QString& section, const QString& key, const QString& defaultValue);
+
 // The stored animation switch GeneralAni: 1 is on; a text that is no number
 // counts as on (its test holds).
 bool GeneralAniSettingOn();
+// A step size read from the settings, kept within the range the options
+// dialog offers; a text that is not a number gives the default. Unclamped,
+// a zero or negative step would make an animation loop endless.
 double ButAniStep(const QString& text);   // 5 to 50, default 10
 double TextAniStep(const QString& text);  // 10 to 200, default 100
 
@@ -60,6 +64,9 @@ QString ExtensionForFilter(const QString& filterText);
 QString FilterForExtension(const QString& extension);
 
 QString GetExtension(const QString& path);
+// The path of a name typed in the name box: a name with a folder in it as it
+// stands (relative to the working folder), else joined to `folder`.
+QString PathInFolder(const QString& name, const QString& folder);
 
 inline constexpr int RecentFileCount = 6;
 QString RecentFileKey(int position);  // "#1" to "#6"

@@ -1,10 +1,9 @@
 #include "shell/MainScreen.h"
 
 #include "platform/Failure.h"
-#include "platform/NumberText.h"
 #include "platform/RandomSource.h"
-#include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "shell/Funktionen.h"
 
 #include <QPainter>
 #include <QPen>
@@ -61,16 +60,8 @@ void MainScreen::setDemoMode(short circles, short lines, short dots, short movin
 void MainScreen::StartIdleDrawing() {
     // A stored value that is no number at all counts as switched on, as the
     // load handler's test does; a garbled setting never escapes as a failure.
-    const bool on = platform::testHolds([] {
-        bool ok = false;
-        const double value =
-            platform::numbers::leadingNumber(GetSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"),
-                                                        QStringLiteral("1")),
-                                             &ok);
-        if (!ok)
-            platform::raise(13);
-        return value == 1;
-    });
+    const bool on = platform::testHolds(
+        [] { return SettingNumber(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("1")) == 1; });
     if (!on)
         return;
 

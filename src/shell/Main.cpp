@@ -29,19 +29,6 @@ namespace {
 
 const QString Optionen = QStringLiteral("Optionen");
 
-void progressMark(frmSplash& splash) {
-    splash.Label3->setText(splash.Label3->text() + QStringLiteral(".."));
-    splash.Label3->repaint();
-}
-
-double numberOf(const QString& section, const QString& key, const QString& defaultValue) {
-    bool ok = false;
-    const double v = platform::numbers::leadingNumber(GetSetting(section, key, defaultValue), &ok);
-    if (!ok)
-        platform::raise(13, QStringLiteral("Typen unverträglich"));
-    return v;
-}
-
 void showSplash(frmSplash& splash) {
     AniWaitSetting = GetSetting(Optionen, QStringLiteral("AniWait"), QStringLiteral("3"));
     SetAnimationDelay(AniWaitSetting);
@@ -68,10 +55,10 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     platform::loaded<MainScreen>();
     for (platform::PictureButton* b : {m.Label3, m.InfoClose, m.LabelOpen, m.Command1, m.Command2, m.LabelSave})
         runStep([&] { b->setBackColor(Qt::black); });
-    progressMark(splash);
+    splash.addProgressMark();
     for (platform::PictureButton* b : {m.LabelClose, m.Image1, m.LabelNew, m.LabelEnde, m.LabelPrint, m.Command3, m.Command4})
         runStep([&] { b->setBackColor(Qt::black); });
-    progressMark(splash);
+    splash.addProgressMark();
 
     const std::pair<platform::PictureButton*, const platform::ImageList&> first[] = {
         {m.Label3, pictures::ImageHelp()},   {m.InfoClose, pictures::ImageOK()},   {m.LabelOpen, pictures::ImageOpen()},
@@ -80,7 +67,7 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     };
     for (const auto& [button, list] : first)
         runStep([&] { button->setPicture(list.ListImages(1)); });
-    progressMark(splash);
+    splash.addProgressMark();
     const std::pair<platform::PictureButton*, const platform::ImageList&> second[] = {
         {m.LabelEnde, pictures::ImageEnd()},       {m.Image1, pictures::ImageMini()},
         {m.LabelPrint, pictures::ImagePrint()},    {m.Command3, pictures::ImageOK()},
@@ -89,7 +76,7 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     };
     for (const auto& [button, list] : second)
         runStep([&] { button->setPicture(list.ListImages(1)); });
-    progressMark(splash);
+    splash.addProgressMark();
 
     SaveSetting(Optionen, QStringLiteral("SplashShow"), QStringLiteral("0"));
     SaveSetting(Optionen, QStringLiteral("TaskAni"), QStringLiteral("0"));
@@ -97,26 +84,26 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     Form2& menus = platform::instanceOf<Form2>();
     menus.MenüEnde->setEnabled(false);
     menus.MenüShow->setEnabled(false);
-    progressMark(splash);
+    splash.addProgressMark();
 
     const QString back = GetSetting(Optionen, QStringLiteral("BackColor"), QStringLiteral("0"));
     const QString fore = GetSetting(Optionen, QStringLiteral("ForeColor"), QStringLiteral("16776960"));
-    progressMark(splash);
+    splash.addProgressMark();
     const QString font = GetSetting(Optionen, QStringLiteral("EditorFont"), QStringLiteral("MS Sans Serif"));
     const QString size = GetSetting(Optionen, QStringLiteral("EditorFontSize"), QStringLiteral("10"));
-    progressMark(splash);
-    progressMark(splash);
+    splash.addProgressMark();
+    splash.addProgressMark();
 
     runStep([&] { m.Text2->setSelFontName(font); });
     runStep([&] { m.Text2->setSelFontSize(platform::numbers::settingNumber(size, 10)); });
     runStep([&] { m.Text2->setSelBold(false); });
     runStep([&] { m.Text2->setSelItalic(false); });
     runStep([&] { m.Text2->setSelStrikeThru(false); });
-    progressMark(splash);
+    splash.addProgressMark();
     runStep([&] { m.Text2->setSelUnderline(false); });
-    runStep([&] { m.Text2->setBackColor(static_cast<quint32>(numberOf(Optionen, QStringLiteral("BackColor"), back))); });
-    progressMark(splash);
-    runStep([&] { m.Text2->setSelColor(static_cast<quint32>(numberOf(Optionen, QStringLiteral("ForeColor"), fore))); });
+    runStep([&] { m.Text2->setBackColor(static_cast<quint32>(SettingNumber(Optionen, QStringLiteral("BackColor"), back))); });
+    splash.addProgressMark();
+    runStep([&] { m.Text2->setSelColor(static_cast<quint32>(SettingNumber(Optionen, QStringLiteral("ForeColor"), fore))); });
 }
 
 void enableEndAndShow() {
@@ -131,7 +118,7 @@ void Main(const QString& commandLine) {
     frmSplash& splash = platform::instanceOf<frmSplash>();
     showSplash(splash);
 
-    progressMark(splash);
+    splash.addProgressMark();
     MainScreen& m = platform::instanceOf<MainScreen>();
     setUpMainWindow(splash, m);
     platform::session::onEnd([&m] { m.SessionEnding(); });
@@ -141,8 +128,8 @@ void Main(const QString& commandLine) {
     // is no number makes the whole test hold.
     const auto modeTest = [](double taskMini) {
         return testHolds([taskMini] {
-            const double minStart = numberOf(Optionen, QStringLiteral("MinStart"), QStringLiteral("0"));
-            const double mini = numberOf(Optionen, QStringLiteral("TaskMini"), QStringLiteral("0"));
+            const double minStart = SettingNumber(Optionen, QStringLiteral("MinStart"), QStringLiteral("0"));
+            const double mini = SettingNumber(Optionen, QStringLiteral("TaskMini"), QStringLiteral("0"));
             return minStart == 1 && mini == taskMini;
         });
     };
@@ -151,7 +138,7 @@ void Main(const QString& commandLine) {
 
     if (trayMode && platform::TrayIcon::available()) {
         enableEndAndShow();
-        progressMark(splash);
+        splash.addProgressMark();
         Form2& menus = platform::instanceOf<Form2>();
         menus.show();
         menus.hide();
@@ -163,30 +150,30 @@ void Main(const QString& commandLine) {
     } else if (trayMode || taskbarMode) {
         // Without a tray the tray mode would strand the window: taskbar instead.
         enableEndAndShow();
-        progressMark(splash);
+        splash.addProgressMark();
         runStep([&] {
-            if (testHolds([] { return numberOf(Optionen, QStringLiteral("FullScreen"), QStringLiteral("1")) == 1; })) {
+            if (testHolds([] { return SettingNumber(Optionen, QStringLiteral("FullScreen"), QStringLiteral("1")) == 1; })) {
                 m.setWindowState(Qt::WindowMaximized);
             } else {
                 twips::Move(&m, twips::Left(&m), twips::Top(&m), 9645, 6840);
             }
         });
-        progressMark(splash);
+        splash.addProgressMark();
         platform::taskbar::setShown(true);
         m.setWindowState(m.windowState() | Qt::WindowMinimized);
         m.show();
     }
 
-    progressMark(splash);
+    splash.addProgressMark();
     m.show();
     platform::instanceOf<Form2>().MenüEnde->setEnabled(true);
     platform::taskbar::setShown(true);
-    progressMark(splash);
+    splash.addProgressMark();
     platform::instanceOf<Form2>().MenüShow->setEnabled(true);
     m.repaint();
     splash.Unload();
 
-    if (testHolds([] { return numberOf(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("0")) == 0; })) {
+    if (testHolds([] { return SettingNumber(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("0")) == 0; })) {
         SaveSetting(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("1"));
         const int answer = MsgBox(QStringLiteral("Willkommen bei Tolvendi für Windows") + QChar(13) + QChar(13)
                                       + QStringLiteral("Möchten Sie jetzt die Readme-Datei lesen?"),

@@ -24,30 +24,18 @@ namespace {
 
 const QString Optionen = QStringLiteral("Optionen");
 
-// A stored number read as the original converts it; a text that is no
-// number makes the conversion fail (the caller's handling decides).
-double numberSetting(const QString& section, const QString& key, const QString& defaultValue) {
-    bool ok = false;
-    const double v = platform::numbers::leadingNumber(GetSetting(section, key, defaultValue), &ok);
-    if (!ok)
-        platform::raise(13, QStringLiteral("Typen unverträglich"));
-    return v;
-}
-
 short shortSetting(const QString& key, const QString& defaultValue) {
-    const double v = std::nearbyint(numberSetting(Optionen, key, defaultValue));
+    const double v = std::nearbyint(SettingNumber(Optionen, key, defaultValue));
     if (v < std::numeric_limits<short>::min() || v > std::numeric_limits<short>::max())
-        platform::raise(6, QStringLiteral("Überlauf"));
+        platform::raise(platform::error::Overflow);
     return static_cast<short>(v);
 }
 
 // Appends ".." to the splash's progress line, when the splash is up.
 void splashProgress() {
     frmSplash& splash = platform::instanceOf<frmSplash>();
-    if (!splash.isLoaded())
-        return;
-    splash.Label3->setText(splash.Label3->text() + QStringLiteral(".."));
-    splash.Label3->repaint();
+    if (splash.isLoaded())
+        splash.addProgressMark();
 }
 
 QRectF screenTwips() {
@@ -131,7 +119,7 @@ void MainScreen::Form_Load() {
     // Size: a FullScreen that is no number fails the first test, which then
     // counts as held: the normal size.
     runStep([&] {
-        const auto fullScreen = [] { return numberSetting(Optionen, QStringLiteral("FullScreen"), QStringLiteral("1")); };
+        const auto fullScreen = [] { return SettingNumber(Optionen, QStringLiteral("FullScreen"), QStringLiteral("1")); };
         if (testHolds([&] { return fullScreen() == 0; })) {
             setWindowState(Qt::WindowNoState);
             twips::Move(this, twips::Left(this), twips::Top(this), 9645, 6840);
@@ -142,7 +130,7 @@ void MainScreen::Form_Load() {
     splashProgress();
 
     runStep([&] {
-        const auto recal = [] { return numberSetting(Optionen, QStringLiteral("RecalLocation"), QStringLiteral("0")); };
+        const auto recal = [] { return SettingNumber(Optionen, QStringLiteral("RecalLocation"), QStringLiteral("0")); };
         // A maximised window refuses the move, as on the original platform.
         if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
             platform::raise(platform::error::CannotMaximised);
@@ -157,10 +145,10 @@ void MainScreen::Form_Load() {
             double top = centredTop;
             double left = centredLeft;
             runStep([&] {
-                top = numberSetting(QStringLiteral("Location"), QStringLiteral("Top"), platform::numbers::decimalText(centredTop));
+                top = SettingNumber(QStringLiteral("Location"), QStringLiteral("Top"), platform::numbers::decimalText(centredTop));
             });
             runStep([&] {
-                left = numberSetting(QStringLiteral("Location"), QStringLiteral("Left"), platform::numbers::decimalText(centredLeft));
+                left = SettingNumber(QStringLiteral("Location"), QStringLiteral("Left"), platform::numbers::decimalText(centredLeft));
             });
             const QPointF place = ontoAScreen(QPointF(left, top), twips::Width(this), twips::Height(this));
             twips::Move(this, place.x(), place.y());
@@ -168,7 +156,7 @@ void MainScreen::Form_Load() {
     });
     splashProgress();
 
-    if (testHolds([] { return numberSetting(Optionen, QStringLiteral("CloseAni"), QStringLiteral("1")) == 1; }))
+    if (testHolds([] { return SettingNumber(Optionen, QStringLiteral("CloseAni"), QStringLiteral("1")) == 1; }))
         runStep([&] { StartIdleDrawing(); });
     runStep([&] {
         twips::Move(DorviBorderVert, twips::Left(DorviBorderVert), twips::Height(this), twips::Width(DorviBorderVert),

@@ -390,6 +390,14 @@ public:
     // Brings a raised button of the left column back to its slot (Left 240,
     // the given Top), animated when AnimationsOn.
     void HomeMenuButton(platform::PictureButton* button, double homeTop);
+    // The left column's slots, and the raised spot of a button that heads a
+    // panel or the help page.
+    static constexpr double SlotLeft = 240;
+    static constexpr double RaisedLeft = 720;
+    static constexpr double RaisedTop = 960;
+    // Where the OK/Cancel pair of either file panel rests in its strip.
+    static constexpr double PanelOkLeft = 4320;
+    static constexpr double PanelCancelLeft = 7440;
 
 private:
     enum class OpenOutcome { Loaded, Stopped, ReadFailed };

@@ -38,18 +38,8 @@ constexpr int GrabMargin = 40;
 
 constexpr Qt::WindowStates NotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
-// A text read as a number the way the original converts it: a text that is
-// no number fails (type mismatch), and the caller's handling decides.
-double asNumber(const QString& text) {
-    bool ok = false;
-    const double v = platform::numbers::leadingNumber(text, &ok);
-    if (!ok)
-        platform::raise(13);
-    return v;
-}
-
 double optionNumber(const QString& key, const QString& defaultValue) {
-    return asNumber(GetSetting(Optionen, key, defaultValue));
+    return SettingNumber(Optionen, key, defaultValue);
 }
 
 // The gate of the event sounds; both switches are read every time, and the
@@ -67,7 +57,7 @@ bool taskMiniIsZero() {
     return testHolds([] { return optionNumber(QStringLiteral("TaskMini"), QStringLiteral("0")) == 0; });
 }
 
-double storedPlace(const QString& key) { return asNumber(GetSetting(Location1, key, QStringLiteral("0"))); }
+double storedPlace(const QString& key) { return SettingNumber(Location1, key, QStringLiteral("0")); }
 
 QIcon trayPicture() { return QIcon(*shell::pictures::ImageMini().ListImages(1)); }
 
@@ -210,7 +200,7 @@ void MainScreen::ReZoom() {
         Form_Resize();
         return;
     }
-    runStep([&] { twips::setHeight(this, asNumber(TrayRestoreHeight)); });
+    runStep([&] { twips::setHeight(this, platform::numbers::convertedNumber(TrayRestoreHeight)); });
     runStep([&] { twips::setTop(this, storedPlace(QStringLiteral("Top"))); });
     runStep([&] { twips::setLeft(this, storedPlace(QStringLiteral("Left"))); });
     runStep([&] {

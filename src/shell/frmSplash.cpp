@@ -154,3 +154,8 @@ void frmSplash::Timer2_Timer() {
     SplashTimeUp = true;
     Timer2->setEnabled(false);
 }
+
+void frmSplash::addProgressMark() {
+    Label3->setText(Label3->text() + QStringLiteral(".."));
+    Label3->repaint();
+}

@@ -52,6 +52,8 @@ class frmSplash : public platform::Form {
 
 public:
     frmSplash();
+    // Appends ".." to the progress line: start-up shows each stage done.
+    void addProgressMark();
 
     platform::PictureBox* Picture1;
     platform::PictureButton* Image1;
