@@ -656,6 +656,24 @@ private:
     bool helpClosing_ = false;
 
 public:
+    // Picture buttons: looks, dragging, surface menus, tray messages.
+
+public:
+    // Commands and menus: popup menus, printing, file management.
+
+public:
+    // Options and sounds.
+
+public:
+    // Document encoding.
+
+public:
+    // File search.
+
+public:
+    // System information and about box.
+
+public:
     // Snaps every control to its end position for the current view; called
     // by the toolkit on every change of size or state, and directly after a
     // view change. Each step that fails is passed over.
