@@ -672,6 +672,16 @@ public:
 
 public:
     // System information and about box.
+    // The heading of the file-info area and the menu items show the system
+    // information window or the about box, without waiting.
+    void Label2_Click();
+    void MenüSysInfo_Click();
+    void TaskMenüSysInfo_Click();
+    void MenüInfo_Click();
+    void MenüTaskInfo_Click();
+
+private:
+    void connectSystemInfo();
 
 public:
     // Snaps every control to its end position for the current view; called

@@ -10,6 +10,7 @@
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
 #include "shell/Pictures.h"
+#include "sysinfo/frmCallDlls.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -138,6 +139,11 @@ void MainScreen::bringUp() {
 void MainScreen::setShownState(Qt::WindowState state) { setWindowState((windowState() & Qt::WindowActive) | state); }
 
 void MainScreen::ReZoom() {
+    runStep([] {
+        auto& systemInformation = platform::instanceOf<frmCallDlls>();
+        if (systemInformation.isLoaded())
+            systemInformation.Unload();
+    });
     runStep([] {
         Form2& menus = platform::loaded<Form2>();
         menus.MenüEnde->setEnabled(true);

@@ -1,0 +1,20 @@
+#include "shell/MainScreen.h"
+
+#include "commands/Form2.h"
+#include "sysinfo/Info.h"
+#include "sysinfo/frmCallDlls.h"
+
+void MainScreen::connectSystemInfo() {
+    connect(Label2, &shell::Label::Click, this, &MainScreen::Label2_Click);
+    Form2& menus = platform::instanceOf<Form2>();
+    connect(menus.MenüSysInfo, &QAction::triggered, this, &MainScreen::MenüSysInfo_Click);
+    connect(menus.TaskMenüSysInfo, &QAction::triggered, this, &MainScreen::TaskMenüSysInfo_Click);
+    connect(menus.MenüInfo, &QAction::triggered, this, &MainScreen::MenüInfo_Click);
+    connect(menus.MenüTaskInfo, &QAction::triggered, this, &MainScreen::MenüTaskInfo_Click);
+}
+
+void MainScreen::Label2_Click() { platform::instanceOf<frmCallDlls>().ShowWindow(); }
+void MainScreen::MenüSysInfo_Click() { platform::instanceOf<frmCallDlls>().ShowWindow(); }
+void MainScreen::TaskMenüSysInfo_Click() { platform::instanceOf<frmCallDlls>().ShowWindow(); }
+void MainScreen::MenüInfo_Click() { platform::instanceOf<Info>().ShowWindow(); }
+void MainScreen::MenüTaskInfo_Click() { platform::instanceOf<Info>().ShowWindow(); }
