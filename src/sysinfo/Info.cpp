@@ -8,6 +8,7 @@
 #include "shell/Version.h"
 #include "sysinfo/frmCallDlls.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -40,19 +41,44 @@ QFont creditFont(const char* family, double points, bool bold = false, bool unde
     return f;
 }
 
-// A picture of the program's colours with its name, for the header and the drawer.
-QPixmap banner(QSize size, const QString& text) {
+// The header: a teal band, the title picture standing over it.
+QPixmap banner(QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::black);
+    QPainter p(&pixmap);
+    p.fillRect(QRect(0, size.height() / 3, size.width(), size.height() / 3), QColor(0, 128, 128));
+    return pixmap;
+}
+
+// The drawer: a teal strip with a small orange arrow that points down.
+QPixmap drawer(QSize size) {
     QPixmap pixmap(size);
     pixmap.fill(Qt::black);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect band(0, size.height() / 3, size.width(), size.height() / 3);
-    p.fillRect(band, QColor(0, 128, 128));
-    p.setPen(QColor(255, 128, 0));
+    const int w = size.width();
+    p.fillRect(QRect(w / 4, 0, w / 2, size.height()), QColor(0, 128, 128));
+    p.setBrush(QColor(255, 128, 0));
+    p.setPen(Qt::NoPen);
+    const int y = 12;
+    p.drawPolygon(QPolygon({QPoint(w / 2 - 8, y), QPoint(w / 2 + 8, y), QPoint(w / 2, y + 10)}));
+    return pixmap;
+}
+
+// Orange capitals shrunk until they fit the picture.
+QPixmap fittedLettering(const QString& text, QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::black);
+    QPainter p(&pixmap);
     QFont f = creditFont("DejaVu Sans", 10, true);
-    f.setPixelSize(std::max(8, band.height() - 4));
+    int pixels = std::max(8, size.height() - 6);
+    f.setPixelSize(pixels);
+    while (pixels > 8 && QFontMetrics(f).horizontalAdvance(text) > size.width()) {
+        f.setPixelSize(--pixels);
+    }
     p.setFont(f);
-    p.drawText(band, Qt::AlignCenter, text);
+    p.setPen(QColor(255, 128, 0));
+    p.drawText(pixmap.rect(), Qt::AlignCenter, text);
     return pixmap;
 }
 
@@ -75,13 +101,15 @@ Info::Info() : platform::Form(nullptr, DialogChrome::windowFlags()) {
 
 void Info::buildControls() {
     twips::Move(this, 0, 0, 6645, DesignHeight);
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPointSizeF(8.25);
+    setFont(windowFont);
     Chrome = new DialogChrome(this, nullptr);
 
     Image1 = placed<platform::PictureButton>(this, 0, 0, 6570, 1560);
-    Image1->setPicture(std::make_shared<const QPixmap>(banner(Image1->size(), QStringLiteral("TOLVENDI"))));
+    Image1->setPicture(std::make_shared<const QPixmap>(banner(Image1->size())));
     Image3 = placed<platform::PictureButton>(this, 3960, 240, 1950, 555);
-    Image3->setPicture(std::make_shared<const QPixmap>(
-        DialogChrome::titleLettering(QStringLiteral("TOLVENDI"), Image3->width(), Image3->height())));
+    Image3->setPicture(std::make_shared<const QPixmap>(fittedLettering(QStringLiteral("TOLVENDI"), Image3->size())));
     Image4 = placed<platform::PictureButton>(this, 6000, 210, 555, 600);
     Image4->setPicture(std::make_shared<const QPixmap>(DialogChrome::titleEndCap()));
 
@@ -90,10 +118,11 @@ void Info::buildControls() {
                                   "mit DORVI-Interface für reinen Text."),
                    TextGreen);
     Label2 = label(this, 1680, 2280, 4695, 255, QString(), TextGreen);
+    Label2->setWordWrap(false);
 
     Image5 = placed<platform::PictureButton>(this, 360, 1440, 1050, 3180);
     Image5->setBackColor(Qt::black);
-    Image5->setPicture(std::make_shared<const QPixmap>(banner(Image5->size(), QStringLiteral("INFO"))));
+    Image5->setPicture(std::make_shared<const QPixmap>(drawer(Image5->size())));
     Shape1 = placed<shell::Shape>(Image5, -120, 480, 1335, 855, Qt::black, false);
     Label4 = label(Image5, 620, 1080, 435, 225, QStringLiteral("Ende"), Qt::white);
     Label5 = label(Image5, 0, 480, 1095, 855, QString(), Qt::white);
@@ -105,8 +134,7 @@ void Info::buildControls() {
                                   "Textdateien unbegrenzter Größe."),
                    Grey);
     Label3 = label(this, 1680, 3960, 4575, 735,
-                   QStringLiteral("Ein Programm des Tolvendi-Projekts. Fragen, Fehler und Wünsche bitte an das "
-                                  "Tolvendi-Projekt."),
+                   QStringLiteral("Ein Programm des\nTolvendi-Projekts."),
                    Grey);
     Image6 = placed<platform::PictureButton>(this, 4080, 4170, 480, 480);
     Image6->setPicture(std::make_shared<const QPixmap>(DialogChrome::titleEndCap()));

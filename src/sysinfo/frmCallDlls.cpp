@@ -110,7 +110,7 @@ void frmCallDlls::buildControls() {
     Image3 = placed<platform::PictureButton>(this, 2760, 120, 6400, 510);
     Image2->setPicture(std::make_shared<const QPixmap>(DialogChrome::titleEndCap()));
     Image1->setPicture(std::make_shared<const QPixmap>(
-        DialogChrome::titleLettering(QStringLiteral("SYSTEM INFO"), Image1->width(), Image1->height())));
+        DialogChrome::titleLettering(QStringLiteral("SYSINFO"), Image1->width(), Image1->height())));
     Image3->setPicture(std::make_shared<const QPixmap>(DialogChrome::titleBar(Image3->width(), Image3->height())));
 
     fraInfo[1] = placed<QGroupBox>(this, 240, 720, 4335, 1815, QStringLiteral("Betriebssystem"));
