@@ -345,6 +345,11 @@ TEST_F(OptionsDialog, DraggingByTheWindowOrTheButtonPanel) {
     QTest::mouseRelease(o.PicBut, Qt::LeftButton, {}, {15, 7});
     EXPECT_DOUBLE_EQ(twips::Left(&o), 3150);
     EXPECT_DOUBLE_EQ(twips::Top(&o), 2030);
+    // The title is no drag surface.
+    QTest::mousePress(o.Picture3, Qt::LeftButton, {}, {5, 5});
+    move(o.Picture3, Qt::LeftButton, {40, 40});
+    QTest::mouseRelease(o.Picture3, Qt::LeftButton, {}, {40, 40});
+    EXPECT_DOUBLE_EQ(twips::Left(&o), 3150);
     QTest::mousePress(&o, Qt::RightButton, {}, {3, 3});
     move(&o, Qt::RightButton, {40, 40});
     QTest::mouseRelease(&o, Qt::RightButton, {}, {40, 40});
