@@ -332,32 +332,27 @@ void Options::colourWholeText(quint32 colour) {
     runStep([&] { editor->setSelStart(caret); });
 }
 
-void Options::Command1_Click() {
-    platform::RichEdit* editor = platform::instanceOf<MainScreen>().Text2;
+void Options::chooseEditorColour(quint32 preset, const std::function<void(quint32)>& apply) {
     std::optional<quint32> chosen;
     Chrome->besideTopmost([&] {
-        chosen = platform::ShowColor(this, editor->SelColor());
+        chosen = platform::ShowColor(this, preset);
         return 0;
     });
     if (chosen)
-        colourWholeText(*chosen);
+        apply(*chosen);
     else
         collapseEditorSelection();
     activateWindow();
 }
 
+void Options::Command1_Click() {
+    chooseEditorColour(platform::instanceOf<MainScreen>().Text2->SelColor(),
+                       [this](quint32 colour) { colourWholeText(colour); });
+}
+
 void Options::Command2_Click() {
     platform::RichEdit* editor = platform::instanceOf<MainScreen>().Text2;
-    std::optional<quint32> chosen;
-    Chrome->besideTopmost([&] {
-        chosen = platform::ShowColor(this, editor->BackColor());
-        return 0;
-    });
-    if (chosen)
-        runStep([&] { editor->setBackColor(*chosen); });
-    else
-        collapseEditorSelection();
-    activateWindow();
+    chooseEditorColour(editor->BackColor(), [editor](quint32 colour) { runStep([&] { editor->setBackColor(colour); }); });
 }
 
 void Options::Command3_Click() {

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 
+#include <functional>
 #include <vector>
 
 // The options dialog. Besides its own use, its check boxes Check3
@@ -107,6 +108,9 @@ private:
     // where the selection began.
     void colourWholeText(quint32 colour);
     void collapseEditorSelection();
+    // The colour chooser in front of the dialog; Cancel collapses the
+    // editor's selection and changes no colour.
+    void chooseEditorColour(quint32 preset, const std::function<void(quint32)>& apply);
     void restoreEditorLook();
     void restoreControls(short minStart, const QString& taskAni, const QString& generalAni,
                          const QString& splashShow, const QString& sounds);
