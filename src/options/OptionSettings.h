@@ -41,9 +41,9 @@ inline constexpr OptionKey BackColor1{u"BackColor1", nullptr};
 inline constexpr OptionKey SysOnTop{u"SysOnTop", u"1"};
 
 // The keys the dialog's OK writes, in the order it writes them.
-inline constexpr std::array<OptionKey, 14> WrittenByOK = {ButAni,     TaskAni,    GeneralAni, ForeColor, BackColor,
-                                                         TextAni,    AniWait,    SplashShow, EditorFont, EditorFontSize,
-                                                         Sounds,     RecalLocation, CloseAni, TaskMini};
+inline constexpr std::array<OptionKey, 14> WrittenByOK = {
+    ButAni,     TaskAni,        GeneralAni, ForeColor,     BackColor, TextAni,  AniWait,
+    SplashShow, EditorFont,     EditorFontSize, Sounds,    RecalLocation, CloseAni, TaskMini};
 
 QString read(const OptionKey& key);
 void write(const OptionKey& key, const QString& value);
@@ -72,11 +72,11 @@ QString fontSizeText(double points);
 inline const QString SoundsSection = QStringLiteral("Sounds");
 inline const QString SoundsBackupSection = QStringLiteral("SoundsBackup");
 inline constexpr std::array<const char16_t*, 25> SoundKeyOrder = {
-    u"CancelButton", u"ProgEnd",   u"FileOpen",      u"FileClose",        u"FileSave",
-    u"Print",        u"Help",      u"Minimize",      u"FileNew",          u"OkButton",
-    u"Restore",      u"Info",      u"Optionen",      u"Search",           u"SearchFile",
-    u"SearchFileSButton", u"SysInfo", u"SysInfoDetails", u"SearchFileComplete", u"DisabledButton",
-    u"EditorEnter",  u"EditorEnter1", u"SearchNotFound", u"EEncode",        u"EditEnter"};
+    u"CancelButton", u"ProgEnd",        u"FileOpen",           u"FileClose",      u"FileSave",
+    u"Print",        u"Help",           u"Minimize",           u"FileNew",        u"OkButton",
+    u"Restore",      u"Info",           u"Optionen",           u"Search",         u"SearchFile",
+    u"SearchFileSButton", u"SysInfo",   u"SysInfoDetails",     u"SearchFileComplete", u"DisabledButton",
+    u"EditorEnter",  u"EditorEnter1",   u"SearchNotFound",     u"EEncode",        u"EditEnter"};
 
 }  // namespace options
 

@@ -4,7 +4,6 @@
 #include "options/SoundFolder.h"
 #include "platform/CommonDialog.h"
 #include "platform/Failure.h"
-#include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
 #include "platform/RichEdit.h"
@@ -23,7 +22,6 @@
 
 using platform::placed;
 using platform::runStep;
-namespace keys = platform::keys;
 
 namespace {
 
