@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "commands/Form2.h"
+#include "options/OptionSettings.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
@@ -131,25 +132,18 @@ void MainScreen::RShow() {
 }
 
 void MainScreen::applyEditorLook() {
-    BackColorValue = GetSetting(Optionen, QStringLiteral("BackColor"), QStringLiteral("0"));
-    ForeColorValue = GetSetting(Optionen, QStringLiteral("ForeColor"), QStringLiteral("16776960"));
-    const QString font = GetSetting(Optionen, QStringLiteral("EditorFont"), QStringLiteral("MS Sans Serif"));
-    const QString size = GetSetting(Optionen, QStringLiteral("EditorFontSize"), QStringLiteral("10"));
-    const auto colour = [](const QString& text) {
-        bool ok = false;
-        const double v = platform::numbers::leadingNumber(text, &ok);
-        if (!ok || v < 0 || v > 0xFFFFFF)
-            platform::raise(platform::error::InvalidPropertyValue);
-        return static_cast<quint32>(v);
-    };
+    BackColorValue = options::read(options::BackColor);
+    ForeColorValue = options::read(options::ForeColor);
+    const QString font = options::read(options::EditorFont);
+    const QString size = options::read(options::EditorFontSize);
     runStep([&] { Text2->setSelFontName(font); });
-    runStep([&] { Text2->setSelFontSize(platform::numbers::convertedNumber(size)); });
+    runStep([&] { Text2->setSelFontSize(options::fontSizeFromText(size)); });
     runStep([&] { Text2->setSelBold(false); });
     runStep([&] { Text2->setSelItalic(false); });
     runStep([&] { Text2->setSelStrikeThru(false); });
     runStep([&] { Text2->setSelUnderline(false); });
-    runStep([&] { Text2->setBackColor(colour(BackColorValue)); });
-    runStep([&] { Text2->setSelColor(colour(ForeColorValue)); });
+    runStep([&] { Text2->setBackColor(options::colour(options::BackColor)); });
+    runStep([&] { Text2->setSelColor(options::colour(options::ForeColor)); });
 }
 
 void MainScreen::LoadCommand(const QString& commandLine) {

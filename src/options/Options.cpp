@@ -1,25 +1,54 @@
 #include "options/Options.h"
 
+#include "options/OptionSettings.h"
+#include "options/SoundFolder.h"
+#include "platform/CommonDialog.h"
+#include "platform/Failure.h"
+#include "platform/MessageBox.h"
 #include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
+#include "platform/RichEdit.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
+#include "shell/MainScreen.h"
 #include "shell/Pictures.h"
 
+#include <QCloseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+
 #include <cmath>
+#include <optional>
 
 using platform::placed;
+using platform::runStep;
 
 namespace {
 
-const QString Section = QStringLiteral("Optionen");
 const QColor Grey(0xC0, 0xC0, 0xC0);
+const QColor Orange(255, 128, 0);
 
-int settingValue(const QString& key, const QString& defaultValue) {
-    const double v = platform::numbers::settingNumber(GetSetting(Section, key, defaultValue),
-                                                      platform::numbers::settingNumber(defaultValue, 0));
-    return static_cast<int>(std::lround(v));
+// A stored text that is not a number, or whose number the control cannot
+// hold, leaves the control at its design value.
+std::optional<int> fitting(const QString& text, int low, int high) {
+    bool ok = false;
+    const double v = platform::numbers::leadingNumber(text, &ok);
+    if (!ok)
+        return std::nullopt;
+    const double rounded = std::nearbyint(v);
+    if (rounded < low || rounded > high)
+        return std::nullopt;
+    return static_cast<int>(rounded);
+}
+
+void loadValue(platform::CheckBox* box, const QString& text) {
+    if (const auto v = fitting(text, 0, 2))
+        box->setValue(*v);
+}
+
+void loadValue(platform::HScrollBar* bar, const QString& text) {
+    if (const auto v = fitting(text, bar->minimum(), bar->maximum()))
+        bar->setValue(*v);
 }
 
 template <typename W>
@@ -33,28 +62,52 @@ void greyOptionLook(W* w) {
     w->setPalette(p);
 }
 
+// An orange bar with the word OPTIONEN in black capitals at its right end,
+// its E (the main window's Alt+E) underlined.
+QPixmap titlePicture(int width, int height) {
+    QPixmap p(std::max(1, width), std::max(1, height));
+    p.fill(Orange);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(std::max(8, height - 14));
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QString word = QStringLiteral("OPTIONEN");
+    const QFontMetrics metrics(font);
+    const int x = p.width() - metrics.horizontalAdvance(word) - 4;
+    const int baseline = (p.height() + metrics.ascent() - metrics.descent()) / 2;
+    painter.drawText(x, baseline, word);
+    const int eLeft = x + metrics.horizontalAdvance(word.left(5));
+    painter.drawLine(eLeft, baseline + 2, eLeft + metrics.horizontalAdvance(QStringLiteral("E")), baseline + 2);
+    return p;
+}
+
+const QString SettingsTextPrefix = QStringLiteral("Für die Textfenster: ");
+const QString SettingsButtonPrefix = QStringLiteral("Für die Schaltflächen: ");
+
 }  // namespace
 
-Options::Options()
-    : platform::Form(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
+Options::Options() : platform::Form(nullptr, DialogChrome::windowFlags()) {
     setObjectName(QStringLiteral("Options"));
     buildControls();
+    wireChrome();
+    resetToDesign();
 }
 
 void Options::buildControls() {
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::black);
-    setPalette(p);
     platform::twips::Move(this, 0, 0, 7470, 5010);
 
     Picture2 = placed<platform::PictureBox>(this, 0, 120, 2175, 735);
-    Picture3 = placed<platform::PictureBox>(Picture2, 120, 120, 2055, 495);
+    Picture3 = placed<platform::PictureButton>(Picture2, 120, 120, 2055, 495);
+    Picture3->setPicture(std::make_shared<const QPixmap>(titlePicture(Picture3->width(), Picture3->height())));
     PicBut = placed<platform::PictureBox>(this, 0, 3240, 2055, 1815);
     LabelOK = placed<platform::PictureButton>(PicBut, 240, 480, 1800, 450);
     LabelCancel = placed<platform::PictureButton>(PicBut, 240, 1080, 1800, 450);
     Picture1 = placed<platform::PictureBox>(this, 2160, 240, 5175, 4575);
     Label2 = placed<platform::PictureBox>(Picture1, 5, 0, 20, 495, Grey);
+    Chrome = new DialogChrome(this, PicBut);
 
     Frame1 = placed<QGroupBox>(this, 2280, 360, 2535, 2415, QStringLiteral("Anzeige / Sound"));
     Frame2 = placed<QGroupBox>(this, 2280, 2880, 2535, 1815, QStringLiteral("Animationen"));
@@ -109,12 +162,37 @@ void Options::buildControls() {
     connect(Check1, &platform::CheckBox::Click, this, &Options::Check1_Click);
     connect(Check3, &platform::CheckBox::Click, this, &Options::Check3_Click);
     connect(Check5, &platform::CheckBox::Click, this, &Options::Check5_Click);
+    connect(CheckFull, &platform::CheckBox::Click, this, &Options::CheckFull_Click);
     connect(ButAni, &platform::HScrollBar::Change, this, &Options::ButAni_Change);
     connect(TextAni, &platform::HScrollBar::Change, this, &Options::TextAni_Change);
     connect(scrlAniSpeed, &platform::HScrollBar::Change, this, &Options::scrlAniSpeed_Change);
+    connect(Command1, &QPushButton::clicked, this, &Options::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Options::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Options::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Options::Command4_Click);
+    // Command6 opens the sound-event dialog, which is not built yet.
     connect(Timer2, &platform::Timer::Tick, this, &Options::Timer2_Timer);
+    connect(Timer4, &platform::Timer::Tick, this, &Options::Timer4_Timer);
+    connect(LabelOK, &platform::PictureButton::Click, this, &Options::LabelOK_Click);
+    connect(LabelCancel, &platform::PictureButton::Click, this, &Options::LabelCancel_Click);
+}
 
-    resetToDesign();
+void Options::wireChrome() {
+    Chrome->addButton(LabelOK, shell::pictures::ImageOK());
+    Chrome->addButton(LabelCancel, shell::pictures::ImageCancel());
+    Chrome->wireButton(LabelOK, {LabelCancel}, {LabelCancel});
+    Chrome->wireButton(LabelCancel, {LabelOK}, {LabelOK});
+    Chrome->dragSurface(this);
+    Chrome->dragSurface(PicBut);
+    for (QWidget* surface : std::initializer_list<QWidget*>{Frame1, Frame2, Frame3, Frame4, Label2})
+        Chrome->resetSurface(surface);
+    Chrome->installKeyPreview([this](int& keyCode, int& shift) { Form_KeyDown(keyCode, shift); });
+}
+
+std::vector<QWidget*> Options::optionControls() const {
+    return {Check2,  Check3,   Check4, Check5,   CheckFull, CheckAni, CheckLocation, CheckMiniTask,
+            ButAni,  TextAni,  scrlAniSpeed, lblAniSpeed, Label3, Label4, Button, Text,
+            Frame1,  Frame2,   Frame3, Frame4,   Command1,  Command2, Command3, Command4, Command6};
 }
 
 void Options::resetToDesign() {
@@ -123,14 +201,14 @@ void Options::resetToDesign() {
     LabelOK->setPicture(nullptr);
     LabelCancel->setBackColor(grey);
     LabelCancel->setPicture(nullptr);
+    platform::twips::Move(LabelOK, 240, 480);
+    platform::twips::Move(LabelCancel, 240, 1080);
     Label2->hide();
     platform::twips::Move(Label2, 5, 0, 20, 495);
-    for (QWidget* w : std::initializer_list<QWidget*>{Frame1, Frame2, Frame3, Frame4, Check2, Check5, Command6,
-                                                      CheckFull, Check4, CheckLocation, CheckMiniTask, Check3,
-                                                      Check1, CheckAni, TextAni, ButAni, Label4, Label3,
-                                                      scrlAniSpeed, lblAniSpeed, Text, Button, Command1, Command2,
-                                                      Command3, Command4})
+    Picture1->setBackColor(Qt::black);
+    for (QWidget* w : optionControls())
         w->hide();
+    Check1->hide();
     // Design values, set without running handlers.
     for (platform::CheckBox* c : {Check2, Check5, CheckFull, Check4, CheckLocation, CheckMiniTask, Check3, Check1,
                                   CheckAni}) {
@@ -143,50 +221,53 @@ void Options::resetToDesign() {
         ButAni->setValue(5);
         scrlAniSpeed->setValue(3);
     }
+    Label4->setText(QStringLiteral("Für die Textfenster:"));
+    Label3->setText(QStringLiteral("Für die Schaltflächen:"));
+    lblAniSpeed->clear();
     Command6->setEnabled(false);
     setSpeedGroupEnabled(true, true);
     Timer1->setEnabled(false);
     Timer2->setEnabled(true);
     Timer3->setEnabled(false);
     Timer4->setEnabled(false);
+    Chrome->GrabX = 0;
+    Chrome->GrabY = 0;
+    closing_ = false;
 }
 
 void Options::Form_Load() {
-    LabelOK->setBackColor(Qt::black);
-    LabelOK->setPicture(shell::pictures::ImageOK().ListImages(1));
-    LabelCancel->setBackColor(Qt::black);
-    LabelCancel->setPicture(shell::pictures::ImageCancel().ListImages(1));
+    Chrome->loadStep();
 
-    const int taskAni = settingValue(QStringLiteral("TaskAni"), QStringLiteral("1"));
-    const int generalAni = settingValue(QStringLiteral("GeneralAni"), QStringLiteral("1"));
-    const int splashShow = settingValue(QStringLiteral("SplashShow"), QStringLiteral("1"));
-    const int minStart = MinStartOption;
+    const QString taskAni = options::read(options::TaskAni);
+    const QString generalAni = options::read(options::GeneralAni);
+    const QString splashShow = options::read(options::SplashShow);
+    const short minStart = MinStartOption;
 
-    ButAni->setValue(settingValue(QStringLiteral("ButAni"), QStringLiteral("10")));
-    TextAni->setValue(settingValue(QStringLiteral("TextAni"), QStringLiteral("100")));
+    loadValue(ButAni, options::read(options::ButAni));
+    loadValue(TextAni, options::read(options::TextAni));
 
     setWindowState(Qt::WindowNoState);
 
-    Check1->setValue(taskAni);
-    Check2->setValue(minStart);
-    Check3->setValue(generalAni);
-    Check4->setValue(splashShow);
-    Check5->setValue(settingValue(QStringLiteral("Sounds"), QStringLiteral("0")));
-    CheckFull->setValue(FullScreenOption);
-    CheckLocation->setValue(settingValue(QStringLiteral("RecalLocation"), QStringLiteral("0")));
-    CheckMiniTask->setValue(settingValue(QStringLiteral("TaskMini"), QStringLiteral("0")));
-    CheckAni->setValue(settingValue(QStringLiteral("CloseAni"), QStringLiteral("1")));
+    loadValue(Check1, taskAni);
+    loadValue(Check2, QString::number(minStart));
+    loadValue(Check3, generalAni);
+    loadValue(Check4, splashShow);
+    loadValue(Check5, options::read(options::Sounds));
+    loadValue(CheckFull, QString::number(FullScreenOption));
+    loadValue(CheckLocation, options::read(options::RecalLocation));
+    loadValue(CheckMiniTask, options::read(options::TaskMini));
+    loadValue(CheckAni, options::read(options::CloseAni));
 
-    scrlAniSpeed->setValue(static_cast<int>(std::lround(platform::numbers::settingNumber(AniWaitSetting, 3))));
+    loadValue(scrlAniSpeed, AniWaitSetting);
     scrlAniSpeed_Change();
 
-    Label4->setText(QStringLiteral("Für die Textfenster: ") + QString::number(TextAni->Value()));
-    Label3->setText(QStringLiteral("Für die Schaltflächen: ") + QString::number(ButAni->Value()));
+    Label4->setText(SettingsTextPrefix + QString::number(TextAni->Value()));
+    Label3->setText(SettingsButtonPrefix + QString::number(ButAni->Value()));
 
     if (Check1->Value() == 0 && Check3->Value() == 0)
         setSpeedGroupEnabled(false, false);
 
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    Chrome->setTopmost(true);
 }
 
 void Options::setSpeedGroupEnabled(bool on, bool includingFrame) {
@@ -197,19 +278,17 @@ void Options::setSpeedGroupEnabled(bool on, bool includingFrame) {
         Frame3->setEnabled(on);
 }
 
+// ---- Controls ---------------------------------------------------------------
+
 void Options::Check3_Click() { setSpeedGroupEnabled(Check3->Value() != 0, true); }
 
 void Options::Check1_Click() { Check3_Click(); }
 
 void Options::Check5_Click() { Command6->setEnabled(Check5->Value() == 1); }
 
-void Options::ButAni_Change() {
-    Label3->setText(QStringLiteral("Für die Schaltflächen: ") + QString::number(ButAni->Value()));
-}
+void Options::ButAni_Change() { Label3->setText(SettingsButtonPrefix + QString::number(ButAni->Value())); }
 
-void Options::TextAni_Change() {
-    Label4->setText(QStringLiteral("Für die Textfenster: ") + QString::number(TextAni->Value()));
-}
+void Options::TextAni_Change() { Label4->setText(SettingsTextPrefix + QString::number(TextAni->Value())); }
 
 void Options::scrlAniSpeed_Change() {
     static const char16_t* names[] = {u"Sehr langsam", u"Langsam", u"Normal", u"Schnell", u"Sehr schnell"};
@@ -218,4 +297,102 @@ void Options::scrlAniSpeed_Change() {
         lblAniSpeed->setText(QString::fromUtf16(names[v - 1]));
 }
 
+void Options::CheckFull_Click() {
+    // Never while the dialog loads, opens or closes: the frames are hidden then.
+    if (!options::isOne(options::FullMsg))
+        return;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{Frame1, Frame2, Frame3, CheckFull})
+        if (w->isHidden())
+            return;
+    const int answer = Chrome->besideTopmost([] {
+        return MsgBox(QStringLiteral("Der Vollbildmodus wird erst nach einem Neustart von Tolvendi wirksam.") +
+                          QStringLiteral("\r\r") +
+                          QStringLiteral("Soll diese Meldung auch weiterhin angezeigt werden?"),
+                      platform::mb::YesNo | platform::mb::Information);
+    });
+    options::write(options::FullMsg, answer == platform::mb::No ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+void Options::collapseEditorSelection() {
+    platform::RichEdit* editor = platform::instanceOf<MainScreen>().Text2;
+    runStep([&] { editor->setSelLength(0); });
+}
+
+void Options::colourWholeText(quint32 colour) {
+    platform::RichEdit* editor = platform::instanceOf<MainScreen>().Text2;
+    runStep([&] { editor->setSelLength(0); });
+    int caret = 0;
+    runStep([&] { caret = editor->SelStart(); });
+    runStep([&] { editor->setSelStart(0); });
+    runStep([&] { editor->setSelLength(static_cast<int>(editor->Length())); });
+    runStep([&] { editor->setSelColor(colour); });
+    runStep([&] { editor->setSelLength(0); });
+    runStep([&] { editor->setSelStart(caret); });
+}
+
+void Options::chooseEditorColour(quint32 preset, const std::function<void(quint32)>& apply) {
+    std::optional<quint32> chosen;
+    Chrome->besideTopmost([&] {
+        chosen = platform::ShowColor(this, preset);
+        return 0;
+    });
+    if (chosen)
+        apply(*chosen);
+    else
+        collapseEditorSelection();
+    activateWindow();
+}
+
+void Options::Command1_Click() {
+    chooseEditorColour(platform::instanceOf<MainScreen>().Text2->SelColor(),
+                       [this](quint32 colour) { colourWholeText(colour); });
+}
+
+void Options::Command2_Click() {
+    platform::RichEdit* editor = platform::instanceOf<MainScreen>().Text2;
+    chooseEditorColour(editor->BackColor(), [editor](quint32 colour) { runStep([&] { editor->setBackColor(colour); }); });
+}
+
+void Options::Command3_Click() {
+    Chrome->besideTopmost([this] {
+        const int answer = MsgBox(
+            QStringLiteral("Wenn Sie die Druckereinstellungen ändern, gelten diese Änderungen Systemweit. Das heißt, "
+                           "wenn Sie z.B. die zu Druckenden Kopien auf 2 erhöhen, druckt jedes Programm so lange "
+                           "standartmäßig 2 Kopien bis Sie dies wieder ändern. Vorgang fortsetzen?"),
+            platform::mb::YesNo | platform::mb::Information, QStringLiteral("Druckereinstellungen ändern?"));
+        if (answer == platform::mb::Yes)
+            platform::ShowPrinter(this);
+        return answer;
+    });
+    activateWindow();
+}
+
+// The editor-font dialog that this opens is not built yet; the flag its font
+// list waits for is set all the same.
+void Options::Command4_Click() { FontListLoading = -1; }
+
 void Options::Timer2_Timer() { platform::sound::sendCommand(QStringLiteral("Close Wave")); }
+
+void Options::Timer4_Timer() { platform::instanceOf<MainScreen>().Timer5->setEnabled(false); }
+
+// ---- Keys -------------------------------------------------------------------------
+
+void Options::Form_KeyDown(int& KeyCode, int& Shift) {
+    Timer3->setEnabled(false);
+    if (DialogChrome::commonKeys(KeyCode, Shift, [this] { LabelOK_Click(); }, [this] { LabelCancel_Click(); }))
+        return;
+    // Alt+Y (system information) and Alt+I (about box) open windows that are
+    // not built yet.
+}
+
+void Options::closeEvent(QCloseEvent* event) {
+    // A close from the desktop while the dialog is open is its Cancel, so the
+    // main window, disabled behind it, is always given back.
+    if (isVisible()) {
+        event->ignore();
+        if (!closing_)
+            LabelCancel_Click();
+        return;
+    }
+    platform::Form::closeEvent(event);
+}

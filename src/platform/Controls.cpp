@@ -34,6 +34,8 @@ HScrollBar::HScrollBar(int min, int max, int largeChange, int value, QWidget* pa
     setRange(min, max);
     setPageStep(largeChange);
     setSingleStep(1);
+    // Qt's scroll bars invert the arrow keys; Right and Up raise the value here.
+    setInvertedControls(false);
     QScrollBar::setValue(value);
     connect(this, &QScrollBar::valueChanged, this, [this] { emit Change(); });
 }

@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "encoding/EncodedTag.h"
+#include "options/OptionSettings.h"
 #include "options/Options.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
@@ -22,14 +23,10 @@ using platform::numbers::settingNumber;
 namespace {
 
 const QString Optionen = QStringLiteral("Optionen");
-const QString DefaultFont = QStringLiteral("MS Sans Serif");
-const QString DefaultSize = QStringLiteral("10");
-const QString DefaultColour = QStringLiteral("16776960");
 
-// The limits the editor accepts; a stored value outside them is left alone
+// The limit the editor accepts; a stored size outside it is left alone
 // rather than retried on every tick.
 bool acceptableSize(double points) { return points > 0 && points <= 1638; }
-bool acceptableColour(double number) { return number >= 0 && number <= 0xFFFFFF; }
 
 // The editor's size and colour as text, remembered for the value last asked:
 // the style watch compares them a thousand times a second and they rarely
@@ -192,23 +189,20 @@ void MainScreen::Timer11_Timer() {
         });
     };
 
-    if (GetSetting(Optionen, QStringLiteral("EditorFont"), DefaultFont) != Text2->SelFontName())
-        correct([&] { Text2->setSelFontName(GetSetting(Optionen, QStringLiteral("EditorFont"), DefaultFont)); });
+    if (options::read(options::EditorFont) != Text2->SelFontName())
+        correct([&] { Text2->setSelFontName(options::read(options::EditorFont)); });
 
     // A stored number written another way ("16776960.0", "10.5") equals the
     // editor's value without equalling its text; correcting it would take the
     // user's selection away on every tick, so only a different number counts.
-    const QString colourText = GetSetting(Optionen, QStringLiteral("ForeColor"), DefaultColour);
-    if (colourText != colourAsText(Text2->SelColor())) {
-        const double colour =
-            std::round(settingNumber(GetSetting(Optionen, QStringLiteral("ForeColor"), DefaultColour), 16776960));
-        if (acceptableColour(colour) && static_cast<quint32>(colour) != Text2->SelColor())
-            correct([&] { Text2->setSelColor(static_cast<quint32>(colour)); });
+    if (options::read(options::ForeColor) != colourAsText(Text2->SelColor())) {
+        const quint32 colour = options::colour(options::ForeColor);
+        if (colour != Text2->SelColor())
+            correct([&] { Text2->setSelColor(colour); });
     }
 
-    const QString sizeText = GetSetting(Optionen, QStringLiteral("EditorFontSize"), DefaultSize);
-    if (sizeText != sizeAsText(Text2->SelFontSize())) {
-        const double size = settingNumber(GetSetting(Optionen, QStringLiteral("EditorFontSize"), DefaultSize), 10);
+    if (options::read(options::EditorFontSize) != sizeAsText(Text2->SelFontSize())) {
+        const double size = options::fontSize();
         if (acceptableSize(size) && size != Text2->SelFontSize())
             correct([&] { Text2->setSelFontSize(size); });
     }

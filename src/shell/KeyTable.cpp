@@ -64,7 +64,7 @@ const std::vector<KeyRow>& keyTable() {
         {F4, M::AltAlone, nullptr, "LabelEnde_Click", &MainScreen::LabelEnde_Click},
         {KeyM, M::AltAlone, nullptr, "Image1_Click", &MainScreen::Image1_Click},
         {KeyH, M::AltAlone, closedScreen, "Label3_Click", &MainScreen::Label3_Click},
-        {KeyE, M::AltAlone, nullptr, "ShowOptions_Click", {}},
+        {KeyE, M::AltAlone, nullptr, "ShowOptions_Click", &MainScreen::ShowOptions_Click},
         {KeyI, M::AltAlone, nullptr, "MenüInfo_Click", &MainScreen::MenüInfo_Click},
         {KeyN, M::AltAlone, noOpenPending, "LabelNew_Click", &MainScreen::LabelNew_Click},
         {KeyO, M::AltAlone, noNewPending, "LabelOpen_Click", &MainScreen::LabelOpen_Click},

@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "commands/Form2.h"
+#include "options/OptionSettings.h"
 #include "platform/Failure.h"
 #include "platform/Form.h"
 #include "platform/MessageBox.h"
@@ -86,24 +87,22 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     menus.MenüShow->setEnabled(false);
     splash.addProgressMark();
 
-    const QString back = GetSetting(Optionen, QStringLiteral("BackColor"), QStringLiteral("0"));
-    const QString fore = GetSetting(Optionen, QStringLiteral("ForeColor"), QStringLiteral("16776960"));
     splash.addProgressMark();
-    const QString font = GetSetting(Optionen, QStringLiteral("EditorFont"), QStringLiteral("MS Sans Serif"));
-    const QString size = GetSetting(Optionen, QStringLiteral("EditorFontSize"), QStringLiteral("10"));
+    const QString font = options::read(options::EditorFont);
+    const QString size = options::read(options::EditorFontSize);
     splash.addProgressMark();
     splash.addProgressMark();
 
     runStep([&] { m.Text2->setSelFontName(font); });
-    runStep([&] { m.Text2->setSelFontSize(platform::numbers::settingNumber(size, 10)); });
+    runStep([&] { m.Text2->setSelFontSize(options::fontSizeFromText(size)); });
     runStep([&] { m.Text2->setSelBold(false); });
     runStep([&] { m.Text2->setSelItalic(false); });
     runStep([&] { m.Text2->setSelStrikeThru(false); });
     splash.addProgressMark();
     runStep([&] { m.Text2->setSelUnderline(false); });
-    runStep([&] { m.Text2->setBackColor(static_cast<quint32>(SettingNumber(Optionen, QStringLiteral("BackColor"), back))); });
+    runStep([&] { m.Text2->setBackColor(options::colour(options::BackColor)); });
     splash.addProgressMark();
-    runStep([&] { m.Text2->setSelColor(static_cast<quint32>(SettingNumber(Optionen, QStringLiteral("ForeColor"), fore))); });
+    runStep([&] { m.Text2->setSelColor(options::colour(options::ForeColor)); });
 }
 
 void enableEndAndShow() {

@@ -86,6 +86,7 @@ void MainScreen::connectHandlers() {
     connectClosing();
     connectHelpPage();
     connectSystemInfo();
+    connectOptions();
 }
 
 void MainScreen::connectLoadHandlers() {

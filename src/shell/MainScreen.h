@@ -663,6 +663,14 @@ public:
 
 public:
     // Options and sounds.
+    // The options dialog from the window's menu and Alt+E, and from the tray menu.
+    void ShowOptions_Click();
+    void MOpt_Click();
+
+private:
+    void connectOptions();
+
+public:
 
 public:
     // Document encoding.

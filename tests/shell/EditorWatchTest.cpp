@@ -362,7 +362,7 @@ TEST_F(EditorWatch, StoredValuesTheEditorHasOrCannotTakeLeaveTheSelection) {
         const char* value;
     } cases[] = {
         {"ForeColor", "255.0"},           // the same number written otherwise
-        {"ForeColor", "99999999"},        // no colour
+        {"ForeColor", "4278190335"},      // a high byte over 255, cut off
         {"EditorFontSize", "10.0"},
         {"EditorFontSize", "2000"},       // beyond the editor's sizes
         {"EditorFontSize", "0"},

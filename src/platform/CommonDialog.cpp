@@ -1,0 +1,45 @@
+#include "platform/CommonDialog.h"
+
+#include "platform/Controls.h"
+#include "platform/Printer.h"
+
+#include <QColorDialog>
+#include <QPrintDialog>
+
+namespace platform {
+namespace {
+ScriptedCommonDialogs* scripted = nullptr;
+}  // namespace
+
+ScriptedCommonDialogs::ScriptedCommonDialogs() : previous_(scripted) { scripted = this; }
+
+ScriptedCommonDialogs::~ScriptedCommonDialogs() { scripted = previous_; }
+
+std::optional<quint32> ScriptedCommonDialogs::nextColour() {
+    ++coloursShown_;
+    if (colours_.empty())
+        return std::nullopt;
+    const std::optional<quint32> answer = colours_.front();
+    colours_.pop_front();
+    return answer;
+}
+
+std::optional<quint32> ShowColor(QWidget* parent, quint32 initial) {
+    if (scripted)
+        return scripted->nextColour();
+    const QColor chosen = QColorDialog::getColor(colorFromNumber(initial), parent);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return numberFromColor(chosen);
+}
+
+void ShowPrinter(QWidget* parent) {
+    if (scripted) {
+        scripted->notePrinterSetup();
+        return;
+    }
+    QPrintDialog dialog(&printer(), parent);
+    dialog.exec();
+}
+
+}  // namespace platform
