@@ -4,6 +4,7 @@
 #include "platform/TrayIcon.h"
 
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <functional>
@@ -137,6 +138,32 @@ TEST_F(MainButtonLooks, ButtonsOfAnEmptyEditorStayDarkAndRefuseTheirCommand) {
     QTest::mousePress(s.LabelEncode, Qt::RightButton);
     EXPECT_EQ(lit(), (Lit{{"LabelEncode", 3}, {"LabelSaveNow", 2}, {"LabelSearch", 2}}));
     QTest::mouseRelease(s.LabelEncode, Qt::RightButton);
+    // The quick save's press changes no other picture.
+    s.ResetButtonPictures();
+    setLook(s.LabelClose, 2);
+    setLook(s.Image1, 2);
+    QTest::mousePress(s.LabelSaveNow, Qt::RightButton);
+    EXPECT_EQ(lit(), (Lit{{"Image1", 2}, {"LabelClose", 2}, {"LabelSaveNow", 3}}));
+    QTest::mouseRelease(s.LabelSaveNow, Qt::RightButton);
+}
+
+TEST_F(MainButtonLooks, TheHelpPageDarkensItsButtonAndItsCurtainPutsOkBack) {
+    QTest::mouseClick(s.Label3, Qt::LeftButton);
+    ASSERT_FALSE(s.text1->isHidden());
+    s.ResetButtonPictures();
+    moveOver(s.Label3);
+    EXPECT_EQ(lit(), Lit{}) << "the help button is offline while its page is up";
+    setLook(s.LabelSaveNow, 2);
+    // Its right end: the exit button lies over the rest.
+    moveOver(s.InfoClose, {s.InfoClose->width() - 5, s.InfoClose->height() / 2});
+    EXPECT_EQ(lit(), (Lit{{"InfoClose", 2}, {"LabelSaveNow", 2}}));
+    // The help text has no handler of its own; the curtain behind it resets.
+    moveOver(s.Hilfe->viewport(), {20, 20});
+    EXPECT_EQ(lit(), (Lit{{"InfoClose", 2}, {"LabelSaveNow", 2}}));
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), s.text1->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(s.text1, &move);
+    EXPECT_EQ(lit(), Lit{});
 }
 
 TEST_F(MainButtonLooks, TheEditorAreaAndItsFramePutEveryButtonBack) {
@@ -245,7 +272,9 @@ TEST_F(MainButtonLooks, OpenPanelButtonsFollowTheNameBoxAndLeaveTheHelpButtonAlo
 
 TEST_F(MainButtonLooks, TheRecentFilesPopupListsTheStoredPathsAndOpensTheOneChosen) {
     openPanel();
-    // Nothing stored: the one disabled item; the OK button keeps its picture.
+    // Nothing stored: the one disabled item; the OK button keeps its
+    // picture, a name in the box or not.
+    s.Dateiname->setText(QStringLiteral("name.txt"));
     setLook(s.Command1, 2);
     setLook(s.Command2, 2);
     QStringList captions;
@@ -327,7 +356,13 @@ TEST_F(MainButtonLooks, ARightPressOnTheBlackSurfacesShowsTheOptionsMenuAndDoesN
         const char* surface;
         QWidget* widget;
         QPoint at;
-    } cases[] = {{"window", &s, {300, 3}}, {"Picture1", s.Picture1, {3, 3}}, {"Label5", s.Label5, {10, 10}}};
+    } cases[] = {{"window", &s, {300, 3}},
+                 {"Picture1", s.Picture1, {3, 3}},
+                 {"Label5", s.Label5, {10, 10}},
+                 {"DemoForm", s.DemoForm, {10, 10}}};
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("1"));
+    s.StartIdleDrawing();
+    ASSERT_TRUE(s.DemoForm->isVisible());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.surface);
         PopupWatch menu([](QMenu*) {});
