@@ -4,6 +4,13 @@
 
 using platform::PictureButton;
 
+ButtonLooks::ResetList ButtonLooks::unmarked(std::initializer_list<PictureButton*> buttons) {
+    ResetList list;
+    for (PictureButton* b : buttons)
+        list.push_back({b});
+    return list;
+}
+
 void ButtonLooks::add(PictureButton* button, const platform::ImageList& list, std::function<bool()> offline) {
     entries_.push_back({button, &list, std::move(offline), {}});
 }
@@ -15,7 +22,8 @@ void ButtonLooks::setBlink(PictureButton* button, std::function<bool()> blinking
 }
 
 const ButtonLooks::Entry* ButtonLooks::entryOf(const PictureButton* button) const {
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [button](const Entry& e) { return e.button == button; });
+    const auto it =
+        std::find_if(entries_.begin(), entries_.end(), [button](const Entry& e) { return e.button == button; });
     return it == entries_.end() ? nullptr : &*it;
 }
 

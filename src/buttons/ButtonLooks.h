@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 // The looks of a window's picture buttons: image 1 normal, 2 hover, 3
@@ -22,6 +23,8 @@ public:
         bool ifChanged = false;
     };
     using ResetList = std::vector<Reset>;
+    // A list of the buttons in this order, none marked.
+    static ResetList unmarked(std::initializer_list<platform::PictureButton*> buttons);
 
     // A button and its list; `offline` tells when its command is unavailable
     // (empty: never).

@@ -12,6 +12,7 @@
 namespace pictures = shell::pictures;
 using platform::PictureButton;
 using ResetList = ButtonLooks::ResetList;
+constexpr auto unmarked = &ButtonLooks::unmarked;
 
 namespace {
 
@@ -26,13 +27,6 @@ ResetList without(const ResetList& list, std::initializer_list<PictureButton*> l
     for (const ButtonLooks::Reset& r : list)
         if (!holds(leftOut, r.button))
             out.push_back(r);
-    return out;
-}
-
-ResetList unmarked(std::initializer_list<PictureButton*> buttons) {
-    ResetList out;
-    for (PictureButton* b : buttons)
-        out.push_back({b});
     return out;
 }
 

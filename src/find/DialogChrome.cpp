@@ -74,13 +74,6 @@ DialogChrome::DialogChrome(platform::Form* dialog, QWidget* strip)
     dialog_->setPalette(p);
 }
 
-ButtonLooks::ResetList DialogChrome::unmarked(std::initializer_list<platform::PictureButton*> buttons) {
-    ButtonLooks::ResetList list;
-    for (platform::PictureButton* b : buttons)
-        list.push_back({b});
-    return list;
-}
-
 void DialogChrome::addButton(platform::PictureButton* button, const platform::ImageList& list,
                              std::function<bool()> offline) {
     looks_.add(button, list, std::move(offline));
@@ -104,13 +97,13 @@ void DialogChrome::loadStep() {
 void DialogChrome::hoverStep(platform::PictureButton* button,
                              std::initializer_list<platform::PictureButton*> others) {
     looks_.hover(button);
-    looks_.reset(unmarked(others));
+    looks_.reset(ButtonLooks::unmarked(others));
 }
 
 void DialogChrome::pressStep(platform::PictureButton* button,
                              std::initializer_list<platform::PictureButton*> others) {
     looks_.press(button);
-    looks_.reset(unmarked(others));
+    looks_.reset(ButtonLooks::unmarked(others));
 }
 
 void DialogChrome::releaseStep(platform::PictureButton* button) { looks_.release(button); }
@@ -122,7 +115,7 @@ void DialogChrome::resetStep() { looks_.resetAll(); }
 void DialogChrome::wireButton(platform::PictureButton* button,
                               std::initializer_list<platform::PictureButton*> hoverResets,
                               std::initializer_list<platform::PictureButton*> pressResets) {
-    looks_.wire(this, button, unmarked(hoverResets), unmarked(pressResets));
+    looks_.wire(this, button, ButtonLooks::unmarked(hoverResets), ButtonLooks::unmarked(pressResets));
 }
 
 void DialogChrome::dragSurface(QWidget* surface, bool resets) {

@@ -114,7 +114,6 @@ public:
     static QPixmap titleLettering(const QString& text, int widthPixels, int heightPixels);  // orange capitals
 
 private:
-    static ButtonLooks::ResetList unmarked(std::initializer_list<platform::PictureButton*> buttons);
     void repaintStrip();
 
     platform::Form* dialog_;
