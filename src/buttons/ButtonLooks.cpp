@@ -97,13 +97,17 @@ void ButtonLooks::resetAll() const {
 }
 
 void ButtonLooks::wire(QObject* context, PictureButton* button, ResetList hoverResets, ResetList pressResets) const {
-    QObject::connect(button, &PictureButton::MouseMove, context, [this, button, hoverResets](int, int, double, double) {
-        hover(button);
-        reset(hoverResets);
-    });
+    wireHoverAndRelease(context, button, std::move(hoverResets));
     QObject::connect(button, &PictureButton::MouseDown, context, [this, button, pressResets](int, int, double, double) {
         press(button);
         reset(pressResets);
+    });
+}
+
+void ButtonLooks::wireHoverAndRelease(QObject* context, PictureButton* button, ResetList hoverResets) const {
+    QObject::connect(button, &PictureButton::MouseMove, context, [this, button, hoverResets](int, int, double, double) {
+        hover(button);
+        reset(hoverResets);
     });
     QObject::connect(button, &PictureButton::MouseUp, context,
                      [this, button](int, int, double, double) { release(button); });

@@ -56,6 +56,8 @@ public:
     // The standard handlers of a button: its hover and then `hoverResets`,
     // its press and then `pressResets`, its release.
     void wire(QObject* context, platform::PictureButton* button, ResetList hoverResets, ResetList pressResets) const;
+    // The same without the press, for a button whose press does more.
+    void wireHoverAndRelease(QObject* context, platform::PictureButton* button, ResetList hoverResets) const;
 
 private:
     struct Entry {

@@ -119,16 +119,9 @@ void MainScreen::connectButtons() {
     looks.wire(this, LabelSaveNow, without(h.all, {LabelSaveNow}), {});
 
     h.command1Press = without(pressGroup, {Command1});
-    const auto hoverAndRelease = [this, &looks](PictureButton* b, ResetList hoverResets) {
-        connect(b, &PictureButton::MouseMove, this, [&looks, b, hoverResets](int, int, double, double) {
-            looks.hover(b);
-            looks.reset(hoverResets);
-        });
-        connect(b, &PictureButton::MouseUp, this, [&looks, b](int, int, double, double) { looks.release(b); });
-    };
-    hoverAndRelease(Command1, without(h.all, {Command1, Label3}));
+    looks.wireHoverAndRelease(this, Command1, without(h.all, {Command1, Label3}));
     connect(Command1, &PictureButton::MouseDown, this, &MainScreen::Command1_MouseDown);
-    hoverAndRelease(Image1, without(h.all, {Image1}));
+    looks.wireHoverAndRelease(this, Image1, without(h.all, {Image1}));
     ResetList image1Press = unmarked({Label3});
     for (const ButtonLooks::Reset& r : pressGroup)
         image1Press.push_back(r);
