@@ -41,50 +41,49 @@ protected:
         return platform::loaded<MainScreen>();
     }
 
-    // The image each of the sixteen buttons shows (0: none of its list).
-    const std::vector<std::pair<platform::PictureButton*, const platform::ImageList*>>& buttons() const {
+    struct Known {
+        platform::PictureButton* button;
+        const platform::ImageList* list;
+        const char* name;
+    };
+    // The sixteen picture buttons, their lists and names.
+    std::vector<Known> buttons() const {
         namespace p = shell::pictures;
-        static const std::vector<std::pair<platform::PictureButton*, const platform::ImageList*>> all = {
-            {s.LabelNew, &p::ImageNew()},       {s.LabelOpen, &p::ImageOpen()},     {s.LabelSave, &p::ImageSave()},
-            {s.LabelClose, &p::ImageClose()},   {s.LabelPrint, &p::ImagePrint()},   {s.Label3, &p::ImageHelp()},
-            {s.LabelEnde, &p::ImageEnd()},      {s.InfoClose, &p::ImageOK()},       {s.Command1, &p::ImageOK()},
-            {s.Command2, &p::ImageCancel()},    {s.Command3, &p::ImageOK()},        {s.Command4, &p::ImageCancel()},
-            {s.LabelSearch, &p::ImageSearch()}, {s.LabelSaveNow, &p::ImageSaveNow()}, {s.LabelEncode, &p::ImageEncode()},
-            {s.Image1, &p::ImageMini()}};
-        return all;
+        return {{s.LabelNew, &p::ImageNew(), "LabelNew"},          {s.LabelOpen, &p::ImageOpen(), "LabelOpen"},
+                {s.LabelSave, &p::ImageSave(), "LabelSave"},       {s.LabelClose, &p::ImageClose(), "LabelClose"},
+                {s.LabelPrint, &p::ImagePrint(), "LabelPrint"},    {s.Label3, &p::ImageHelp(), "Label3"},
+                {s.LabelEnde, &p::ImageEnd(), "LabelEnde"},        {s.InfoClose, &p::ImageOK(), "InfoClose"},
+                {s.Command1, &p::ImageOK(), "Command1"},           {s.Command2, &p::ImageCancel(), "Command2"},
+                {s.Command3, &p::ImageOK(), "Command3"},           {s.Command4, &p::ImageCancel(), "Command4"},
+                {s.LabelSearch, &p::ImageSearch(), "LabelSearch"}, {s.LabelSaveNow, &p::ImageSaveNow(), "LabelSaveNow"},
+                {s.LabelEncode, &p::ImageEncode(), "LabelEncode"}, {s.Image1, &p::ImageMini(), "Image1"}};
     }
+    // The image the button shows (0: none of its list).
     int look(const platform::PictureButton* b) const {
-        for (const auto& [button, list] : buttons())
-            if (button == b)
-                for (int k = 1; k <= 3; ++k)
-                    if (b->shows(*list, k))
-                        return k;
+        for (const Known& k : buttons())
+            if (k.button == b)
+                for (int i = 1; i <= 3; ++i)
+                    if (b->shows(*k.list, i))
+                        return i;
         return 0;
     }
-    void setLook(platform::PictureButton* b, int k) {
-        for (const auto& [button, list] : buttons())
-            if (button == b)
-                b->setPicture(list->ListImages(k));
+    void setLook(platform::PictureButton* b, int i) {
+        for (const Known& k : buttons())
+            if (k.button == b)
+                b->setPicture(k.list->ListImages(i));
     }
     // The buttons that do not show image 1, by name.
     std::map<std::string, int> lit() const {
         std::map<std::string, int> out;
-        for (const auto& [button, list] : buttons())
-            if (look(button) != 1)
-                out[name(button)] = look(button);
+        for (const Known& k : buttons())
+            if (look(k.button) != 1)
+                out[k.name] = look(k.button);
         return out;
     }
     std::string name(const QWidget* w) const {
-        const std::pair<const QWidget*, const char*> names[] = {
-            {s.LabelNew, "LabelNew"},     {s.LabelOpen, "LabelOpen"},     {s.LabelSave, "LabelSave"},
-            {s.LabelClose, "LabelClose"}, {s.LabelPrint, "LabelPrint"},   {s.Label3, "Label3"},
-            {s.LabelEnde, "LabelEnde"},   {s.InfoClose, "InfoClose"},     {s.Command1, "Command1"},
-            {s.Command2, "Command2"},     {s.Command3, "Command3"},       {s.Command4, "Command4"},
-            {s.LabelSearch, "LabelSearch"}, {s.LabelSaveNow, "LabelSaveNow"}, {s.LabelEncode, "LabelEncode"},
-            {s.Image1, "Image1"}};
-        for (const auto& [w2, n] : names)
-            if (w2 == w)
-                return n;
+        for (const Known& k : buttons())
+            if (k.button == w)
+                return k.name;
         return w->objectName().toStdString();
     }
 
