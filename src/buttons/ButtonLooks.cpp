@@ -44,11 +44,6 @@ bool ButtonLooks::isOffline(const PictureButton* button) const {
     return e && e->offline && e->offline();
 }
 
-bool ButtonLooks::shows(const PictureButton* button, int k) const {
-    const Entry* e = entryOf(button);
-    return e && button->shows(*e->list, k);
-}
-
 // PictureButton repaints only for a picture that differs from the one shown.
 void ButtonLooks::show(PictureButton* button, int k) const {
     if (const Entry* e = entryOf(button))

@@ -35,8 +35,6 @@ public:
     std::vector<platform::PictureButton*> buttons() const;
     const platform::ImageList* listOf(const platform::PictureButton* button) const;
     bool isOffline(const platform::PictureButton* button) const;
-    // Whether the button shows image k of its list (false for a stranger).
-    bool shows(const platform::PictureButton* button, int k) const;
     void show(platform::PictureButton* button, int k) const;
 
     // Hover: image 2 unless the button shows 2 or 3; offline: image 1 unless
