@@ -270,6 +270,38 @@ TEST_F(MainButtonLooks, OpenPanelButtonsFollowTheNameBoxAndLeaveTheHelpButtonAlo
     s.Command2_Click();
 }
 
+TEST_F(MainButtonLooks, SaveAsPanelButtonsFollowTheNameBoxAndThePanelDarkensSaveAs) {
+    newDocument();
+    s.Text2->setFocus();
+    QTest::keyClicks(s.Text2, QStringLiteral("neu"));
+    QTest::mouseClick(s.LabelSave, Qt::LeftButton);
+    ASSERT_FALSE(s.Command3->isHidden());
+    s.Dateiname->clear();
+    s.ResetButtonPictures();
+
+    moveOver(s.LabelSave);
+    EXPECT_EQ(lit(), Lit{}) << "save-as is offline while its panel is up";
+    moveOver(s.Command3);
+    EXPECT_EQ(lit(), Lit{});
+    QTest::mousePress(s.Command3, Qt::RightButton);
+    EXPECT_EQ(lit(), Lit{});
+    QTest::mouseRelease(s.Command3, Qt::RightButton);
+    s.Dateiname->setFocus();
+    QTest::keyClicks(s.Dateiname, QStringLiteral("neu.txt"));
+    moveOver(s.Command3, {6, 6});
+    EXPECT_EQ(lit(), (Lit{{"Command3", 2}}));
+
+    // The cancel's press puts back the press group, not the editor bar's
+    // quick save nor the help button.
+    setLook(s.Label3, 2);
+    setLook(s.LabelSearch, 2);
+    setLook(s.LabelSaveNow, 2);
+    QTest::mousePress(s.Command4, Qt::RightButton);
+    EXPECT_EQ(lit(), (Lit{{"Command4", 3}, {"Label3", 2}, {"LabelSaveNow", 2}}));
+    QTest::mouseRelease(s.Command4, Qt::RightButton);
+    s.Command4_Click();
+}
+
 TEST_F(MainButtonLooks, TheRecentFilesPopupListsTheStoredPathsAndOpensTheOneChosen) {
     openPanel();
     // Nothing stored: the one disabled item; the OK button keeps its
