@@ -1,5 +1,7 @@
 #include "find/DialogChrome.h"
 
+#include "buttons/MouseSurface.h"
+
 #include "platform/KeyPreview.h"
 
 #include "platform/Controls.h"
@@ -65,7 +67,7 @@ void setCoordinate(QWidget* w, DialogChrome::Axis axis, double value) {
 Qt::WindowFlags DialogChrome::windowFlags() { return Qt::Tool | Qt::FramelessWindowHint; }
 
 DialogChrome::DialogChrome(platform::Form* dialog, QWidget* strip)
-    : QObject(dialog), dialog_(dialog), strip_(strip) {
+    : QObject(dialog), WindowDrag(dialog), dialog_(dialog), strip_(strip) {
     dialog_->setAutoFillBackground(true);
     QPalette p = dialog_->palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -74,143 +76,61 @@ DialogChrome::DialogChrome(platform::Form* dialog, QWidget* strip)
 
 void DialogChrome::addButton(platform::PictureButton* button, const platform::ImageList& list,
                              std::function<bool()> offline) {
-    buttons_.push_back({button, &list, std::move(offline)});
+    looks_.add(button, list, std::move(offline));
 }
 
-const DialogChrome::Entry* DialogChrome::entryOf(const platform::PictureButton* button) const {
-    for (const Entry& e : buttons_)
-        if (e.button == button)
-            return &e;
-    return nullptr;
-}
-
-bool DialogChrome::isOffline(const platform::PictureButton* button) const {
-    const Entry* e = entryOf(button);
-    return e && e->offline && e->offline();
-}
+bool DialogChrome::isOffline(const platform::PictureButton* button) const { return looks_.isOffline(button); }
 
 const platform::ImageList* DialogChrome::listOf(const platform::PictureButton* button) const {
-    const Entry* e = entryOf(button);
-    return e ? e->list : nullptr;
+    return looks_.listOf(button);
 }
 
 // ---- Steps ----------------------------------------------------------------
 
 void DialogChrome::loadStep() {
-    for (const Entry& e : buttons_) {
-        e.button->setBackColor(Qt::black);
-        e.button->setPicture(e.list->ListImages(1));
+    for (platform::PictureButton* b : looks_.buttons()) {
+        b->setBackColor(Qt::black);
+        looks_.show(b, 1);
     }
 }
 
 void DialogChrome::hoverStep(platform::PictureButton* button,
                              std::initializer_list<platform::PictureButton*> others) {
-    if (const Entry* e = entryOf(button)) {
-        if (e->offline && e->offline()) {
-            if (!button->shows(*e->list, 1))
-                button->setPicture(e->list->ListImages(1));
-        } else if (!button->shows(*e->list, 2) && !button->shows(*e->list, 3)) {
-            button->setPicture(e->list->ListImages(2));
-        }
-    }
-    for (platform::PictureButton* other : others)
-        if (const Entry* e = entryOf(other))
-            other->setPicture(e->list->ListImages(1));
+    looks_.hover(button);
+    looks_.reset(ButtonLooks::unmarked(others));
 }
 
 void DialogChrome::pressStep(platform::PictureButton* button,
                              std::initializer_list<platform::PictureButton*> others) {
-    if (const Entry* e = entryOf(button); e && !(e->offline && e->offline()))
-        button->setPicture(e->list->ListImages(3));
-    for (platform::PictureButton* other : others)
-        if (const Entry* e = entryOf(other))
-            other->setPicture(e->list->ListImages(1));
+    looks_.press(button);
+    looks_.reset(ButtonLooks::unmarked(others));
 }
 
-void DialogChrome::releaseStep(platform::PictureButton* button) {
-    if (const Entry* e = entryOf(button))
-        button->setPicture(e->list->ListImages(1));
-}
+void DialogChrome::releaseStep(platform::PictureButton* button) { looks_.release(button); }
 
-void DialogChrome::resetStep() {
-    for (const Entry& e : buttons_)
-        e.button->setPicture(e.list->ListImages(1));
-}
-
-void DialogChrome::grab(int button, double x, double y) {
-    if (button != 1)
-        return;
-    GrabX = static_cast<float>(x);
-    GrabY = static_cast<float>(y);
-}
-
-void DialogChrome::drag(int button, double x, double y) {
-    if (button != 1)
-        return;
-    // No clamping: the window may go partly or wholly off the screen.
-    twips::setLeft(dialog_, static_cast<float>(twips::Left(dialog_) + (x - GrabX)));
-    twips::setTop(dialog_, static_cast<float>(twips::Top(dialog_) + (y - GrabY)));
-}
+void DialogChrome::resetStep() { looks_.resetAll(); }
 
 // ---- Wiring -----------------------------------------------------------------
 
 void DialogChrome::wireButton(platform::PictureButton* button,
                               std::initializer_list<platform::PictureButton*> hoverResets,
                               std::initializer_list<platform::PictureButton*> pressResets) {
-    const std::vector<platform::PictureButton*> onHover(hoverResets), onPress(pressResets);
-    connect(button, &platform::PictureButton::MouseMove, this, [this, button, onHover](int, int, double, double) {
-        hoverStep(button, {});
-        for (platform::PictureButton* other : onHover)
-            if (const Entry* e = entryOf(other))
-                other->setPicture(e->list->ListImages(1));
-    });
-    connect(button, &platform::PictureButton::MouseDown, this, [this, button, onPress](int, int, double, double) {
-        pressStep(button, {});
-        for (platform::PictureButton* other : onPress)
-            if (const Entry* e = entryOf(other))
-                other->setPicture(e->list->ListImages(1));
-    });
-    connect(button, &platform::PictureButton::MouseUp, this,
-            [this, button](int, int, double, double) { releaseStep(button); });
+    looks_.wire(this, button, ButtonLooks::unmarked(hoverResets), ButtonLooks::unmarked(pressResets));
 }
 
 void DialogChrome::dragSurface(QWidget* surface, bool resets) {
-    surfaces_.push_back({surface, true, resets});
-    surface->setMouseTracking(true);
-    surface->installEventFilter(this);
+    MouseSurface::watch(
+        surface,
+        [this, resets](int button, int, double x, double y) {
+            if (resets)
+                resetStep();
+            drag(button, x, y);
+        },
+        [this](int button, int, double x, double y) { grab(button, x, y); });
 }
 
 void DialogChrome::resetSurface(QWidget* surface) {
-    surfaces_.push_back({surface, false, true});
-    surface->setMouseTracking(true);
-    surface->installEventFilter(this);
-}
-
-bool DialogChrome::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress)
-        return false;
-    auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
-                           [watched](const Surface& s) { return s.widget == watched; });
-    if (it == surfaces_.end())
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    // Over a child control the event is the child's (a move it passed on to
-    // its parent included).
-    if (QWidget* child = it->widget->childAt(mouse->position().toPoint()); child && child != it->widget)
-        return false;
-    const double x = mouse->position().x() * twips::PerPixel;
-    const double y = mouse->position().y() * twips::PerPixel;
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (it->drags)
-            grab(keys::mouseButton(mouse->button()), x, y);
-    } else {
-        const bool drags = it->drags;
-        if (it->resets)
-            resetStep();
-        if (drags)
-            drag(keys::mouseButtons(mouse->buttons()), x, y);
-    }
-    return false;
+    MouseSurface::watch(surface, [this](int, int, double, double) { resetStep(); });
 }
 
 // ---- Keys -----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "buttons/ButtonLooks.h"
+#include "buttons/WindowDrag.h"
 #include "platform/ImageList.h"
 #include "platform/PictureButton.h"
 
@@ -21,8 +23,9 @@ class Timer;
 // released looks (offline ones keep image 1), Esc, Alt+K and Alt+A, the
 // slides of the buttons, the 500 ms "Close Wave" timer and staying on top.
 // A dialog owns one and names its buttons, surfaces and keys; each handler of
-// the dialog is one of the steps below or a sequence of them.
-class DialogChrome : public QObject {
+// the dialog is one of the steps below or a sequence of them. The looks and
+// the drag are those of the main window's picture buttons.
+class DialogChrome : public QObject, public WindowDrag {
     Q_OBJECT
 
 public:
@@ -51,18 +54,11 @@ public:
     void releaseStep(platform::PictureButton* button);
     // Every button to image 1, each set again.
     void resetStep();
-    // Left button alone: keeps the point pressed.
-    void grab(int button, double x, double y);
-    // Left button alone: moves the window by the pointer's offset from the grab point.
-    void drag(int button, double x, double y);
+    // grab and drag (WindowDrag): the left button alone keeps the point
+    // pressed and moves the window by the pointer's offset from it.
 
     bool isOffline(const platform::PictureButton* button) const;
     const platform::ImageList* listOf(const platform::PictureButton* button) const;
-
-    // The grab point (twips of the pressed surface, single precision); 0
-    // before the first grab.
-    float GrabX = 0;
-    float GrabY = 0;
 
     // ---- Wiring of surfaces ----
     // The standard handlers of a button: hover, press and release, resetting
@@ -117,25 +113,10 @@ public:
     static QPixmap titleBar(int widthPixels, int heightPixels);  // teal bar
     static QPixmap titleLettering(const QString& text, int widthPixels, int heightPixels);  // orange capitals
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    struct Entry {
-        platform::PictureButton* button;
-        const platform::ImageList* list;
-        std::function<bool()> offline;
-    };
-    struct Surface {
-        QWidget* widget;
-        bool drags;
-        bool resets;
-    };
-    const Entry* entryOf(const platform::PictureButton* button) const;
     void repaintStrip();
 
     platform::Form* dialog_;
     QPointer<QWidget> strip_;
-    std::vector<Entry> buttons_;
-    std::vector<Surface> surfaces_;
+    ButtonLooks looks_;
 };

@@ -87,6 +87,7 @@ void MainScreen::connectHandlers() {
     connectHelpPage();
     connectSystemInfo();
     connectOptions();
+    connectButtons();
 }
 
 void MainScreen::connectLoadHandlers() {

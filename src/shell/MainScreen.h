@@ -657,6 +657,22 @@ private:
 
 public:
     // Picture buttons: looks, dragging, surface menus, tray messages.
+    // Every picture button but those in `skip` back to image 1: Image1 only
+    // when it shows another picture, and LabelEncode not in the lit phase of
+    // its blink unless `respectBlink` is false.
+    void ResetButtonPictures(std::initializer_list<platform::PictureButton*> skip = {}, bool respectBlink = true);
+    // The open panel's OK: the right button shows the recent files.
+    void Command1_MouseDown(int Button, int Shift, double X, double Y);
+    // The parts of the window that no control covers.
+    void Form_MouseDown(int Button, int Shift, double X, double Y);
+    void Form_MouseMove(int Button, int Shift, double X, double Y);
+
+private:
+    struct ButtonHandling;
+    std::shared_ptr<ButtonHandling> buttonHandling_;
+    void connectButtons();
+    // Form2's "Optionen" menu at the pointer, on a right press of a surface.
+    void showSurfaceMenu(int button);
 
 public:
     // Commands and menus: popup menus, printing, file management.

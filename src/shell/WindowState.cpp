@@ -267,6 +267,8 @@ void MainScreen::Timer1_Timer() {
 // The tray menu's own event loop lets further messages in; they are dropped
 // until this one is done.
 void MainScreen::Tray_Message(int message) {
+    ResetButtonPictures();
+    RefreshSettingCopies();
     if (InTrayCallback)
         return;
     InTrayCallback = true;
