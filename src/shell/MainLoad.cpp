@@ -85,6 +85,7 @@ void MainScreen::connectHandlers() {
     connectSavingPanel();
     connectClosing();
     connectHelpPage();
+    connectCommands();
 }
 
 void MainScreen::connectLoadHandlers() {
