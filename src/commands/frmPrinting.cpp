@@ -4,8 +4,6 @@
 #include "shell/MainScreen.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace twips = platform::twips;
 
@@ -49,7 +47,7 @@ frmPrinting::frmPrinting() : platform::Form(nullptr, Qt::Tool | Qt::FramelessWin
 
 void frmPrinting::Form_Load() {
     setWindowState(Qt::WindowNoState);
-    centreOnScreen();
+    twips::centreOnScreen(this);
 }
 
 void frmPrinting::resetToDesign() {
@@ -67,13 +65,4 @@ void frmPrinting::setMessage(const QString& caption) {
     const double width = twips::fromPixels(needed.width() + 2);
     const double centre = LabelDesignLeft + LabelDesignWidth / 2;
     twips::Move(Label1, centre - width / 2, LabelDesignTop, width, twips::fromPixels(needed.height()));
-}
-
-void frmPrinting::centreOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    twips::Move(this, twips::fromPixels(area.left()) + (twips::fromPixels(area.width()) - twips::Width(this)) / 2,
-                twips::fromPixels(area.top()) + (twips::fromPixels(area.height()) - twips::Height(this)) / 2);
 }

@@ -31,7 +31,4 @@ public:
 protected:
     void Form_Load() override;
     void resetToDesign() override;
-
-private:
-    void centreOnScreen();
 };

@@ -89,7 +89,7 @@ TEST_F(FileCommands, TheFileMenuNamesTheSelectedFileAndGreysWithoutOne) {
     showFolder(scratch());
     s.File1->setListIndex(-1);
     bool propEnabled = true, deleteEnabled = true, searchEnabled = false, folderEnabled = false;
-    const QMenu* menu = lookAtMenu([&] { rightClickFileList(); }, [&](QMenu*) {
+    const QMenu* menu = withMenu([&] { rightClickFileList(); }, [&](QMenu*) {
         propEnabled = menus.FileProp->isEnabled();
         deleteEnabled = menus.mnuDeleteFile->isEnabled();
         searchEnabled = menus.SearchFile->isEnabled();
@@ -103,7 +103,7 @@ TEST_F(FileCommands, TheFileMenuNamesTheSelectedFileAndGreysWithoutOne) {
     EXPECT_EQ(menus.FileProp->text(), QStringLiteral("&Eigenschaften"));
 
     clickFile(QStringLiteral("notiz.txt"));
-    lookAtMenu([&] { rightClickFileList(); }, [](QMenu*) {});
+    withMenu([&] { rightClickFileList(); }, [](QMenu*) {});
     EXPECT_EQ(menus.FileProp->text(), QStringLiteral("&Eigenschaften von notiz.txt"));
     EXPECT_EQ(s.File1->FileName(), QStringLiteral("notiz.txt")) << "the right click on row 0 keeps the selection";
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -82,6 +83,13 @@ protected:
         s.Text2->setText(text);
     }
 
+    void expectBox(std::size_t index, const QString& prompt, int style, const QString& title) {
+        ASSERT_GT(boxes.shown().size(), index);
+        EXPECT_EQ(boxes.shown()[index].prompt, prompt);
+        EXPECT_EQ(boxes.shown()[index].style, style);
+        EXPECT_EQ(boxes.shown()[index].title, title);
+    }
+
     void clickPrint() { QTest::mouseClick(s.LabelPrint, Qt::LeftButton); }
 
     // The printout as text, pages ending in a form feed.
@@ -114,10 +122,8 @@ TEST_F(Printing, AnswerNoPrintsNothingAndShowsNoNotice) {
     NoticeWatch watch(pdf);
     boxes.answer(platform::mb::No);
     clickPrint();
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("Dokument jetzt drucken?"));
-    EXPECT_EQ(boxes.shown()[0].style, 36);
-    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Drucken"));
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    expectBox(0, QStringLiteral("Dokument jetzt drucken?"), 36, QStringLiteral("Drucken"));
     EXPECT_EQ(sounds.played(), QStringList{printing});
     EXPECT_TRUE(watch.shown.empty());
     EXPECT_FALSE(QFile::exists(pdf));
@@ -142,6 +148,41 @@ TEST_F(Printing, ALoadedFilePrintsItsFramedNameAboveTheText) {
     EXPECT_TRUE(lines.mid(1, 3).join(QString()).isEmpty()) << "blank lines under the header";
     EXPECT_TRUE(lines.contains(QStringLiteral("Sehr geehrte Frau Müller,")));
     EXPECT_TRUE(lines.contains(QStringLiteral("anbei die Rechnung.")));
+}
+
+TEST_F(Printing, TheSmallerHeaderStandsAboveTheTextAtTheMargins) {
+    openFile(QStringLiteral("brief.txt"), "Anfang");
+    boxes.answer(platform::mb::Yes);
+    clickPrint();
+
+    // Word boxes in points from the page's top left corner.
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    const QRegularExpression pattern(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    // The first box of each word.
+    QMap<QString, QRectF> words;
+    for (const QRegularExpressionMatch& m : pattern.globalMatch(html)) {
+        const double x1 = m.captured(1).toDouble(), y1 = m.captured(2).toDouble();
+        if (!words.contains(m.captured(5)))
+            words.insert(m.captured(5), QRectF(QPointF(x1, y1), QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+    }
+    ASSERT_TRUE(words.contains(QStringLiteral("brief.txt"))) << html.toStdString();
+    ASSERT_TRUE(words.contains(QStringLiteral("Anfang")));
+    const QRectF header = words.value(QStringLiteral("--"));
+    const QRectF body = words.value(QStringLiteral("Anfang"));
+    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
+    const double cm = 72 / 2.54;
+    EXPECT_NEAR(header.left(), area.left() + 2 * cm, 1.5);
+    EXPECT_NEAR(body.left(), area.left() + 2 * cm, 1.5);
+    EXPECT_GE(header.top(), area.top() + 0.6 * cm - 1);
+    EXPECT_LT(header.top(), area.top() + 0.6 * cm + 4);
+    // Three blank 8-point lines stand between them; the text is set larger.
+    EXPECT_GT(body.top() - header.top(), 4 * 8);
+    EXPECT_LT(body.top() - header.top(), 4 * 8 * 1.5);
+    EXPECT_GT(body.height(), header.height() * 1.15);
 }
 
 TEST_F(Printing, ANewDocumentPrintsWithoutHeaderByAltP) {
@@ -195,10 +236,9 @@ TEST_F(Printing, AMissingPrinterIsReportedAndTheNoticeCloses) {
     openFile(QStringLiteral("brief.txt"), "Hallo");
     boxes.answer(platform::mb::Yes);
     clickPrint();
-    ASSERT_EQ(boxes.shown().size(), 2u);
-    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("Es ist kein Drucker verfügbar. Das Dokument wurde nicht gedruckt."));
-    EXPECT_EQ(boxes.shown()[1].style, 16);
-    EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Drucken"));
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    expectBox(1, QStringLiteral("Es ist kein Drucker verfügbar. Das Dokument wurde nicht gedruckt."), 16,
+              QStringLiteral("Drucken"));
     EXPECT_FALSE(platform::instanceOf<frmPrinting>().isVisible());
     EXPECT_FALSE(s.Text2->isHidden());
 }
