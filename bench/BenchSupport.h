@@ -72,6 +72,23 @@ inline void writeGermanText(const QString& path, qint64 size, quint32 seed) {
     writeRepeated(path, size, block);
 }
 
+// Peak resident memory in MB since the last reset.
+inline long peakMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+inline void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 // Seconds until the step is done and one event-loop pass has answered.
 inline double secondsUntilAnswering(const std::function<void()>& step) {
     QElapsedTimer clock;

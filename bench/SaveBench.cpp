@@ -29,27 +29,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-// Peak resident memory in MB since the last reset.
-long peakMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
-}
-
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     bench::Sandbox sandbox;
@@ -79,11 +58,11 @@ int main(int argc, char** argv) {
         // The file written above would still be going to disk, and the
         // kernel would slow the save's write down to let it through.
         ::sync();
-        resetPeak();
-        const long before = peakMegabytes();
+        bench::resetPeak();
+        const long before = bench::peakMegabytes();
         int key = 'S', shift = platform::keys::AltMask;
         const double seconds = bench::secondsUntilAnswering([&] { s.Form_KeyDown(key, shift); });
-        const long peak = peakMegabytes();
+        const long peak = bench::peakMegabytes();
         std::printf("quick save of 100 MB (%s): %.3f s (target 0.5 s), peak memory +%ld MB over %ld MB, %lld bytes"
                     " written, %s\n",
                     c.name, seconds, peak - before, before, static_cast<long long>(QFile(path).size()),

@@ -1,6 +1,7 @@
 #include "commands/Form2.h"
 
 #include "platform/Twips.h"
+#include "shell/MainScreen.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ Form2::Form2()
     setObjectName(QStringLiteral("Form2"));
     platform::twips::Move(this, 120, 120, 90, 90);
     buildMenus();
+    connectItems();
     resetToDesign();
 }
 
@@ -64,6 +66,40 @@ void Form2::buildMenus() {
     dd = item(NewFile, QStringLiteral("dd"), QStringLiteral("-"));
     FileProp = item(NewFile, QStringLiteral("FileProp"), QStringLiteral("&Eigenschaften"));
 }
+
+void Form2::connectItems() {
+    const std::pair<QAction*, void (Form2::*)()> handlers[] = {
+        {MenüShow, &Form2::MenüShow_Click},     {MenüEnde, &Form2::MenüEnde_Click},
+        {MenüMini, &Form2::MenüMini_Click},     {File1, &Form2::File1_Click},
+        {File2, &Form2::File2_Click},           {File3, &Form2::File3_Click},
+        {File4, &Form2::File4_Click},           {File5, &Form2::File5_Click},
+        {File6, &Form2::File6_Click},           {NewFolder, &Form2::NewFolder_Click},
+        {mnuDeleteFile, &Form2::mnuDeleteFile_Click}, {FileProp, &Form2::FileProp_Click},
+        {NewDirectory, &Form2::NewDirectory_Click},
+    };
+    for (const auto& [action, handler] : handlers)
+        connect(action, &QAction::triggered, this, handler);
+}
+
+namespace {
+
+MainScreen& mainScreen() { return platform::instanceOf<MainScreen>(); }
+
+}  // namespace
+
+void Form2::MenüShow_Click() { mainScreen().MenüShow_Click(); }
+void Form2::MenüEnde_Click() { mainScreen().MenüEnde_Click(); }
+void Form2::MenüMini_Click() { mainScreen().MenüMini_Click(); }
+void Form2::File1_Click() { mainScreen().SubFile1_Click(); }
+void Form2::File2_Click() { mainScreen().SubFile2_Click(); }
+void Form2::File3_Click() { mainScreen().SubFile3_Click(); }
+void Form2::File4_Click() { mainScreen().SubFile4_Click(); }
+void Form2::File5_Click() { mainScreen().SubFile5_Click(); }
+void Form2::File6_Click() { mainScreen().SubFile6_Click(); }
+void Form2::NewFolder_Click() { mainScreen().NewFolder_Click(); }
+void Form2::mnuDeleteFile_Click() { mainScreen().mnuDeleteFile_Click(); }
+void Form2::FileProp_Click() { mainScreen().FileProp_Click(); }
+void Form2::NewDirectory_Click() { mainScreen().NewDirectory_Click(); }
 
 void Form2::resetToDesign() {
     // Start-up enables these two only once the main window is ready.

@@ -57,9 +57,27 @@ public:
     // File1 to File6 by entry number (index 0 is entry 1).
     std::array<QAction*, 6> recentFileItems() const { return {File1, File2, File3, File4, File5, File6}; }
 
+    // Each item's Click calls the main window's procedure of the same name
+    // and does nothing else. Items whose command is not built yet stay
+    // without a handler.
+    void MenüShow_Click();
+    void MenüEnde_Click();
+    void MenüMini_Click();
+    void File1_Click();
+    void File2_Click();
+    void File3_Click();
+    void File4_Click();
+    void File5_Click();
+    void File6_Click();
+    void NewFolder_Click();
+    void mnuDeleteFile_Click();
+    void FileProp_Click();
+    void NewDirectory_Click();
+
 protected:
     void resetToDesign() override;
 
 private:
     void buildMenus();
+    void connectItems();
 };

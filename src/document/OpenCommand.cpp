@@ -1,6 +1,5 @@
 #include "shell/MainScreen.h"
 
-#include "commands/Form2.h"
 #include "options/OptionSettings.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
@@ -32,12 +31,6 @@ void MainScreen::connectOpening() {
     connect(Command2, &platform::PictureButton::Click, this, &MainScreen::Command2_Click);
     connect(FInfo, &shell::Label::Click, this, &MainScreen::FInfo_Click);
     connect(File1, &platform::FileListBox::MouseDown, this, &MainScreen::File1_MouseDown);
-    const auto items = platform::instanceOf<Form2>().recentFileItems();
-    void (MainScreen::*entries[])() = {&MainScreen::SubFile1_Click, &MainScreen::SubFile2_Click,
-                                       &MainScreen::SubFile3_Click, &MainScreen::SubFile4_Click,
-                                       &MainScreen::SubFile5_Click, &MainScreen::SubFile6_Click};
-    for (size_t i = 0; i < items.size(); ++i)
-        connect(items[i], &QAction::triggered, this, entries[i]);
 }
 
 void MainScreen::LabelOpen_Click() {

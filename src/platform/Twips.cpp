@@ -2,7 +2,9 @@
 
 #include "platform/Failure.h"
 
+#include <QGuiApplication>
 #include <QRectF>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 
@@ -103,6 +105,15 @@ void Move(QWidget* w, double left, double top, double width, double height) {
 void adoptPixelGeometry(QWidget* w) {
     w->setProperty(Property, QVariant());
     w->setProperty(Property, stored(w));
+}
+
+void centreOnScreen(QWidget* w) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    Move(w, fromPixels(area.left()) + (fromPixels(area.width()) - Width(w)) / 2,
+         fromPixels(area.top()) + (fromPixels(area.height()) - Height(w)) / 2);
 }
 
 }  // namespace platform::twips

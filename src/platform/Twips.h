@@ -27,6 +27,10 @@ void Move(QWidget* w, double left, double top, double width, double height);
 // before anything was set).
 void adoptPixelGeometry(QWidget* w);
 
+// Places a window in the centre of the primary screen (a window "placed in
+// the centre of the screen" at design).
+void centreOnScreen(QWidget* w);
+
 int toPixels(double twipsValue);
 double fromPixels(int pixels);
 

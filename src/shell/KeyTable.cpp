@@ -68,7 +68,7 @@ const std::vector<KeyRow>& keyTable() {
         {KeyI, M::AltAlone, nullptr, "MenüInfo_Click", &MainScreen::MenüInfo_Click},
         {KeyN, M::AltAlone, noOpenPending, "LabelNew_Click", &MainScreen::LabelNew_Click},
         {KeyO, M::AltAlone, noNewPending, "LabelOpen_Click", &MainScreen::LabelOpen_Click},
-        {KeyP, M::AltAlone, editorShown, "LabelPrint_Click", {}},
+        {KeyP, M::AltAlone, editorShown, "LabelPrint_Click", &MainScreen::LabelPrint_Click},
         {KeyA, M::AltAlone, editorShown, "LabelSave_Click", &MainScreen::LabelSave_Click},
         {KeyK, M::AltAlone, editorShown, "LabelEncode_Click", {}},
         {KeyC, M::AltAlone, editorShown, "LabelClose_Click", &MainScreen::LabelClose_Click},

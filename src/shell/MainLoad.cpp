@@ -88,6 +88,7 @@ void MainScreen::connectHandlers() {
     connectSystemInfo();
     connectOptions();
     connectButtons();
+    connectCommands();
 }
 
 void MainScreen::connectLoadHandlers() {

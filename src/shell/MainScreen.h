@@ -676,6 +676,22 @@ private:
 
 public:
     // Commands and menus: popup menus, printing, file management.
+    // Forwards of the popup menus' items to the window's commands.
+    void MenüEnde_Click();
+    void MenüMini_Click();
+    void MenüShow_Click();
+    // The print command (button and Alt+P): asks, then prints the document
+    // on the shared printer with a notice on screen.
+    void LabelPrint_Click();
+    // The file panel's commands on the selected file and the shown folder.
+    void FileProp_Click();
+    void mnuDeleteFile_Click();
+    void NewFolder_Click();
+    void NewDirectory_Click();
+
+private:
+    void connectCommands();
+    void printNow();
 
 public:
     // Options and sounds.

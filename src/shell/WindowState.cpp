@@ -75,10 +75,6 @@ void MainScreen::connectWindowState() {
     connect(Tray, &platform::TrayIcon::Message, this, &MainScreen::Tray_Message);
     connect(Timer1, &platform::Timer::Tick, this, &MainScreen::Timer1_Timer);
     connect(Image1, &platform::PictureButton::Click, this, &MainScreen::Image1_Click);
-    Form2& menus = platform::instanceOf<Form2>();
-    connect(menus.MenüShow, &QAction::triggered, this, &MainScreen::ReZoom);
-    connect(menus.MenüEnde, &QAction::triggered, this, &MainScreen::LabelEnde_Click);
-    connect(menus.MenüMini, &QAction::triggered, this, &MainScreen::Image1_Click);
 }
 
 // A tray the desktop cannot show is simply absent; the program runs on.

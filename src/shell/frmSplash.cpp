@@ -134,14 +134,7 @@ void frmSplash::Form_Load() {
     lblVersion->setText(QStringLiteral("Version %1.%2.0%3").arg(TolvendiVersion.major).arg(TolvendiVersion.minor).arg(TolvendiVersion.revision));
 }
 
-void frmSplash::centreOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    twips::Move(this, twips::fromPixels(area.left()) + (twips::fromPixels(area.width()) - twips::Width(this)) / 2,
-                twips::fromPixels(area.top()) + (twips::fromPixels(area.height()) - twips::Height(this)) / 2);
-}
+void frmSplash::centreOnScreen() { twips::centreOnScreen(this); }
 
 void frmSplash::paintEvent(QPaintEvent* event) {
     platform::Form::paintEvent(event);

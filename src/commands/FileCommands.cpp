@@ -1,0 +1,66 @@
+#include "shell/MainScreen.h"
+
+#include "platform/Failure.h"
+#include "platform/FileLists.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "shell/Funktionen.h"
+
+using platform::runStep;
+namespace mb = platform::mb;
+
+namespace {
+
+const QChar CR(13);
+
+// The selected file in the listed folder. A folder is joined with "/" unless
+// it ends in one already, so "/ab" and "x.txt" give "/ab/x.txt".
+QString selectedFilePath(const platform::FileListBox& list) { return PathInFolder(list.FileName(), list.Path()); }
+
+// A typed name makes one folder in the shown folder, never one elsewhere.
+bool isPlainFolderName(const QString& name) {
+    return !name.contains(u'/') && !name.contains(QStringLiteral(".."));
+}
+
+}  // namespace
+
+void MainScreen::FileProp_Click() {
+    runStep([&] { ShowFileProperties(selectedFilePath(*File1), this); });
+}
+
+void MainScreen::mnuDeleteFile_Click() {
+    const QString path = selectedFilePath(*File1);
+    const int answer = MsgBox(path + CR + CR + QStringLiteral("Wollen Sie diese Datei wirklich löschen?"),
+                              mb::YesNo + mb::Exclamation + mb::DefaultButton2);
+    if (answer != mb::Yes)
+        return;
+    try {
+        platform::files::removeFile(path);
+    } catch (const platform::Failure& failure) {
+        MsgBox(failure.Description() + QStringLiteral(".") + CR
+                   + QStringLiteral("Die Datei ist noch geöffnet, sie ist schreibgeschützt oder sie existiert nicht."),
+               mb::Critical, QStringLiteral("Fehler beim Löschen der Datei"));
+        return;
+    }
+    runStep([&] { File1->Refresh(); });
+}
+
+void MainScreen::NewFolder_Click() {
+    const QString name = InputBox(QStringLiteral("Bitte geben Sie den Ordnernamen an, den Sie in ") + Dir1->Path()
+                                      + QStringLiteral(" erstellen wollen."),
+                                  QStringLiteral("Neuen Ordner erstellen"));
+    if (!name.isEmpty()) {
+        try {
+            if (!isPlainFolderName(name))
+                platform::raise(platform::error::PathNotFound,
+                                QStringLiteral("Ungültiger Ordnername: Der Name darf weder \"/\" noch \"..\" enthalten"));
+            platform::files::makeFolder(PathInFolder(name, Dir1->Path()));
+        } catch (const platform::Failure& failure) {
+            MsgBox(failure.Description(), mb::Critical, QStringLiteral("Fehler"));
+            return;
+        }
+    }
+    runStep([&] { Dir1->Refresh(); });
+}
+
+void MainScreen::NewDirectory_Click() { NewFolder_Click(); }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class QPrinter;
+
+namespace printing {
+
+// What the notice names as the printer: its device name, or the file a PDF
+// printer writes to.
+QString DeviceName(const QPrinter& printer);
+
+// Prints the header line (8 points) with three blank lines under it, then
+// the body (10 points), from 2 cm right of the printable area's left edge
+// and 0.6 cm below its top, walking the text once. False when there is no
+// printer to print on: then nothing was sent. A failure during the job is
+// passed over, as every printer step is.
+bool PrintDocument(QPrinter& printer, const QString& header, QStringView body);
+
+}  // namespace printing

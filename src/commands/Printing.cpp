@@ -1,0 +1,49 @@
+#include "shell/MainScreen.h"
+
+#include "commands/PrintJob.h"
+#include "commands/PrintLayout.h"
+#include "commands/frmPrinting.h"
+#include "platform/Failure.h"
+#include "platform/MessageBox.h"
+#include "platform/Printer.h"
+#include "shell/Funktionen.h"
+
+#include <QPrinter>
+
+using platform::runStep;
+namespace mb = platform::mb;
+
+void MainScreen::LabelPrint_Click() {
+    if (Text2->isEmpty()) {
+        PlayEventSound(QStringLiteral("Button offline"));
+        return;
+    }
+    PlayEventSound(QStringLiteral("Drucken"));
+    if (MsgBox(QStringLiteral("Dokument jetzt drucken?"), mb::YesNo + mb::Question, QStringLiteral("Drucken"))
+        == mb::Yes)
+        printNow();
+    runStep([&] {
+        activateWindow();
+        setFocus();
+    });
+}
+
+// The job is handed over without yielding: the notice is painted before it
+// starts, and the window takes no input until the printer has the job.
+void MainScreen::printNow() {
+    const printing::PrintName name =
+        printing::PrintNameFor(DocumentIsNew, DocumentFromFile, SaveAsPath, Text2->FileName());
+    QPrinter& printer = platform::printer();
+    frmPrinting& notice = platform::loaded<frmPrinting>();
+    notice.setMessage(printing::NoticeCaption(name.name, printing::DeviceName(printer)));
+    notice.show();
+    notice.repaint();
+
+    const bool printed = printing::PrintDocument(printer, name.header, Text2->Text());
+    notice.Unload();
+    // Without a printer nothing was printed; saying nothing would pass for a
+    // printout on its way.
+    if (!printed)
+        MsgBox(QStringLiteral("Es ist kein Drucker verfügbar. Das Dokument wurde nicht gedruckt."), mb::Critical,
+               QStringLiteral("Drucken"));
+}

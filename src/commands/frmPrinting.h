@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Form.h"
+
+#include <QPushButton>
+
+namespace shell {
+class Label;
+class Line;
+}  // namespace shell
+
+// The small black notice that stands on screen while a print job goes to
+// the printer.
+class frmPrinting : public platform::Form {
+    Q_OBJECT
+
+public:
+    frmPrinting();
+
+    shell::Label* Label1;
+    shell::Line* Line4;
+    shell::Line* Line1;
+    shell::Line* Line2;
+    shell::Line* Line3;
+    // A print cannot be cancelled: the button stays hidden and does nothing.
+    QPushButton* Command1;
+
+    // Sets the message; the label fits itself to it about its design centre.
+    void setMessage(const QString& caption);
+
+protected:
+    void Form_Load() override;
+    void resetToDesign() override;
+};

@@ -1,0 +1,232 @@
+#include "shell/MainScreen.h"
+
+#include "commands/Form2.h"
+#include "commands/MenuChoice.h"
+#include "document/DocumentFixture.h"
+#include "platform/FileLists.h"
+#include "platform/Form.h"
+#include "platform/MessageBox.h"
+#include "platform/PropertiesSheet.h"
+#include "support/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+
+const QChar CR(13);
+const QString Gone =
+    QStringLiteral("Die Datei ist noch geöffnet, sie ist schreibgeschützt oder sie existiert nicht.");
+
+}  // namespace
+
+// The file panel's menus with real files in a scratch folder: a click picks
+// a file, a right click opens the menu, a click on the item runs it.
+class FileCommands : public TolvendiTest {
+protected:
+    MainScreen& s = platform::instanceOf<MainScreen>();
+    Form2& menus = platform::loaded<Form2>();
+
+    FileCommands() {
+        resetDocument(s, scratch());
+        s.show();
+        s.LabelOpen_Click();
+    }
+    ~FileCommands() override { s.Command2_Click(); }
+
+    QString file(const QString& relative) {
+        const QString path = scratchFile(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, "Inhalt");
+        return path;
+    }
+
+    void showFolder(const QString& folder) {
+        s.Dir1->setPath(folder);
+        s.File1->Refresh();
+    }
+
+    int rowOf(const QString& name) const {
+        for (int k = 0; k < s.File1->ListCount(); ++k)
+            if (s.File1->List(k) == name)
+                return k;
+        return -1;
+    }
+    bool listed(const QString& name) const { return rowOf(name) >= 0; }
+    bool folderListed(const QString& path) const {
+        for (int k = 0; k < s.Dir1->ListCount(); ++k)
+            if (s.Dir1->List(k) == path)
+                return true;
+        return false;
+    }
+
+    QPoint centreOfRow(int row) const {
+        return s.File1->visualRect(s.File1->model()->index(row, 0)).center();
+    }
+    void clickFile(const QString& name) {
+        const int row = rowOf(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        QTest::mouseClick(s.File1->viewport(), Qt::LeftButton, {}, centreOfRow(row));
+        ASSERT_EQ(s.File1->FileName(), name);
+    }
+    // A right click on the list's first row, which leaves the selection as it is.
+    void rightClickFileList() {
+        QTest::mouseClick(s.File1->viewport(), Qt::RightButton, {}, centreOfRow(0));
+    }
+    QMenu* chooseInFileMenu(QAction* item) { return chooseFromMenu(item, [&] { rightClickFileList(); }); }
+    QMenu* chooseInFolderMenu(QAction* item) {
+        return chooseFromMenu(item, [&] { menus.NewDir->popup(s.Dir1->mapToGlobal(QPoint(5, 5))); });
+    }
+};
+
+TEST_F(FileCommands, TheFileMenuNamesTheSelectedFileAndGreysWithoutOne) {
+    file(QStringLiteral("brief.txt"));
+    file(QStringLiteral("notiz.txt"));
+    showFolder(scratch());
+    s.File1->setListIndex(-1);
+    bool propEnabled = true, deleteEnabled = true, searchEnabled = false, folderEnabled = false;
+    const QMenu* menu = withMenu([&] { rightClickFileList(); }, [&](QMenu*) {
+        propEnabled = menus.FileProp->isEnabled();
+        deleteEnabled = menus.mnuDeleteFile->isEnabled();
+        searchEnabled = menus.SearchFile->isEnabled();
+        folderEnabled = menus.NewFolder->isEnabled();
+    });
+    EXPECT_EQ(menu, menus.NewFile);
+    EXPECT_FALSE(propEnabled);
+    EXPECT_FALSE(deleteEnabled);
+    EXPECT_TRUE(searchEnabled);
+    EXPECT_TRUE(folderEnabled);
+    EXPECT_EQ(menus.FileProp->text(), QStringLiteral("&Eigenschaften"));
+
+    clickFile(QStringLiteral("notiz.txt"));
+    withMenu([&] { rightClickFileList(); }, [](QMenu*) {});
+    EXPECT_EQ(menus.FileProp->text(), QStringLiteral("&Eigenschaften von notiz.txt"));
+    EXPECT_EQ(s.File1->FileName(), QStringLiteral("notiz.txt")) << "the right click on row 0 keeps the selection";
+}
+
+TEST_F(FileCommands, DeleteAsksWithNoAsDefaultAndRemovesOnlyOnYes) {
+    // "ab/x.txt" must never become "abx.txt", which exists beside it.
+    const QString target = file(QStringLiteral("ab/x.txt"));
+    const QString neighbour = file(QStringLiteral("abx.txt"));
+    showFolder(scratch() + QStringLiteral("/ab"));
+    clickFile(QStringLiteral("x.txt"));
+
+    boxes.answer(platform::mb::No);
+    EXPECT_EQ(chooseInFileMenu(menus.mnuDeleteFile), menus.NewFile);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, target + CR + CR + QStringLiteral("Wollen Sie diese Datei wirklich löschen?"));
+    EXPECT_EQ(boxes.shown()[0].style, 308);
+    EXPECT_EQ(boxes.shown()[0].title, platform::ApplicationTitle);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(listed(QStringLiteral("x.txt")));
+
+    boxes.clear();
+    boxes.answer(platform::mb::Yes);
+    chooseInFileMenu(menus.mnuDeleteFile);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(listed(QStringLiteral("x.txt")));
+    EXPECT_TRUE(QFile::exists(neighbour));
+
+    // The default answer of the question is No.
+    file(QStringLiteral("ab/y.txt"));
+    s.File1->Refresh();
+    clickFile(QStringLiteral("y.txt"));
+    chooseInFileMenu(menus.mnuDeleteFile);
+    EXPECT_TRUE(QFile::exists(scratchFile(QStringLiteral("ab/y.txt"))));
+}
+
+TEST_F(FileCommands, AFileThatVanishedIsReportedAndStaysListed) {
+    const QString path = file(QStringLiteral("weg.txt"));
+    showFolder(scratch());
+    clickFile(QStringLiteral("weg.txt"));
+    QFile::remove(path);
+    boxes.answer(platform::mb::Yes);
+    chooseInFileMenu(menus.mnuDeleteFile);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("Datei oder Pfad nicht gefunden.") + CR + Gone);
+    EXPECT_EQ(boxes.shown()[1].style, 16);
+    EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Fehler beim Löschen der Datei"));
+    EXPECT_TRUE(listed(QStringLiteral("weg.txt")));
+}
+
+TEST_F(FileCommands, NewFolderMakesTheTypedFolderInTheShownOne) {
+    file(QStringLiteral("a.txt"));
+    showFolder(scratch());
+
+    boxes.type(QStringLiteral("Neu"));
+    chooseInFileMenu(menus.NewFolder);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].kind, platform::ShownBox::Kind::Input);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("Bitte geben Sie den Ordnernamen an, den Sie in ") + scratch()
+                                           + QStringLiteral(" erstellen wollen."));
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Neuen Ordner erstellen"));
+    EXPECT_TRUE(QFileInfo(scratchFile(QStringLiteral("Neu"))).isDir());
+    EXPECT_TRUE(folderListed(scratchFile(QStringLiteral("Neu"))));
+
+    // The folder list's menu gives the same box; a trailing blank is kept.
+    boxes.clear();
+    boxes.type(QStringLiteral("Alt "));
+    EXPECT_EQ(chooseInFolderMenu(menus.NewDirectory), menus.NewDir);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Neuen Ordner erstellen"));
+    EXPECT_TRUE(QFileInfo(scratchFile(QStringLiteral("Alt "))).isDir());
+
+    // Cancel makes nothing and asks nothing more.
+    boxes.clear();
+    const QStringList before = QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    chooseInFolderMenu(menus.NewDirectory);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+TEST_F(FileCommands, NamesThatExistOrLeaveTheFolderAreRefused) {
+    QDir(scratch()).mkdir(QStringLiteral("x"));
+    file(QStringLiteral("a.txt"));
+    showFolder(scratch());
+    struct Case {
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"x", "Eine Datei oder ein Ordner dieses Namens existiert bereits"},
+        {"x/y", "Ungültiger Ordnername: Der Name darf weder \"/\" noch \"..\" enthalten"},
+        {"..", "Ungültiger Ordnername: Der Name darf weder \"/\" noch \"..\" enthalten"},
+        {"../raus", "Ungültiger Ordnername: Der Name darf weder \"/\" noch \"..\" enthalten"},
+    };
+    const QStringList before = QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        boxes.type(QString::fromUtf8(c.typed));
+        chooseInFileMenu(menus.NewFolder);
+        ASSERT_EQ(boxes.shown().size(), 2u);
+        EXPECT_EQ(boxes.shown()[1].prompt, QString::fromUtf8(c.message));
+        EXPECT_EQ(boxes.shown()[1].style, 16);
+        EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Fehler"));
+    }
+    EXPECT_EQ(QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFileInfo::exists(scratchFile(QStringLiteral("x/y"))));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(scratch()).dir().filePath(QStringLiteral("raus"))));
+}
+
+TEST_F(FileCommands, PropertiesShowTheSelectedFile) {
+    platform::properties::useBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                               QStringLiteral("tolvendi-no-bus")));
+    file(QStringLiteral("ab/x.txt"));
+    showFolder(scratch() + QStringLiteral("/ab"));
+    clickFile(QStringLiteral("x.txt"));
+    chooseInFileMenu(menus.FileProp);
+    const QList<QDialog*> sheets = s.findChildren<QDialog*>();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0]->windowTitle(), QStringLiteral("Eigenschaften von x.txt"));
+    EXPECT_EQ(sheets[0]->findChild<QLabel*>(QStringLiteral("location"))->text(), scratch() + QStringLiteral("/ab"));
+    EXPECT_TRUE(boxes.shown().empty());
+    delete sheets[0];
+    platform::properties::useSessionBus();
+    QDBusConnection::disconnectFromBus(QStringLiteral("tolvendi-no-bus"));
+}

@@ -1,0 +1,244 @@
+#include "shell/MainScreen.h"
+
+#include "commands/frmPrinting.h"
+#include "document/DocumentFixture.h"
+#include "platform/Form.h"
+#include "platform/Printer.h"
+#include "platform/SettingsStore.h"
+#include "shell/Funktionen.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QChar CR(13);
+
+// Records the notice's message each time the notice comes on screen, and
+// whether the printout had been started by then.
+class NoticeWatch : public QObject {
+public:
+    explicit NoticeWatch(const QString& pdf) : pdf_(pdf) { platform::instanceOf<frmPrinting>().installEventFilter(this); }
+    ~NoticeWatch() override { platform::instanceOf<frmPrinting>().removeEventFilter(this); }
+    QStringList shown;
+    bool printedBefore = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            shown << platform::instanceOf<frmPrinting>().Label1->text();
+            printedBefore = printedBefore || QFile::exists(pdf_);
+        }
+        return false;
+    }
+
+private:
+    QString pdf_;
+};
+
+}  // namespace
+
+// The print command on the shared printer, set to write a PDF file that the
+// tests read back as text.
+class Printing : public TolvendiTest {
+protected:
+    MainScreen& s = platform::instanceOf<MainScreen>();
+    QPrinter& printer = platform::printer();
+    const QString pdf = scratchFile(QStringLiteral("druck.pdf"));
+    QString printing, offline;
+
+    Printing() {
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Sounds"), QStringLiteral("1"));
+        resetDocument(s, scratch());
+        printing = sound(QStringLiteral("Drucken"));
+        offline = sound(QStringLiteral("Button offline"));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        s.show();
+    }
+
+    QString sound(const QString& word) {
+        const QString path = scratchFile(SoundKeyForWord(word) + QStringLiteral(".wav"));
+        writeFile(path, "RIFF");
+        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
+        return QStringLiteral("async:") + path;
+    }
+
+    void openFile(const QString& name, const QByteArray& bytes) {
+        const QString path = scratchFile(name);
+        writeFile(path, bytes);
+        s.LabelOpen_Click();
+        s.Dateiname->setText(path);
+        s.Command1_Click();
+        ASSERT_FALSE(s.Text2->isHidden());
+    }
+
+    void newDocument(const QString& text) {
+        s.LabelNew_Click();
+        ASSERT_FALSE(s.Text2->isHidden());
+        s.Text2->setText(text);
+    }
+
+    void expectBox(std::size_t index, const QString& prompt, int style, const QString& title) {
+        ASSERT_GT(boxes.shown().size(), index);
+        EXPECT_EQ(boxes.shown()[index].prompt, prompt);
+        EXPECT_EQ(boxes.shown()[index].style, style);
+        EXPECT_EQ(boxes.shown()[index].title, title);
+    }
+
+    void clickPrint() { QTest::mouseClick(s.LabelPrint, Qt::LeftButton); }
+
+    // The printout as text, pages ending in a form feed.
+    QString printout() const {
+        QProcess tool;
+        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+    static QStringList linesOf(const QString& text) {
+        QStringList lines = text.split(u'\n');
+        for (QString& l : lines)
+            l = l.trimmed();
+        return lines;
+    }
+};
+
+TEST_F(Printing, AnEmptyEditorOnlySoundsOffline) {
+    newDocument({});
+    sounds.clear();
+    clickPrint();
+    EXPECT_EQ(sounds.played(), QStringList{offline});
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(Printing, AnswerNoPrintsNothingAndShowsNoNotice) {
+    openFile(QStringLiteral("brief.txt"), "Hallo");
+    sounds.clear();
+    NoticeWatch watch(pdf);
+    boxes.answer(platform::mb::No);
+    clickPrint();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    expectBox(0, QStringLiteral("Dokument jetzt drucken?"), 36, QStringLiteral("Drucken"));
+    EXPECT_EQ(sounds.played(), QStringList{printing});
+    EXPECT_TRUE(watch.shown.empty());
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(Printing, ALoadedFilePrintsItsFramedNameAboveTheText) {
+    openFile(QStringLiteral("brief.txt"), "Sehr geehrte Frau Müller,\r\nanbei die Rechnung.\r\n");
+    NoticeWatch watch(pdf);
+    boxes.answer(platform::mb::Yes);
+    clickPrint();
+
+    ASSERT_EQ(watch.shown.size(), 1) << "the notice is on screen while the job is printed";
+    EXPECT_FALSE(watch.printedBefore);
+    EXPECT_EQ(watch.shown.first(), QStringLiteral("Drucke") + CR + QStringLiteral("brief.txt") + CR
+                                         + QStringLiteral("auf") + CR + pdf);
+    EXPECT_FALSE(platform::instanceOf<frmPrinting>().isVisible());
+    EXPECT_FALSE(platform::instanceOf<frmPrinting>().isLoaded());
+
+    const QStringList lines = linesOf(printout());
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("-- brief.txt --"));
+    EXPECT_TRUE(lines.mid(1, 3).join(QString()).isEmpty()) << "blank lines under the header";
+    EXPECT_TRUE(lines.contains(QStringLiteral("Sehr geehrte Frau Müller,")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("anbei die Rechnung.")));
+}
+
+TEST_F(Printing, TheSmallerHeaderStandsAboveTheTextAtTheMargins) {
+    openFile(QStringLiteral("brief.txt"), "Anfang");
+    boxes.answer(platform::mb::Yes);
+    clickPrint();
+
+    // Word boxes in points from the page's top left corner.
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    const QRegularExpression pattern(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    // The first box of each word.
+    QMap<QString, QRectF> words;
+    for (const QRegularExpressionMatch& m : pattern.globalMatch(html)) {
+        const double x1 = m.captured(1).toDouble(), y1 = m.captured(2).toDouble();
+        if (!words.contains(m.captured(5)))
+            words.insert(m.captured(5), QRectF(QPointF(x1, y1), QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+    }
+    ASSERT_TRUE(words.contains(QStringLiteral("brief.txt"))) << html.toStdString();
+    ASSERT_TRUE(words.contains(QStringLiteral("Anfang")));
+    const QRectF header = words.value(QStringLiteral("--"));
+    const QRectF body = words.value(QStringLiteral("Anfang"));
+    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
+    const double cm = 72 / 2.54;
+    EXPECT_NEAR(header.left(), area.left() + 2 * cm, 1.5);
+    EXPECT_NEAR(body.left(), area.left() + 2 * cm, 1.5);
+    EXPECT_GE(header.top(), area.top() + 0.6 * cm - 1);
+    EXPECT_LT(header.top(), area.top() + 0.6 * cm + 4);
+    // Three blank 8-point lines stand between them; the text is set larger.
+    EXPECT_GT(body.top() - header.top(), 4 * 8);
+    EXPECT_LT(body.top() - header.top(), 4 * 8 * 1.5);
+    EXPECT_GT(body.height(), header.height() * 1.15);
+}
+
+TEST_F(Printing, ANewDocumentPrintsWithoutHeaderByAltP) {
+    newDocument(QStringLiteral("Einkaufsliste\r\nBrot"));
+    NoticeWatch watch(pdf);
+    boxes.answer(platform::mb::Yes);
+    QTest::keyClick(s.Text2, Qt::Key_P, Qt::AltModifier);
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    ASSERT_FALSE(watch.shown.empty());
+    EXPECT_EQ(watch.shown.first().split(CR).at(1), QStringLiteral("Unbenanntes Dokument"));
+    const QString text = printout();
+    EXPECT_FALSE(text.contains(QStringLiteral("--")));
+    EXPECT_EQ(linesOf(text).filter(QStringLiteral("Einkaufsliste")).size(), 1);
+    EXPECT_EQ(linesOf(text).filter(QStringLiteral("Brot")).size(), 1);
+}
+
+TEST_F(Printing, ALongTextRunsOnOverPagesAndLongLinesWrap) {
+    QByteArray text;
+    for (int k = 1; k <= 300; ++k)
+        text += "Zeile " + QByteArray::number(k) + "\n";
+    QByteArray wide;
+    for (int k = 0; k < 60; ++k)
+        wide += "Wort" + QByteArray::number(k) + " ";
+    text += wide + "\nEnde\n";
+    openFile(QStringLiteral("lang.txt"), text);
+    boxes.answer(platform::mb::Yes);
+    clickPrint();
+
+    const QString out = printout();
+    const QStringList pages = out.split(u'\f', Qt::SkipEmptyParts);
+    EXPECT_GE(pages.size(), 5);
+    EXPECT_TRUE(linesOf(pages.first()).first() == QStringLiteral("-- lang.txt --"));
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("lang.txt"))) << "the header is printed once";
+    // Every line once, in order, none cut off.
+    qsizetype at = 0;
+    for (int k = 1; k <= 300; ++k) {
+        const qsizetype next = out.indexOf(QStringLiteral("Zeile %1\n").arg(k), at);
+        ASSERT_GT(next, at - 1) << k;
+        at = next;
+    }
+    for (int k = 0; k < 60; ++k)
+        EXPECT_TRUE(out.contains(QStringLiteral("Wort%1").arg(k))) << k;
+    EXPECT_GT(out.indexOf(QStringLiteral("Ende")), out.indexOf(QStringLiteral("Wort59")));
+}
+
+TEST_F(Printing, AMissingPrinterIsReportedAndTheNoticeCloses) {
+    printer.setOutputFileName({});
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(QStringLiteral("Tolvendi-Testdrucker-gibt-es-nicht"));
+    openFile(QStringLiteral("brief.txt"), "Hallo");
+    boxes.answer(platform::mb::Yes);
+    clickPrint();
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    expectBox(1, QStringLiteral("Es ist kein Drucker verfügbar. Das Dokument wurde nicht gedruckt."), 16,
+              QStringLiteral("Drucken"));
+    EXPECT_FALSE(platform::instanceOf<frmPrinting>().isVisible());
+    EXPECT_FALSE(s.Text2->isHidden());
+}
