@@ -362,3 +362,14 @@ QPixmap DialogChrome::titleLettering(const QString& text, int widthPixels, int h
     painter.drawText(p.rect(), Qt::AlignLeft | Qt::AlignVCenter, text.toUpper());
     return p;
 }
+
+void DialogChrome::greenOnBlack(QWidget* widget) {
+    const QColor green(0, 255, 0);
+    QPalette p = widget->palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        p.setColor(role, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, green);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}

@@ -112,6 +112,9 @@ public:
     // The 500 ms timer that sends "Close Wave" to the sound device.
     platform::Timer* addCloseWaveTimer();
 
+    // Green text on black, as the dialogs' labels and boxes show it.
+    static void greenOnBlack(QWidget* widget);
+
     // ---- Title strip pictures ----
     static QPixmap titleEndCap();                          // teal half disc, 32 x 32
     static QPixmap titleBar(int widthPixels, int heightPixels);  // teal bar

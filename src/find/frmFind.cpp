@@ -18,7 +18,6 @@ namespace pictures = shell::pictures;
 
 namespace {
 
-const QColor Green(0, 255, 0);
 const QColor DesignGrey(0x80, 0x80, 0x80);
 
 struct ButtonPlace {
@@ -27,16 +26,6 @@ struct ButtonPlace {
 constexpr ButtonPlace OKPlace{240, 120};
 constexpr ButtonPlace CancelPlace{240, 720};
 constexpr ButtonPlace ReplacePlace{240, 1320};
-
-void greenOnBlack(QWidget* w) {
-    QPalette p = w->palette();
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        p.setColor(role, Qt::black);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(role, Green);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 }  // namespace
 
@@ -89,7 +78,7 @@ void frmFind::buildControls() {
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Text1, LabelTextReplace, TextReplace, chkCase, Frame1,
                                                       optDirection[0], optDirection[1]}) {
         w->setFont(controlFont);
-        greenOnBlack(w);
+        DialogChrome::greenOnBlack(w);
     }
 
     // Tab order: the search box first, so it has the focus when shown.

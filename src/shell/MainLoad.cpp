@@ -85,6 +85,7 @@ void MainScreen::connectHandlers() {
     connectSavingPanel();
     connectClosing();
     connectHelpPage();
+    connectEncoding();
 }
 
 void MainScreen::connectLoadHandlers() {
