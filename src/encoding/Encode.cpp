@@ -56,6 +56,14 @@ const QString PasswordOutsideCodePage = QStringLiteral(
 
 platform::RichEdit* mainEditor() { return platform::instanceOf<MainScreen>().Text2; }
 
+// The main window's watch looks at the editor now rather than at its next
+// tick: an encoded text is locked before the window paints it.
+void watchEditorNow() {
+    MainScreen& screen = platform::instanceOf<MainScreen>();
+    if (screen.Timer9->Enabled())
+        screen.Timer9_Timer();
+}
+
 bool editorHasTag() {
     return HasEncodedTag(mainEditor()->prefix(encoding::EncodedTagLength));
 }
@@ -70,14 +78,7 @@ Encode::Encode() : platform::Form(nullptr, DialogChrome::windowFlags()) {
 }
 
 void Encode::buildControls() {
-    platform::twips::Move(this, 0, 0, 6690, 2940);
-    setFixedSize(size());
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setPointSizeF(8.25);
-    windowFont.setBold(true);
-    setFont(windowFont);
-    QFont controlFont = windowFont;
-    controlFont.setBold(false);
+    const QFont controlFont = DialogChrome::sizeAndFonts(this, 6690, 2940);
 
     PicBut = placed<platform::PictureButton>(this, 4200, 1440, 2535, 1500);
     Chrome = new DialogChrome(this, PicBut);
@@ -112,10 +113,7 @@ void Encode::buildControls() {
     Image1 = placed<platform::PictureButton>(this, 690, 160, 1335, 420);
     Image2 = placed<platform::PictureButton>(this, 120, 135, 480, 480);
     Image3 = placed<platform::PictureButton>(this, 2115, 120, 4500, 510);
-    Image2->setPicture(std::make_shared<const QPixmap>(DialogChrome::titleEndCap()));
-    Image1->setPicture(std::make_shared<const QPixmap>(
-        DialogChrome::titleLettering(QStringLiteral("KODIEREN"), Image1->width(), Image1->height())));
-    Image3->setPicture(std::make_shared<const QPixmap>(DialogChrome::titleBar(Image3->width(), Image3->height())));
+    DialogChrome::titlePictures(Image2, Image1, Image3, QStringLiteral("KODIEREN"));
 
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label2, Text1, Label3, TextCodeRetype, LabelStatus,
                                                       Frame1, OptEncode, OptDecode}) {
@@ -287,8 +285,10 @@ void Encode::encodingRun() {
                 QCoreApplication::processEvents();
                 return CipherRunning == -1 && runNumber_ == run;
             });
-            if (result == encoding::PassResult::Done)
+            if (result == encoding::PassResult::Done) {
                 editor->setRawText(document);
+                watchEditorNow();
+            }
         },
         run);
     if (!passed)
@@ -416,6 +416,7 @@ void Encode::restoreEditor() {
     platform::runStep([&] {
         editor->setRawText(SpareCopy);
         editor->setFormat(spareFormat_);
+        watchEditorNow();
     });
 }
 

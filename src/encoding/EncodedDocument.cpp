@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace codepage = platform::codepage;
 
@@ -24,6 +25,10 @@ int digitCount(qsizetype n) {
     return digits;
 }
 
+// Codes ciphered at a time against the key written out repeatedly, so that
+// the inner loop adds two arrays and the compiler can vectorise it.
+constexpr qsizetype KeyRun = 16384;
+
 template <int Sign>
 void cipher(char* codes, qsizetype size, QByteArrayView key, qsizetype done) {
     const qsizetype m = key.size();
@@ -32,6 +37,21 @@ void cipher(char* codes, qsizetype size, QByteArrayView key, qsizetype done) {
     const auto* k = reinterpret_cast<const unsigned char*>(key.data());
     auto* c = reinterpret_cast<unsigned char*>(codes);
     qsizetype at = (done + 1) % m;
+    if (size >= KeyRun && m <= KeyRun) {
+        std::vector<unsigned char> stream(size_t(KeyRun + m));
+        for (size_t i = 0; i < stream.size(); ++i)
+            stream[i] = k[i % size_t(m)];
+        while (size > 0) {
+            const qsizetype n = std::min(size, KeyRun);
+            const unsigned char* s = stream.data() + at;
+            for (qsizetype i = 0; i < n; ++i)
+                c[i] = static_cast<unsigned char>(c[i] + Sign * s[i]);
+            c += n;
+            size -= n;
+            at = (at + n) % m;
+        }
+        return;
+    }
     for (qsizetype i = 0; i < size; ++i) {
         c[i] = static_cast<unsigned char>(c[i] + Sign * k[at]);
         if (++at == m)

@@ -373,3 +373,23 @@ void DialogChrome::greenOnBlack(QWidget* widget) {
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
 }
+
+QFont DialogChrome::sizeAndFonts(QWidget* dialog, double widthTwips, double heightTwips) {
+    platform::twips::Move(dialog, 0, 0, widthTwips, heightTwips);
+    dialog->setFixedSize(dialog->size());
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPointSizeF(8.25);
+    windowFont.setBold(true);
+    dialog->setFont(windowFont);
+    QFont controlFont = windowFont;
+    controlFont.setBold(false);
+    return controlFont;
+}
+
+void DialogChrome::titlePictures(platform::PictureButton* cap, platform::PictureButton* lettering,
+                                 platform::PictureButton* bar, const QString& text) {
+    cap->setPicture(std::make_shared<const QPixmap>(titleEndCap()));
+    lettering->setPicture(
+        std::make_shared<const QPixmap>(titleLettering(text, lettering->width(), lettering->height())));
+    bar->setPicture(std::make_shared<const QPixmap>(titleBar(bar->width(), bar->height())));
+}

@@ -114,6 +114,12 @@ public:
 
     // Green text on black, as the dialogs' labels and boxes show it.
     static void greenOnBlack(QWidget* widget);
+    // Gives the dialog its fixed size in twips and its bold window font;
+    // returns the plain font of its controls.
+    static QFont sizeAndFonts(QWidget* dialog, double widthTwips, double heightTwips);
+    // The title strip: the end cap, the lettering and the bar.
+    static void titlePictures(platform::PictureButton* cap, platform::PictureButton* lettering,
+                              platform::PictureButton* bar, const QString& text);
 
     // ---- Title strip pictures ----
     static QPixmap titleEndCap();                          // teal half disc, 32 x 32

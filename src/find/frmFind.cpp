@@ -37,14 +37,7 @@ frmFind::frmFind() : platform::Form(nullptr, DialogChrome::windowFlags()) {
 }
 
 void frmFind::buildControls() {
-    platform::twips::Move(this, 0, 0, 7215, 2670);
-    setFixedSize(size());
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setPointSizeF(8.25);
-    windowFont.setBold(true);
-    setFont(windowFont);
-    QFont controlFont = windowFont;
-    controlFont.setBold(false);
+    const QFont controlFont = DialogChrome::sizeAndFonts(this, 7215, 2670);
 
     PicBut = placed<platform::PictureButton>(this, 4920, 720, 2295, 2000);
     Chrome = new DialogChrome(this, PicBut);
@@ -70,10 +63,7 @@ void frmFind::buildControls() {
     Image2 = placed<platform::PictureButton>(this, 120, 135, 480, 480);
     Image1 = placed<platform::PictureButton>(this, 690, 160, 1065, 420);
     Image3 = placed<platform::PictureButton>(this, 1830, 120, 5235, 510);
-    Image2->setPicture(std::make_shared<const QPixmap>(DialogChrome::titleEndCap()));
-    Image1->setPicture(std::make_shared<const QPixmap>(
-        DialogChrome::titleLettering(QStringLiteral("SUCHEN"), Image1->width(), Image1->height())));
-    Image3->setPicture(std::make_shared<const QPixmap>(DialogChrome::titleBar(Image3->width(), Image3->height())));
+    DialogChrome::titlePictures(Image2, Image1, Image3, QStringLiteral("SUCHEN"));
 
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Text1, LabelTextReplace, TextReplace, chkCase, Frame1,
                                                       optDirection[0], optDirection[1]}) {
