@@ -171,8 +171,9 @@ QByteArray toUtf8(const QByteArray& bytes) {
     if (extra == 0)
         return bytes;  // plain ASCII is the same in both; share, don't copy
 
-    QByteArray utf8(n + extra, Qt::Uninitialized);
-    toUtf8(begin, n, utf8.data());
+    // Room for the block form's four-byte stores past the last character.
+    QByteArray utf8(n + extra + 2, Qt::Uninitialized);
+    utf8.truncate(toUtf8(begin, n, utf8.data()));
     return utf8;
 }
 
@@ -188,6 +189,15 @@ qsizetype toUtf8(const char* bytes, qsizetype size, char* out) {
             continue;
         }
         const Utf8Sequence& s = t.utf8OfCode[static_cast<unsigned char>(bytes[i])];
+        // One four-byte store and no branch on the length: the byte past the
+        // sequence is written over by the next character.
+        if (i + 1 < size) {
+            static_assert(sizeof(Utf8Sequence) == 4);
+            std::memcpy(out, &s, 4);
+            out += s.length;
+            ++i;
+            continue;
+        }
         out[0] = s.bytes[0];
         if (s.length > 1)
             out[1] = s.bytes[1];
