@@ -5,7 +5,6 @@
 #include "platform/Failure.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
-#include "platform/RandomSource.h"
 #include "platform/RichEdit.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
@@ -423,7 +422,7 @@ void Encode::restoreEditor() {
 // ---- Closing and Cancel ----------------------------------------------------------------
 
 void Encode::closing() {
-    slideOutButtons();
+    Chrome->slideOut({LabelCancel, LabelOK}, 2600, 1600);
     // A Cancel during the slide has closed the dialog already.
     if (isLoaded())
         Unload();
@@ -435,26 +434,10 @@ void Encode::LabelCancel_Click() {
     closing_ = true;
     PlayEventSound(QStringLiteral("Abbrechen"));
     CipherRunning = 0;
-    slideOutButtons();
+    Chrome->slideOut({LabelCancel, LabelOK}, 2600, 1600);
     restoreEditor();
     Unload();
     closing_ = false;
-}
-
-void Encode::slideOutButtons() {
-    if (!DialogChrome::animationsOn())
-        return;
-    const double step = DialogChrome::buttonStep();
-    platform::random::seedFromClock();
-    const int variant = static_cast<int>(platform::random::next() * 2 + 1);
-    for (platform::PictureButton* b : {LabelCancel, LabelOK}) {
-        if (!isLoaded())
-            return;
-        if (variant == 1)
-            Chrome->slideAway(b, DialogChrome::Axis::Left, 2600, step);
-        else
-            Chrome->slideAway(b, DialogChrome::Axis::Top, 1600, step / 2);
-    }
 }
 
 // ---- Keys -------------------------------------------------------------------------

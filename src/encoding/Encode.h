@@ -84,7 +84,6 @@ private:
     void restoreEditor();
     void failRun(const QString& description);
     void closing();
-    void slideOutButtons();
 
     // The editor's bytes and save format from before the run; cleared when
     // the dialog closes.

@@ -7,6 +7,7 @@
 #include "platform/Form.h"
 #include "platform/Keys.h"
 #include "platform/NumberText.h"
+#include "platform/RandomSource.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
@@ -392,4 +393,21 @@ void DialogChrome::titlePictures(platform::PictureButton* cap, platform::Picture
     lettering->setPicture(
         std::make_shared<const QPixmap>(titleLettering(text, lettering->width(), lettering->height())));
     bar->setPicture(std::make_shared<const QPixmap>(titleBar(bar->width(), bar->height())));
+}
+
+void DialogChrome::slideOut(std::initializer_list<platform::PictureButton*> buttons, double rightEnd,
+                            double downEnd) {
+    const double step = buttonStep();
+    if (!animationsOn())
+        return;
+    platform::random::seedFromClock();
+    const int variant = static_cast<int>(platform::random::next() * 2 + 1);
+    for (platform::PictureButton* b : buttons) {
+        if (!dialog_->isLoaded())
+            return;
+        if (variant == 1)
+            slideAway(b, Axis::Left, rightEnd, step);
+        else
+            slideAway(b, Axis::Top, downEnd, step / 2);
+    }
 }

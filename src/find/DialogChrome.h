@@ -98,6 +98,10 @@ public:
     // Moves the button from where it stands towards `end` by |step| per pass,
     // then puts it exactly there.
     void slideTo(platform::PictureButton* button, Axis axis, double end, double step);
+    // The closing slide, when animations are on: one draw picks right (to
+    // `rightEnd`, by ButAni) or down (to `downEnd`, by half of it), and the
+    // buttons go one after another; a dialog closed meanwhile ends it.
+    void slideOut(std::initializer_list<platform::PictureButton*> buttons, double rightEnd, double downEnd);
 
     // ---- Window ----
     // Centres the window on its screen (twips).

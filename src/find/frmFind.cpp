@@ -2,7 +2,6 @@
 
 #include "find/Suchen.h"
 #include "platform/Keys.h"
-#include "platform/RandomSource.h"
 #include "platform/RichEdit.h"
 #include "platform/TextCase.h"
 #include "platform/Twips.h"
@@ -200,23 +199,9 @@ void frmFind::LabelCancel_Click() {
     PlayEventSound(QStringLiteral("Abbrechen"));
     SearchText = Text1->text();
     MatchCase = chkCase->Value() == 1 ? 1 : 0;
-    slideOutButtons();
+    Chrome->slideOut({LabelReplace, LabelCancel, LabelOK}, 2400, 2100);
     Unload();
     closing_ = false;
-}
-
-void frmFind::slideOutButtons() {
-    const double step = DialogChrome::buttonStep();
-    if (!DialogChrome::animationsOn())
-        return;
-    platform::random::seedFromClock();
-    const int variant = static_cast<int>(platform::random::next() * 2 + 1);
-    for (platform::PictureButton* b : {LabelReplace, LabelCancel, LabelOK}) {
-        if (variant == 1)
-            Chrome->slideAway(b, DialogChrome::Axis::Left, 2400, step);
-        else
-            Chrome->slideAway(b, DialogChrome::Axis::Top, 2100, step / 2);
-    }
 }
 
 // ---- Keys -------------------------------------------------------------------------
