@@ -152,11 +152,12 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
                 tmrBlinkEncode->setEnabled(true);
             }
         }
-        // Yes will open the encoding dialog in decode mode once it exists.
-        MsgBox(QStringLiteral("Diese Datei wurde mit Tolvendi kodiert!") + CR
+        const int answer = MsgBox(QStringLiteral("Diese Datei wurde mit Tolvendi kodiert!") + CR
                    + QStringLiteral("Der Inhalt einer kodierten Datei kann nicht geändert werden.") + CR + CR
                    + QStringLiteral("Wollen Sie sie nun dekodieren?"),
                platform::mb::YesNo | platform::mb::Question, QStringLiteral("Datei ist kodiert"));
+        if (answer == platform::mb::Yes)
+            DecodeLoadedDocument();
     }
     OpenPanelShown = 0;
     return OpenOutcome::Loaded;

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// The tag that opens every password-encoded document.
+// The tag that opens every password-encoded document, and the fixed keys of
+// the format. They are part of every encoded file written so far: changing
+// one makes those files undecodable.
 namespace encoding {
 
 inline const QString EncodedTagText = QStringLiteral("Encoded with Tolvendi by QV");
@@ -13,6 +15,11 @@ inline const QString EncodedTagText = QStringLiteral("Encoded with Tolvendi by Q
 inline constexpr short TagKey = 0xA5;
 
 inline constexpr int EncodedTagLength = 27;
+
+// The key of the password's length field and of the password field: twelve
+// ASCII letters and five digits each.
+inline constexpr char LengthFieldKey[] = "TolvLenFeldQ40713";
+inline constexpr char PasswordFieldKey[] = "DorviPassWrt81526";
 
 // The tag as the code-page bytes a file holds at its start.
 QByteArray encodedTagBytes();

@@ -9,6 +9,7 @@
 #include "platform/Form.h"
 #include "platform/Keys.h"
 #include "platform/NumberText.h"
+#include "platform/RandomSource.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
@@ -281,4 +282,52 @@ QPixmap DialogChrome::titleLettering(const QString& text, int widthPixels, int h
     painter.setPen(Orange);
     painter.drawText(p.rect(), Qt::AlignLeft | Qt::AlignVCenter, text.toUpper());
     return p;
+}
+
+void DialogChrome::greenOnBlack(QWidget* widget) {
+    const QColor green(0, 255, 0);
+    QPalette p = widget->palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        p.setColor(role, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, green);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+QFont DialogChrome::sizeAndFonts(QWidget* dialog, double widthTwips, double heightTwips) {
+    platform::twips::Move(dialog, 0, 0, widthTwips, heightTwips);
+    dialog->setFixedSize(dialog->size());
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPointSizeF(8.25);
+    windowFont.setBold(true);
+    dialog->setFont(windowFont);
+    QFont controlFont = windowFont;
+    controlFont.setBold(false);
+    return controlFont;
+}
+
+void DialogChrome::titlePictures(platform::PictureButton* cap, platform::PictureButton* lettering,
+                                 platform::PictureButton* bar, const QString& text) {
+    cap->setPicture(std::make_shared<const QPixmap>(titleEndCap()));
+    lettering->setPicture(
+        std::make_shared<const QPixmap>(titleLettering(text, lettering->width(), lettering->height())));
+    bar->setPicture(std::make_shared<const QPixmap>(titleBar(bar->width(), bar->height())));
+}
+
+void DialogChrome::slideOut(std::initializer_list<platform::PictureButton*> buttons, double rightEnd,
+                            double downEnd) {
+    const double step = buttonStep();
+    if (!animationsOn())
+        return;
+    platform::random::seedFromClock();
+    const int variant = static_cast<int>(platform::random::next() * 2 + 1);
+    for (platform::PictureButton* b : buttons) {
+        if (!dialog_->isLoaded())
+            return;
+        if (variant == 1)
+            slideAway(b, Axis::Left, rightEnd, step);
+        else
+            slideAway(b, Axis::Top, downEnd, step / 2);
+    }
 }

@@ -94,6 +94,10 @@ public:
     // Moves the button from where it stands towards `end` by |step| per pass,
     // then puts it exactly there.
     void slideTo(platform::PictureButton* button, Axis axis, double end, double step);
+    // The closing slide, when animations are on: one draw picks right (to
+    // `rightEnd`, by ButAni) or down (to `downEnd`, by half of it), and the
+    // buttons go one after another; a dialog closed meanwhile ends it.
+    void slideOut(std::initializer_list<platform::PictureButton*> buttons, double rightEnd, double downEnd);
 
     // ---- Window ----
     // Centres the window on its screen (twips).
@@ -107,6 +111,15 @@ public:
     int besideTopmost(const std::function<int()>& box);
     // The 500 ms timer that sends "Close Wave" to the sound device.
     platform::Timer* addCloseWaveTimer();
+
+    // Green text on black, as the dialogs' labels and boxes show it.
+    static void greenOnBlack(QWidget* widget);
+    // Gives the dialog its fixed size in twips and its bold window font;
+    // returns the plain font of its controls.
+    static QFont sizeAndFonts(QWidget* dialog, double widthTwips, double heightTwips);
+    // The title strip: the end cap, the lettering and the bar.
+    static void titlePictures(platform::PictureButton* cap, platform::PictureButton* lettering,
+                              platform::PictureButton* bar, const QString& text);
 
     // ---- Title strip pictures ----
     static QPixmap titleEndCap();                          // teal half disc, 32 x 32

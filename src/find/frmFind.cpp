@@ -2,7 +2,6 @@
 
 #include "find/Suchen.h"
 #include "platform/Keys.h"
-#include "platform/RandomSource.h"
 #include "platform/RichEdit.h"
 #include "platform/TextCase.h"
 #include "platform/Twips.h"
@@ -18,7 +17,6 @@ namespace pictures = shell::pictures;
 
 namespace {
 
-const QColor Green(0, 255, 0);
 const QColor DesignGrey(0x80, 0x80, 0x80);
 
 struct ButtonPlace {
@@ -27,16 +25,6 @@ struct ButtonPlace {
 constexpr ButtonPlace OKPlace{240, 120};
 constexpr ButtonPlace CancelPlace{240, 720};
 constexpr ButtonPlace ReplacePlace{240, 1320};
-
-void greenOnBlack(QWidget* w) {
-    QPalette p = w->palette();
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        p.setColor(role, Qt::black);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(role, Green);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 }  // namespace
 
@@ -48,14 +36,7 @@ frmFind::frmFind() : platform::Form(nullptr, DialogChrome::windowFlags()) {
 }
 
 void frmFind::buildControls() {
-    platform::twips::Move(this, 0, 0, 7215, 2670);
-    setFixedSize(size());
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setPointSizeF(8.25);
-    windowFont.setBold(true);
-    setFont(windowFont);
-    QFont controlFont = windowFont;
-    controlFont.setBold(false);
+    const QFont controlFont = DialogChrome::sizeAndFonts(this, 7215, 2670);
 
     PicBut = placed<platform::PictureButton>(this, 4920, 720, 2295, 2000);
     Chrome = new DialogChrome(this, PicBut);
@@ -81,15 +62,12 @@ void frmFind::buildControls() {
     Image2 = placed<platform::PictureButton>(this, 120, 135, 480, 480);
     Image1 = placed<platform::PictureButton>(this, 690, 160, 1065, 420);
     Image3 = placed<platform::PictureButton>(this, 1830, 120, 5235, 510);
-    Image2->setPicture(std::make_shared<const QPixmap>(DialogChrome::titleEndCap()));
-    Image1->setPicture(std::make_shared<const QPixmap>(
-        DialogChrome::titleLettering(QStringLiteral("SUCHEN"), Image1->width(), Image1->height())));
-    Image3->setPicture(std::make_shared<const QPixmap>(DialogChrome::titleBar(Image3->width(), Image3->height())));
+    DialogChrome::titlePictures(Image2, Image1, Image3, QStringLiteral("SUCHEN"));
 
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Text1, LabelTextReplace, TextReplace, chkCase, Frame1,
                                                       optDirection[0], optDirection[1]}) {
         w->setFont(controlFont);
-        greenOnBlack(w);
+        DialogChrome::greenOnBlack(w);
     }
 
     // Tab order: the search box first, so it has the focus when shown.
@@ -221,23 +199,9 @@ void frmFind::LabelCancel_Click() {
     PlayEventSound(QStringLiteral("Abbrechen"));
     SearchText = Text1->text();
     MatchCase = chkCase->Value() == 1 ? 1 : 0;
-    slideOutButtons();
+    Chrome->slideOut({LabelReplace, LabelCancel, LabelOK}, 2400, 2100);
     Unload();
     closing_ = false;
-}
-
-void frmFind::slideOutButtons() {
-    const double step = DialogChrome::buttonStep();
-    if (!DialogChrome::animationsOn())
-        return;
-    platform::random::seedFromClock();
-    const int variant = static_cast<int>(platform::random::next() * 2 + 1);
-    for (platform::PictureButton* b : {LabelReplace, LabelCancel, LabelOK}) {
-        if (variant == 1)
-            Chrome->slideAway(b, DialogChrome::Axis::Left, 2400, step);
-        else
-            Chrome->slideAway(b, DialogChrome::Axis::Top, 2100, step / 2);
-    }
 }
 
 // ---- Keys -------------------------------------------------------------------------

@@ -70,7 +70,6 @@ private:
     void buildControls();
     void wireChrome();
     bool searchBoxEmpty() const;
-    void slideOutButtons();
 
     // Set while Cancel slides the buttons out: a second Cancel in its pauses
     // is ignored, so the dialog closes once.

@@ -171,17 +171,33 @@ QByteArray toUtf8(const QByteArray& bytes) {
     if (extra == 0)
         return bytes;  // plain ASCII is the same in both; share, don't copy
 
-    QByteArray utf8(n + extra, Qt::Uninitialized);
-    char* out = utf8.data();
-    i = 0;
-    while (i < n) {
-        if (i + 8 <= n && eightAscii(begin + i)) {
-            std::memcpy(out, begin + i, 8);
+    // Room for the block form's four-byte stores past the last character.
+    QByteArray utf8(n + extra + 2, Qt::Uninitialized);
+    utf8.truncate(toUtf8(begin, n, utf8.data()));
+    return utf8;
+}
+
+qsizetype toUtf8(const char* bytes, qsizetype size, char* out) {
+    const Tables& t = tables();
+    char* const start = out;
+    qsizetype i = 0;
+    while (i < size) {
+        if (i + 8 <= size && eightAscii(bytes + i)) {
+            std::memcpy(out, bytes + i, 8);
             out += 8;
             i += 8;
             continue;
         }
-        const Utf8Sequence& s = t.utf8OfCode[static_cast<unsigned char>(begin[i])];
+        const Utf8Sequence& s = t.utf8OfCode[static_cast<unsigned char>(bytes[i])];
+        // One four-byte store and no branch on the length: the byte past the
+        // sequence is written over by the next character.
+        if (i + 1 < size) {
+            static_assert(sizeof(Utf8Sequence) == 4);
+            std::memcpy(out, &s, 4);
+            out += s.length;
+            ++i;
+            continue;
+        }
         out[0] = s.bytes[0];
         if (s.length > 1)
             out[1] = s.bytes[1];
@@ -190,7 +206,7 @@ QByteArray toUtf8(const QByteArray& bytes) {
         out += s.length;
         ++i;
     }
-    return utf8;
+    return out - start;
 }
 
 qsizetype fromUtf8(const char* utf8, qsizetype size, char* out) {

@@ -26,6 +26,9 @@ QByteArray fromUnicode(const QString& text, bool* lossless = nullptr);
 
 // Byte-level conversions used by the editor layer, whose buffer holds UTF-8.
 QByteArray toUtf8(const QByteArray& bytes);
+// The same for a block, into `out` with room for three bytes a code; returns
+// the bytes written.
+qsizetype toUtf8(const char* bytes, qsizetype size, char* out);
 // Returns false (and leaves *out empty) when a character cannot be held.
 bool fromUtf8(const QByteArray& utf8, QByteArray* out);
 // The same for a block that ends between characters, into `out` with room

@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QMetaObject>
 #include <QPalette>
 #include <QStringDecoder>
@@ -700,7 +701,7 @@ void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
     buildMarks(outOfMemory ? QByteArray() : utf8);
     lineEnd_ = lineEnd;
     sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
-    sci(SCI_GOTOPOS, 0);
+    sci(SCI_SETEMPTYSELECTION, 0);
     noteChange();
     --scopeDepth_;
     finishChange();
@@ -779,6 +780,14 @@ bool RichEdit::event(QEvent* e) {
 }
 
 bool RichEdit::viewportEvent(QEvent* e) {
+    // A disabled editor is covered by the lock or hidden. Its text is not
+    // laid out: an encoded document is one line of the whole text, and
+    // laying that out takes minutes at 100 MB.
+    if (e->type() == QEvent::Paint && !isEnabled()) {
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), viewport()->palette().color(QPalette::Base));
+        return true;
+    }
     ++scopeDepth_;
     const bool handled = QsciScintilla::viewportEvent(e);
     --scopeDepth_;

@@ -70,7 +70,7 @@ const std::vector<KeyRow>& keyTable() {
         {KeyO, M::AltAlone, noNewPending, "LabelOpen_Click", &MainScreen::LabelOpen_Click},
         {KeyP, M::AltAlone, editorShown, "LabelPrint_Click", &MainScreen::LabelPrint_Click},
         {KeyA, M::AltAlone, editorShown, "LabelSave_Click", &MainScreen::LabelSave_Click},
-        {KeyK, M::AltAlone, editorShown, "LabelEncode_Click", {}},
+        {KeyK, M::AltAlone, editorShown, "LabelEncode_Click", &MainScreen::LabelEncode_Click},
         {KeyC, M::AltAlone, editorShown, "LabelClose_Click", &MainScreen::LabelClose_Click},
         {KeyB, M::AltAlone, nullptr, "LabelEnde_Click", &MainScreen::LabelEnde_Click},
         {keys::Return, M::Any, helpPageShown, "InfoClose_Click", &MainScreen::InfoClose_Click},

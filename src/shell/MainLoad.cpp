@@ -89,6 +89,7 @@ void MainScreen::connectHandlers() {
     connectOptions();
     connectButtons();
     connectCommands();
+    connectEncoding();
 }
 
 void MainScreen::connectLoadHandlers() {

@@ -706,6 +706,15 @@ public:
 
 public:
     // Document encoding.
+    // The encode command (its button and Alt+K): refuses an empty editor,
+    // else shows the encoding dialog, which picks its mode from the text.
+    void LabelEncode_Click();
+    // Yes to the question after an encoded file was loaded: the dialog in
+    // decode mode.
+    void DecodeLoadedDocument();
+
+private:
+    void connectEncoding();
 
 public:
     // File search.

@@ -1,0 +1,171 @@
+// Encoding and decoding a 100 MB document: first the passes alone (the
+// cipher over the editor's bytes, block by block), then the whole run
+// through the encoding dialog's OK on a 100 MB and a 10 MB document, from
+// OK until the editor holds the result, with the longest stretch in which
+// the window handled no events, and how long a Cancel takes from when it is
+// due until the editor has its text back and the dialog is closed. An
+// encoded document is one long line for the editor. Settings go to a
+// temporary folder and sounds to a recorder. Runs headless
+// (QT_QPA_PLATFORM=offscreen) or on a display.
+// Targets: at least 200 MB/s; events handled at least every 50 ms; a Cancel
+// takes effect within 50 ms.
+
+#include "shell/MainScreen.h"
+
+#include "BenchSupport.h"
+
+#include "encoding/Encode.h"
+#include "encoding/EncodedDocument.h"
+#include "platform/Form.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+// Processor seconds of this thread: on a shared machine the wall clock also
+// counts the time other programs had the processor.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+struct Run {
+    double seconds = 0;
+    double longestGapMs = 0;
+    double cancelMs = -1;
+};
+
+// Presses OK in the dialog with the password typed; `cancelAfterMs` >= 0
+// presses Cancel once that much time has passed.
+Run runDialog(MainScreen& s, const QString& password, int cancelAfterMs) {
+    Run run;
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        run.longestGapMs = std::max(run.longestGapMs, (now - lastTick) / 1e6);
+        lastTick = now;
+    });
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        Encode& d = platform::instanceOf<Encode>();
+        if (!d.isVisible())
+            return;
+        poll.stop();
+        d.Text1->setText(password);
+        d.TextCodeRetype->setText(password);
+        QTimer cancel;
+        cancel.setSingleShot(true);
+        QObject::connect(&cancel, &QTimer::timeout, [&] { d.LabelCancel_Click(); });
+        clock.start();
+        lastTick = 0;
+        ticker.start();
+        if (cancelAfterMs >= 0)
+            cancel.start(cancelAfterMs);
+        d.LabelOK_Click();
+        // Until the window has painted the result and answers again.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        const qint64 end = clock.nsecsElapsed();
+        ticker.stop();
+        run.seconds = end / 1e9;
+        if (cancelAfterMs >= 0)
+            run.cancelMs = (end - cancelAfterMs * 1000000LL) / 1e6;
+        if (d.isVisible())
+            d.LabelCancel_Click();
+    });
+    poll.start();
+    s.LabelEncode_Click();
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    bench::Sandbox sandbox;
+    MainScreen& s = platform::loaded<MainScreen>();
+    s.show();
+    s.Text2->show();
+
+    const QString password = QStringLiteral("Geheimes Paßwort");
+    const QByteArray key = encoding::ansiCodes(password);
+    const QString path = sandbox.folder.filePath(QStringLiteral("gross.txt"));
+    bench::writeGermanText(path, 100 * 1000 * 1000, 7);
+    s.Text2->LoadFile(path);
+    const QByteArray hundred = s.Text2->rawText();
+
+    {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        double gap = 0;
+        const encoding::GoOn look = [&] {
+            gap = std::max(gap, (clock.nsecsElapsed() - last) / 1e6);
+            last = clock.nsecsElapsed();
+            return true;
+        };
+        QByteArray encoded;
+        QByteArray decoded;
+        clock.start();
+        double cpu = threadSeconds();
+        encoding::encodeText(hundred, key, encoded, look);
+        const double encodeSeconds = clock.nsecsElapsed() / 1e9;
+        const double encodeCpu = threadSeconds() - cpu;
+        const double encodeGap = gap;
+        const qsizetype bodyStart = encoding::utf8Offset(encoded, encoding::writeHeader(key).size());
+        gap = 0;
+        last = 0;
+        clock.restart();
+        cpu = threadSeconds();
+        encoding::decodeBody(QByteArrayView(encoded).sliced(bodyStart), key, decoded, look);
+        const double decodeSeconds = clock.nsecsElapsed() / 1e9;
+        const double decodeCpu = threadSeconds() - cpu;
+        const double mb = hundred.size() / 1e6;
+        std::printf("pass alone, encode %.0f MB: %.3f s = %.0f MB/s (processor time %.3f s = %.0f MB/s; target"
+                    " 200 MB/s), longest stretch without a look at events %.1f ms (target 50 ms)\n",
+                    mb, encodeSeconds, mb / encodeSeconds, encodeCpu, mb / encodeCpu, encodeGap);
+        std::printf("pass alone, decode %.0f MB: %.3f s = %.0f MB/s (processor time %.3f s = %.0f MB/s; target"
+                    " 200 MB/s), longest stretch %.1f ms%s\n",
+                    mb, decodeSeconds, mb / decodeSeconds, decodeCpu, mb / decodeCpu, gap,
+                    decoded == hundred ? "" : ", TEXT DIFFERS");
+    }
+
+    for (const qsizetype size : {qsizetype(10 * 1000 * 1000), qsizetype(100 * 1000 * 1000)}) {
+        const QByteArray plain = hundred.left(size);
+        s.Text2->setRawText(plain);
+        const double megabytes = plain.size() / 1e6;
+        const Run encode = runDialog(s, password, -1);
+        const bool encoded = s.Text2->rawText().size() > plain.size();
+        const Run decode = runDialog(s, password, -1);
+        const bool back = s.Text2->rawText() == plain;
+        std::printf("dialog, encode %.0f MB: %.3f s = %.0f MB/s (target 200 MB/s), longest gap between events"
+                    " %.1f ms (target 50 ms)%s\n",
+                    megabytes, encode.seconds, megabytes / encode.seconds, encode.longestGapMs,
+                    encoded ? "" : ", NOT ENCODED");
+        std::printf("dialog, decode %.0f MB: %.3f s = %.0f MB/s (target 200 MB/s), longest gap between events"
+                    " %.1f ms (target 50 ms)%s\n",
+                    megabytes, decode.seconds, megabytes / decode.seconds, decode.longestGapMs,
+                    back ? "" : ", TEXT DIFFERS");
+        const Run cancelled = runDialog(s, password, 20);
+        std::printf("dialog, Cancel during the encoding run of %.0f MB: %.1f ms until the text is back and the"
+                    " dialog closed (target 50 ms), longest gap %.1f ms%s\n",
+                    megabytes, cancelled.cancelMs, cancelled.longestGapMs,
+                    s.Text2->rawText() == plain ? "" : ", TEXT DIFFERS");
+    }
+    if (!sandbox.boxes.shown().empty())
+        std::printf("unexpected message: %s\n", qPrintable(sandbox.boxes.shown().back().prompt));
+    return 0;
+}

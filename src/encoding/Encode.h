@@ -1,0 +1,96 @@
+#pragma once
+
+#include "find/DialogChrome.h"
+#include "platform/Form.h"
+#include "platform/PictureButton.h"
+#include "platform/TextFile.h"
+
+#include <QByteArray>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace platform {
+class RichEdit;
+}
+
+// The encoding dialog: the user types a password (twice to encode) and OK
+// encodes the whole editor text, or decodes an encoded one; Cancel stops a
+// run and gives the editor back its text. Modal; a themed dialog
+// (DialogChrome). The mode follows the editor text when the dialog loads.
+class Encode : public platform::Form {
+    Q_OBJECT
+
+public:
+    Encode();
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* Text1;
+    QLabel* Label3;
+    QLineEdit* TextCodeRetype;
+    QLabel* LabelStatus;
+    QGroupBox* Frame1;
+    QRadioButton* OptEncode;
+    QRadioButton* OptDecode;
+    platform::PictureButton* PicBut;
+    platform::PictureButton* LabelOK;
+    platform::PictureButton* LabelCancel;
+    platform::PictureButton* Image1;
+    platform::PictureButton* Image2;
+    platform::PictureButton* Image3;
+
+    DialogChrome* Chrome;
+
+    // -1 from the moment a run has emptied the editor until its pass has
+    // ended well (and after a failed pass, until the dialog closes); else 0.
+    short EncodeBusy = 0;
+    // -1 while a pass may go on; 0 once Cancel or the closing stopped it.
+    // Only a new run sets it again, so a stop holds through every stage.
+    short CipherRunning = 0;
+
+    void LabelOK_Click();
+    void LabelCancel_Click();
+    void Form_KeyDown(int& KeyCode, int& Shift);
+    void OptEncode_Click();
+    void OptDecode_Click();
+
+    // Shows the dialog modally with the focus in the password box; returns
+    // when it has been closed.
+    void ShowModal();
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(int& cancel) override;
+    void resetToDesign() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void wireChrome();
+    void placeButtons();
+    void optionRule();
+    void encodingRun();
+    void decodingRun();
+    // Keeps the editor's text aside, empties the editor and locks the dialog.
+    void beginRun(const QByteArray& spare);
+    // Enables the boxes again; the password box too unless `keepPasswordOff`.
+    void endRun(bool keepPasswordOff);
+    // Runs a pass; false when it failed (the failure has been reported) or
+    // was stopped, so that the run ends there.
+    bool runPass(const std::function<void()>& pass, int run);
+    // While a run holds the editor: gives it back its text from before the run.
+    void restoreEditor();
+    void failRun(const QString& description);
+    void closing();
+
+    // The editor's bytes and save format from before the run; cleared when
+    // the dialog closes.
+    QByteArray SpareCopy;
+    platform::textfile::Format spareFormat_;
+    // Counts the runs: a pass that finds another run begun meanwhile (its
+    // dialog closed and opened again) ends without a write.
+    int runNumber_ = 0;
+    bool closing_ = false;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// An encoded document as code-page codes: the tag, the password's length in
+// decimal digits (enciphered with LengthFieldKey), the password (enciphered
+// with PasswordFieldKey) and the text (enciphered with the password). Each
+// field starts the key afresh; the first code of a field uses the key's
+// second code, and so on cyclically.
+namespace encoding {
+
+inline constexpr qsizetype MaxPasswordLength = 999999;
+
+// Asked between blocks of a long pass; false stops it.
+using GoOn = std::function<bool()>;
+
+// The codes of a password typed to encode: none when a character has no code
+// in the code page (it could never be typed back the same way).
+std::optional<QByteArray> strictCodes(const QString& text);
+// The codes of a password typed to decode: a character without a code
+// becomes "?", as the system's conversion does.
+QByteArray ansiCodes(const QString& text);
+
+// Enciphers (adds the key) or deciphers (subtracts it) `size` codes in place;
+// `done` codes of the same field came before them.
+void encipher(char* codes, qsizetype size, QByteArrayView key, qsizetype done = 0);
+void decipher(char* codes, qsizetype size, QByteArrayView key, qsizetype done = 0);
+QByteArray encipherText(QByteArrayView text, QByteArrayView key);
+QByteArray decipherText(QByteArrayView text, QByteArrayView key);
+
+// The three header fields for a password of 1 to 999,999 codes.
+QByteArray writeHeader(QByteArrayView password);
+
+bool hasTag(QByteArrayView codes);
+
+// What the header of a document says to a typed password. The length field
+// is read with as many digits as the typed password's length has; when that
+// gives no sound header but another width does, the document is sound and
+// the password wrong.
+struct HeaderRead {
+    enum Outcome { NotEncoded, Damaged, WrongPassword, Matches };
+    Outcome outcome = NotEncoded;
+    qsizetype length = 0;  // of the header, when the password matches
+};
+HeaderRead readHeader(QByteArrayView codes, QByteArrayView password);
+
+// The longest header a document can have, in codes.
+inline constexpr qsizetype MaxHeaderLength = 27 + 6 + MaxPasswordLength;
+
+// The codes of the first characters of a UTF-8 text, at most `count`, ending
+// before the first character outside the code page.
+QByteArray leadingCodes(QByteArrayView utf8, qsizetype count);
+// The byte offset of character `count` in a UTF-8 text (every character of
+// the code page is one UTF-16 unit).
+qsizetype utf8Offset(QByteArrayView utf8, qsizetype count);
+
+// The passes over the editor's UTF-8 bytes, block by block with `goOn`
+// asked after each. Encoding writes the whole document, decoding the plain
+// text of the body that follows a header.
+enum class PassResult { Done, Stopped, NotInCodePage };
+PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn);
+PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn);
+
+}  // namespace encoding

@@ -1,0 +1,358 @@
+#include "encoding/Encode.h"
+
+#include "document/DocumentFixture.h"
+#include "encoding/EncodedDocument.h"
+#include "encoding/EncodedTag.h"
+#include "platform/CodePage.h"
+#include "platform/Form.h"
+#include "platform/SettingsStore.h"
+#include "shell/Funktionen.h"
+#include "shell/MainScreen.h"
+#include "support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace mb = platform::mb;
+namespace codepage = platform::codepage;
+
+namespace {
+
+// The bytes of an encoded file, made the way the format is written down.
+QByteArray encodedFile(const QByteArray& plainCodes, const QByteArray& password) {
+    return encoding::writeHeader(password) + encoding::encipherText(plainCodes, password);
+}
+
+}  // namespace
+
+class EncodeDialog : public TolvendiTest {
+protected:
+    MainScreen& s = platform::instanceOf<MainScreen>();
+    platform::RichEdit& editor = *s.Text2;
+
+    EncodeDialog() {
+        resetDocument(s, scratch());
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Sounds"), QStringLiteral("1"));
+        for (const QString& word : {QStringLiteral("Kodieren"), QStringLiteral("OK"), QStringLiteral("Abbrechen"),
+                                    QStringLiteral("Button offline")}) {
+            const QString path = scratchFile(word + QStringLiteral(".wav"));
+            writeFile(path, "RIFF....WAVE");
+            SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
+        }
+    }
+    ~EncodeDialog() override {
+        platform::instanceOf<Encode>().Unload();
+        s.Text2->hide();
+        s.picHideEditorBox->hide();
+    }
+
+    QStringList soundWords() const {
+        QStringList words;
+        for (const QString& entry : sounds.played())
+            words << QFileInfo(entry.section(QLatin1Char(':'), 1)).completeBaseName();
+        return words;
+    }
+
+    QString load(const QByteArray& bytes) {
+        const QString path = scratchFile(QStringLiteral("text.txt"));
+        writeFile(path, bytes);
+        editor.LoadFile(path);
+        return path;
+    }
+
+    QByteArray saved() {
+        const QString path = scratchFile(QStringLiteral("saved.txt"));
+        editor.SaveFile(path);
+        return readFile(path);
+    }
+
+    // Runs `inside` as soon as the dialog is on screen, then closes it with
+    // Cancel when it is still open.
+    void whenShown(const std::function<void(Encode&)>& inside) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, inside] {
+            Encode& d = platform::instanceOf<Encode>();
+            if (!d.isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            inside(d);
+            if (d.isVisible())
+                d.LabelCancel_Click();
+        });
+        poll->start(0);
+    }
+
+    void clickEncodeButton(const std::function<void(Encode&)>& inside) {
+        whenShown(inside);
+        QTest::mouseClick(s.LabelEncode, Qt::LeftButton);
+    }
+
+    // Alt+K in the editor view.
+    void altK(const std::function<void(Encode&)>& inside) {
+        whenShown(inside);
+        s.Text2->show();
+        QTest::keyClick(s.FInfo, Qt::Key_K, Qt::AltModifier);
+        s.Text2->hide();
+    }
+
+    // Key clicks for every character, umlauts included.
+    static void type(QWidget* box, const QString& text) {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+
+    // Types the password (and its confirmation when the dialog asks for
+    // one) and presses Enter.
+    static void typeAndEnter(Encode& d, const QString& password, const QString& again = {}) {
+        type(d.Text1, password);
+        if (!d.TextCodeRetype->isHidden())
+            type(d.TextCodeRetype, again.isNull() ? password : again);
+        QTest::keyClick(d.Text1, Qt::Key_Return);
+    }
+};
+
+TEST_F(EncodeDialog, KnownVectorsAreSavedByteForByteAndDecodeBack) {
+    struct Case {
+        QByteArray file;
+        QString password;
+        QByteArray fields;  // length field, password field, body
+    };
+    const Case cases[] = {
+        // '1' + 'o', 'x' + 'o', then 'A' + 'x' and 'b' + 'x'.
+        {"Ab", QStringLiteral("x"), "\xa0\xe7\xb9\xda"},
+        // '2' + 'o'; 'a' + 'o', 'b' + 'r'; then 0xFC + 'b' wraps to 0x5E,
+        // CR + 'a', LF + 'b'.
+        {"\xfc\r\n", QStringLiteral("ab"), "\xa1\xd0\xd4\x5e\x6e\x6c"},
+    };
+    for (const Case& c : cases) {
+        load(c.file);
+        clickEncodeButton([&](Encode& d) {
+            EXPECT_TRUE(d.OptEncode->isChecked());
+            EXPECT_FALSE(d.TextCodeRetype->isHidden());
+            typeAndEnter(d, c.password);
+            EXPECT_FALSE(d.isVisible());
+        });
+        EXPECT_EQ(saved(), encoding::encodedTagBytes() + c.fields) << c.file.toHex().constData();
+        s.Timer9_Timer();
+        EXPECT_FALSE(editor.isEnabled());
+
+        altK([&](Encode& d) {
+            EXPECT_TRUE(d.OptDecode->isChecked());
+            EXPECT_TRUE(d.TextCodeRetype->isHidden());
+            EXPECT_TRUE(d.Label1->text().startsWith(QStringLiteral("Der aktuelle Inhalt")));
+            typeAndEnter(d, c.password);
+            EXPECT_FALSE(d.isVisible());
+        });
+        EXPECT_EQ(saved(), c.file);
+        s.Timer9_Timer();
+        EXPECT_TRUE(editor.isEnabled());
+    }
+    EXPECT_EQ(soundWords(), (QStringList{"Kodieren", "OK", "Kodieren", "OK", "Kodieren", "OK", "Kodieren", "OK"}));
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(EncodeDialog, WrongInputGivesItsMessageAndKeepsTheText) {
+    const QByteArray file = encodedFile("Hallo Welt", "geheim");
+    load(file);
+    editor.setSelStart(5);
+    altK([&](Encode& d) {
+        typeAndEnter(d, QStringLiteral("Geheim"));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.Text1->text().isEmpty());
+        EXPECT_EQ(d.focusWidget(), d.Text1);
+        EXPECT_EQ(editor.SelStart(), 0);
+        // Decoding a plain text, encoding an encoded one.
+        d.OptEncode->setChecked(true);
+        typeAndEnter(d, QStringLiteral("abc"));
+    });
+    EXPECT_EQ(saved(), file);
+
+    load("Klartext");
+    editor.setSelStart(3);
+    clickEncodeButton([&](Encode& d) {
+        typeAndEnter(d, QStringLiteral("abc"), QStringLiteral("abC"));
+        EXPECT_TRUE(d.TextCodeRetype->text().isEmpty());
+        EXPECT_EQ(d.Text1->text(), QStringLiteral("abc"));
+        EXPECT_EQ(d.focusWidget(), d.TextCodeRetype);
+        d.OptDecode->setChecked(true);
+        QTest::keyClick(d.Text1, Qt::Key_Return);
+        EXPECT_EQ(editor.SelStart(), 3);
+        // A password the code page cannot hold would not come back the same.
+        d.OptEncode->setChecked(true);
+        d.Text1->setText(QStringLiteral("Schlüssel日"));
+        d.TextCodeRetype->setText(d.Text1->text());
+        QTest::keyClick(d.Text1, Qt::Key_Return);
+        EXPECT_TRUE(d.Text1->text().isEmpty());
+    });
+    EXPECT_EQ(saved(), QByteArray("Klartext"));
+
+    const QString app = platform::ApplicationTitle;
+    const QString fehler = QStringLiteral("Fehler");
+    ASSERT_EQ(boxes.shown().size(), 5u);
+    const std::pair<QString, QString> expected[] = {
+        {QStringLiteral("Ungültiges Paßwort! Bitte versuchen Sie es noch einmal."), app},
+        {QStringLiteral("Diese Datei ist bereits kodiert. Ein erneutes Kodieren ist nicht möglich!"), app},
+        {QStringLiteral("Die Paßwortbestätigung ist nicht identisch."), fehler},
+        {QStringLiteral("Diese Datei ist nicht kodiert. Sie kann daher auch nicht dekodiert werden!"), app},
+        {QStringLiteral("Das Paßwort enthält Zeichen, die sich nicht kodieren lassen. Bitte verwenden Sie nur "
+                        "Zeichen des Zeichensatzes Windows-1252."),
+         fehler},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(boxes.shown()[i].prompt, expected[i].first);
+        EXPECT_EQ(boxes.shown()[i].title, expected[i].second);
+        EXPECT_EQ(boxes.shown()[i].style, mb::Critical);
+    }
+}
+
+TEST_F(EncodeDialog, TextOutsideTheCodePageIsNotEncoded) {
+    const QByteArray file = QStringLiteral("Grüße aus 東京").toUtf8();
+    load(file);
+    clickEncodeButton([&](Encode& d) {
+        typeAndEnter(d, QStringLiteral("pw"));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.EncodeBusy, 0);
+        EXPECT_TRUE(d.Text1->isEnabled());
+    });
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("Der Text enthält Zeichen")));
+    EXPECT_EQ(editor.rawText(), file);
+    EXPECT_EQ(saved(), file);
+}
+
+TEST_F(EncodeDialog, PasswordsUpToTheLimitWork) {
+    load("kurzer Text");
+    const QString tooLong(1000000, QLatin1Char('p'));
+    const QString longest(999999, QLatin1Char('q'));
+    clickEncodeButton([&](Encode& d) {
+        d.Text1->setText(tooLong);
+        d.TextCodeRetype->setText(tooLong);
+        QTest::keyClick(d.Text1, Qt::Key_Return);
+        EXPECT_TRUE(d.Text1->text().isEmpty());
+        EXPECT_TRUE(d.TextCodeRetype->text().isEmpty());
+        d.Text1->setText(longest);
+        d.TextCodeRetype->setText(longest);
+        QTest::keyClick(d.Text1, Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_EQ(boxes.prompts(), QStringList{QStringLiteral("Das eingegebene Paßwort ist zu lang. Die maximal "
+                                                          "zulässige Länge beträgt 999.999 Zeichen.")});
+    EXPECT_EQ(saved().size(), 27 + 6 + 999999 + 11);
+
+    altK([&](Encode& d) {
+        d.Text1->setText(tooLong);
+        QTest::keyClick(d.Text1, Qt::Key_Return);
+        d.Text1->setText(longest);
+        QTest::keyClick(d.Text1, Qt::Key_Return);
+    });
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(saved(), QByteArray("kurzer Text"));
+}
+
+// A 10 MB text with umlauts and both line ends; the run is stopped at its
+// first look at the window's events.
+TEST_F(EncodeDialog, StoppingARunGivesBackTheTextByteForByte) {
+    QByteArray big;
+    while (big.size() < 10 * 1024 * 1024)
+        big += "Zeile mit \xe4\xf6\xfc und \x80\r\nnoch eine\n";
+    const QByteArray encoded = encodedFile(big, "pw");
+
+    struct Way {
+        const char* name;
+        std::function<void(Encode&)> stop;
+    };
+    const Way ways[] = {
+        {"Esc", [](Encode& d) { QTest::keyClick(d.Text1, Qt::Key_Escape); }},
+        {"Alt+A", [](Encode& d) { QTest::keyClick(d.Text1, Qt::Key_A, Qt::AltModifier); }},
+        {"Cancel button", [](Encode& d) { QTest::mouseClick(d.LabelCancel, Qt::LeftButton); }},
+        {"window closed", [](Encode& d) { d.close(); }},
+    };
+    // An encoded document is one long line, which the editor lays out
+    // slowly: it is stopped one way only.
+    const std::pair<QByteArray, std::vector<const Way*>> runs[] = {
+        {big, {&ways[0], &ways[1], &ways[2], &ways[3]}},
+        {encoded, {&ways[3]}},
+    };
+    for (const auto& [file, chosen] : runs) {
+        for (const Way* wayPointer : chosen) {
+            const Way& way = *wayPointer;
+            SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1"));
+            load(file);
+            const QByteArray before = editor.rawText();
+            const platform::textfile::Format format = editor.format();
+            bool stoppedMidRun = false;
+            clickEncodeButton([&](Encode& d) {
+                QTimer::singleShot(0, [&] {
+                    stoppedMidRun = editor.isEmpty() && d.EncodeBusy == -1 && d.LabelStatus->text().contains("...");
+                    way.stop(d);
+                });
+                typeAndEnter(d, QStringLiteral("pw"));
+                EXPECT_FALSE(d.isVisible()) << way.name;
+            });
+            EXPECT_TRUE(stoppedMidRun) << way.name;
+            EXPECT_TRUE(editor.rawText() == before) << way.name;
+            EXPECT_EQ(editor.format().encoding, format.encoding) << way.name;
+            EXPECT_TRUE(platform::instanceOf<Encode>().Text1->text().isEmpty());
+        }
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(EncodeDialog, EncodedFileFromDiskIsLockedOnLoadAndDecodes) {
+    writeFile(scratchFile(QStringLiteral("geheim.txt")), encodedFile("Brief\r\nan dich", "T\xfcr"));
+    s.Timer9->setEnabled(false);
+    boxes.answer(mb::Yes);
+    bool lockedWhileAsking = false;
+    whenShown([&](Encode& d) {
+        s.Timer9_Timer();
+        lockedWhileAsking = !editor.isEnabled() && !s.picHideEditorBox->isHidden();
+        EXPECT_TRUE(d.OptDecode->isChecked());
+        typeAndEnter(d, QStringLiteral("Tür"));
+    });
+    s.LabelOpen_Click();
+    s.Dateiname->setText(QStringLiteral("geheim.txt"));
+    s.Command1_Click();
+
+    EXPECT_TRUE(lockedWhileAsking);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(editor.Text(), QStringLiteral("Brief\r\nan dich"));
+    s.Timer9_Timer();
+    EXPECT_TRUE(editor.isEnabled());
+    EXPECT_TRUE(s.picHideEditorBox->isHidden());
+}
+
+TEST_F(EncodeDialog, CommandsAndKeysAsTheUserGivesThem) {
+    // An empty editor: the button and Alt+K only sound offline.
+    QTest::mouseClick(s.LabelEncode, Qt::LeftButton);
+    s.Text2->show();
+    QTest::keyClick(s.FInfo, Qt::Key_K, Qt::AltModifier);
+    s.Text2->hide();
+    EXPECT_FALSE(platform::instanceOf<Encode>().isLoaded());
+    EXPECT_EQ(soundWords(), (QStringList{"Button offline", "Button offline"}));
+    sounds.clear();
+
+    load("Text");
+    altK([&](Encode& d) {
+        EXPECT_EQ(d.focusWidget(), d.Text1);
+        // Alt letters are commands, never password characters.
+        QTest::keyClick(d.Text1, Qt::Key_K, Qt::AltModifier);
+        QTest::keyClick(d.Text1, Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(d.Text1, Qt::Key_K, Qt::AltModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(d.Text1->text().isEmpty());
+        type(d.Text1, QStringLiteral("ab"));
+        type(d.TextCodeRetype, QStringLiteral("ab"));
+        EXPECT_EQ(d.Text1->text(), QStringLiteral("ab"));
+        QTest::keyClick(d.TextCodeRetype, Qt::Key_K, Qt::AltModifier);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(soundWords(), (QStringList{"Kodieren", "Button offline", "OK"}));
+    EXPECT_TRUE(encoding::hasTag(saved()));
+    // Closing with Esc before a run changes nothing.
+    const QByteArray before = editor.rawText();
+    clickEncodeButton([&](Encode& d) { QTest::keyClick(d.Text1, Qt::Key_Escape); });
+    EXPECT_EQ(editor.rawText(), before);
+}

@@ -1,0 +1,217 @@
+#include "encoding/EncodedDocument.h"
+#include "encoding/EncodedTag.h"
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace encoding;
+namespace codepage = platform::codepage;
+
+namespace {
+
+QByteArray codes(std::initializer_list<int> list) {
+    QByteArray out;
+    for (int c : list)
+        out.append(static_cast<char>(c));
+    return out;
+}
+
+QByteArray document(const QByteArray& plain, const QByteArray& password) {
+    return writeHeader(password) + encipherText(plain, password);
+}
+
+const GoOn always = [] { return true; };
+
+}  // namespace
+
+TEST(EncodedDocument, KeysHaveTheirFixedForm) {
+    for (QByteArrayView key : {QByteArrayView(LengthFieldKey), QByteArrayView(PasswordFieldKey)}) {
+        ASSERT_EQ(key.size(), 17);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(key[i]))) << key.data();
+        for (int i = 12; i < 17; ++i)
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(key[i]))) << key.data();
+    }
+    EXPECT_NE(QByteArrayView(LengthFieldKey), QByteArrayView(PasswordFieldKey));
+    for (char c : encodedTagBytes())
+        EXPECT_TRUE(c != 0 && c != 10 && c != 13);
+}
+
+TEST(EncodedDocument, KeyPositionsRunFromTheSecondCodeAndWrapAround) {
+    // Zeros enciphered give the key codes used at each place.
+    const QByteArray key = LengthFieldKey;
+    const QByteArray used = encipherText(QByteArray(18, '\0'), key);
+    EXPECT_EQ(used[0], key[1]);
+    EXPECT_EQ(used[15], key[16]);
+    EXPECT_EQ(used[16], key[0]);
+    EXPECT_EQ(used[17], key[1]);
+    EXPECT_EQ(encipherText(QByteArray(3, '\0'), "k"), QByteArray("kkk"));
+
+    // Sums and differences wrap modulo 256.
+    EXPECT_EQ(encipherText(codes({200}), codes({7, 100})), codes({44}));
+    EXPECT_EQ(decipherText(codes({44}), codes({7, 100})), codes({200}));
+    EXPECT_EQ(decipherText(codes({10, 10}), codes({100, 66})), codes({200, 166}));
+    EXPECT_EQ(encipherText("", "key"), QByteArray());
+    EXPECT_EQ(encipherText("abc", ""), QByteArray("abc"));
+
+    // A block cut anywhere continues the key where the first one stopped.
+    QByteArray whole(100, 'x');
+    QByteArray split = whole;
+    encipher(whole.data(), 100, "Schluessel");
+    encipher(split.data(), 37, "Schluessel");
+    encipher(split.data() + 37, 63, "Schluessel", 37);
+    EXPECT_EQ(whole, split);
+}
+
+TEST(EncodedDocument, HeaderLengthFollowsThePasswordsDigits) {
+    struct Case {
+        qsizetype password;
+        qsizetype header;
+    };
+    for (const Case c : {Case{1, 29}, Case{9, 37}, Case{10, 39}, Case{12, 41}, Case{100000, 100033},
+                         Case{999999, 1000032}}) {
+        const QByteArray password(c.password, 'p');
+        const QByteArray header = writeHeader(password);
+        EXPECT_EQ(header.size(), c.header);
+        const HeaderRead read = readHeader(header + "body", password);
+        EXPECT_EQ(read.outcome, HeaderRead::Matches) << c.password;
+        EXPECT_EQ(read.length, c.header);
+    }
+}
+
+TEST(EncodedDocument, ReaderTellsWrongPasswordsFromDamagedDocuments) {
+    const QByteArray doc = document("Inhalt", "geheim");
+    const QByteArray tag = encodedTagBytes();
+    struct Case {
+        const char* what;
+        QByteArray codes;
+        QByteArray password;
+        HeaderRead::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"right", doc, "geheim", HeaderRead::Matches},
+        {"case counts", doc, "Geheim", HeaderRead::WrongPassword},
+        {"same digit count", doc, "anders", HeaderRead::WrongPassword},
+        {"more digits", doc, "ein viel zu langes Wort", HeaderRead::WrongPassword},
+        {"plain text", "Encoded with Tolvendi by QV...", "geheim", HeaderRead::NotEncoded},
+        {"tag alone", tag, "geheim", HeaderRead::Damaged},
+        {"no digit", tag + encipherText("x", LengthFieldKey) + "abcdef", "geheim", HeaderRead::Damaged},
+        {"past the end", tag + encipherText("9", LengthFieldKey) + "abc", "geheim", HeaderRead::Damaged},
+        {"negative", tag + encipherText("-1", LengthFieldKey) + "abc", "geheimes Wort", HeaderRead::Damaged},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readHeader(c.codes, c.password).outcome, c.outcome) << c.what;
+
+    // A password longer than 16-bit counts can hold still opens its document.
+    const QByteArray longPassword(40000, 'L');
+    EXPECT_EQ(readHeader(document("x", longPassword), longPassword).outcome, HeaderRead::Matches);
+}
+
+TEST(EncodedDocument, PasswordsAreTakenInTheCodePage) {
+    EXPECT_EQ(strictCodes(QStringLiteral("Paßwort€")), QByteArray("Pa\xdfwort\x80"));
+    EXPECT_FALSE(strictCodes(QStringLiteral("Schlüssel日")).has_value());
+    EXPECT_EQ(ansiCodes(QStringLiteral("ab日")), QByteArray("ab?"));
+}
+
+TEST(EncodedDocument, PassesRoundTripEveryCodeAcrossBlocks) {
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(static_cast<char>(i));
+    // Long enough for several blocks, with multi-byte characters on the cuts.
+    QByteArray plainCodes;
+    while (plainCodes.size() < 700000)
+        plainCodes += all + "\xe4\x80\x80\x80";
+    const QByteArray plain = codepage::toUtf8(plainCodes);
+    const QByteArray password = "s\xfc\xdf";
+
+    QByteArray encoded;
+    int looks = 0;
+    ASSERT_EQ(encodeText(plain, password, encoded, [&] { return ++looks > 0; }), PassResult::Done);
+    EXPECT_GT(looks, 2);
+    QByteArray encodedCodes;
+    ASSERT_TRUE(codepage::fromUtf8(encoded, &encodedCodes));
+    EXPECT_EQ(encodedCodes, document(plainCodes, password));
+
+    const HeaderRead header = readHeader(leadingCodes(encoded, MaxHeaderLength), password);
+    ASSERT_EQ(header.outcome, HeaderRead::Matches);
+    QByteArray decoded;
+    ASSERT_EQ(decodeBody(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password, decoded,
+                         always),
+              PassResult::Done);
+    EXPECT_EQ(decoded, plain);
+}
+
+TEST(EncodedDocument, PassesStopWhenAskedAndRefuseForeignCharacters) {
+    const QByteArray plain(1 << 20, 'a');
+    QByteArray out;
+    int looks = 0;
+    EXPECT_EQ(encodeText(plain, "pw", out, [&] { return ++looks < 2; }), PassResult::Stopped);
+    EXPECT_EQ(looks, 2);
+    EXPECT_EQ(decodeBody(plain, "pw", out, [] { return false; }), PassResult::Stopped);
+    EXPECT_EQ(encodeText(QStringLiteral("Grüße 日本").toUtf8(), "pw", out, always), PassResult::NotInCodePage);
+}
+
+TEST(EncodedDocument, PositionsInUtf8) {
+    const QByteArray utf8 = QStringLiteral("aü€b").toUtf8();
+    EXPECT_EQ(utf8Offset(utf8, 0), 0);
+    EXPECT_EQ(utf8Offset(utf8, 2), 3);
+    EXPECT_EQ(utf8Offset(utf8, 3), 6);
+    EXPECT_EQ(utf8Offset(utf8, 9), utf8.size());
+    EXPECT_EQ(leadingCodes(utf8, 3), QByteArray("a\xfc\x80"));
+    EXPECT_EQ(leadingCodes(QStringLiteral("ab日c").toUtf8(), 10), QByteArray("ab"));
+}
+
+// Random documents, damaged and sound, with random passwords: the reader
+// never runs past its input, a header opens only for the password it holds,
+// and the right password gives the text back.
+TEST(EncodedDocumentFuzz, ReaderHoldsOnRandomInput) {
+    std::mt19937 random(20261214);
+    const auto number = [&](int below) { return static_cast<int>(random() % unsigned(below)); };
+    const auto bytes = [&](int size) {
+        QByteArray b(size, Qt::Uninitialized);
+        for (char& c : b)
+            c = static_cast<char>(number(256));
+        return b;
+    };
+    for (int round = 0; round < 300000; ++round) {
+        const QByteArray password = bytes(1 + number(round % 10 == 0 ? 200 : 12));
+        const QByteArray plain = bytes(number(64));
+        QByteArray doc = document(plain, password);
+        switch (number(4)) {
+        case 0:  // a few codes changed anywhere
+            for (int k = 1 + number(3); k > 0; --k)
+                doc[number(int(doc.size()))] = static_cast<char>(number(256));
+            break;
+        case 1:  // cut short
+            doc.truncate(number(int(doc.size()) + 1));
+            break;
+        case 2:  // the tag and noise
+            doc = encodedTagBytes() + bytes(number(40));
+            break;
+        default:
+            break;
+        }
+        const QByteArray typed = number(3) == 0 ? password : bytes(1 + number(12));
+        const HeaderRead read = readHeader(doc, typed);
+        ASSERT_LE(read.length, doc.size());
+        if (read.outcome != HeaderRead::Matches)
+            continue;
+        // Only the stored password opens it, and the body comes back.
+        const QByteArray stored = decipherText(QByteArrayView(doc).sliced(read.length - typed.size(), typed.size()),
+                                               PasswordFieldKey);
+        ASSERT_EQ(stored, typed);
+        const QByteArray utf8 = codepage::toUtf8(doc);
+        QByteArray decoded;
+        ASSERT_EQ(decodeBody(QByteArrayView(utf8).sliced(utf8Offset(utf8, read.length)), typed, decoded, always),
+                  PassResult::Done);
+        // The format reads the length field with the typed password's digit
+        // count, so a short wrong password may pass on a document whose
+        // length field begins with its length: only the right one must
+        // give the text back.
+        if (doc == document(plain, password) && typed == password) {
+            ASSERT_EQ(decoded, codepage::toUtf8(plain));
+        }
+    }
+}
