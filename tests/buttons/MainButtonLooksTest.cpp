@@ -122,7 +122,7 @@ TEST_F(MainButtonLooks, ButtonsOfAnEmptyEditorStayDarkAndRefuseTheirCommand) {
         QTest::mouseRelease(b, Qt::LeftButton);
         EXPECT_EQ(lit(), Lit{});
     }
-    EXPECT_EQ(sounds.played().count(offline), 1) << "the find button's click refuses";
+    EXPECT_EQ(sounds.played().count(offline), 3) << "the find, encode and print clicks refuse";
 
     // A blank is text: the buttons light.
     s.Text2->setFocus();
