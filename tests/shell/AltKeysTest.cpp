@@ -13,41 +13,7 @@
 
 // Alt keys run their commands and type nothing anywhere; AltGr characters
 // type as usual. Every key goes to the focused control as a person types it.
-class AltKeys : public TolvendiTest {
-protected:
-    MainScreen& s = platform::loaded<MainScreen>();
-
-    AltKeys() {
-        resetDocument(s, scratch());
-        s.show();
-        s.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
-    }
-    ~AltKeys() override {
-        if (!s.Text2->isHidden())
-            s.LabelClose_Click();
-    }
-
-    static QWidget* focusIn(QWidget* window) {
-        QWidget* w = window->focusWidget();
-        return w ? w : window;
-    }
-    void type(QWidget* window, const QString& text) { QTest::keyClicks(focusIn(window), text); }
-    void alt(QWidget* window, Qt::Key key, Qt::KeyboardModifiers more = {}) {
-        QTest::keyClick(focusIn(window), key, Qt::AltModifier | more);
-    }
-
-    // Loads a file through the open panel by keys alone.
-    void openByKeys(const QString& path) {
-        alt(&s, Qt::Key_O);
-        ASSERT_EQ(focusIn(&s), s.Dateiname);
-        s.Dateiname->clear();
-        type(&s, path);
-        alt(&s, Qt::Key_K);
-        ASSERT_EQ(s.Text2->FileName(), path);
-        ASSERT_EQ(focusIn(&s), s.Text2);
-    }
-};
+class AltKeys : public ShownScreenTest {};
 
 TEST_F(AltKeys, CommandsInTheEditorLeaveTheTextAndTheSavedFileAlone) {
     const QString path = scratchFile(QStringLiteral("brief.txt"));
@@ -55,60 +21,60 @@ TEST_F(AltKeys, CommandsInTheEditorLeaveTheTextAndTheSavedFileAlone) {
     openByKeys(path);
 
     s.Text2->setSelStart(3);
-    type(&s, QStringLiteral("de"));
-    alt(&s, Qt::Key_S);
+    type(QStringLiteral("de"));
+    alt(Qt::Key_S);
     EXPECT_EQ(readFile(path), QByteArray("abcde"));
     EXPECT_TRUE(s.TextIsUnmodified());
-    alt(&s, Qt::Key_S);
+    alt(Qt::Key_S);
     EXPECT_EQ(readFile(path), QByteArray("abcde"));
 
     // Alt keys without a command, and Alt with Shift, type nothing either.
     for (Qt::Key key : {Qt::Key_Q, Qt::Key_Z, Qt::Key_Odiaeresis, Qt::Key_1, Qt::Key_Space})
-        alt(&s, key);
-    alt(&s, Qt::Key_S, Qt::ShiftModifier);
-    alt(&s, Qt::Key_X, Qt::ShiftModifier);
+        alt(key);
+    alt(Qt::Key_S, Qt::ShiftModifier);
+    alt(Qt::Key_X, Qt::ShiftModifier);
     EXPECT_EQ(s.Text2->Text(), QStringLiteral("abcde"));
     EXPECT_TRUE(s.TextIsUnmodified());
 
     // Close asks nothing about a change nobody made; New starts empty.
-    alt(&s, Qt::Key_C);
+    alt(Qt::Key_C);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(s.Text2->isHidden());
     EXPECT_TRUE(s.Text2->isEmpty());
-    alt(&s, Qt::Key_N);
+    alt(Qt::Key_N);
     EXPECT_FALSE(s.Text2->isHidden());
     EXPECT_TRUE(s.Text2->isEmpty());
     EXPECT_TRUE(s.TextIsUnmodified());
 }
 
 TEST_F(AltKeys, TheSaveAsNameBoxTakesOnlyTypedText) {
-    alt(&s, Qt::Key_N);
-    type(&s, QStringLiteral("neu"));
-    alt(&s, Qt::Key_A);
+    alt(Qt::Key_N);
+    type(QStringLiteral("neu"));
+    alt(Qt::Key_A);
     ASSERT_FALSE(s.Command3->isHidden());
     ASSERT_EQ(focusIn(&s), s.Dateiname);
     const QString target = scratchFile(QStringLiteral("neu.txt"));
     s.Dateiname->clear();
-    type(&s, target);
-    alt(&s, Qt::Key_A, Qt::ShiftModifier);
+    type(target);
+    alt(Qt::Key_A, Qt::ShiftModifier);
     EXPECT_EQ(s.Dateiname->text(), target);
-    alt(&s, Qt::Key_K);
+    alt(Qt::Key_K);
     EXPECT_EQ(readFile(target), QByteArray("neu"));
     EXPECT_EQ(s.Text2->Text(), QStringLiteral("neu"));
 
     // The save-as panel's Cancel by Alt+A leaves the name box as typed.
-    alt(&s, Qt::Key_A);
+    alt(Qt::Key_A);
     s.Dateiname->setText(QStringLiteral("x"));
     s.Dateiname->setFocus();
-    alt(&s, Qt::Key_A);
+    alt(Qt::Key_A);
     EXPECT_TRUE(s.Command4->isHidden());
     EXPECT_EQ(s.Dateiname->text(), QStringLiteral("x"));
     EXPECT_EQ(s.Text2->Text(), QStringLiteral("neu"));
 }
 
 TEST_F(AltKeys, TheFindDialogsBoxesAndTheMatchStayAsTyped) {
-    alt(&s, Qt::Key_N);
-    type(&s, QStringLiteral("a b c b"));
+    alt(Qt::Key_N);
+    type(QStringLiteral("a b c b"));
     s.Text2->setSelStart(0);
     QString search, replace;
     QTimer::singleShot(0, [&] {
@@ -125,7 +91,7 @@ TEST_F(AltKeys, TheFindDialogsBoxesAndTheMatchStayAsTyped) {
         replace = d.TextReplace->text();
         alt(&d, Qt::Key_A);
     });
-    alt(&s, Qt::Key_F);
+    alt(Qt::Key_F);
     EXPECT_EQ(search, QStringLiteral("b"));
     EXPECT_EQ(replace, QStringLiteral("X"));
     EXPECT_EQ(s.Text2->Text(), QStringLiteral("a X c b"));
@@ -135,7 +101,7 @@ TEST_F(AltKeys, TheFindDialogsBoxesAndTheMatchStayAsTyped) {
 // AltGr reaches Qt in three forms depending on the desktop; the character it
 // gives types in every one, and no Alt command runs for it.
 TEST_F(AltKeys, AltGrCharactersStillType) {
-    alt(&s, Qt::Key_N);
+    alt(Qt::Key_N);
     struct Case {
         Qt::Key key;
         const char* text;
