@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <initializer_list>
+
 class NewDocument : public ShownScreenTest {};
 
 // Whatever was open before, a new document is written as UTF-8 without BOM
@@ -89,7 +91,7 @@ TEST_F(NewDocument, CloseAndNewWaitForTheOpenToFinish) {
     bool tried = false;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (tried || s.Text2->isHidden())
+        if (s.Text2->isHidden() || s.CurrentFilePath == path)
             return;
         tried = true;
         alt(Qt::Key_C);
@@ -106,4 +108,8 @@ TEST_F(NewDocument, CloseAndNewWaitForTheOpenToFinish) {
     EXPECT_EQ(s.Text2->Text(), QStringLiteral("abc"));
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);
     EXPECT_EQ(s.CurrentFilePath, path);
+    EXPECT_EQ(s.LoadCount, 2);
+    for (QWidget* w : std::initializer_list<QWidget*>{s.FInfo, s.Label2, s.LabelSearch, s.LabelSaveNow})
+        EXPECT_FALSE(w->isHidden());
+    EXPECT_TRUE(s.DemoForm->isHidden());
 }
