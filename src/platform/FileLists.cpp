@@ -3,6 +3,7 @@
 #include "platform/Failure.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/TextCase.h"
 #include "platform/Twips.h"
 
@@ -191,12 +192,17 @@ namespace folders {
 
 Listing readFolder(const QString& path) {
     Listing out;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         out.error = numberForErrno(errno);
         out.reason = errorDescription(out.error);
         return out;
+    }
+    struct stat self;
+    if (::fstat(fd, &self) == 0) {
+        out.device = static_cast<quint64>(self.st_dev);
+        out.inode = static_cast<quint64>(self.st_ino);
     }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -219,33 +225,43 @@ Listing readFolder(const QString& path) {
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         unsigned char type = entry->d_type;
+        bool link = type == DT_LNK;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            link = S_ISLNK(st.st_mode);
+        }
         // Links are listed as what they point to; a broken one is left out.
-        if (type == DT_UNKNOWN || type == DT_LNK) {
+        if (type == DT_UNKNOWN || link) {
             struct stat st;
             if (::fstatat(fd, name, &st, 0) != 0)
                 continue;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (type == DT_REG)
-            out.files << QFile::decodeName(name);
-        else if (type == DT_DIR)
-            out.folders << QFile::decodeName(name);
+        if (type == DT_REG) {
+            out.files << pathFromNative(name);
+        } else if (type == DT_DIR) {
+            out.folders << pathFromNative(name);
+            if (link)
+                out.linkedFolders << out.folders.back();
+        }
     }
     ::closedir(dir);
     return out;
 }
 
-Listing readWithin(const QString& path, int timeoutMs) {
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        Listing result;
-    };
-    auto shared = std::make_shared<Shared>();
+struct PendingRead::Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    Listing result;
+};
+
+PendingRead::PendingRead(const QString& path) : shared_(std::make_shared<Shared>()) {
     Reader reader = currentReader();
     try {
-        std::thread([shared, reader, path] {
+        std::thread([shared = shared_, reader, path] {
             Listing listing = reader(path);
             std::lock_guard lock(shared->mutex);
             shared->result = std::move(listing);
@@ -253,16 +269,31 @@ Listing readWithin(const QString& path, int timeoutMs) {
             shared->done.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        return reader(path);  // no thread to spare: read here
+        shared_->result = reader(path);  // no thread to spare: read here
+        shared_->finished = true;
     }
-    std::unique_lock lock(shared->mutex);
-    if (!shared->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return shared->finished; })) {
+}
+
+bool PendingRead::wait(int milliseconds) {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->done.wait_for(lock, std::chrono::milliseconds(std::max(0, milliseconds)),
+                                  [&] { return shared_->finished; });
+}
+
+Listing PendingRead::take() {
+    std::lock_guard lock(shared_->mutex);
+    return std::move(shared_->result);
+}
+
+Listing readWithin(const QString& path, int timeoutMs) {
+    PendingRead read(path);
+    if (!read.wait(timeoutMs)) {
         Listing late;
         late.error = error::DiskNotReady;
         late.reason = NotReadyText;
         return late;
     }
-    return std::move(shared->result);
+    return read.take();
 }
 
 void setReader(Reader reader) {
@@ -308,7 +339,7 @@ QString unescape(const QByteArray& field) {
         }
         out += field[i];
     }
-    return QFile::decodeName(out);
+    return pathFromNative(out);
 }
 
 bool pseudoType(const QString& type) {
@@ -475,7 +506,11 @@ void DriveListBox::onIndexChanged(int index) {
 
 // ================================================================ DirListBox
 
-DirListBox::DirListBox(QWidget* parent) : QListView(parent), model_(new RowsModel(this)) {
+DirListBox::DirListBox(QWidget* parent)
+    : QListView(parent),
+      model_(new RowsModel(this)),
+      openIcon_(style()->standardIcon(QStyle::SP_DirOpenIcon)),
+      closedIcon_(style()->standardIcon(QStyle::SP_DirClosedIcon)) {
     setUpListView(this, model_);
     path_ = folders::normalPath(QDir::currentPath());
     ancestors_.clear();
@@ -513,13 +548,34 @@ void DirListBox::read(const QString& path, bool emitChange) {
     // An unreadable folder is still a place to be: its files list reports it.
     if (listing.error != 0 && listing.error != error::PermissionDenied)
         fail(listing.error, listing.reason);
+    take(path, std::move(listing), emitChange);
+}
+
+void DirListBox::take(const QString& path, folders::Listing listing, bool emitChange) {
     path_ = path;
-    subfolders_ = std::move(listing.folders);
-    sortByName(subfolders_);
+    listing_ = std::move(listing);
+    sortByName(listing_.folders);
     read_ = true;
     rebuildRows();
     if (emitChange)
         emit Change();
+}
+
+void DirListBox::openListed(const QString& path, folders::Listing listing) {
+    const QString target = folders::normalPath(path);
+    take(target, std::move(listing), target != path_);
+}
+
+const folders::Listing& DirListBox::listing() const {
+    ensureRead();
+    return listing_;
+}
+
+bool DirListBox::isLinked(int index) const {
+    ensureRead();
+    if (listing_.linkedFolders.isEmpty() || index < 0 || index >= listing_.folders.size())
+        return false;
+    return listing_.linkedFolders.contains(listing_.folders[index]);
 }
 
 void DirListBox::rebuildRows() {
@@ -533,15 +589,15 @@ void DirListBox::rebuildRows() {
     }
     QStringList texts;
     std::vector<QIcon> icons;
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon& open = openIcon_;
+    const QIcon& closed = closedIcon_;
     for (qsizetype depth = 0; depth < ancestors_.size(); ++depth) {
         const QString& p = ancestors_[depth];
         texts << QString(depth * 2, u' ') + (p == u"/" ? p : p.mid(p.lastIndexOf(u'/') + 1));
         icons.push_back(open);
     }
     const QString indent(ancestors_.size() * 2, u' ');
-    for (const QString& name : std::as_const(subfolders_)) {
+    for (const QString& name : std::as_const(listing_.folders)) {
         texts << indent + name;
         icons.push_back(closed);
     }
@@ -570,17 +626,17 @@ void DirListBox::setListIndex(int index) {
 
 int DirListBox::ListCount() const {
     ensureRead();
-    return static_cast<int>(subfolders_.size());
+    return static_cast<int>(listing_.folders.size());
 }
 
 QString DirListBox::List(int index) const {
     ensureRead();
     const int row = rowOfIndex(index);
-    if (row < 0 || row >= ancestors_.size() + subfolders_.size())
+    if (row < 0 || row >= ancestors_.size() + listing_.folders.size())
         fail(error::InvalidArrayIndex, BadIndexText);
     if (row < ancestors_.size())
         return ancestors_[row];
-    const QString& name = subfolders_[row - ancestors_.size()];
+    const QString& name = listing_.folders[row - ancestors_.size()];
     return path_ == u"/" ? u'/' + name : path_ + u'/' + name;
 }
 
@@ -680,6 +736,14 @@ void FileListBox::read(const QString& path) {
     // The folder is shown empty, and the caller hears why.
     if (listing.error != 0)
         fail(listing.error, listing.reason);
+}
+
+void FileListBox::takeFiles(const QString& path, QStringList files) {
+    const QString old = path_;
+    path_ = folders::normalPath(path);
+    take(files);
+    if (path_ != old)
+        emit PathChange();
 }
 
 void FileListBox::take(QStringList& files) {
