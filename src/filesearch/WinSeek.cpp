@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <optional>
 
 using platform::placed;
 using platform::runStep;
@@ -150,6 +151,10 @@ void WinSeek::resetToDesign() {
     Chrome->GrabY = 0;
     lstFoundFiles->Clear();
     foundCount_ = 0;
+    shownCount_ = 0;
+    pendingStatus_.reset();
+    measured_ = 0;
+    widest_ = 0;
     setCount(QStringLiteral("0"));
     setStatus({});
     cmdSearch->setText(SearchCaption);
@@ -216,6 +221,7 @@ void WinSeek::cmdSearch_Click() {
     // Nothing more runs on a window that was closed meanwhile.
     if (!isLoaded() || walk != walk_)
         return;
+    showWalkLabels();
     runStep([&] { filList->takeFiles(dirList->Path(), dirList->listing().files); });
     runStep([&] { cmdSearch->setText(NewSearchCaption); });
     runStep([&] { cmdSearch->setEnabled(true); });
@@ -229,6 +235,7 @@ void WinSeek::cmdExit_Click() {
         return;
     }
     Searching = 0;
+    pendingStatus_.reset();
     setStatus(filesearch::StoppedText());
     SetScrollBar();
 }
@@ -236,6 +243,10 @@ void WinSeek::cmdExit_Click() {
 void WinSeek::ResetFileSearch() {
     lstFoundFiles->Clear();
     foundCount_ = 0;
+    shownCount_ = 0;
+    pendingStatus_.reset();
+    measured_ = 0;
+    widest_ = 0;
     setCount(QStringLiteral("0"));
     Searching = 0;
     Picture2->hide();
@@ -268,11 +279,16 @@ void WinSeek::Timer1_Timer() {
 
 void WinSeek::SetScrollBar() {
     runStep([&] {
-        const QFontMetricsF metrics(font());
-        double widest = 0;
-        for (int i = 0; i < lstFoundFiles->ListCount(); ++i)
-            widest = std::max(widest, metrics.horizontalAdvance(lstFoundFiles->List(i)));
-        lstFoundFiles->setHorizontalExtent(qRound(widest));
+        // The list only grows between clears: entries measured before keep
+        // their widths.
+        if (lstFoundFiles->ListCount() < measured_ || font() != widths_.font()) {
+            measured_ = 0;
+            widest_ = 0;
+            widths_ = filesearch::TextWidths(font());
+        }
+        for (; measured_ < lstFoundFiles->ListCount(); ++measured_)
+            widest_ = std::max(widest_, widths_.width(lstFoundFiles->List(measured_)));
+        lstFoundFiles->setHorizontalExtent(qRound(widest_));
     });
 }
 
@@ -359,17 +375,33 @@ void WinSeek::setCount(const QString& text) {
     lblCount->adjustSize();
 }
 
+// Inside the walk the labels are written when the window can next show
+// them: sizing a label to its text for every folder would cost more than
+// reading the folder.
+void WinSeek::setWalkStatus(const QString& text) { pendingStatus_ = text; }
+
+void WinSeek::showWalkLabels() {
+    if (pendingStatus_) {
+        setStatus(*pendingStatus_);
+        pendingStatus_.reset();
+    }
+    if (shownCount_ != foundCount_) {
+        shownCount_ = foundCount_;
+        setCount(filesearch::CountText(foundCount_));
+    }
+}
+
 bool WinSeek::yieldToEvents() {
     const int walk = walk_;
+    showWalkLabels();
     platform::events::pump(0);
     lastYield_ = nowMs();
     return Searching != 0 && isLoaded() && walk == walk_;
 }
 
-bool WinSeek::readSubfolder(const QString& path, folders::Listing& listing) {
-    folders::PendingRead read(path);
+bool WinSeek::waitForRead(folders::PendingRead& read, folders::Listing& listing) {
     const qint64 started = nowMs();
-    while (!read.wait(20)) {
+    while (!read.wait(static_cast<int>(YieldEveryMs))) {
         if (!yieldToEvents())
             return false;
         if (nowMs() - started >= folders::timeout()) {
@@ -386,46 +418,45 @@ bool WinSeek::listFolderFiles() {
     if (count == 0)
         return true;
     const QString folder = filList->Path();
-    const int before = foundCount_;
-    const auto showCount = [&] {
-        if (foundCount_ != before)
-            setCount(filesearch::CountText(foundCount_));
-    };
     for (int i = 0; i < count; ++i) {
-        if ((i & 63) == 63 && nowMs() - lastYield_ >= YieldEveryMs) {
-            showCount();
-            if (!yieldToEvents())
-                return false;
-        }
+        if ((i & 63) == 63 && nowMs() - lastYield_ >= YieldEveryMs && !yieldToEvents())
+            return false;
         try {
             lstFoundFiles->AddItem(filesearch::FoundPath(folder, filList->List(i)));
         } catch (const platform::Failure&) {
-            showCount();
+            showWalkLabels();
             MsgBox(filesearch::ListFullText(), platform::mb::Critical);
             Searching = 0;
             return false;
         }
         ++foundCount_;
     }
-    showCount();
     return true;
 }
 
 bool WinSeek::SearchFolderTree(const QString& backUp) {
     if (Searching != 0)
-        setStatus(filesearch::RunningText(dirList->Path()));
+        setWalkStatus(filesearch::RunningText(dirList->Path()));
     Searching = -1;
     if (nowMs() - lastYield_ >= YieldEveryMs && !yieldToEvents())
         return true;
     try {
-        for (int n = dirList->ListCount(); n > 0 && Searching == -1; --n) {
+        // The subfolders are read ahead, in the order they are walked, while
+        // the walk goes down the first of them.
+        const int count = dirList->ListCount();
+        std::vector<std::optional<folders::PendingRead>> reads(static_cast<size_t>(count));
+        for (int n = count; n > 0; --n)
+            if (!dirList->isLinked(n - 1))  // links to folders are not followed: no loop
+                reads[size_t(n - 1)].emplace(dirList->List(n - 1));
+        for (int n = count; n > 0 && Searching == -1; --n) {
             const QString parent = dirList->Path();
-            if (n > dirList->ListCount() || dirList->isLinked(n - 1))
-                continue;  // links to folders are not followed: no loop
+            if (n > dirList->ListCount() || !reads[size_t(n - 1)])
+                continue;
             const QString subfolder = dirList->List(n - 1);
             folders::Listing listing;
-            if (!readSubfolder(subfolder, listing))
+            if (!waitForRead(*reads[size_t(n - 1)], listing))
                 return true;
+            reads[size_t(n - 1)].reset();
             // A folder that cannot be read, or was entered before, is passed over.
             if (listing.error != 0 || !visited_.enter(listing.device, listing.inode))
                 continue;
@@ -439,11 +470,12 @@ bool WinSeek::SearchFolderTree(const QString& backUp) {
         if (!listFolderFiles())
             return true;
         if (Searching != 0)
-            setStatus(filesearch::RunningText(dirList->Path()));
+            setWalkStatus(filesearch::RunningText(dirList->Path()));
         if (!backUp.isEmpty()) {
             dirList->openListed(backUp, openedAbove_.back());
             return false;
         }
+        showWalkLabels();
         if (Searching == -1) {
             setStatus(filesearch::CompletedText());
             PlayEventSound(QStringLiteral("Dateisuche fertig"));

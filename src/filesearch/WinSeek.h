@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filesearch/SearchTexts.h"
+#include "filesearch/TextWidths.h"
 #include "find/DialogChrome.h"
 #include "platform/Controls.h"
 #include "platform/FileLists.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
 #include <vector>
 
 // The file search window: a folder and every folder below it searched for
@@ -81,11 +83,13 @@ private:
     void wireControls();
     void setStatus(const QString& text);
     void setCount(const QString& text);
+    void setWalkStatus(const QString& text);
+    void showWalkLabels();
     // Lets the event loop run; true while the walk may go on.
     bool yieldToEvents();
-    // Reads a subfolder while the window keeps handling events; an empty
-    // optional when the walk was abandoned meanwhile.
-    bool readSubfolder(const QString& path, platform::folders::Listing& listing);
+    // Waits for a subfolder's read while the window keeps handling events;
+    // false when the walk was abandoned meanwhile.
+    bool waitForRead(platform::folders::PendingRead& read, platform::folders::Listing& listing);
     // Adds the file list's names; false when the walk was abandoned.
     bool listFolderFiles();
     // Opens the highlighted folder of the folder list; false when none is
@@ -97,6 +101,12 @@ private:
     std::vector<platform::folders::Listing> openedAbove_;
     filesearch::VisitedFolders visited_;
     int foundCount_ = 0;
+    int shownCount_ = 0;
+    std::optional<QString> pendingStatus_;
+    // The entries measured for the horizontal extent, and the widest.
+    int measured_ = 0;
+    double widest_ = 0;
+    filesearch::TextWidths widths_{QFont()};
     // Counts walks; a new walk or an unload ends every older one.
     int walk_ = 0;
     qint64 lastYield_ = 0;

@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -255,23 +257,41 @@ struct PendingRead::Shared {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
+    std::atomic<bool> abandoned{false};
     Listing result;
 };
 
+namespace {
+
+// Reads run on pooled threads: a thread started for every folder costs more
+// than reading a small folder. A read that hangs keeps its thread; the pool
+// is large enough that others still run beside it.
+QThreadPool& readerPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(16, QThread::idealThreadCount() * 4));
+        return p;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
 PendingRead::PendingRead(const QString& path) : shared_(std::make_shared<Shared>()) {
     Reader reader = currentReader();
-    try {
-        std::thread([shared = shared_, reader, path] {
-            Listing listing = reader(path);
-            std::lock_guard lock(shared->mutex);
-            shared->result = std::move(listing);
-            shared->finished = true;
-            shared->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        shared_->result = reader(path);  // no thread to spare: read here
-        shared_->finished = true;
-    }
+    readerPool().start([shared = shared_, reader, path] {
+        // A read given up before it began is not started.
+        Listing listing = shared->abandoned ? Listing{} : reader(path);
+        std::lock_guard lock(shared->mutex);
+        shared->result = std::move(listing);
+        shared->finished = true;
+        shared->done.notify_all();
+    });
+}
+
+PendingRead::~PendingRead() {
+    if (shared_)
+        shared_->abandoned = true;
 }
 
 bool PendingRead::wait(int milliseconds) {
@@ -587,6 +607,17 @@ void DirListBox::rebuildRows() {
         const qsizetype slash = p.lastIndexOf(u'/');
         p = slash <= 0 ? QStringLiteral("/") : p.left(slash);
     }
+    // A hidden list (the search window's walk) builds its rows when they are
+    // next looked at.
+    rowsStale_ = true;
+    if (isVisible())
+        ensureRows();
+}
+
+void DirListBox::ensureRows() const {
+    if (!rowsStale_)
+        return;
+    rowsStale_ = false;
     QStringList texts;
     std::vector<QIcon> icons;
     const QIcon& open = openIcon_;
@@ -602,7 +633,12 @@ void DirListBox::rebuildRows() {
         icons.push_back(closed);
     }
     static_cast<RowsModel*>(model_)->setRows(std::move(texts), std::move(icons));
-    setCurrentRow(this, static_cast<int>(ancestors_.size()) - 1);
+    setCurrentRow(const_cast<DirListBox*>(this), static_cast<int>(ancestors_.size()) - 1);
+}
+
+void DirListBox::showEvent(QShowEvent* event) {
+    ensureRows();
+    QListView::showEvent(event);
 }
 
 int DirListBox::rowOfIndex(int index) const { return index + static_cast<int>(ancestors_.size()); }
@@ -610,12 +646,14 @@ int DirListBox::indexOfRow(int row) const { return row - static_cast<int>(ancest
 
 int DirListBox::ListIndex() const {
     ensureRead();
+    ensureRows();
     const int row = currentRowOf(this);
     return row < 0 ? -1 : indexOfRow(row);
 }
 
 void DirListBox::setListIndex(int index) {
     ensureRead();
+    ensureRows();
     if (index < -static_cast<int>(ancestors_.size()) || index >= ListCount())
         platform::raise(error::InvalidPropertyValue);
     if (index == ListIndex())
@@ -644,6 +682,7 @@ void DirListBox::Refresh() {
     const int index = read_ ? ListIndex() : -1;
     const QString chosen = index >= 0 ? List(index) : QString();
     read(path_, false);
+    ensureRows();
     if (!chosen.isEmpty())
         for (int i = 0; i < ListCount(); ++i)
             if (List(i) == chosen)
@@ -765,8 +804,20 @@ void FileListBox::filter(const QString& keepName) {
     for (const Entry& entry : all_)
         if (compiled.matches(entry.key))
             shown_ << entry.name;
+    // A hidden list (the search window's walk) builds its rows when they are
+    // next looked at.
+    keptRow_ = keepName.isEmpty() ? -1 : static_cast<int>(shown_.indexOf(keepName));
+    rowsStale_ = true;
+    if (isVisible())
+        ensureRows();
+}
+
+void FileListBox::ensureRows() const {
+    if (!rowsStale_)
+        return;
+    rowsStale_ = false;
     static_cast<RowsModel*>(model_)->setRows(shown_);
-    setCurrentRow(this, keepName.isEmpty() ? -1 : static_cast<int>(shown_.indexOf(keepName)));
+    setCurrentRow(const_cast<FileListBox*>(this), keptRow_);
 }
 
 void FileListBox::setPattern(const QString& pattern) {
@@ -782,6 +833,7 @@ void FileListBox::setPattern(const QString& pattern) {
 
 QString FileListBox::FileName() const {
     ensureRead();
+    ensureRows();
     const int row = currentRowOf(this);
     return row >= 0 && row < shown_.size() ? shown_[row] : QString();
 }
@@ -810,6 +862,7 @@ void FileListBox::setFileName(const QString& name) {
 
 int FileListBox::ListIndex() const {
     ensureRead();
+    ensureRows();
     return currentRowOf(this);
 }
 
@@ -835,11 +888,13 @@ QString FileListBox::List(int index) const {
 void FileListBox::Refresh() {
     const QString chosen = read_ ? FileName() : QString();
     read(path_);
+    ensureRows();
     if (!chosen.isEmpty())
         setCurrentRow(this, static_cast<int>(shown_.indexOf(chosen)));
 }
 
 void FileListBox::chooseRow(int row, bool emitClick) {
+    ensureRows();
     if (row == currentRowOf(this))
         return;
     setCurrentRow(this, row);
@@ -873,6 +928,7 @@ void FileListBox::keyPressEvent(QKeyEvent* event) {
 
 void FileListBox::showEvent(QShowEvent* event) {
     ensureRead();
+    ensureRows();
     QListView::showEvent(event);
 }
 

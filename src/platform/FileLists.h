@@ -54,6 +54,9 @@ Listing readWithin(const QString& path, int timeoutMs);
 class PendingRead {
 public:
     explicit PendingRead(const QString& path);
+    ~PendingRead();
+    PendingRead(PendingRead&&) = default;
+    PendingRead& operator=(PendingRead&&) = default;
     // Waits at most `milliseconds`; true once the read has finished.
     bool wait(int milliseconds);
     // The listing of a finished read (once).
@@ -176,9 +179,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ensureRead() const;
+    void ensureRows() const;
     void read(const QString& path, bool emitChange);
     void take(const QString& path, folders::Listing listing, bool emitChange);
     void rebuildRows();
@@ -190,6 +195,7 @@ private:
     QStringList ancestors_;  // root first, the current folder last
     mutable folders::Listing listing_;  // folders sorted
     mutable bool read_ = false;
+    mutable bool rowsStale_ = false;
     QAbstractItemModel* model_;
     QIcon openIcon_;
     QIcon closedIcon_;
@@ -250,6 +256,7 @@ private:
     // Makes a folder's files the list, sorted, and shows those that match.
     void take(QStringList& files);
     void filter(const QString& keepName);
+    void ensureRows() const;
     void chooseRow(int row, bool emitClick);
 
     QString path_;
@@ -257,6 +264,8 @@ private:
     mutable bool read_ = false;
     mutable std::vector<Entry> all_;  // sorted
     mutable QStringList shown_;
+    mutable bool rowsStale_ = false;
+    int keptRow_ = -1;
     QAbstractItemModel* model_;
 };
 

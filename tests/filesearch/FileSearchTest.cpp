@@ -216,23 +216,30 @@ TEST_F(FileSearch, StopEndsTheWalkAtOnceAndFoundFilesStillOpen) {
         file(QStringLiteral("C/D/E%1/f.txt").arg(i, 2, 10, QChar(u'0')), "tief");
     WinSeek& w = open(root);
     typePattern(w, QStringLiteral("*.txt"));
-    // The stop arrives while the walk waits for its eighth folder, a slow one.
-    std::atomic<int> reads{0};
-    platform::folders::setReader([&](const QString& path) {
-        if (++reads == 8) {
-            QMetaObject::invokeMethod(w.cmdExit, [&w] { QTest::mouseClick(w.cmdExit, Qt::LeftButton); },
-                                      Qt::QueuedConnection);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+    // The stop is pressed once three paths are listed; the folders E00 to
+    // E09 answer slowly, so the walk lets the window handle it while it waits.
+    platform::folders::setReader([](const QString& path) {
+        if (path.contains(QStringLiteral("/E0")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
         return platform::folders::readFolder(path);
+    });
+    int listedAtStop = -1;
+    QObject::connect(w.lstFoundFiles->model(), &QAbstractItemModel::rowsInserted, &w, [&] {
+        if (w.lstFoundFiles->ListCount() == 3)
+            QMetaObject::invokeMethod(w.cmdExit, [&] {
+                listedAtStop = w.lstFoundFiles->ListCount();
+                QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+            }, Qt::QueuedConnection);
     });
     sounds.clear();
     clickSearch(w);
     platform::folders::setReader({});
+    QObject::disconnect(w.lstFoundFiles->model(), nullptr, &w, nullptr);
 
     const QStringList found = rows(*w.lstFoundFiles);
-    EXPECT_GT(found.size(), 0);
+    ASSERT_GE(found.size(), 3);
     EXPECT_LT(found.size(), 24);
+    EXPECT_EQ(found.size(), listedAtStop);
     for (int i = 0; i < found.size(); ++i)
         EXPECT_EQ(found[i], root + QStringLiteral("/C/D/E%1/f.txt").arg(19 - i, 2, 10, QChar(u'0')));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Suche abgebrochen."));
