@@ -149,13 +149,7 @@ void WinSeek::resetToDesign() {
     ++walk_;
     Chrome->GrabX = 0;
     Chrome->GrabY = 0;
-    lstFoundFiles->Clear();
-    foundCount_ = 0;
-    shownCount_ = 0;
-    pendingStatus_.reset();
-    measured_ = 0;
-    widest_ = 0;
-    setCount(QStringLiteral("0"));
+    emptyFoundList();
     setStatus({});
     cmdSearch->setText(SearchCaption);
     cmdSearch->setEnabled(true);
@@ -240,7 +234,7 @@ void WinSeek::cmdExit_Click() {
     SetScrollBar();
 }
 
-void WinSeek::ResetFileSearch() {
+void WinSeek::emptyFoundList() {
     lstFoundFiles->Clear();
     foundCount_ = 0;
     shownCount_ = 0;
@@ -248,6 +242,10 @@ void WinSeek::ResetFileSearch() {
     measured_ = 0;
     widest_ = 0;
     setCount(QStringLiteral("0"));
+}
+
+void WinSeek::ResetFileSearch() {
+    emptyFoundList();
     Searching = 0;
     Picture2->hide();
     SearchDone = 0;

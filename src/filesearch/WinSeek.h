@@ -20,7 +20,7 @@
 // files whose names match the pattern(s); a double click on a found path
 // opens it in the editor. Modal; a themed dialog (DialogChrome) with two
 // ordinary buttons. The walk goes through the window's own folder and file
-// lists, depth first, yielding to the event loop once per folder.
+// lists, depth first, letting the window handle events about every 20 ms.
 class WinSeek : public platform::Form {
     Q_OBJECT
 
@@ -81,6 +81,8 @@ protected:
 private:
     void buildControls();
     void wireControls();
+    // The found list, its count and its measured width back to empty.
+    void emptyFoundList();
     void setStatus(const QString& text);
     void setCount(const QString& text);
     void setWalkStatus(const QString& text);
