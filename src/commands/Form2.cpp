@@ -56,11 +56,13 @@ void Form2::buildMenus() {
     NewDir = new QMenu(QStringLiteral("Ordner"), this);
     NewDir->setObjectName(QStringLiteral("NewDir"));
     SFile = item(NewDir, QStringLiteral("SFile"), QStringLiteral("Datei &suchen"));
+    connect(SFile, &QAction::triggered, this, [] { platform::instanceOf<MainScreen>().SFile_Click(); });
     NewDirectory = item(NewDir, QStringLiteral("NewDirectory"), QStringLiteral("&Neuer Ordner"));
 
     NewFile = new QMenu(QStringLiteral("Dateien"), this);
     NewFile->setObjectName(QStringLiteral("NewFile"));
     SearchFile = item(NewFile, QStringLiteral("SearchFile"), QStringLiteral("Datei &suchen"));
+    connect(SearchFile, &QAction::triggered, this, [] { platform::instanceOf<MainScreen>().SearchFile_Click(); });
     NewFolder = item(NewFile, QStringLiteral("NewFolder"), QStringLiteral("&Neuer Ordner"));
     mnuDeleteFile = item(NewFile, QStringLiteral("mnuDeleteFile"), QStringLiteral("Datei &löschen"));
     dd = item(NewFile, QStringLiteral("dd"), QStringLiteral("-"));

@@ -3,6 +3,7 @@
 #include "platform/Failure.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/TextCase.h"
 #include "platform/Twips.h"
 
@@ -13,6 +14,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -191,12 +194,17 @@ namespace folders {
 
 Listing readFolder(const QString& path) {
     Listing out;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         out.error = numberForErrno(errno);
         out.reason = errorDescription(out.error);
         return out;
+    }
+    struct stat self;
+    if (::fstat(fd, &self) == 0) {
+        out.device = static_cast<quint64>(self.st_dev);
+        out.inode = static_cast<quint64>(self.st_ino);
     }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -219,50 +227,93 @@ Listing readFolder(const QString& path) {
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         unsigned char type = entry->d_type;
+        bool link = type == DT_LNK;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            link = S_ISLNK(st.st_mode);
+        }
         // Links are listed as what they point to; a broken one is left out.
-        if (type == DT_UNKNOWN || type == DT_LNK) {
+        if (type == DT_UNKNOWN || link) {
             struct stat st;
             if (::fstatat(fd, name, &st, 0) != 0)
                 continue;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (type == DT_REG)
-            out.files << QFile::decodeName(name);
-        else if (type == DT_DIR)
-            out.folders << QFile::decodeName(name);
+        if (type == DT_REG) {
+            out.files << pathFromNative(name);
+        } else if (type == DT_DIR) {
+            out.folders << pathFromNative(name);
+            if (link)
+                out.linkedFolders << out.folders.back();
+        }
     }
     ::closedir(dir);
     return out;
 }
 
-Listing readWithin(const QString& path, int timeoutMs) {
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        Listing result;
-    };
-    auto shared = std::make_shared<Shared>();
+struct PendingRead::Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::atomic<bool> abandoned{false};
+    Listing result;
+};
+
+namespace {
+
+// Reads run on pooled threads: a thread started for every folder costs more
+// than reading a small folder. A read that hangs keeps its thread; the pool
+// is large enough that others still run beside it.
+QThreadPool& readerPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(16, QThread::idealThreadCount() * 4));
+        return p;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+PendingRead::PendingRead(const QString& path) : shared_(std::make_shared<Shared>()) {
     Reader reader = currentReader();
-    try {
-        std::thread([shared, reader, path] {
-            Listing listing = reader(path);
-            std::lock_guard lock(shared->mutex);
-            shared->result = std::move(listing);
-            shared->finished = true;
-            shared->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return reader(path);  // no thread to spare: read here
-    }
-    std::unique_lock lock(shared->mutex);
-    if (!shared->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return shared->finished; })) {
+    readerPool().start([shared = shared_, reader, path] {
+        // A read given up before it began is not started.
+        Listing listing = shared->abandoned ? Listing{} : reader(path);
+        std::lock_guard lock(shared->mutex);
+        shared->result = std::move(listing);
+        shared->finished = true;
+        shared->done.notify_all();
+    });
+}
+
+PendingRead::~PendingRead() {
+    if (shared_)
+        shared_->abandoned = true;
+}
+
+bool PendingRead::wait(int milliseconds) {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->done.wait_for(lock, std::chrono::milliseconds(std::max(0, milliseconds)),
+                                  [&] { return shared_->finished; });
+}
+
+Listing PendingRead::take() {
+    std::lock_guard lock(shared_->mutex);
+    return std::move(shared_->result);
+}
+
+Listing readWithin(const QString& path, int timeoutMs) {
+    PendingRead read(path);
+    if (!read.wait(timeoutMs)) {
         Listing late;
         late.error = error::DiskNotReady;
         late.reason = NotReadyText;
         return late;
     }
-    return std::move(shared->result);
+    return read.take();
 }
 
 void setReader(Reader reader) {
@@ -308,7 +359,7 @@ QString unescape(const QByteArray& field) {
         }
         out += field[i];
     }
-    return QFile::decodeName(out);
+    return pathFromNative(out);
 }
 
 bool pseudoType(const QString& type) {
@@ -475,7 +526,11 @@ void DriveListBox::onIndexChanged(int index) {
 
 // ================================================================ DirListBox
 
-DirListBox::DirListBox(QWidget* parent) : QListView(parent), model_(new RowsModel(this)) {
+DirListBox::DirListBox(QWidget* parent)
+    : QListView(parent),
+      model_(new RowsModel(this)),
+      openIcon_(style()->standardIcon(QStyle::SP_DirOpenIcon)),
+      closedIcon_(style()->standardIcon(QStyle::SP_DirClosedIcon)) {
     setUpListView(this, model_);
     path_ = folders::normalPath(QDir::currentPath());
     ancestors_.clear();
@@ -513,13 +568,34 @@ void DirListBox::read(const QString& path, bool emitChange) {
     // An unreadable folder is still a place to be: its files list reports it.
     if (listing.error != 0 && listing.error != error::PermissionDenied)
         fail(listing.error, listing.reason);
+    take(path, std::move(listing), emitChange);
+}
+
+void DirListBox::take(const QString& path, folders::Listing listing, bool emitChange) {
     path_ = path;
-    subfolders_ = std::move(listing.folders);
-    sortByName(subfolders_);
+    listing_ = std::move(listing);
+    sortByName(listing_.folders);
     read_ = true;
     rebuildRows();
     if (emitChange)
         emit Change();
+}
+
+void DirListBox::openListed(const QString& path, folders::Listing listing) {
+    const QString target = folders::normalPath(path);
+    take(target, std::move(listing), target != path_);
+}
+
+const folders::Listing& DirListBox::listing() const {
+    ensureRead();
+    return listing_;
+}
+
+bool DirListBox::isLinked(int index) const {
+    ensureRead();
+    if (listing_.linkedFolders.isEmpty() || index < 0 || index >= listing_.folders.size())
+        return false;
+    return listing_.linkedFolders.contains(listing_.folders[index]);
 }
 
 void DirListBox::rebuildRows() {
@@ -531,22 +607,38 @@ void DirListBox::rebuildRows() {
         const qsizetype slash = p.lastIndexOf(u'/');
         p = slash <= 0 ? QStringLiteral("/") : p.left(slash);
     }
+    // A hidden list (the search window's walk) builds its rows when they are
+    // next looked at.
+    rowsStale_ = true;
+    if (isVisible())
+        ensureRows();
+}
+
+void DirListBox::ensureRows() const {
+    if (!rowsStale_)
+        return;
+    rowsStale_ = false;
     QStringList texts;
     std::vector<QIcon> icons;
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon& open = openIcon_;
+    const QIcon& closed = closedIcon_;
     for (qsizetype depth = 0; depth < ancestors_.size(); ++depth) {
         const QString& p = ancestors_[depth];
         texts << QString(depth * 2, u' ') + (p == u"/" ? p : p.mid(p.lastIndexOf(u'/') + 1));
         icons.push_back(open);
     }
     const QString indent(ancestors_.size() * 2, u' ');
-    for (const QString& name : std::as_const(subfolders_)) {
+    for (const QString& name : std::as_const(listing_.folders)) {
         texts << indent + name;
         icons.push_back(closed);
     }
     static_cast<RowsModel*>(model_)->setRows(std::move(texts), std::move(icons));
-    setCurrentRow(this, static_cast<int>(ancestors_.size()) - 1);
+    setCurrentRow(const_cast<DirListBox*>(this), static_cast<int>(ancestors_.size()) - 1);
+}
+
+void DirListBox::showEvent(QShowEvent* event) {
+    ensureRows();
+    QListView::showEvent(event);
 }
 
 int DirListBox::rowOfIndex(int index) const { return index + static_cast<int>(ancestors_.size()); }
@@ -554,12 +646,14 @@ int DirListBox::indexOfRow(int row) const { return row - static_cast<int>(ancest
 
 int DirListBox::ListIndex() const {
     ensureRead();
+    ensureRows();
     const int row = currentRowOf(this);
     return row < 0 ? -1 : indexOfRow(row);
 }
 
 void DirListBox::setListIndex(int index) {
     ensureRead();
+    ensureRows();
     if (index < -static_cast<int>(ancestors_.size()) || index >= ListCount())
         platform::raise(error::InvalidPropertyValue);
     if (index == ListIndex())
@@ -570,17 +664,17 @@ void DirListBox::setListIndex(int index) {
 
 int DirListBox::ListCount() const {
     ensureRead();
-    return static_cast<int>(subfolders_.size());
+    return static_cast<int>(listing_.folders.size());
 }
 
 QString DirListBox::List(int index) const {
     ensureRead();
     const int row = rowOfIndex(index);
-    if (row < 0 || row >= ancestors_.size() + subfolders_.size())
+    if (row < 0 || row >= ancestors_.size() + listing_.folders.size())
         fail(error::InvalidArrayIndex, BadIndexText);
     if (row < ancestors_.size())
         return ancestors_[row];
-    const QString& name = subfolders_[row - ancestors_.size()];
+    const QString& name = listing_.folders[row - ancestors_.size()];
     return path_ == u"/" ? u'/' + name : path_ + u'/' + name;
 }
 
@@ -588,6 +682,7 @@ void DirListBox::Refresh() {
     const int index = read_ ? ListIndex() : -1;
     const QString chosen = index >= 0 ? List(index) : QString();
     read(path_, false);
+    ensureRows();
     if (!chosen.isEmpty())
         for (int i = 0; i < ListCount(); ++i)
             if (List(i) == chosen)
@@ -682,6 +777,14 @@ void FileListBox::read(const QString& path) {
         fail(listing.error, listing.reason);
 }
 
+void FileListBox::takeFiles(const QString& path, QStringList files) {
+    const QString old = path_;
+    path_ = folders::normalPath(path);
+    take(files);
+    if (path_ != old)
+        emit PathChange();
+}
+
 void FileListBox::take(QStringList& files) {
     all_.clear();
     all_.reserve(static_cast<size_t>(files.size()));
@@ -701,8 +804,20 @@ void FileListBox::filter(const QString& keepName) {
     for (const Entry& entry : all_)
         if (compiled.matches(entry.key))
             shown_ << entry.name;
+    // A hidden list (the search window's walk) builds its rows when they are
+    // next looked at.
+    keptRow_ = keepName.isEmpty() ? -1 : static_cast<int>(shown_.indexOf(keepName));
+    rowsStale_ = true;
+    if (isVisible())
+        ensureRows();
+}
+
+void FileListBox::ensureRows() const {
+    if (!rowsStale_)
+        return;
+    rowsStale_ = false;
     static_cast<RowsModel*>(model_)->setRows(shown_);
-    setCurrentRow(this, keepName.isEmpty() ? -1 : static_cast<int>(shown_.indexOf(keepName)));
+    setCurrentRow(const_cast<FileListBox*>(this), keptRow_);
 }
 
 void FileListBox::setPattern(const QString& pattern) {
@@ -718,6 +833,7 @@ void FileListBox::setPattern(const QString& pattern) {
 
 QString FileListBox::FileName() const {
     ensureRead();
+    ensureRows();
     const int row = currentRowOf(this);
     return row >= 0 && row < shown_.size() ? shown_[row] : QString();
 }
@@ -746,6 +862,7 @@ void FileListBox::setFileName(const QString& name) {
 
 int FileListBox::ListIndex() const {
     ensureRead();
+    ensureRows();
     return currentRowOf(this);
 }
 
@@ -771,11 +888,13 @@ QString FileListBox::List(int index) const {
 void FileListBox::Refresh() {
     const QString chosen = read_ ? FileName() : QString();
     read(path_);
+    ensureRows();
     if (!chosen.isEmpty())
         setCurrentRow(this, static_cast<int>(shown_.indexOf(chosen)));
 }
 
 void FileListBox::chooseRow(int row, bool emitClick) {
+    ensureRows();
     if (row == currentRowOf(this))
         return;
     setCurrentRow(this, row);
@@ -809,6 +928,7 @@ void FileListBox::keyPressEvent(QKeyEvent* event) {
 
 void FileListBox::showEvent(QShowEvent* event) {
     ensureRead();
+    ensureRows();
     QListView::showEvent(event);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QComboBox>
+#include <QIcon>
 #include <QListView>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAbstractItemModel;
@@ -25,11 +27,15 @@ inline constexpr int InvalidArrayIndex = 381;
 namespace folders {
 
 // What one read of a folder found: regular files (symbolic links to them
-// included) and folders, neither sorted. `error` is 0 on success, else the
-// failure's number with `reason` its German text.
+// included) and folders, neither sorted; which of the folders are symbolic
+// links; and the folder's identity on its file system. `error` is 0 on
+// success, else the failure's number with `reason` its German text.
 struct Listing {
     QStringList files;
     QStringList folders;
+    QStringList linkedFolders;
+    quint64 device = 0;
+    quint64 inode = 0;
     int error = 0;
     QString reason;
 };
@@ -42,6 +48,24 @@ Listing readFolder(const QString& path);
 // on a mount that does not answer fails with 71 instead of freezing the
 // window. The abandoned read finishes (or hangs) on its own.
 Listing readWithin(const QString& path, int timeoutMs);
+
+// A read under way on a worker thread, for callers that keep handling
+// events while they wait. Dropping it abandons the read.
+class PendingRead {
+public:
+    explicit PendingRead(const QString& path);
+    ~PendingRead();
+    PendingRead(PendingRead&&) = default;
+    PendingRead& operator=(PendingRead&&) = default;
+    // Waits at most `milliseconds`; true once the read has finished.
+    bool wait(int milliseconds);
+    // The listing of a finished read (once).
+    Listing take();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
 
 // Tests put a reader of their own in place (an empty one restores the real
 // reader) and may shorten the wait.
@@ -137,6 +161,14 @@ public:
     // The full path of a row; 381 outside -depth - 1 to ListCount - 1.
     QString List(int index) const;
     void Refresh();
+    // Opens a folder read elsewhere, without reading it again; raises Change
+    // when the path is new.
+    void openListed(const QString& path, folders::Listing listing);
+    // The last read of the open folder, its files included (subfolders in
+    // the list's order).
+    const folders::Listing& listing() const;
+    // Whether subfolder `index` (0 to ListCount - 1) is a symbolic link.
+    bool isLinked(int index) const;
 
 signals:
     void Change();
@@ -147,10 +179,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ensureRead() const;
+    void ensureRows() const;
     void read(const QString& path, bool emitChange);
+    void take(const QString& path, folders::Listing listing, bool emitChange);
     void rebuildRows();
     int rowOfIndex(int index) const;
     int indexOfRow(int row) const;
@@ -158,9 +193,12 @@ private:
 
     QString path_;
     QStringList ancestors_;  // root first, the current folder last
-    mutable QStringList subfolders_;
+    mutable folders::Listing listing_;  // folders sorted
     mutable bool read_ = false;
+    mutable bool rowsStale_ = false;
     QAbstractItemModel* model_;
+    QIcon openIcon_;
+    QIcon closedIcon_;
 };
 
 // The file list: the files of `Path` that match `Pattern`, sorted by name
@@ -192,6 +230,8 @@ public:
     QString List(int index) const;
     // Reads the folder again; the chosen file stays chosen when still listed.
     void Refresh();
+    // Shows the files of a folder read elsewhere, without reading it again.
+    void takeFiles(const QString& path, QStringList files);
 
 signals:
     void Click();
@@ -216,6 +256,7 @@ private:
     // Makes a folder's files the list, sorted, and shows those that match.
     void take(QStringList& files);
     void filter(const QString& keepName);
+    void ensureRows() const;
     void chooseRow(int row, bool emitClick);
 
     QString path_;
@@ -223,6 +264,8 @@ private:
     mutable bool read_ = false;
     mutable std::vector<Entry> all_;  // sorted
     mutable QStringList shown_;
+    mutable bool rowsStale_ = false;
+    int keptRow_ = -1;
     QAbstractItemModel* model_;
 };
 

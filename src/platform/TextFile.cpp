@@ -3,6 +3,7 @@
 #include "encoding/EncodedTag.h"
 #include "platform/CodePage.h"
 #include "platform/Failure.h"
+#include "platform/NativePath.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -520,7 +521,7 @@ void syncFolder(const QByteArray& folder) {
 }  // namespace
 
 Loaded load(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     if (native.isEmpty())
         raise(error::FileNotFound);
     // Looked at before opening, so that no device or pipe is ever opened.
@@ -558,7 +559,7 @@ QByteArray encode(const QByteArray& utf8, const Format& format, Format* written)
 
 void save(const QString& path, const QByteArray& utf8, const Format& format, Format* written) {
     qint64 allowance = std::exchange(injectedFailureAfter, NoInjection);
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     if (native.isEmpty())
         raise(error::PathNotFound);
 
@@ -601,7 +602,7 @@ void save(const QString& path, const QByteArray& utf8, const Format& format, For
 }
 
 bool probe(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     struct stat st;
     if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;

@@ -719,6 +719,10 @@ private:
 
 public:
     // File search.
+    // The "Datei suchen" items of the file panel's folder and file menus:
+    // the search window on the panel's folder with the filter's pattern.
+    void SFile_Click();
+    void SearchFile_Click();
 
 public:
     // System information and about box.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QString>
+
+namespace filesearch {
+
+// Widths of texts in one font, summed from the widths of their characters,
+// each measured once. Shaping every path of a long list anew would cost more
+// than the search that found them; a path's width needs no kerning.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont& font) : font_(font), metrics_(font) {}
+
+    const QFont& font() const { return font_; }
+    double width(const QString& text);
+
+private:
+    QFont font_;
+    QFontMetricsF metrics_;
+    QHash<char32_t, double> advances_;
+};
+
+}  // namespace filesearch

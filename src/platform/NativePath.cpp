@@ -1,0 +1,96 @@
+#include "platform/NativePath.h"
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t EscapeBase = 0xDC00;
+
+// Length of the valid UTF-8 sequence at `p` (1 to 4), or 0.
+int validSequence(const unsigned char* p, const unsigned char* end) {
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2, code = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3, code = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4, code = c & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and codes past Unicode are not valid.
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+}  // namespace
+
+QString pathFromNative(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    // The common case costs one check.
+    bool valid = true;
+    for (const unsigned char* q = p; q < end;) {
+        const int n = validSequence(q, end);
+        if (n == 0) {
+            valid = false;
+            break;
+        }
+        q += n;
+    }
+    if (valid)
+        return QString::fromUtf8(bytes);
+    QString out;
+    out.reserve(bytes.size());
+    while (p < end) {
+        const int n = validSequence(p, end);
+        if (n == 0) {
+            out += QChar(static_cast<char16_t>(EscapeBase + *p));
+            ++p;
+        } else {
+            out += QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+    }
+    return out;
+}
+
+QString pathFromNative(const char* bytes) { return pathFromNative(QByteArray::fromRawData(bytes, qsizetype(std::strlen(bytes)))); }
+
+QByteArray nativePath(const QString& path) {
+    // A low surrogate that ends a pair is part of a real character.
+    const auto escapeAt = [&path](qsizetype i) {
+        const char16_t c = path[i].unicode();
+        return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF && (i == 0 || !path[i - 1].isHighSurrogate());
+    };
+    QByteArray out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (!escapeAt(i))
+            continue;
+        out += QStringView(path).mid(start, i - start).toUtf8();
+        out += static_cast<char>(path[i].unicode() - EscapeBase);
+        start = i + 1;
+    }
+    if (start == 0)
+        return path.toUtf8();
+    out += QStringView(path).mid(start).toUtf8();
+    return out;
+}
+
+}  // namespace platform
