@@ -101,9 +101,9 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     runStep([&] { m.Text2->setSelStrikeThru(false); });
     splash.addProgressMark();
     runStep([&] { m.Text2->setSelUnderline(false); });
-    runStep([&] { m.Text2->setBackColor(static_cast<quint32>(SettingNumber(Optionen, QStringLiteral("BackColor"), back))); });
+    runStep([&] { m.Text2->setBackColor(ColourSetting(Optionen, QStringLiteral("BackColor"), back)); });
     splash.addProgressMark();
-    runStep([&] { m.Text2->setSelColor(static_cast<quint32>(SettingNumber(Optionen, QStringLiteral("ForeColor"), fore))); });
+    runStep([&] { m.Text2->setSelColor(ColourSetting(Optionen, QStringLiteral("ForeColor"), fore)); });
 }
 
 void enableEndAndShow() {
