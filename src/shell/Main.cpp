@@ -115,6 +115,11 @@ void enableEndAndShow() {
 }  // namespace
 
 void Main(const QString& commandLine) {
+    platform::settings::setRefusalNotice([](const QString& path) {
+        MsgBox(path + QChar(13) + QStringLiteral("Die Einstellungen können nicht gespeichert werden, denn dies ist keine gewöhnliche Datei.")
+                   + QChar(13) + QChar(13) + QStringLiteral("Tolvendi arbeitet mit den Standardeinstellungen."),
+               platform::mb::Exclamation);
+    });
     frmSplash& splash = platform::instanceOf<frmSplash>();
     showSplash(splash);
 
