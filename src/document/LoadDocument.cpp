@@ -27,6 +27,8 @@ QString cannotOpenText(const QString& path) {
 // A file too large for the memory the machine can spare is named as such:
 // the usual text would send the user looking for a missing file.
 QString readFailureText(const QString& path, const platform::Failure& failure) {
+    if (platform::textfile::isTooLarge(failure))
+        return path + CR + failure.Description();
     if (failure.Number() == platform::error::OutOfMemory)
         return path + CR + QStringLiteral("Die Datei ist zu groß für den freien Arbeitsspeicher.") + CR + CR
                + QStringLiteral("Schließen Sie andere Programme und versuchen Sie es erneut.");

@@ -3,6 +3,7 @@
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramEnd.h"
+#include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
 
@@ -49,11 +50,15 @@ QString MainScreen::ownSaveTarget() const {
 }
 
 bool MainScreen::writeDocument(const QString& path) {
+    // The name now leads to another file than the one loaded or saved (a
+    // link planted meanwhile): that file is not replaced without a question.
+    if (Text2->leadsElsewhere(path) && !ConfirmReplace(path))
+        return false;
     try {
         Text2->SaveFile(path);
     } catch (const platform::Failure& failure) {
         MsgBox(failure.Description() + QStringLiteral(".") + QChar(10)
-                   + QStringLiteral("Die Datei könnte schreibgeschützt sein."),
+                   + platform::textfile::saveFailureHint(failure),
                platform::mb::Critical, QStringLiteral("Fehler beim Speichern der Datei"));
         return false;
     }

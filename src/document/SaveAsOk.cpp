@@ -4,6 +4,7 @@
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
 #include "platform/RichEdit.h"
+#include "platform/TextFile.h"
 #include "shell/Funktionen.h"
 
 #include <QFileInfo>
@@ -26,6 +27,13 @@ bool somethingAt(const QString& path) {
 
 }  // namespace
 
+bool MainScreen::ConfirmReplace(const QString& path) {
+    return platform::MsgBox(path + LF + QStringLiteral("Diese Datei ist bereits vorhanden.") + LF + LF
+                                + QStringLiteral("Vorhandene Datei ersetzen?"),
+                            mb::YesNo | mb::Exclamation | mb::DefaultButton2, QStringLiteral("Speichern als"))
+           == mb::Yes;
+}
+
 void MainScreen::Command3_Click() {
     if (Dateiname->text().isEmpty() || savePanelClosing_) {
         PlayEventSound(QStringLiteral("Button offline"));
@@ -44,21 +52,15 @@ void MainScreen::Command3_Click() {
     RefreshSettingCopies();
     const QString path = PathInFolder(name, Dir1->Path());
 
-    if (somethingAt(path)) {
-        const int answer = platform::MsgBox(path + LF + QStringLiteral("Diese Datei ist bereits vorhanden.") + LF + LF
-                                                + QStringLiteral("Vorhandene Datei ersetzen?"),
-                                            mb::YesNo | mb::Exclamation | mb::DefaultButton2,
-                                            QStringLiteral("Speichern als"));
-        if (answer != mb::Yes)
-            return;
-    }
+    if (somethingAt(path) && !ConfirmReplace(path))
+        return;
 
     // A folder, pipe or device at the path is refused by the write itself.
     try {
         Text2->SaveFile(path);
     } catch (const platform::Failure& failure) {
         platform::MsgBox(path + CR + QStringLiteral("Fehler beim Speichern der Datei.") + CR + failure.Description()
-                             + u'.' + CR + CR + QStringLiteral("Die Datei könnte schreibgeschützt sein."),
+                             + u'.' + CR + CR + platform::textfile::saveFailureHint(failure),
                          mb::Critical, QStringLiteral("Fehler beim Speichern"));
         return;
     }

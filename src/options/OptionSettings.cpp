@@ -18,11 +18,12 @@ double number(const OptionKey& key) {
 bool isOne(const OptionKey& key) { return number(key) == 1; }
 
 quint32 colour(const OptionKey& key) {
-    const double v = std::nearbyint(number(key));
-    // Taken modulo 2^32 as the 32-bit colour it was written from.
-    const double wrapped = std::fmod(v, 4294967296.0);
-    const auto bits = static_cast<quint32>(static_cast<qint64>(wrapped < 0 ? wrapped + 4294967296.0 : wrapped));
-    return bits & 0xFFFFFFu;
+    double v = std::nearbyint(number(key));
+    // Range first, on the number: a colour outside 32 bits is no colour, and
+    // a cast of it would be undefined.
+    if (!(v >= -2147483648.0 && v <= 4294967295.0))
+        v = platform::numbers::settingNumber(key.fallback(), 0);
+    return quint32(qint64(v) & 0xFFFFFF);
 }
 
 double fontSizeFromText(const QString& text) {

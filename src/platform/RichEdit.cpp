@@ -5,6 +5,7 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <QFileInfo>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
@@ -1129,6 +1130,7 @@ void RichEdit::LoadFile(const QString& path) {
     replaceAll(loaded.utf8, lineEnd);
     format_ = loaded.format;
     fileName_ = path;
+    identity_ = loaded.identity;
     loadedBytes_ = loaded.utf8;
     loadedCounter_ = changeCounter();
 }
@@ -1142,11 +1144,23 @@ void RichEdit::SaveFile(const QString& path) {
     textfile::save(path, bytes, format_, &written);
     format_ = written;
     fileName_ = path;
+    identity_ = textfile::identify(path);
 }
 
 QString RichEdit::FileName() const { return fileName_; }
 
-void RichEdit::setFileName(const QString& path) { fileName_ = path; }
+void RichEdit::setFileName(const QString& path) {
+    if (path != fileName_)
+        identity_ = {};
+    fileName_ = path;
+}
+
+bool RichEdit::leadsElsewhere(const QString& path) const {
+    if (path != fileName_ || !identity_.known)
+        return false;
+    const textfile::Identity now = textfile::identify(path);
+    return now.known ? now != identity_ : QFileInfo(path).isSymLink();
+}
 
 textfile::Format RichEdit::format() const { return format_; }
 

@@ -81,6 +81,9 @@ public:
     // Gives the editor the input focus; hidden or disabled: Failure 5.
     void SetFocus();
 
+    // Whether the path, being the file last loaded or saved, now leads to
+    // another file or has become (or stopped being) a symbolic link.
+    bool leadsElsewhere(const QString& path) const;
     textfile::Format format() const;
     void setFormat(const textfile::Format& format);
     // Empties the editor as a new document: UTF-8 without BOM, LF line ends.
@@ -155,6 +158,7 @@ private:
     mutable QByteArray loadedBytes_;
     quint64 loadedCounter_ = 0;
     textfile::Format format_;
+    textfile::Identity identity_;
     LineEnd lineEnd_ = LineEnd::Lf;
 
     QString fontName_ = QStringLiteral("MS Sans Serif");

@@ -2,31 +2,47 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringConverter>
-#include <QTextStream>
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::settings {
 namespace {
+
+constexpr int MaxLinkHops = 40;
 
 struct Entry {
     QString key;
     QString value;
 };
 
+// Entries in the order they were first written, found by their folded name:
+// a file of many keys loads in time proportional to its size.
 struct Section {
     QString name;
     std::vector<Entry> entries;
+    QHash<QString, std::size_t> index;
 };
 
 struct Store {
     QString folder;
     bool loaded = false;
+    // The file is not a regular file (or leads to none): it is never opened
+    // or written, and the program runs on what it holds in memory.
+    bool refused = false;
+    bool refusalTold = false;
+    std::function<void(const QString&)> refusalNotice;
     std::vector<Section> sections;
+    QHash<QString, std::size_t> index;
 };
 
 Store& store() {
@@ -35,9 +51,7 @@ Store& store() {
 }
 
 // Sections and keys compare without regard to case, as the registry does.
-bool sameName(const QString& a, const QString& b) {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
+QString folded(const QString& name) { return name.toCaseFolded(); }
 
 QString defaultFolder() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -87,17 +101,113 @@ QString unescape(const QString& text) {
 }
 
 Section* findSection(const QString& name) {
-    for (Section& s : store().sections)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    Store& s = store();
+    const auto found = s.index.constFind(folded(name));
+    return found == s.index.cend() ? nullptr : &s.sections[*found];
+}
+
+Section& addSection(const QString& name) {
+    Store& s = store();
+    s.index.insert(folded(name), s.sections.size());
+    s.sections.push_back({name, {}, {}});
+    return s.sections.back();
 }
 
 Entry* findEntry(Section& section, const QString& key) {
-    for (Entry& e : section.entries)
-        if (sameName(e.key, key))
-            return &e;
-    return nullptr;
+    const auto found = section.index.constFind(folded(key));
+    return found == section.index.cend() ? nullptr : &section.entries[*found];
+}
+
+void setEntry(Section& section, const QString& key, const QString& value) {
+    if (Entry* e = findEntry(section, key)) {
+        e->value = value;
+        return;
+    }
+    section.index.insert(folded(key), section.entries.size());
+    section.entries.push_back({key, value});
+}
+
+void refuse() {
+    Store& s = store();
+    s.refused = true;
+    if (s.refusalTold)
+        return;
+    s.refusalTold = true;
+    if (s.refusalNotice)
+        s.refusalNotice(filePath());
+}
+
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+}
+
+// The file a write would change: the settings path, or the file its chain of
+// links ends at. None when that is anything but a regular file (or nothing
+// yet), so that a link to a device or FIFO is never replaced.
+std::optional<QByteArray> writeTarget(QByteArray path) {
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            return errno == ENOENT ? std::optional(path) : std::nullopt;
+        if (S_ISREG(st.st_mode))
+            return path;
+        if (!S_ISLNK(st.st_mode))
+            return std::nullopt;
+        QByteArray link(st.st_size > 0 ? st.st_size + 1 : 4096, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), link.data(), link.size());
+        if (length < 0 || length >= link.size())
+            return std::nullopt;
+        link.truncate(length);
+        path = link.startsWith('/') ? link : folderOf(path) + '/' + link;
+    }
+    return std::nullopt;
+}
+
+// The file's bytes, or nothing when it is missing. A path that is not a
+// regular file is never opened: a FIFO would block the start for good.
+std::optional<QByteArray> readFile(const QByteArray& path) {
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return errno == ENOENT ? std::optional(QByteArray()) : std::nullopt;
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+void parse(const QByteArray& bytes) {
+    Section* current = nullptr;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype to = bytes.indexOf('\n', from);
+        if (to < 0)
+            to = bytes.size();
+        qsizetype end = to;
+        if (end > from && bytes[end - 1] == '\r')
+            --end;
+        const QString line = QString::fromUtf8(bytes.constData() + from, end - from);
+        from = to + 1;
+        if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
+            const QString name = line.mid(1, line.size() - 2);
+            current = findSection(name);
+            if (!current)
+                current = &addSection(name);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!current || eq <= 0)
+            continue;
+        setEntry(*current, line.left(eq), unescape(line.mid(eq + 1)));
+    }
 }
 
 void load() {
@@ -105,42 +215,27 @@ void load() {
     if (s.loaded)
         return;
     s.loaded = true;
-    s.sections.clear();
     if (s.folder.isEmpty())
         s.folder = defaultFolder();
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const std::optional<QByteArray> bytes = readFile(QFile::encodeName(filePath()));
+    if (!bytes) {
+        refuse();
         return;
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    Section* current = nullptr;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = line.mid(1, line.size() - 2);
-            current = findSection(name);
-            if (!current) {
-                s.sections.push_back({name, {}});
-                current = &s.sections.back();
-            }
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!current || eq <= 0)
-            continue;
-        const QString key = line.left(eq);
-        const QString value = unescape(line.mid(eq + 1));
-        if (Entry* e = findEntry(*current, key))
-            e->value = value;
-        else
-            current->entries.push_back({key, value});
     }
+    parse(*bytes);
 }
 
 void write() {
     Store& s = store();
+    if (s.refused)
+        return;
     QDir().mkpath(s.folder);
-    QSaveFile file(filePath());
+    const std::optional<QByteArray> target = writeTarget(QFile::encodeName(filePath()));
+    if (!target) {
+        refuse();
+        return;
+    }
+    QSaveFile file(QFile::decodeName(*target));
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning("Tolvendi: settings cannot be written to %s", qPrintable(filePath()));
         return;
@@ -172,17 +267,11 @@ QString GetSetting(const QString& section, const QString& key, const QString& de
 void SaveSetting(const QString& section, const QString& key, const QString& value) {
     load();
     Section* s = findSection(section);
-    if (!s) {
-        store().sections.push_back({section, {}});
-        s = &store().sections.back();
-    }
-    if (Entry* e = findEntry(*s, key)) {
-        if (e->value == value)
-            return;
-        e->value = value;
-    } else {
-        s->entries.push_back({key, value});
-    }
+    if (!s)
+        s = &addSection(section);
+    if (Entry* e = findEntry(*s, key); e && e->value == value)
+        return;
+    setEntry(*s, key, value);
     write();
 }
 
@@ -191,10 +280,14 @@ void DeleteSetting(const QString& section, const QString& key) {
     Section* s = findSection(section);
     if (!s)
         return;
-    const auto before = s->entries.size();
-    std::erase_if(s->entries, [&](const Entry& e) { return sameName(e.key, key); });
-    if (s->entries.size() != before)
-        write();
+    const auto found = s->index.constFind(folded(key));
+    if (found == s->index.cend())
+        return;
+    s->entries.erase(s->entries.begin() + std::ptrdiff_t(*found));
+    s->index.clear();
+    for (std::size_t i = 0; i < s->entries.size(); ++i)
+        s->index.insert(folded(s->entries[i].key), i);
+    write();
 }
 
 QStringList keys(const QString& section) {
@@ -217,7 +310,19 @@ void useFolder(const QString& folder) {
     Store& s = store();
     s.folder = folder;
     s.loaded = false;
+    s.refused = false;
+    s.refusalTold = false;
     s.sections.clear();
+    s.index.clear();
+}
+
+void setRefusalNotice(std::function<void(const QString& path)> notice) {
+    store().refusalNotice = std::move(notice);
+}
+
+bool refused() {
+    load();
+    return store().refused;
 }
 
 void flush() {

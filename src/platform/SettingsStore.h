@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The per-user settings store: sections of keys with text values, compared
 // without regard to case. Reads come from memory; every write goes to disk at
 // once.
@@ -22,6 +24,14 @@ QString filePath();
 // Points the store at another folder (tests use a fresh temporary one) and
 // reads it afresh.
 void useFolder(const QString& folder);
+
+// The store's file is not a regular file and leads to none (a device, a FIFO,
+// a folder, or a link to one): it is neither read nor written, and the
+// program runs on defaults and what it sets in memory.
+bool refused();
+
+// Called once, with the store's file, when the store first refuses it.
+void setRefusalNotice(std::function<void(const QString& path)> notice);
 
 // Writes any pending state; the store writes through, so this only makes sure.
 void flush();

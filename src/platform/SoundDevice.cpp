@@ -219,15 +219,34 @@ public:
     }
 
 private:
-    static std::optional<WaveSound> load(const QString& path) {
-        QFile file(path);
-        if (file.size() > largestSoundFile || !file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return readWave(file.readAll());
-    }
+    static std::optional<WaveSound> load(const QString& path) { return readWaveFile(path); }
 
     QPointer<Playback> current_;
 };
+
+}  // namespace
+
+// Reads at most one byte past the largest sound: files under /proc report
+// no size and some never end.
+std::optional<WaveSound> readWaveFile(const QString& path) {
+    QFile file(path);
+    if (file.size() > largestSoundFile || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    QByteArray bytes;
+    char block[64 * 1024];
+    for (;;) {
+        const qint64 got = file.read(block, sizeof block);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return readWave(bytes);
+        if (bytes.size() + got > largestSoundFile)
+            return std::nullopt;
+        bytes.append(block, got);
+    }
+}
+
+namespace {
 
 void request(const QString& path, Mode mode) {
     const bool regular = isRegularFile(path);

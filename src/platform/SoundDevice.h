@@ -38,6 +38,9 @@ struct WaveSound {
 // Reads a RIFF wave file of PCM or float samples; nullopt for anything else
 // and for a file without samples. A data chunk cut short plays what is there.
 std::optional<WaveSound> readWave(const QByteArray& file);
+// A wave file read from disk; nothing for a file larger than a sound the
+// device would play, or one that does not end.
+std::optional<WaveSound> readWaveFile(const QString& path);
 
 // What the device did, as a test sees it.
 struct Recording {

@@ -28,6 +28,7 @@ namespace {
 
 constexpr qint64 NoInjection = -1;
 qint64 injectedFailureAfter = NoInjection;
+qint64 injectedReadBound = NoInjection;
 
 // Linux moves at most about 2 GiB per read call.
 constexpr qint64 MaxChunk = qint64(1) << 30;
@@ -225,10 +226,30 @@ qint64 spareMemory() {
     return -1;
 }
 
-void ensureMemoryFor(qint64 fileSize) {
-    const qint64 spare = spareMemory();
-    if (spare >= 0 && fileSize > spare / CopiesInMemory)
-        raise(error::OutOfMemory);
+[[noreturn]] void raiseTooLarge() { raise(error::OutOfMemory, tooLargeText()); }
+
+// The most a load may read: what the editor can hold, and a third of the
+// memory that can be spared (the file's bytes, its text and the editor's
+// buffer live at once).
+struct ReadBound {
+    qint64 bytes = MaxTextBytes;
+    bool byMemory = false;
+
+    [[noreturn]] void exceeded() const {
+        if (byMemory)
+            raise(error::OutOfMemory);
+        raiseTooLarge();
+    }
+};
+
+ReadBound readBound() {
+    ReadBound bound;
+    const qint64 spare = injectedReadBound != NoInjection ? injectedReadBound * CopiesInMemory : spareMemory();
+    if (spare >= 0 && spare / CopiesInMemory < bound.bytes) {
+        bound.bytes = spare / CopiesInMemory;
+        bound.byMemory = true;
+    }
+    return bound;
 }
 
 qint64 readSome(int fd, char* into, qint64 size) {
@@ -242,8 +263,12 @@ qint64 readSome(int fd, char* into, qint64 size) {
 }
 
 // Reads to the end of the file in one allocation of the size fstat gave;
-// a file that grows or shrinks meanwhile is read as it is at the end.
-QByteArray readWhole(int fd, qint64 expected) {
+// a file that grows or shrinks meanwhile is read as it is at the end, as
+// long as it stays within the bound (files under /proc report no size and
+// may never end).
+QByteArray readWhole(int fd, qint64 expected, const ReadBound& bound) {
+    if (expected > bound.bytes)
+        bound.exceeded();
     QByteArray bytes(expected, Qt::Uninitialized);
     qint64 got = 0;
     for (;;) {
@@ -252,6 +277,8 @@ QByteArray readWhole(int fd, qint64 expected) {
             const qint64 extra = readSome(fd, more, sizeof more);
             if (extra == 0)
                 return bytes;
+            if (got + extra > bound.bytes)
+                bound.exceeded();
             bytes.append(more, extra);
             got += extra;
             continue;
@@ -339,10 +366,13 @@ bool putCodePage(const QByteArray& utf8, bool tagged, Sink& sink) {
     return tagged || readBack.finish() != Utf8Kind::MultiByte;
 }
 
-// Puts the text as the format asks and returns the format written.
+// Puts the text as the format asks and returns the format written. Only a
+// Windows-1252 document (loaded so, or marked so by the encoding run) goes
+// out in the code page; a UTF-8 text that happens to begin with the tag
+// stays UTF-8.
 Format putEncoded(const QByteArray& utf8, const Format& format, Sink& sink) {
-    const bool tagged = utf8.startsWith(tagAsUtf8());
-    if (tagged || format.encoding == Encoding::Windows1252) {
+    if (format.encoding == Encoding::Windows1252) {
+        const bool tagged = utf8.startsWith(tagAsUtf8());
         if (putCodePage(utf8, tagged, sink))
             return {Encoding::Windows1252, false};
         // The code page cannot hold the text as it reads: keep the characters.
@@ -392,6 +422,23 @@ QByteArray finalTarget(QByteArray path) {
     raiseSave(ELOOP);
 }
 
+// The links were followed by hand; the kernel must agree to follow them
+// too (it refuses other users' links in sticky world-writable folders), and
+// lead to the same file.
+void followAsTheKernelWould(const QByteArray& path, const struct stat* target) {
+    Descriptor fd(::open(path.constData(), O_PATH | O_CLOEXEC));
+    if (!fd.isOpen()) {
+        if (errno == ENOENT && !target)
+            return;  // a link to nothing yet: the save creates its file
+        raiseSave(errno);
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        raiseSave(errno);
+    if (!target || st.st_dev != target->st_dev || st.st_ino != target->st_ino)
+        raise(error::PermissionDenied);
+}
+
 // Root passes access() for every file, and root is the everyday user on some
 // machines; a file whose owner may not write it is read-only by the user's
 // choice, so it is refused for root as well.
@@ -412,6 +459,8 @@ public:
                 path_ = name;
                 return;
             }
+            if (errno == EACCES || errno == EPERM || errno == EROFS)
+                throw FolderNotWritable();
             if (errno != EEXIST)
                 raiseSave(errno);
         }
@@ -539,9 +588,16 @@ Loaded load(const QString& path) {
         raiseLoad(errno);
     if (!S_ISREG(st.st_mode))
         raise(error::FileNotFound);
-    ensureMemoryFor(st.st_size);
+    const ReadBound bound = readBound();
     try {
-        return decodeOwned(readWhole(fd.get(), st.st_size));
+        Loaded loaded = decodeOwned(readWhole(fd.get(), st.st_size, bound));
+        struct stat self;
+        loaded.identity = {true, st.st_dev, st.st_ino,
+                           ::lstat(native.constData(), &self) == 0 && S_ISLNK(self.st_mode)};
+        // Windows-1252 grows by up to three times as UTF-8.
+        if (loaded.utf8.size() > MaxTextBytes)
+            raiseTooLarge();
+        return loaded;
     } catch (const std::bad_alloc&) {
         raise(error::OutOfMemory);
     }
@@ -573,6 +629,8 @@ void save(const QString& path, const QByteArray& utf8, const Format& format, For
     }
     if (exists && (!S_ISREG(old.st_mode) || !writableForUs(target, old)))
         raise(error::PermissionDenied);
+    if (target != native)
+        followAsTheKernelWould(native, exists ? &old : nullptr);
 
     // An existing file's content stays private until its own bits are set.
     TemporaryFile temporary(folderOf(target), exists ? 0600 : 0666);
@@ -601,6 +659,32 @@ void save(const QString& path, const QByteArray& utf8, const Format& format, For
         *written = made;
 }
 
+QString tooLargeText() {
+    return QStringLiteral("Die Datei ist zu groß: Tolvendi öffnet Dateien bis 2 GB.");
+}
+
+bool isTooLarge(const Failure& failure) {
+    return failure.Number() == error::OutOfMemory && failure.Description() == tooLargeText();
+}
+
+Identity identify(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return {};
+    struct stat self;
+    return {true, st.st_dev, st.st_ino, ::lstat(native.constData(), &self) == 0 && S_ISLNK(self.st_mode)};
+}
+
+FolderNotWritable::FolderNotWritable()
+    : Failure(error::PermissionDenied, errorDescription(error::PermissionDenied)) {}
+
+QString saveFailureHint(const Failure& failure) {
+    if (dynamic_cast<const FolderNotWritable*>(&failure))
+        return QStringLiteral("In den Ordner der Datei kann nicht geschrieben werden.");
+    return QStringLiteral("Die Datei könnte schreibgeschützt sein.");
+}
+
 bool probe(const QString& path) {
     const QByteArray native = nativePath(path);
     struct stat st;
@@ -608,6 +692,10 @@ bool probe(const QString& path) {
         return false;
     Descriptor fd(openForReading(native));
     return fd.isOpen() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void injectReadBound(qint64 bytes) {
+    injectedReadBound = bytes < 0 ? NoInjection : bytes;
 }
 
 void injectWriteFailure(qint64 afterBytes) {

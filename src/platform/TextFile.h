@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <sys/types.h>
 
 // Plain-text files as the editor reads and writes them whole.
 namespace platform::textfile {
@@ -15,14 +19,48 @@ struct Format {
     bool bom = false;
 };
 
+// Which file a path led to: the resolved file's device and inode, and
+// whether the path itself was a symbolic link.
+struct Identity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool link = false;
+
+    bool operator==(const Identity&) const = default;
+};
+
 struct Loaded {
     QByteArray utf8;  // the text as UTF-8 bytes, without BOM, line ends as in the file
     Format format;
+    Identity identity;
 };
+
+// The largest text the editor holds (its positions are 32-bit); a larger
+// file is refused with tooLargeText().
+inline constexpr qint64 MaxTextBytes = 2'000'000'000;
+QString tooLargeText();
+// Whether a failure is the refusal of a file larger than MaxTextBytes.
+bool isTooLarge(const Failure& failure);
+
+// What the path leads to now; not known when nothing is there.
+Identity identify(const QString& path);
+
+// A save refused because no file can be made in the target's folder (the
+// temporary file), though the file itself may be writable.
+class FolderNotWritable : public Failure {
+public:
+    FolderNotWritable();
+};
+
+// The hint that follows a failed save's message: the folder that cannot
+// be written, or else the file that may be read-only.
+QString saveFailureHint(const Failure& failure);
 
 // Reads a regular file whole. Anything else (missing, folder, pipe, device)
 // fails at once like a missing file (Failure 53); never blocks.
-// A file larger than the memory that can be spared fails with Failure 7.
+// A file larger than the memory that can be spared fails with Failure 7, as
+// does one that grows past it while being read.
 Loaded load(const QString& path);
 
 // Decodes bytes as load() does: valid UTF-8 (BOM or not) is UTF-8, anything
@@ -30,20 +68,26 @@ Loaded load(const QString& path);
 // Windows-1252.
 Loaded decode(const QByteArray& bytes);
 
-// The bytes that save() would write for this text in this format. A text
-// beginning with the encoded-document tag is written as Windows-1252; a text
+// The bytes that save() would write for this text in this format. A
+// Windows-1252 document is written in the code page (a text beginning with
+// the encoded-document tag byte for byte); a text
 // that Windows-1252 cannot hold is written as UTF-8 rather than lost
 // (*written tells the format used).
 QByteArray encode(const QByteArray& utf8, const Format& format, Format* written = nullptr);
 
 // Writes atomically: a temporary file in the same folder renamed over the
-// target, keeping its permissions and writing through a symbolic link. A
-// failure (Failure with its number) leaves the old file as it was.
+// target, keeping its permissions and writing through a symbolic link to a
+// regular file (the kernel's rules for following links hold). A failure
+// (Failure with its number) leaves the old file as it was.
 void save(const QString& path, const QByteArray& utf8, const Format& format,
           Format* written = nullptr);
 
 // Whether the file opens for reading (the original's probe); only regular files.
 bool probe(const QString& path);
+
+// Test hook: loads act as if the spare memory allowed reading at most this
+// many bytes (-1: off, ask the system).
+void injectReadBound(qint64 bytes);
 
 // Test hook: the next save fails after writing this many bytes (-1: off).
 void injectWriteFailure(qint64 afterBytes);

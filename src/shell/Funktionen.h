@@ -25,6 +25,9 @@ void PauseAnimation(double delay);
 // A stored number read as the original converts it; a text that is no
 // number fails with 13 (the caller's handling decides what that means).
 double SettingNumber(const QString& section, const QString& key, const QString& defaultValue);
+// A stored colour: a number outside a 32-bit integer (signed or not) fails
+// with 6 (overflow); within it, the low 24 bits (red, green, blue) count.
+quint32 ColourSetting(const QString& section, const QString& key, const QString& defaultValue);
 
 // The stored animation switch GeneralAni: 1 is on; a text that is no number
 // counts as on (its test holds).

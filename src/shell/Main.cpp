@@ -100,9 +100,9 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     runStep([&] { m.Text2->setSelStrikeThru(false); });
     splash.addProgressMark();
     runStep([&] { m.Text2->setSelUnderline(false); });
-    runStep([&] { m.Text2->setBackColor(options::colour(options::BackColor)); });
+    runStep([&] { m.Text2->setBackColor(ColourSetting(QStringLiteral("Optionen"), QStringLiteral("BackColor"), options::BackColor.fallback())); });
     splash.addProgressMark();
-    runStep([&] { m.Text2->setSelColor(options::colour(options::ForeColor)); });
+    runStep([&] { m.Text2->setSelColor(ColourSetting(QStringLiteral("Optionen"), QStringLiteral("ForeColor"), options::ForeColor.fallback())); });
 }
 
 void enableEndAndShow() {
@@ -114,6 +114,11 @@ void enableEndAndShow() {
 }  // namespace
 
 void Main(const QString& commandLine) {
+    platform::settings::setRefusalNotice([](const QString& path) {
+        MsgBox(path + QChar(13) + QStringLiteral("Die Einstellungen können nicht gespeichert werden, denn dies ist keine gewöhnliche Datei.")
+                   + QChar(13) + QChar(13) + QStringLiteral("Tolvendi arbeitet mit den Standardeinstellungen."),
+               platform::mb::Exclamation);
+    });
     frmSplash& splash = platform::instanceOf<frmSplash>();
     showSplash(splash);
 

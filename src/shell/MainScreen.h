@@ -472,6 +472,8 @@ public:
     // The question itself (Yes, No or Cancel); the asker runs LabelSa on Yes
     // and ends on anything but No.
     int AskSaveChanges(const QString& name);
+    // The overwrite question for a file already at the path; true for Yes.
+    bool ConfirmReplace(const QString& path);
     // The Yes of the question: saves to the document's own target and runs
     // the waiting command, or opens the save-as panel with the command waiting.
     void LabelSa();

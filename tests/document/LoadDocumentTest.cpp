@@ -8,6 +8,7 @@
 #include "shell/Funktionen.h"
 #include "find/Suchen.h"
 #include "document/DocumentFixture.h"
+#include "platform/TextFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -206,20 +207,41 @@ TEST_F(LoadDocument, ReadFailureGivesBackThePreviousDocumentAndItsOrigin) {
     EXPECT_FALSE(panelUp());
 }
 
-TEST_F(LoadDocument, FileLargerThanMemoryGetsAClearMessage) {
-    const QString huge = scratchFile(QStringLiteral("riesig.txt"));
-    QFile f(huge);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(f.resize(qint64(1) << 42));  // sparse: takes no disk space
-    f.close();
-    open(QStringLiteral("riesig.txt"));
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].prompt, huge + CR + QStringLiteral("Die Datei ist zu groß für den freien Arbeitsspeicher.")
-                                           + CR + CR
-                                           + QStringLiteral("Schließen Sie andere Programme und versuchen Sie es erneut."));
-    EXPECT_EQ(boxes.shown()[0].style, 16);
-    EXPECT_EQ(s.OpenFailed, 1);
-    EXPECT_TRUE(s.Text2->isEmpty());
+// Sparse files, so no disk or memory is taken: past the spare memory, or from
+// 2 GB on (more than the editor's positions hold), the file is refused at
+// once with a message that names the size.
+TEST_F(LoadDocument, FileTooLargeGetsAClearMessage) {
+    const QString memoryText = QStringLiteral("Die Datei ist zu groß für den freien Arbeitsspeicher.") + CR + CR
+                               + QStringLiteral("Schließen Sie andere Programme und versuchen Sie es erneut.");
+    const QString editorText = QStringLiteral("Die Datei ist zu groß: Tolvendi öffnet Dateien bis 2 GB.");
+    const struct {
+        const char* what;
+        qint64 size;
+        qint64 spare;
+        QString message;
+    } cases[] = {
+        {"beyond memory", qint64(1) << 42, qint64(1) << 30, memoryText},
+        {"2 GiB", qint64(1) << 31, qint64(1) << 50, editorText},
+        {"INT_MAX", qint64(INT_MAX), qint64(1) << 50, editorText},
+        {"just past the limit", platform::textfile::MaxTextBytes + 1, qint64(1) << 50, editorText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString huge = scratchFile(QStringLiteral("riesig.txt"));
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(c.size));
+        f.close();
+        platform::textfile::injectReadBound(c.spare);
+        boxes.clear();
+        open(QStringLiteral("riesig.txt"));
+        platform::textfile::injectReadBound(-1);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].prompt, huge + CR + c.message);
+        EXPECT_EQ(boxes.shown()[0].style, 16);
+        EXPECT_EQ(s.OpenFailed, 1);
+        EXPECT_TRUE(s.Text2->isEmpty());
+    }
 }
 
 TEST_F(LoadDocument, EncodedFileIsCoveredAndOffersDecoding) {

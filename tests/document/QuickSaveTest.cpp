@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -251,6 +253,76 @@ TEST_F(QuickSave, KeepsTheLinkAndThePermissions) {
     EXPECT_EQ(readFile(target), QByteArray("eins\nzwei\n"));
     EXPECT_EQ(modeOf(target), mode_t(0640));
     EXPECT_EQ(s.InfoFileName, QStringLiteral("verweis.txt"));
+}
+
+// The file was replaced by a link after the load (or by another file): the
+// file it leads to now is not overwritten without the overwrite question.
+TEST_F(QuickSave, APathThatNowLeadsElsewhereIsNotWrittenWithoutAQuestion) {
+    struct Case {
+        const char* what;
+        int answer;
+    } cases[] = {{"Yes writes it", platform::mb::Yes}, {"No keeps the other file", platform::mb::No}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(QStringLiteral("dokument.txt"), "eigen\n");
+        const QString other = file(QStringLiteral("fremd.txt"), "fremd\n");
+        load(path);
+        appendText(QStringLiteral("mehr\r\n"));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::link(other, path));
+        boxes.clear();
+        boxes.answer(c.answer);
+
+        pressAltS();
+
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].prompt, path + QChar(10) + QStringLiteral("Diese Datei ist bereits vorhanden.")
+                                               + QChar(10) + QChar(10) + QStringLiteral("Vorhandene Datei ersetzen?"));
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(readFile(other), c.answer == platform::mb::Yes ? QByteArray("eigen\nmehr\n") : QByteArray("fremd\n"));
+        EXPECT_EQ(s.TextIsUnmodified(), c.answer == platform::mb::Yes);
+
+        // Once saved (or loaded) through the link, the link is the file's own.
+        if (c.answer == platform::mb::Yes) {
+            appendText(QStringLiteral("noch\r\n"));
+            boxes.clear();
+            pressAltS();
+            EXPECT_TRUE(boxes.shown().empty());
+            EXPECT_EQ(readFile(other), QByteArray("eigen\nmehr\nnoch\n"));
+        }
+        QFile::remove(path);
+        QFile::remove(other);
+    }
+}
+
+// A writable file in a folder the user cannot write: the message names the
+// folder, and the file keeps its text. Root is made an ordinary user for
+// file checks on this thread only.
+TEST_F(QuickSave, AFolderThatCannotBeWrittenIsNamedAsTheCause) {
+    const uid_t nobody = 65534;
+    const QString folder = scratchFile(QStringLiteral("fremder-ordner"));
+    const QString path = file(QStringLiteral("fremder-ordner/datei.txt"), "alt");
+    ASSERT_EQ(::chmod(QFile::encodeName(scratch()).constData(), 0755), 0);
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), root ? 0755 : 0555), 0);
+    if (root)
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+    load(path);
+    appendText(QStringLiteral("neu"));
+    boxes.clear();
+    const int previous = root ? ::setfsuid(nobody) : -1;
+
+    s.SaveNow();
+
+    if (root)
+        ::setfsuid(previous);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, platform::errorDescription(platform::error::PermissionDenied)
+                                           + QStringLiteral(".") + QChar(10)
+                                           + QStringLiteral("In den Ordner der Datei kann nicht geschrieben werden."));
+    EXPECT_EQ(readFile(path), QByteArray("alt"));
+    EXPECT_FALSE(s.TextIsUnmodified());
 }
 
 // The file info must describe a file that exists; the caller sees a failure.

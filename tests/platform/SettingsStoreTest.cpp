@@ -2,7 +2,12 @@
 #include "platform/SettingsStore.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace settings = platform::settings;
 
@@ -41,6 +46,96 @@ TEST_F(SettingsStore, HandEditedFileWithNonNumbersFallsBackToDefaults) {
     EXPECT_EQ(settingNumber(GetSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni")), 100), 25);
     EXPECT_DOUBLE_EQ(settingNumber(GetSetting(QStringLiteral("Optionen"), QStringLiteral("EditorFontSize")), 10), 9.75);
     EXPECT_EQ(GetSetting(QStringLiteral("Sounds"), QStringLiteral("FILEOPEN")), QStringLiteral("/x.wav"));
+}
+
+// The store's file as something other than a regular file: never opened
+// (a FIFO would block), never replaced, said once.
+TEST_F(SettingsStore, AFileThatIsNotRegularIsNeitherReadNorReplaced) {
+    const QString fifo = scratchFile(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = scratchFile(QStringLiteral("ordner"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char* name;
+        QString linkTo;  // empty: the settings path itself is the thing
+        QString thing;
+    };
+    const Case cases[] = {
+        {"link to a FIFO", fifo, fifo},
+        {"link to a folder", folder, folder},
+        {"link to a link to a FIFO", scratchFile(QStringLiteral("zwischen")), fifo},
+        {"the path is a FIFO", {}, {}},
+        {"the path is a folder", {}, {}},
+    };
+    ASSERT_TRUE(QFile::link(fifo, scratchFile(QStringLiteral("zwischen"))));
+    int caseNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString store = scratchFile(QStringLiteral("store%1").arg(caseNumber++));
+        ASSERT_TRUE(QDir().mkpath(store));
+        const QString ini = store + QStringLiteral("/Tolvendi.ini");
+        if (!c.linkTo.isEmpty())
+            ASSERT_TRUE(QFile::link(c.linkTo, ini));
+        else if (QString(c.name).contains(QStringLiteral("FIFO")))
+            ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkpath(ini));
+        QStringList told;
+        settings::setRefusalNotice([&](const QString& path) { told << path; });
+        settings::useFolder(store);
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("10")), QStringLiteral("10"));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("5"));
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("25"));
+        EXPECT_TRUE(settings::refused());
+        EXPECT_EQ(told, QStringList{ini});
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(ini).constData(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), !c.linkTo.isEmpty());
+        ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+        settings::setRefusalNotice({});
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+// Settings kept in a dotfiles folder: the link stays, its file gets the text.
+TEST_F(SettingsStore, ALinkToARegularFileIsWrittenThrough) {
+    const QString dotfile = scratchFile(QStringLiteral("dotfiles-tolvendi.ini"));
+    writeFile(dotfile, "[Optionen]\nButAni=7\n");
+    const QString store = scratchFile(QStringLiteral("store"));
+    ASSERT_TRUE(QDir().mkpath(store));
+    ASSERT_TRUE(QFile::link(dotfile, store + QStringLiteral("/Tolvendi.ini")));
+    bool told = false;
+    settings::setRefusalNotice([&](const QString&) { told = true; });
+    settings::useFolder(store);
+    EXPECT_EQ(GetSetting(QStringLiteral("optionen"), QStringLiteral("butani")), QStringLiteral("7"));
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("3"));
+    settings::setRefusalNotice({});
+    EXPECT_FALSE(told);
+    EXPECT_FALSE(settings::refused());
+    EXPECT_TRUE(QFileInfo(store + QStringLiteral("/Tolvendi.ini")).isSymLink());
+    EXPECT_EQ(readFile(dotfile), QByteArray("[Optionen]\nButAni=7\nTextAni=3\n\n"));
+}
+
+TEST_F(SettingsStore, ManyKeysKeepTheirOrderAndLastValue) {
+    QByteArray text = "[Viele]\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "Key" + QByteArray::number(i) + '=' + QByteArray::number(i) + "\r\n";
+    text += "KEY5=neu\n";
+    writeFile(settings::filePath(), text);
+    settings::useFolder(QFileInfo(settings::filePath()).absolutePath());
+    const QStringList keys = settings::keys(QStringLiteral("viele"));
+    ASSERT_EQ(keys.size(), 20000);
+    EXPECT_EQ(keys[19999], QStringLiteral("Key19999"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("key5")), QStringLiteral("neu"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("Key6")), QStringLiteral("6"));
+    settings::DeleteSetting(QStringLiteral("Viele"), QStringLiteral("Key0"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("Key1")), QStringLiteral("1"));
+    EXPECT_EQ(settings::keys(QStringLiteral("Viele")).first(), QStringLiteral("Key1"));
 }
 
 TEST(NumberText, DecimalTextUsesTheLocaleAndFifteenDigits) {

@@ -199,4 +199,23 @@ TEST(ReadWave, RefusesWhatHoldsNoPlayableSound) {
         EXPECT_FALSE(sound::readWave(c.file).has_value()) << c.what;
 }
 
+// A file that never ends or is far larger than a sound is refused quietly,
+// having read no more than a sound's worth.
+TEST_F(SoundDeviceTest, ReadsAWaveFileOnlyUpToTheSizeOfASound) {
+    const QByteArray pcm16 = QByteArray::fromHex("01000200");
+    const QString good = scratchFile(QStringLiteral("gut.wav"));
+    writeFile(good, riff(fmt(1, 1, 8000, 16) + chunk("data", pcm16)));
+    const QString sparse = scratchFile(QStringLiteral("riesig.wav"));
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(riff(fmt(1, 1, 8000, 16) + chunk("data", pcm16)));
+        ASSERT_TRUE(file.resize(qint64(8) << 30));
+    }
+    EXPECT_TRUE(sound::readWaveFile(good).has_value());
+    EXPECT_FALSE(sound::readWaveFile(sparse).has_value());
+    EXPECT_FALSE(sound::readWaveFile(QStringLiteral("/proc/self/pagemap")).has_value());
+    EXPECT_FALSE(sound::readWaveFile(scratchFile(QStringLiteral("fehlt.wav"))).has_value());
+}
+
 }  // namespace

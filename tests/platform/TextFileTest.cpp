@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -26,7 +27,10 @@ namespace {
 
 class TextFileTest : public TolvendiTest {
 protected:
-    ~TextFileTest() override { textfile::injectWriteFailure(-1); }
+    ~TextFileTest() override {
+        textfile::injectWriteFailure(-1);
+        textfile::injectReadBound(-1);
+    }
 
     QStringList scratchEntries() const {
         return QDir(scratch()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
@@ -200,15 +204,33 @@ TEST_F(TextFileTest, LargeCodePageTextIsTheSameAcrossBlockEnds) {
     }
 }
 
-TEST_F(TextFileTest, TaggedTextIsWrittenInTheCodePage) {
+// Only a Windows-1252 document (loaded so, or marked so by the encoding run)
+// goes out in the code page; a UTF-8 text spelling the tag stays UTF-8.
+TEST_F(TextFileTest, TaggedTextIsWrittenInTheCodePageOnlyForACodePageDocument) {
     const QByteArray tagUtf8 = platform::codepage::toUtf8(encoding::encodedTagBytes());
     const QByteArray body = tagUtf8 + "\xC3\xA4\xE2\x82\xAC";  // tag, "ä€"
-    for (const Format& format : {Utf8, Utf8Bom, Ansi}) {
+    const struct {
+        Format format;
+        QByteArray bytes;
+    } cases[] = {
+        {Ansi, tagged("\xE4\x80")},
+        {Utf8, body},
+        {Utf8Bom, Bom + body},
+    };
+    for (const auto& c : cases) {
         Format written;
-        EXPECT_EQ(textfile::encode(body, format, &written), tagged("\xE4\x80"));
-        EXPECT_EQ(written.encoding, Encoding::Windows1252);
-        EXPECT_FALSE(written.bom);
+        EXPECT_EQ(textfile::encode(body, c.format, &written), c.bytes);
+        EXPECT_EQ(written.encoding, c.format.encoding);
+        EXPECT_EQ(written.bom, c.format.bom);
     }
+    // A UTF-8 file spelling the tag loads as UTF-8 and saves unchanged.
+    const QString utf8File = scratchFile(QStringLiteral("utf8-tag.txt"));
+    writeFile(utf8File, body);
+    const textfile::Loaded loaded = textfile::load(utf8File);
+    EXPECT_EQ(loaded.format.encoding, Encoding::Utf8);
+    textfile::save(utf8File, loaded.utf8, loaded.format);
+    EXPECT_EQ(readFile(utf8File), body);
+
     // A tagged text the code page cannot hold is still not lost.
     const QByteArray arrow = tagUtf8 + "\xE2\x86\x92";
     const QString path = scratchFile(QStringLiteral("tagged.txt"));
@@ -334,21 +356,49 @@ TEST_F(TextFileTest, ReadsPastTheSizeTheFileReported) {
     EXPECT_TRUE(textfile::load(QStringLiteral("/proc/self/status")).utf8.contains("Name:"));
 }
 
-TEST_F(TextFileTest, FileLargerThanSpareMemoryFailsBeforeReading) {
-    const QString path = scratchFile(QStringLiteral("riesig.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // Sparse: 4 TiB that take neither disk nor memory.
-    if (!file.resize(qint64(1) << 42))
-        GTEST_SKIP() << "the file system holds no file this large";
-    file.close();
-    try {
-        textfile::load(path);
-        FAIL() << "loaded 4 TiB";
-    } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.Number(), platform::error::OutOfMemory);
-        EXPECT_EQ(failure.Description(), QStringLiteral("Nicht genügend Speicher"));
+// Sparse files: sizes that take neither disk nor memory. From 2 GB on the
+// editor cannot hold the text; beyond the spare memory nothing is read.
+TEST_F(TextFileTest, FilesTooLargeFailBeforeReading) {
+    for (const qint64 size : {textfile::MaxTextBytes + 1, qint64(1) << 31, qint64(INT_MAX), qint64(1) << 42}) {
+        SCOPED_TRACE(size);
+        const QString path = scratchFile(QStringLiteral("riesig.txt"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (!file.resize(size))
+            GTEST_SKIP() << "the file system holds no file this large";
+        file.close();
+        try {
+            textfile::load(path);
+            FAIL() << "loaded " << size << " bytes";
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.Number(), platform::error::OutOfMemory);
+            EXPECT_TRUE(textfile::isTooLarge(failure)
+                        || failure.Description() == QStringLiteral("Nicht genügend Speicher"));
+        }
+        textfile::injectReadBound(qint64(1) << 50);  // memory enough: the editor's limit speaks
+        try {
+            textfile::load(path);
+            FAIL() << "loaded " << size << " bytes";
+        } catch (const platform::Failure& failure) {
+            EXPECT_TRUE(textfile::isTooLarge(failure));
+            EXPECT_TRUE(failure.Description().startsWith(QStringLiteral("Die Datei ist zu groß")));
+        }
+        textfile::injectReadBound(-1);
     }
+}
+
+// The bound holds while reading: a file that reports no size (under /proc)
+// or grows past what it reported stops at the memory that can be spared.
+TEST_F(TextFileTest, AReadStopsAtTheMemoryBound) {
+    const QString path = scratchFile(QStringLiteral("klein.txt"));
+    writeFile(path, QByteArray(100, 'x'));
+    textfile::injectReadBound(100);
+    EXPECT_EQ(textfile::load(path).utf8.size(), 100);
+    textfile::injectReadBound(99);
+    EXPECT_EQ(failureNumber([&] { textfile::load(path); }), platform::error::OutOfMemory);
+    textfile::injectReadBound(64);
+    EXPECT_EQ(failureNumber([&] { textfile::load(QStringLiteral("/proc/self/status")); }),
+              platform::error::OutOfMemory);
 }
 
 TEST_F(TextFileTest, TargetsThatAreNotWritableFilesAreLeftAlone) {

@@ -1,5 +1,6 @@
 #include "encoding/EncodedTag.h"
 #include "platform/CodePage.h"
+#include "platform/Failure.h"
 #include "platform/SettingsStore.h"
 #include "shell/Funktionen.h"
 #include "support/TestSupport.h"
@@ -186,4 +187,32 @@ TEST(Scrambler, TagHasNoNulOrLineBreakAndIsRecognisedExactly) {
     changed[26] = QChar(changed[26].unicode() ^ 0x20);
     EXPECT_FALSE(HasEncodedTag(changed));
     EXPECT_FALSE(HasEncodedTag(encoding::EncodedTagText));
+}
+
+class ColourSettingTest : public TolvendiTest {};
+
+// The range is checked on the number, before any cast: 2^32 must not wrap
+// to black text on a black editor.
+TEST_F(ColourSettingTest, OutOfRangeFailsAndTheRestKeepsItsColourBytes) {
+    const struct {
+        const char* stored;
+        int failure;
+        quint32 colour;
+    } cases[] = {
+        {"16776960", 0, 0xFFFF00},         {"0", 0, 0},
+        {"4294967295", 0, 0xFFFFFF},       {"16777217", 0, 1},
+        {"-1", 0, 0xFFFFFF},               {"-2147483648", 0, 0},
+        {"4294967296", 6, 0},              {"-2147483649", 6, 0},
+        {"99999999999", 6, 0},             {"abc", 13, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ForeColor"), QString::fromLatin1(c.stored));
+        try {
+            EXPECT_EQ(ColourSetting(QStringLiteral("Optionen"), QStringLiteral("ForeColor"), QStringLiteral("0")), c.colour);
+            EXPECT_EQ(c.failure, 0);
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.Number(), c.failure);
+        }
+    }
 }

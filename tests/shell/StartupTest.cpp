@@ -12,8 +12,12 @@
 #include "shell/frmSplash.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace twips = platform::twips;
 
@@ -59,6 +63,28 @@ TEST_F(Startup, FreshSettingsShowTheWindowMaximisedAndGreetOnce) {
     EXPECT_TRUE(main().LabelOpen->shows(shell::pictures::ImageOpen(), 1));
     EXPECT_TRUE(main().LabelEncode->shows(shell::pictures::ImageEncode(), 1));
     EXPECT_TRUE(main().Command4->shows(shell::pictures::ImageCancel(), 1));
+}
+
+// The settings file is a FIFO: the start neither blocks nor writes, runs on
+// defaults, and says once that nothing can be stored.
+TEST_F(Startup, SettingsThatAreNotAFileStartOnDefaultsAndSaySoOnce) {
+    QTemporaryDir folder;
+    const QString ini = folder.filePath(QStringLiteral("Tolvendi.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    platform::settings::useFolder(folder.path());
+    boxes.answer(platform::mb::OK);
+    boxes.answer(platform::mb::No);
+    Main(QString());
+    EXPECT_TRUE(main().isVisible());
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[0].prompt,
+              ini + QStringLiteral("\rDie Einstellungen können nicht gespeichert werden, denn dies ist keine gewöhnliche "
+                                   "Datei.\r\rTolvendi arbeitet mit den Standardeinstellungen."));
+    EXPECT_EQ(boxes.shown()[0].style, platform::mb::Exclamation);
+    EXPECT_TRUE(boxes.shown()[1].prompt.startsWith(QStringLiteral("Willkommen bei Tolvendi")));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 namespace {
