@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +140,12 @@ void Label::paintEvent(QPaintEvent*) {
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(u'\r', u'\n');
     QPainter painter(this);
+    const QPixmap picture = pixmap();
+    if (!picture.isNull()) {
+        const QRect place = QStyle::alignedRect(layoutDirection(), alignment(),
+                                                picture.deviceIndependentSize().toSize(), contentsRect());
+        painter.drawPixmap(place.topLeft(), picture);
+    }
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
