@@ -33,6 +33,12 @@ void greyOptionLook(W* w) {
     w->setPalette(p);
 }
 
+// A label sized to its text: it grows with its caption.
+void setAutoSized(QLabel* label, const QString& caption) {
+    label->setText(caption);
+    label->adjustSize();
+}
+
 }  // namespace
 
 Options::Options()
@@ -63,7 +69,7 @@ void Options::buildControls() {
 
     Check2 = placed<platform::CheckBox>(this, 2520, 720, 1455, 195, QStringLiteral("&Minimiert starten"));
     Check5 = placed<platform::CheckBox>(this, 2520, 1080, 1335, 315, QStringLiteral("Sound &Effekte"));
-    Command6 = placed<QPushButton>(this, 3990, 960, 735, 495, QStringLiteral("Sounds än&dern"));
+    Command6 = placed<platform::CommandButton>(this, 3990, 960, 735, 495, QStringLiteral("Sounds än&dern"));
     CheckFull = placed<platform::CheckBox>(this, 2520, 1480, 1335, 315, QStringLiteral("&Vollbildmodus"));
     Check4 = placed<platform::CheckBox>(this, 2760, 1560, 1815, 405,
                                         QStringLiteral("Eröffnungs&bildschirm beim Start anzeigen"));
@@ -86,10 +92,10 @@ void Options::buildControls() {
     lblAniSpeed->setAlignment(Qt::AlignHCenter);
     Text = placed<QLabel>(Frame3, 1560, 840, 495, 255);
     Button = placed<QLabel>(Frame3, 1800, 1800, 375, 165);
-    Command1 = placed<QPushButton>(this, 5160, 3120, 1815, 300, QStringLiteral("Te&xtfarbe..."));
-    Command2 = placed<QPushButton>(this, 5160, 3480, 1815, 300, QStringLiteral("&Hintergrundfarbe..."));
-    Command3 = placed<QPushButton>(this, 5160, 3960, 1815, 300, QStringLiteral("Dr&uckereinstellungen..."));
-    Command4 = placed<QPushButton>(this, 5160, 4320, 1815, 300, QStringLiteral("F&ont ändern"));
+    Command1 = placed<platform::CommandButton>(this, 5160, 3120, 1815, 300, QStringLiteral("Te&xtfarbe..."));
+    Command2 = placed<platform::CommandButton>(this, 5160, 3480, 1815, 300, QStringLiteral("&Hintergrundfarbe..."));
+    Command3 = placed<platform::CommandButton>(this, 5160, 3960, 1815, 300, QStringLiteral("Dr&uckereinstellungen..."));
+    Command4 = placed<platform::CommandButton>(this, 5160, 4320, 1815, 300, QStringLiteral("F&ont ändern"));
 
     // Frames lie over the panel, the other option controls over the frames.
     for (QWidget* w : std::initializer_list<QWidget*>{Frame1, Frame2, Frame3, Frame4})
@@ -180,8 +186,8 @@ void Options::Form_Load() {
     scrlAniSpeed->setValue(static_cast<int>(std::lround(platform::numbers::settingNumber(AniWaitSetting, 3))));
     scrlAniSpeed_Change();
 
-    Label4->setText(QStringLiteral("Für die Textfenster: ") + QString::number(TextAni->Value()));
-    Label3->setText(QStringLiteral("Für die Schaltflächen: ") + QString::number(ButAni->Value()));
+    setAutoSized(Label4, QStringLiteral("Für die Textfenster: ") + QString::number(TextAni->Value()));
+    setAutoSized(Label3, QStringLiteral("Für die Schaltflächen: ") + QString::number(ButAni->Value()));
 
     if (Check1->Value() == 0 && Check3->Value() == 0)
         setSpeedGroupEnabled(false, false);
@@ -204,11 +210,11 @@ void Options::Check1_Click() { Check3_Click(); }
 void Options::Check5_Click() { Command6->setEnabled(Check5->Value() == 1); }
 
 void Options::ButAni_Change() {
-    Label3->setText(QStringLiteral("Für die Schaltflächen: ") + QString::number(ButAni->Value()));
+    setAutoSized(Label3, QStringLiteral("Für die Schaltflächen: ") + QString::number(ButAni->Value()));
 }
 
 void Options::TextAni_Change() {
-    Label4->setText(QStringLiteral("Für die Textfenster: ") + QString::number(TextAni->Value()));
+    setAutoSized(Label4, QStringLiteral("Für die Textfenster: ") + QString::number(TextAni->Value()));
 }
 
 void Options::scrlAniSpeed_Change() {
