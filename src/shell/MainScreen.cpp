@@ -4,6 +4,7 @@
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
+#include "shell/Pictures.h"
 #include "shell/SplashPictures.h"
 
 #include <QEvent>
@@ -215,6 +216,7 @@ void DrawingPanel::mouseMoveEvent(QMouseEvent* event) {
 MainScreen::MainScreen() : platform::Form(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("MainScreen"));
     setWindowTitle(QStringLiteral("Tolvendi"));
+    setWindowIcon(shell::pictures::ProgramIcons());
     colourWidget(this, Qt::black, Qt::white);
     buildControls();
     stackControls();
