@@ -15,14 +15,16 @@ namespace twips = platform::twips;
 void MainScreen::connectClosing() {
     connect(LabelClose, &platform::PictureButton::Click, this, &MainScreen::LabelClose_Click);
     connect(LabelNew, &platform::PictureButton::Click, this, &MainScreen::LabelNew_Click);
+    connect(LabelEnde, &platform::PictureButton::Click, this, &MainScreen::LabelEnde_Click);
 }
 
 bool MainScreen::DocumentSequenceBusy() const { return documentSequenceDepth_ > 0 || openBusy_; }
 
 void MainScreen::LabelClose_Click() {
     // A second close from an animation pause would find nothing left to close
-    // but its own half-built closed screen.
-    if (documentSequenceDepth_ > 0) {
+    // but its own half-built closed screen; one from a pause of an open would
+    // be undone by the rest of the load.
+    if (DocumentSequenceBusy()) {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }

@@ -134,6 +134,9 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     OpenFailed = 0;
     DocumentIsNew = 0;
     DocumentFromFile = 1;
+    // The loaded file is no longer the new document: closing a panel raises
+    // the open button again, not the new one.
+    CreatedByNew = 0;
     SaveAsPath.clear();
     SetUnmodifiedText();
     setWindowTitle(QStringLiteral("Tolvendi - ") + path);

@@ -10,9 +10,9 @@
 #include <initializer_list>
 
 void MainScreen::LabelNew_Click() {
-    // From an animation pause of a running close or new: refused, the screen
-    // is half built.
-    if (documentSequenceDepth_ > 0) {
+    // From an animation pause of a running close, new or open: refused, the
+    // screen is half built.
+    if (DocumentSequenceBusy()) {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }
@@ -47,7 +47,9 @@ void MainScreen::LabelNew_Click() {
     DocumentIsNew = 1;
     DocumentFromFile = 0;
     CurrentFilePath.clear();
-    Text2->clear();
+    // Whatever file was open before, a new document is UTF-8 without BOM
+    // with LF line ends.
+    Text2->clearForNewDocument();
     Dateiname->clear();
     SaveAsPath.clear();
     UnmodifiedText.clear();

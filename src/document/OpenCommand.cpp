@@ -31,6 +31,7 @@ void MainScreen::connectOpening() {
     connect(Command2, &platform::PictureButton::Click, this, &MainScreen::Command2_Click);
     connect(FInfo, &shell::Label::Click, this, &MainScreen::FInfo_Click);
     connect(File1, &platform::FileListBox::MouseDown, this, &MainScreen::File1_MouseDown);
+    connect(Dir1, &platform::DirListBox::MouseDown, this, &MainScreen::Dir1_MouseDown);
     const auto items = platform::instanceOf<Form2>().recentFileItems();
     void (MainScreen::*entries[])() = {&MainScreen::SubFile1_Click, &MainScreen::SubFile2_Click,
                                        &MainScreen::SubFile3_Click, &MainScreen::SubFile4_Click,

@@ -39,6 +39,11 @@ void MainScreen::FInfo_Click() {
     runStep([&] { ShowFileProperties(CurrentFilePath, this); });
 }
 
+void MainScreen::Dir1_MouseDown(int Button, int, double, double) {
+    if (Button == 2)
+        platform::loaded<Form2>().NewDir->popup(QCursor::pos());
+}
+
 void MainScreen::File1_MouseDown(int Button, int Shift, double X, double Y) {
     Form2& menus = platform::loaded<Form2>();
     const QString name = File1->FileName();

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -57,9 +59,37 @@ private:
     QPointer<QWidget> seenBy_;
 };
 
+// Drops the character of an Alt system key before any control of the program
+// can type it. Installed ahead of every preview, so it filters after them: the
+// previews still see the key and run their commands.
+class AltKeyGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (!keys::isAltSystemKey(key))
+            return false;
+        const QString text = key->text();
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    }
+};
+
+void installAltKeyGuard() {
+    static QPointer<AltKeyGuard> guard;
+    if (!guard) {
+        guard = new AltKeyGuard(qApp);
+        qApp->installEventFilter(guard);
+    }
+}
+
 }  // namespace
 
 void installKeyPreview(QWidget* window, std::function<void(int&, int&)> keyDown) {
+    installAltKeyGuard();
     qApp->installEventFilter(new KeyPreview(window, std::move(keyDown)));
 }
 

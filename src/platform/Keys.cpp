@@ -59,7 +59,33 @@ int shiftState(Qt::KeyboardModifiers m) {
     return state;
 }
 
-int shiftState(const QKeyEvent* event) { return shiftState(event->modifiers()); }
+int shiftState(const QKeyEvent* event) {
+    const int state = shiftState(event->modifiers());
+    return typedWithAltGr(event) && (state & AltMask) ? state | CtrlMask : state;
+}
+
+bool typedWithAltGr(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers m = event->modifiers();
+    if (m & Qt::GroupSwitchModifier)
+        return true;
+    if ((m & Qt::AltModifier) && (m & Qt::ControlModifier))
+        return true;
+    if (!(m & Qt::AltModifier))
+        return false;
+    // Plain Alt leaves the key's own character (Alt+Q gives "q"); AltGr+Q
+    // reported as Alt gives "@" on the key Q.
+    const QString text = event->text();
+    const int key = event->key();
+    if (text.size() != 1 || !text[0].isPrint() || key <= 0 || key > 0xFFFF)
+        return false;
+    const QChar own(key);
+    return text[0] != own && text[0] != own.toLower();
+}
+
+bool isAltSystemKey(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers m = event->modifiers();
+    return (m & Qt::AltModifier) && !(m & Qt::ControlModifier) && !typedWithAltGr(event);
+}
 
 int mouseButton(Qt::MouseButton button) {
     switch (button) {

@@ -37,7 +37,16 @@ int keyCode(int qtKey);
 int keyCode(const QKeyEvent* event);
 
 int shiftState(Qt::KeyboardModifiers modifiers);
+// A key typed with AltGr counts as Ctrl+Alt, as on the original desktop.
 int shiftState(const QKeyEvent* event);
+
+// AltGr reaches Qt as Ctrl+Alt, as the group switch, or (where the desktop
+// maps it onto Alt) as Alt with a character the key gives on another level.
+bool typedWithAltGr(const QKeyEvent* event);
+
+// A key pressed with Alt (and neither Ctrl nor AltGr) is a system key: it
+// runs commands but never types its character.
+bool isAltSystemKey(const QKeyEvent* event);
 
 // Mouse buttons as the original gives them: 1 left, 2 right, 4 middle.
 int mouseButton(Qt::MouseButton button);

@@ -1143,6 +1143,11 @@ textfile::Format RichEdit::format() const { return format_; }
 
 void RichEdit::setFormat(const textfile::Format& format) { format_ = format; }
 
+void RichEdit::clearForNewDocument() {
+    format_ = {};
+    replaceAll(QByteArray(), LineEnd::Lf);
+}
+
 RichEdit::LineEnd RichEdit::lineEnd() const { return lineEnd_; }
 
 void RichEdit::SetFocus() {

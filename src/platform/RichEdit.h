@@ -83,6 +83,8 @@ public:
 
     textfile::Format format() const;
     void setFormat(const textfile::Format& format);
+    // Empties the editor as a new document: UTF-8 without BOM, LF line ends.
+    void clearForNewDocument();
     LineEnd lineEnd() const;
 
     // The buffer's bytes exactly (NUL bytes and line ends included). Setting

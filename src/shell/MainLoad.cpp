@@ -11,6 +11,7 @@
 #include "shell/frmSplash.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <cmath>
@@ -131,17 +132,22 @@ void MainScreen::Form_Load() {
 
     runStep([&] {
         const auto recal = [] { return SettingNumber(Optionen, QStringLiteral("RecalLocation"), QStringLiteral("0")); };
-        // A maximised window refuses the move, as on the original platform.
-        if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
-            platform::raise(platform::error::CannotMaximised);
+        const bool centre = testHolds([&] { return recal() == 0; });
+        if (!centre && recal() != 1)
+            return;
+        splashProgress();
+        // The original refused to move a maximised window, so a maximised
+        // start kept its normal place wherever it was and lost this mark.
+        // The hidden window's normal place is set instead, for the restore.
+        const Qt::WindowStates state = windowState();
+        setWindowState(Qt::WindowNoState);
+        const auto keepState = qScopeGuard([&] { setWindowState(state); });
         const QRectF screen = screenTwips();
         const double centredTop = screen.y() + screen.height() / 2 - twips::Height(this) / 2;
         const double centredLeft = screen.x() + screen.width() / 2 - twips::Width(this) / 2;
-        if (testHolds([&] { return recal() == 0; })) {
-            splashProgress();
+        if (centre) {
             twips::Move(this, centredLeft, centredTop);
-        } else if (recal() == 1) {
-            splashProgress();
+        } else {
             double top = centredTop;
             double left = centredLeft;
             runStep([&] {

@@ -387,6 +387,7 @@ public:
     void SubFile6_Click();
     void FInfo_Click();
     void File1_MouseDown(int Button, int Shift, double X, double Y);
+    void Dir1_MouseDown(int Button, int Shift, double X, double Y);
     // Brings a raised button of the left column back to its slot (Left 240,
     // the given Top), animated when AnimationsOn.
     void HomeMenuButton(platform::PictureButton* button, double homeTop);

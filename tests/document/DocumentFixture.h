@@ -4,6 +4,11 @@
 #include "platform/SettingsStore.h"
 #include "shell/Funktionen.h"
 #include "shell/MainScreen.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+#include <optional>
 
 // Puts the shared main window back to an empty, unchanged document with no
 // waiting command, animations and the idle drawing off, and the file panel's
@@ -37,3 +42,54 @@ inline void resetDocument(MainScreen& s, const QString& folder) {
     s.Endungen->setEditText(DefaultFileTypeFilter);
     s.Dir1->setPath(folder);
 }
+
+// The main window shown and active with an empty document, driven as a
+// person drives it: keys go to the focused control.
+class ShownScreenTest : public TolvendiTest {
+protected:
+    MainScreen& s = platform::loaded<MainScreen>();
+
+    ShownScreenTest() {
+        resetDocument(s, scratch());
+        s.show();
+        s.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
+    }
+    ~ShownScreenTest() override {
+        if (!s.Text2->isHidden())
+            s.LabelClose_Click();
+    }
+
+    static QWidget* focusIn(QWidget* window) {
+        QWidget* w = window->focusWidget();
+        return w ? w : window;
+    }
+    void type(QWidget* window, const QString& text) { QTest::keyClicks(focusIn(window), text); }
+    void type(const QString& text) { type(&s, text); }
+    void alt(QWidget* window, Qt::Key key, Qt::KeyboardModifiers more = {}) {
+        QTest::keyClick(focusIn(window), key, Qt::AltModifier | more);
+    }
+    void alt(Qt::Key key, Qt::KeyboardModifiers more = {}) { alt(&s, key, more); }
+
+    // A click (press and release) on whatever the window shows at `local`
+    // of `control` (its middle when not given): what a person hits there.
+    void clickOver(QWidget* control, Qt::MouseButton button = Qt::LeftButton, std::optional<QPoint> local = {}) {
+        const QPoint inWindow = control->mapTo(&s, local.value_or(control->rect().center()));
+        QWidget* top = s.childAt(inWindow);
+        ASSERT_NE(top, nullptr);
+        const QPoint at = top->mapFrom(&s, inWindow);
+        QTest::mousePress(top, button, {}, at);
+        QTest::mouseRelease(top, button, {}, at);
+    }
+
+    // Loads a file through the open panel by keys alone.
+    void openByKeys(const QString& path) {
+        alt(Qt::Key_O);
+        ASSERT_EQ(focusIn(&s), s.Dateiname);
+        s.Dateiname->clear();
+        type(path);
+        alt(Qt::Key_K);
+        ASSERT_EQ(s.Text2->FileName(), path);
+        ASSERT_EQ(focusIn(&s), s.Text2);
+    }
+};

@@ -5,6 +5,7 @@
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
+#include "shell/frmSplash.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"
 
@@ -145,4 +146,20 @@ TEST_F(MainLoad, BeendenInTheTrayMenuRunsTheExit) {
     beenden->setEnabled(true);
     EXPECT_THROW(beenden->trigger(), platform::ProgramEnded);
     EXPECT_EQ(ended, 1);
+}
+
+// The original refused to move the maximised window: its normal place stayed
+// where it was and the splash lost the mark of the position step.
+TEST_F(MainLoad, AMaximisedStartCentresTheNormalPlaceAndMarksEveryStep) {
+    option("RecalLocation", "0");
+    frmSplash& splash = platform::loaded<frmSplash>();
+    const QString before = splash.Label3->text();
+    MainScreen& m = load();
+    EXPECT_EQ(splash.Label3->text(), before + QStringLiteral("..").repeated(9));
+    ASSERT_TRUE(m.windowState() & Qt::WindowMaximized);
+    const QRect normal = m.normalGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_NEAR(normal.center().x(), screen.center().x(), 2);
+    EXPECT_NEAR(normal.center().y(), screen.center().y(), 2);
+    splash.Unload();
 }
