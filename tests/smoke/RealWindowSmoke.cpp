@@ -87,7 +87,13 @@ void tick() {
     Step& step = steps.front();
     if (!step.ready()) {
         if (stepClock.elapsed() > StepTimeoutMs)
-            fail(QStringLiteral("waited in vain for: %1").arg(QString::fromUtf8(step.name)));
+            fail(QStringLiteral("waited in vain for: %1 (editor %2, empty %3, file list %4, modal %5)")
+                     .arg(QString::fromUtf8(step.name))
+                     .arg(shown(main().Text2))
+                     .arg(main().Text2->isEmpty())
+                     .arg(shown(main().File1))
+                     .arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName()
+                                                            : QStringLiteral("none")));
         return;
     }
     std::printf("smoke: %s\n", step.name);
