@@ -8,18 +8,6 @@
 
 namespace pictures = shell::pictures;
 
-namespace {
-
-bool holdsColour(const QImage& image, const QColor& colour) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == colour)
-                return true;
-    return false;
-}
-
-}  // namespace
-
 TEST(ProgramIcon, IsDrawnInTheDorviColoursAtEverySize) {
     for (int size : {16, 32, 48, 256}) {
         const QImage icon = pictures::ProgramIcon(size);

@@ -32,14 +32,6 @@ QImage regionOf(const QImage& screen, QWidget* w) {
     return screen.copy(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()));
 }
 
-bool holdsColour(const QImage& image, const QColor& colour) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == colour)
-                return true;
-    return false;
-}
-
 }  // namespace
 
 // The painted window after the screen changes, with animations on, in a
