@@ -1,5 +1,6 @@
 #include "platform/CommandLine.h"
 #include "shell/Main.h"
+#include "shell/Pictures.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvendi"));
+    QApplication::setDesktopFileName(QStringLiteral("tolvendi"));
+    QApplication::setWindowIcon(shell::pictures::ProgramIcons());
     QApplication::setQuitOnLastWindowClosed(false);
     Main(platform::absoluteCommandLinePath(commandLine));
     return app.exec();

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -280,7 +281,12 @@ QPixmap DialogChrome::titleLettering(const QString& text, int widthPixels, int h
     font.setPixelSize(std::max(8, heightPixels - 6));
     painter.setFont(font);
     painter.setPen(Orange);
-    painter.drawText(p.rect(), Qt::AlignLeft | Qt::AlignVCenter, text.toUpper());
+    // Squeezed where the face is wider than the space the title has.
+    const QString title = text.toUpper();
+    const double natural = QFontMetricsF(font).horizontalAdvance(title);
+    const double squeeze = natural > widthPixels ? widthPixels / natural : 1.0;
+    painter.scale(squeeze, 1.0);
+    painter.drawText(QRectF(0, 0, natural + 1, heightPixels), Qt::AlignLeft | Qt::AlignVCenter, title);
     return p;
 }
 

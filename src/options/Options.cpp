@@ -87,6 +87,12 @@ QPixmap titlePicture(int width, int height) {
 const QString SettingsTextPrefix = QStringLiteral("Für die Textfenster: ");
 const QString SettingsButtonPrefix = QStringLiteral("Für die Schaltflächen: ");
 
+// A label sized to its text: it grows with its caption.
+void setAutoSized(QLabel* label, const QString& caption) {
+    label->setText(caption);
+    label->adjustSize();
+}
+
 }  // namespace
 
 Options::Options() : platform::Form(nullptr, DialogChrome::windowFlags()) {
@@ -116,7 +122,7 @@ void Options::buildControls() {
 
     Check2 = placed<platform::CheckBox>(this, 2520, 720, 1455, 195, QStringLiteral("&Minimiert starten"));
     Check5 = placed<platform::CheckBox>(this, 2520, 1080, 1335, 315, QStringLiteral("Sound &Effekte"));
-    Command6 = placed<QPushButton>(this, 3990, 960, 735, 495, QStringLiteral("Sounds än&dern"));
+    Command6 = placed<platform::CommandButton>(this, 3990, 960, 735, 495, QStringLiteral("Sounds än&dern"));
     CheckFull = placed<platform::CheckBox>(this, 2520, 1480, 1335, 315, QStringLiteral("&Vollbildmodus"));
     Check4 = placed<platform::CheckBox>(this, 2760, 1560, 1815, 405,
                                         QStringLiteral("Eröffnungs&bildschirm beim Start anzeigen"));
@@ -139,10 +145,10 @@ void Options::buildControls() {
     lblAniSpeed->setAlignment(Qt::AlignHCenter);
     Text = placed<QLabel>(Frame3, 1560, 840, 495, 255);
     Button = placed<QLabel>(Frame3, 1800, 1800, 375, 165);
-    Command1 = placed<QPushButton>(this, 5160, 3120, 1815, 300, QStringLiteral("Te&xtfarbe..."));
-    Command2 = placed<QPushButton>(this, 5160, 3480, 1815, 300, QStringLiteral("&Hintergrundfarbe..."));
-    Command3 = placed<QPushButton>(this, 5160, 3960, 1815, 300, QStringLiteral("Dr&uckereinstellungen..."));
-    Command4 = placed<QPushButton>(this, 5160, 4320, 1815, 300, QStringLiteral("F&ont ändern"));
+    Command1 = placed<platform::CommandButton>(this, 5160, 3120, 1815, 300, QStringLiteral("Te&xtfarbe..."));
+    Command2 = placed<platform::CommandButton>(this, 5160, 3480, 1815, 300, QStringLiteral("&Hintergrundfarbe..."));
+    Command3 = placed<platform::CommandButton>(this, 5160, 3960, 1815, 300, QStringLiteral("Dr&uckereinstellungen..."));
+    Command4 = placed<platform::CommandButton>(this, 5160, 4320, 1815, 300, QStringLiteral("F&ont ändern"));
 
     // Frames lie over the panel, the other option controls over the frames.
     for (QWidget* w : std::initializer_list<QWidget*>{Frame1, Frame2, Frame3, Frame4})
@@ -261,8 +267,8 @@ void Options::Form_Load() {
     loadValue(scrlAniSpeed, AniWaitSetting);
     scrlAniSpeed_Change();
 
-    Label4->setText(SettingsTextPrefix + QString::number(TextAni->Value()));
-    Label3->setText(SettingsButtonPrefix + QString::number(ButAni->Value()));
+    setAutoSized(Label4, SettingsTextPrefix + QString::number(TextAni->Value()));
+    setAutoSized(Label3, SettingsButtonPrefix + QString::number(ButAni->Value()));
 
     if (Check1->Value() == 0 && Check3->Value() == 0)
         setSpeedGroupEnabled(false, false);
@@ -286,9 +292,9 @@ void Options::Check1_Click() { Check3_Click(); }
 
 void Options::Check5_Click() { Command6->setEnabled(Check5->Value() == 1); }
 
-void Options::ButAni_Change() { Label3->setText(SettingsButtonPrefix + QString::number(ButAni->Value())); }
+void Options::ButAni_Change() { setAutoSized(Label3, SettingsButtonPrefix + QString::number(ButAni->Value())); }
 
-void Options::TextAni_Change() { Label4->setText(SettingsTextPrefix + QString::number(TextAni->Value())); }
+void Options::TextAni_Change() { setAutoSized(Label4, SettingsTextPrefix + QString::number(TextAni->Value())); }
 
 void Options::scrlAniSpeed_Change() {
     static const char16_t* names[] = {u"Sehr langsam", u"Langsam", u"Normal", u"Schnell", u"Sehr schnell"};

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPalette>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,67 @@ CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption,
     setTristate(false);
     connect(this, &QCheckBox::stateChanged, this, [this] { emit Click(); });
 }
+
+namespace {
+
+QStyleOptionButton optionOf(const QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    if (auto* box = qobject_cast<const QCheckBox*>(button))
+        option.state |= box->checkState() == Qt::Checked            ? QStyle::State_On
+                        : box->checkState() == Qt::PartiallyChecked ? QStyle::State_NoChange
+                                                                    : QStyle::State_Off;
+    else if (!qobject_cast<const QPushButton*>(button))
+        option.state |= button->isChecked() ? QStyle::State_On : QStyle::State_Off;
+    option.state |= button->isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+    return option;
+}
+
+bool isPushButton(const QAbstractButton* button) { return qobject_cast<const QPushButton*>(button) != nullptr; }
+
+// Draws the button without its caption, then the caption in its area.
+void paintWrapped(QAbstractButton* button, QStyle::ControlElement withoutText) {
+    QStylePainter painter(button);
+    QStyleOptionButton option = optionOf(button);
+    const QString caption = option.text;
+    option.text.clear();
+    painter.drawControl(withoutText, option);
+    painter.drawItemText(captionArea(button), captionFlags(button), button->palette(), button->isEnabled(), caption,
+                         button->foregroundRole());
+}
+
+}  // namespace
+
+QRect captionArea(const QAbstractButton* button) {
+    const QStyleOptionButton option = optionOf(button);
+    if (isPushButton(button))
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    if (qobject_cast<const QRadioButton*>(button))
+        return button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
+    // The captions are sized for the original's 13-pixel box: the caption
+    // begins just after the style's box, not after the style's wider gap.
+    const int start = button->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, button) + 1;
+    return button->rect().adjusted(start, 0, 0, 0);
+}
+
+int captionFlags(const QAbstractButton* button) {
+    const QStyleOptionButton option = optionOf(button);
+    const int mnemonic = button->style()->styleHint(QStyle::SH_UnderlineShortcut, &option, button)
+                             ? Qt::TextShowMnemonic
+                             : Qt::TextHideMnemonic;
+    if (isPushButton(button))
+        return Qt::AlignCenter | Qt::TextWordWrap | mnemonic;
+    if (qobject_cast<const QRadioButton*>(button))
+        return Qt::AlignLeft | Qt::AlignVCenter | mnemonic;
+    return Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | mnemonic;
+}
+
+void CheckBox::paintEvent(QPaintEvent*) { paintWrapped(this, QStyle::CE_CheckBox); }
+
+CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+
+void CommandButton::paintEvent(QPaintEvent*) { paintWrapped(this, QStyle::CE_PushButtonBevel); }
 
 int CheckBox::Value() const {
     switch (checkState()) {

@@ -25,7 +25,28 @@ public:
     void setValue(int value);
 signals:
     void Click();
+
+protected:
+    // The caption wraps onto further lines where the box is too narrow.
+    void paintEvent(QPaintEvent* event) override;
 };
+
+// A command button whose caption wraps onto further lines where the button
+// is too narrow for one, as the original's buttons do.
+class CommandButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CommandButton(const QString& caption, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// How a check box, option button or command button lays out its caption:
+// the area beside the indicator (or inside the bevel) and the text flags.
+// Check boxes and command buttons wrap; option buttons keep one line.
+QRect captionArea(const QAbstractButton* button);
+int captionFlags(const QAbstractButton* button);
 
 // A horizontal scroll bar; Change runs whenever the value changes.
 class HScrollBar : public QScrollBar {

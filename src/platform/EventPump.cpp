@@ -1,32 +1,45 @@
 #include "platform/EventPump.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::events {
 namespace {
 double paceFactor = 1.0;
+bool visibleChange = false;
+double waited = 0.0;
+
+void letPass(double seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 span = static_cast<qint64>(seconds * 1e9);
+    while (clock.nsecsElapsed() < span) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const qint64 left = span - clock.nsecsElapsed();
+        if (left > 0)
+            QThread::usleep(static_cast<unsigned long>(std::min<qint64>(left / 1000, 1000)));
+    }
+    waited += seconds;
 }
+}  // namespace
 
 void pump(double seconds) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     const double wait = seconds * paceFactor;
-    if (wait <= 0)
-        return;
-    // Let the time pass while events keep being handled, sleeping in between.
-    QDeadlineTimer deadline(static_cast<qint64>(wait * 1000.0 + 0.5));
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-        const qint64 left = deadline.remainingTime();
-        if (left > 0)
-            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 1)));
-    }
+    const bool shown = std::exchange(visibleChange, false);
+    if (wait > 0 && shown)
+        letPass(wait);
 }
+
+void noteVisibleChange() { visibleChange = true; }
+
+double waitedSeconds() { return waited; }
 
 void setPace(double factor) { paceFactor = std::max(0.0, factor); }
 

@@ -3,9 +3,17 @@
 // Letting the event loop run in the middle of a handler, as animations do.
 namespace platform::events {
 
-// Handles every pending event, then lets `seconds` pass (scaled by the pace)
-// while still handling events, sleeping rather than spinning.
+// Handles every pending event once. When `seconds` (scaled by the pace) is
+// more than zero and something visible moved since the last pump, it then
+// lets that time pass while still handling events, sleeping rather than
+// spinning; a step that moved only hidden controls costs no wait.
 void pump(double seconds);
+
+// Called by the geometry layer when a shown control moved or changed size.
+void noteVisibleChange();
+
+// The waits all pumps have let pass so far, in seconds.
+double waitedSeconds();
 
 // 1.0 by default; tests set 0 so that animations take no time.
 void setPace(double factor);

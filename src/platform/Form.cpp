@@ -1,5 +1,7 @@
 #include "platform/Form.h"
 
+#include "platform/Fonts.h"
+
 #include <QCloseEvent>
 
 #include <algorithm>
@@ -15,6 +17,7 @@ std::vector<Form*>& registry() {
 
 Form::Form(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
     registry().push_back(this);
+    setFont(fonts::windowDefault());
 }
 
 Form::~Form() { std::erase(registry(), this); }

@@ -17,9 +17,11 @@ double twipsY(const QMouseEvent* event) { return event->position().y() * twips::
 
 }  // namespace
 
+// Though it paints every pixel, the button is not marked opaque: Qt then
+// moves opaque controls by copying pixels on screen, and the copies left the
+// title row unpainted after the first screen change.
 PictureButton::PictureButton(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PictureButton::setPicture(PictureRef picture) {

@@ -64,6 +64,8 @@ void TrayIcon::remove() {
 
 QString TrayIcon::tip() const { return icon_ ? icon_->toolTip() : QString(); }
 
+QIcon TrayIcon::icon() const { return icon_ ? icon_->icon() : QIcon(); }
+
 void TrayIcon::setMenu(QMenu* menu) {
     menu_ = menu;
     applyMenu();

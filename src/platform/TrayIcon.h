@@ -36,6 +36,7 @@ public:
     void remove();
     bool isShown() const { return shown_; }
     QString tip() const;
+    QIcon icon() const;
 
     // Where the desktop draws tray menus itself the menu becomes the icon's
     // own menu and a right click delivers no message; elsewhere the owner

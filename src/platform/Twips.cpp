@@ -1,5 +1,6 @@
 #include "platform/Twips.h"
 
+#include "platform/EventPump.h"
 #include "platform/Failure.h"
 
 #include <QGuiApplication>
@@ -39,6 +40,8 @@ QRectF stored(const QWidget* w) {
 void apply(QWidget* w, const QRectF& r) {
     w->setProperty(Property, r);
     const QRect pixels = pixelsOf(r);
+    if (w->isVisible() && actual(w) != pixels)
+        events::noteVisibleChange();
     if (w->isWindow()) {
         if (w->pos() != pixels.topLeft())
             w->move(pixels.topLeft());

@@ -4,6 +4,7 @@
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
+#include "shell/Pictures.h"
 #include "shell/SplashPictures.h"
 
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +141,12 @@ void Label::paintEvent(QPaintEvent*) {
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(u'\r', u'\n');
     QPainter painter(this);
+    const QPixmap picture = pixmap();
+    if (!picture.isNull()) {
+        const QRect place = QStyle::alignedRect(layoutDirection(), alignment(),
+                                                picture.deviceIndependentSize().toSize(), contentsRect());
+        painter.drawPixmap(place.topLeft(), picture);
+    }
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
@@ -208,6 +216,7 @@ void DrawingPanel::mouseMoveEvent(QMouseEvent* event) {
 MainScreen::MainScreen() : platform::Form(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("MainScreen"));
     setWindowTitle(QStringLiteral("Tolvendi"));
+    setWindowIcon(shell::pictures::ProgramIcons());
     colourWidget(this, Qt::black, Qt::white);
     buildControls();
     stackControls();

@@ -85,7 +85,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     // CR, LF and CR LF each show as one line break, as the captions are built
-    // with CR alone.
+    // with CR alone. A picture, where one is set, lies under the caption.
     void paintEvent(QPaintEvent* event) override;
 };
 

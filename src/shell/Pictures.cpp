@@ -1,6 +1,7 @@
 #include "shell/Pictures.h"
 
 #include <QFont>
+#include <QPixmap>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace shell::pictures {
 
@@ -234,6 +236,54 @@ const platform::ImageList& ImageEncode() {
 const platform::ImageList& ImageMini() {
     static const platform::ImageList& list = keep({Shape::Block, QString(), -1, olive});
     return list;
+}
+
+QImage ProgramIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn on a grid of 64 units.
+    painter.scale(size / 64.0, size / 64.0);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF(0, 0, 64, 64), 11, 11);
+
+    painter.setBrush(orange[0]);
+    painter.drawPath(roundedLeftBlock(14, 10, 4).translated(6, 6));
+    painter.setBrush(olive[0]);
+    painter.drawRect(QRectF(23, 6, 35, 10));
+
+    QPainterPath elbow;
+    elbow.moveTo(6, 58);
+    elbow.lineTo(6, 28);
+    elbow.quadTo(6, 20, 14, 20);
+    elbow.lineTo(58, 20);
+    elbow.lineTo(58, 27);
+    elbow.lineTo(19, 27);
+    elbow.quadTo(15, 27, 15, 31);
+    elbow.lineTo(15, 58);
+    elbow.closeSubpath();
+    painter.setBrush(purple[0]);
+    painter.drawPath(elbow);
+
+    painter.setBrush(QColor(192, 192, 192));
+    for (const auto& [top, width] : {std::pair{33.0, 36.0}, {41.0, 30.0}, {49.0, 22.0}})
+        painter.drawRect(QRectF(21, top, width, 4));
+    painter.setBrush(orange[0]);
+    painter.drawRect(QRectF(45, 47, 3, 8));
+    return image;
+}
+
+const QIcon& ProgramIcons() {
+    static const QIcon icons = [] {
+        QIcon icon;
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            icon.addPixmap(QPixmap::fromImage(ProgramIcon(size)));
+        return icon;
+    }();
+    return icons;
 }
 
 }  // namespace shell::pictures

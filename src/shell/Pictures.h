@@ -2,6 +2,8 @@
 
 #include "platform/ImageList.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QPainterPath>
 
 // The image lists of the themed windows, drawn by the program itself on first
@@ -33,5 +35,11 @@ QPainterPath roundedLeftBlock(double w, double h, double r);
 
 // 41 x 40 minimise block.
 const platform::ImageList& ImageMini();
+
+// The program's icon, square, `size` pixels wide: the frame's purple elbow,
+// the olive title bar, the orange minimise block and lines of text on black.
+QImage ProgramIcon(int size);
+// The icon at the sizes desktops ask for, for the window and the tray.
+const QIcon& ProgramIcons();
 
 }  // namespace shell::pictures

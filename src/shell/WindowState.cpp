@@ -60,8 +60,6 @@ bool taskMiniIsZero() {
 
 double storedPlace(const QString& key) { return SettingNumber(Location1, key, QStringLiteral("0")); }
 
-QIcon trayPicture() { return QIcon(*shell::pictures::ImageMini().ListImages(1)); }
-
 qint64 squaredDistance(const QRect& a, const QRect& b) {
     const qint64 dx = std::max({0, a.left() - b.right(), b.left() - a.right()});
     const qint64 dy = std::max({0, a.top() - b.bottom(), b.top() - a.bottom()});
@@ -80,7 +78,7 @@ void MainScreen::connectWindowState() {
 // A tray the desktop cannot show is simply absent; the program runs on.
 void MainScreen::AddTrayIcon() {
     Tray->setMenu(platform::instanceOf<Form2>().MenüTask);
-    Tray->add(trayPicture(), QStringLiteral("Tolvendi"));
+    Tray->add(shell::pictures::ProgramIcons(), QStringLiteral("Tolvendi"));
 }
 
 void MainScreen::RemoveTrayIcon() { Tray->remove(); }

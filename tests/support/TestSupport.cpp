@@ -23,3 +23,11 @@ QByteArray readFile(const QString& path) {
         return {};
     return f.readAll();
 }
+
+bool holdsColour(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}

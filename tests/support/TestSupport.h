@@ -3,6 +3,8 @@
 #include "platform/MessageBox.h"
 #include "platform/SoundDevice.h"
 
+#include <QColor>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,3 +34,6 @@ private:
 // Writes bytes to a file, failing the test when it cannot.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// Whether any pixel of the image has exactly this colour.
+bool holdsColour(const QImage& image, const QColor& colour);

@@ -1,0 +1,225 @@
+// Starts the real program on the display it is given (a virtual X server in
+// the test run) and drives it as a person would, through mouse clicks on the
+// controls and key presses with their real modifiers: opens a Windows-1252
+// file with CR LF line ends through the open panel, types, saves with Alt+S
+// and compares the file's bytes; starts a new document, types, saves it
+// through the save-as panel by keys; finds a word with Alt+F; ends the
+// program with BEENDEN. Each step waits at most a few seconds for what the
+// person would see; the first step that fails ends the run with status 1.
+// The program's own end (status 0) is the last check.
+//   RealWindowSmoke <folder>   the folder holds the files and is the working folder
+
+#include "find/frmFind.h"
+#include "platform/Form.h"
+#include "platform/SettingsStore.h"
+#include "shell/Main.h"
+#include "shell/MainScreen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+
+namespace {
+
+struct Step {
+    const char* name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+std::deque<Step> steps;
+QElapsedTimer stepClock;
+constexpr qint64 StepTimeoutMs = 20000;
+
+[[noreturn]] void fail(const QString& why) {
+    std::fprintf(stderr, "SMOKE FAILED: %s\n", qPrintable(why));
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+MainScreen& main() { return platform::instanceOf<MainScreen>(); }
+
+bool shown(const QWidget* w) { return w && w->isVisible(); }
+
+// A click makes its window the active one, as the desktop does.
+void click(QWidget* w, QPoint at = {}) {
+    if (!shown(w))
+        fail(QStringLiteral("cannot click %1: not shown").arg(w->objectName()));
+    if (QApplication::activeWindow() != w->window()) {
+        w->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(w->window(), 5000))
+            fail(QStringLiteral("the window of %1 does not become active").arg(w->objectName()));
+    }
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+}
+
+// Keys go where the person's keyboard goes: the widget that has the focus.
+QWidget* focused() {
+    QWidget* w = QApplication::focusWidget();
+    if (!w)
+        fail(QStringLiteral("no widget has the keyboard focus"));
+    return w;
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(focused(), key, modifiers); }
+void type(const QString& text) { QTest::keyClicks(focused(), text); }
+
+// One step per tick, its input sent from the event loop as the display's
+// would be, so that a modal window it opens does not hold up the ticks.
+void tick() {
+    if (steps.empty())
+        return;
+    Step& step = steps.front();
+    if (!step.ready()) {
+        if (stepClock.elapsed() > StepTimeoutMs)
+            fail(QStringLiteral("waited in vain for: %1 (editor %2, empty %3, file list %4, modal %5)")
+                     .arg(QString::fromUtf8(step.name))
+                     .arg(shown(main().Text2))
+                     .arg(main().Text2->isEmpty())
+                     .arg(shown(main().File1))
+                     .arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName()
+                                                            : QStringLiteral("none")));
+        return;
+    }
+    std::printf("smoke: %s\n", step.name);
+    std::fflush(stdout);
+    auto act = std::move(step.act);
+    steps.pop_front();
+    stepClock.restart();
+    QTimer::singleShot(0, act);
+}
+
+QMessageBox* messageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+void answer(QMessageBox* box, const QString& buttonText) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text().remove(u'&') == buttonText)
+            return click(b);
+    fail(QStringLiteral("the box \"%1\" has no button %2").arg(box->text(), buttonText));
+}
+
+void expectBytes(const QString& path, const QByteArray& expected) {
+    const QByteArray actual = bytesOf(path);
+    if (actual != expected)
+        fail(QStringLiteral("%1 holds %2, expected %3")
+                 .arg(path, QString::fromLatin1(actual.toHex(' ')), QString::fromLatin1(expected.toHex(' '))));
+}
+
+void plan(const QString& folder) {
+    MainScreen& m = main();
+    const QString old = folder + QStringLiteral("/alt.txt");
+    const QString fresh = folder + QStringLiteral("/neu.txt");
+    const QByteArray oldBytes("Gr\xfc\xdf" "e\r\nZeile zwei\r\n");
+    const auto editorReady = [&m] { return shown(m.Text2) && !shown(m.File1) && QApplication::activeModalWidget() == nullptr; };
+    const auto fileListed = [&m] {
+        const QAbstractItemModel* model = m.File1->model();
+        for (int row = 0; model && row < model->rowCount(); ++row)
+            if (model->index(row, 0).data().toString() == u"alt.txt")
+                return model->index(row, 0);
+        return QModelIndex();
+    };
+
+    steps = {
+        {"the greeting asks about the readme: Nein", [] { return messageBox() != nullptr; },
+         [] { answer(messageBox(), QStringLiteral("Nein")); }},
+        {"click ÖFFNEN", [&m] { return shown(m.LabelOpen) && !messageBox(); }, [&m] { click(m.LabelOpen); }},
+        {"click the file in the open panel", [&m, fileListed] { return shown(m.Command1) && fileListed().isValid(); },
+         [&m, fileListed] { click(m.File1->viewport(), m.File1->visualRect(fileListed()).center()); }},
+        {"click OK", [&m] { return m.Dateiname->text() == u"alt.txt" || m.File1->FileName() == u"alt.txt"; },
+         [&m] { click(m.Command1); }},
+        {"type at the start of the text", [&m, editorReady] { return editorReady() && m.Text2->Length() > 0; },
+         [&m] {
+             click(m.Text2, QPoint(2, 2));
+             press(Qt::Key_Home, Qt::ControlModifier);
+             type(QStringLiteral("Ä1 "));
+         }},
+        {"Alt+S saves", [&m] { return m.Text2->Text().startsWith(u"Ä1 "); },
+         [] { press(Qt::Key_S, Qt::AltModifier); }},
+        {"the file holds the typed text, in Windows-1252 with CR LF",
+         [old, oldBytes] { return bytesOf(old) != oldBytes; },
+         [old, oldBytes] { expectBytes(old, QByteArray("\xc4" "1 ") + oldBytes); }},
+        {"Alt+N starts a new document", [&m] { return m.TextIsUnmodified(); },
+         [] { press(Qt::Key_N, Qt::AltModifier); }},
+        {"click into the new document and type", [&m, editorReady] { return editorReady() && m.Text2->isEmpty(); },
+         [&m] {
+             click(m.Text2, QPoint(2, 2));
+             type(QStringLiteral("Neuer Text über Maß"));
+             press(Qt::Key_Return);
+             type(QStringLiteral("Ende"));
+         }},
+        {"Alt+A opens the save-as panel", [&m] { return m.Text2->Text() == QStringLiteral("Neuer Text über Maß\r\nEnde"); },
+         [] { press(Qt::Key_A, Qt::AltModifier); }},
+        {"type the name and press Enter", [&m] { return shown(m.Dateiname) && shown(m.Command3) && m.Dateiname->hasFocus(); },
+         [] {
+             press(Qt::Key_A, Qt::ControlModifier);
+             type(QStringLiteral("neu.txt"));
+             press(Qt::Key_Return);
+         }},
+        {"the new file holds UTF-8 with LF", [fresh, editorReady] { return editorReady() && QFile::exists(fresh); },
+         [fresh] { expectBytes(fresh, QByteArray("Neuer Text \xc3\xbc" "ber Ma\xc3\x9f\nEnde")); }},
+        {"Alt+F opens the find dialog", [&m, editorReady] { return editorReady() && !shown(m.Command3); },
+         [&m] {
+             click(m.Text2, QPoint(2, 2));
+             press(Qt::Key_F, Qt::AltModifier);
+         }},
+        {"type the word and press Alt+K",
+         [] { return platform::instanceOf<frmFind>().isVisible() && platform::instanceOf<frmFind>().Text1->hasFocus(); },
+         [] {
+             press(Qt::Key_A, Qt::ControlModifier);
+             type(QStringLiteral("Maß"));
+             press(Qt::Key_K, Qt::AltModifier);
+         }},
+        {"the match is selected: close the dialog with Esc", [&m] { return m.Text2->SelText() == u"Maß"; },
+         [] { press(Qt::Key_Escape); }},
+        {"the search box kept what was typed", [] { return !platform::instanceOf<frmFind>().isVisible(); },
+         [] {
+             if (platform::instanceOf<frmFind>().Text1->text() != u"Maß")
+                 fail(QStringLiteral("the search box holds \"%1\"").arg(platform::instanceOf<frmFind>().Text1->text()));
+         }},
+        {"click BEENDEN", [&m, editorReady] { return editorReady() && shown(m.LabelEnde) && m.TextIsUnmodified(); },
+         [&m] { click(m.LabelEnde); }},
+        {"the program ends", [] { return false; }, [] {}},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2)
+        fail(QStringLiteral("usage: RealWindowSmoke <folder>"));
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir::setCurrent(folder);
+    QFile file(folder + QStringLiteral("/alt.txt"));
+    if (!file.open(QIODevice::WriteOnly) || file.write("Gr\xfc\xdf" "e\r\nZeile zwei\r\n") < 0)
+        fail(QStringLiteral("cannot write the sample file"));
+    file.close();
+
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tolvendi"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Sounds"), QStringLiteral("0"));
+
+    plan(folder);
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &tick);
+    ticker.start(50);
+    stepClock.start();
+    Main(QString());
+    return app.exec();
+}
