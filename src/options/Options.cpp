@@ -4,6 +4,7 @@
 #include "options/SoundFolder.h"
 #include "platform/CommonDialog.h"
 #include "platform/Failure.h"
+#include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
 #include "platform/RichEdit.h"
@@ -12,6 +13,8 @@
 #include "shell/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "shell/Pictures.h"
+#include "sysinfo/Info.h"
+#include "sysinfo/frmCallDlls.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -176,7 +179,7 @@ void Options::buildControls() {
     connect(Command2, &QPushButton::clicked, this, &Options::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Options::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Options::Command4_Click);
-    // Command6 opens the sound-event dialog, which is not built yet.
+    connect(Command6, &QPushButton::clicked, this, &Options::Command6_Click);
     connect(Timer2, &platform::Timer::Tick, this, &Options::Timer2_Timer);
     connect(Timer4, &platform::Timer::Tick, this, &Options::Timer4_Timer);
     connect(LabelOK, &platform::PictureButton::Click, this, &Options::LabelOK_Click);
@@ -387,8 +390,12 @@ void Options::Form_KeyDown(int& KeyCode, int& Shift) {
     Timer3->setEnabled(false);
     if (DialogChrome::commonKeys(KeyCode, Shift, [this] { LabelOK_Click(); }, [this] { LabelCancel_Click(); }))
         return;
-    // Alt+Y (system information) and Alt+I (about box) open windows that are
-    // not built yet.
+    if (Shift != platform::keys::AltMask)
+        return;
+    if (KeyCode == 'Y')
+        platform::instanceOf<frmCallDlls>().ShowWindow();
+    else if (KeyCode == 'I')
+        platform::instanceOf<Info>().ShowWindow();
 }
 
 void Options::closeEvent(QCloseEvent* event) {

@@ -85,6 +85,8 @@ public:
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();
+    // Opens the sound-event dialog with its buttons sliding in.
+    void Command6_Click();
     void ButAni_Change();
     void TextAni_Change();
     void scrlAniSpeed_Change();

@@ -1,0 +1,31 @@
+#include "platform/FolderChooser.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace platform {
+
+namespace {
+ScriptedFolderChooser* scripted = nullptr;
+}
+
+QString ChooseFolder(QWidget* parent, const QString& title) {
+    if (scripted)
+        return scripted->next(title);
+    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+}
+
+ScriptedFolderChooser::ScriptedFolderChooser() : previous_(scripted) { scripted = this; }
+
+ScriptedFolderChooser::~ScriptedFolderChooser() { scripted = previous_; }
+
+QString ScriptedFolderChooser::next(const QString& title) {
+    titles_ << title;
+    if (answers_.empty())
+        return {};
+    QString answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+}  // namespace platform
