@@ -148,25 +148,102 @@ int measure(const QString& path, const QString& label) {
     return 0;
 }
 
+// One long line (a minified data file): the load, then keys and caret moves
+// at its end and in its middle, each until the repaint.
+int measureLongLine(const QString& path, const QString& label, double loadTargetMs, double keyTargetMs) {
+    platform::RichEdit editor;
+    editor.resize(1000, 700);
+    PaintWatch watch(editor.viewport());
+    editor.show();
+    watch.waitForPaint();
+
+    QElapsedTimer timer;
+    timer.start();
+    editor.LoadFile(path);
+    watch.waitForPaint();
+    std::printf("%s: load and paint %.1f ms (target %.0f ms)\n", qPrintable(label), timer.nsecsElapsed() / 1e6,
+                loadTargetMs);
+    editor.setFocus();
+
+    const auto timeKeys = [&](const char* what, Qt::Key key, const QString& text, int keys) {
+        QElapsedTimer t;
+        double worst = 0;
+        t.start();
+        for (int i = 0; i < keys; ++i) {
+            QElapsedTimer one;
+            one.start();
+            pressKey(&editor, key, text);
+            watch.waitForPaint();
+            worst = std::max(worst, one.nsecsElapsed() / 1e6);
+        }
+        std::printf("%s: %s with repaint %.1f ms, worst %.1f ms (target %.0f ms)\n", qPrintable(label), what,
+                    t.nsecsElapsed() / 1e6 / keys, worst, keyTargetMs);
+    };
+    const int keys = QFileInfo(path).size() > 10'000'000 ? 3 : 10;
+    editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+    watch.waitForPaint();
+    timeKeys("keystroke at the end", Qt::Key_A, QStringLiteral("a"), keys);
+    timeKeys("caret move at the end", Qt::Key_Left, QString(), keys);
+    editor.SendScintilla(Sci::SCI_GOTOPOS, editor.SendScintilla(Sci::SCI_GETLENGTH) / 2);
+    watch.waitForPaint();
+    timeKeys("keystroke in the middle", Qt::Key_A, QStringLiteral("a"), keys);
+    timeKeys("caret move in the middle", Qt::Key_Right, QString(), keys);
+    return 0;
+}
+
+// Writes one line of `size` bytes of words and punctuation, as a minified file has.
+void writeOneLine(const QString& path, qint64 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    const QByteArray block = QByteArray("{\"name\":\"Tolvendi\",\"size\":12345,\"list\":[1,2,3],\"text\":\"Grüße\"},")
+                                 .repeated(1 << 14);
+    for (qint64 written = 0; written < size; written += block.size())
+        file.write(block.left(int(std::min<qint64>(block.size(), size - written))));
+}
+
+int runChild(const QStringList& arguments) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc == 3)
         return measure(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+    if (argc == 6 && QByteArray(argv[1]) == "--long-line")
+        return measureLongLine(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                               QByteArray(argv[4]).toDouble(), QByteArray(argv[5]).toDouble());
+    const bool onlyLongLines = argc == 2 && QByteArray(argv[1]) == "--long-lines";
 
     QTemporaryDir folder;
     if (!folder.isValid())
         qFatal("no temporary folder");
+    // One line of 1 MB: open in 1 s, a key or caret move in 50 ms; one line
+    // of 50 MB: open in 3 s, a key in 0.5 s.
+    const struct {
+        qint64 megabytes;
+        double loadMs, keyMs;
+    } longLines[] = {{1, 1000, 50}, {5, 2000, 200}, {50, 3000, 500}};
+    for (const auto& c : longLines) {
+        const QString path = folder.filePath(QStringLiteral("line-%1.txt").arg(c.megabytes));
+        writeOneLine(path, c.megabytes * 1000 * 1000);
+        if (runChild({QStringLiteral("--long-line"), path, QStringLiteral("one line of %1 MB").arg(c.megabytes),
+                      QString::number(c.loadMs), QString::number(c.keyMs)}) != 0)
+            return 1;
+    }
+    if (onlyLongLines)
+        return 0;
     for (qint64 megabytesOfText : {10, 100}) {
         const QString label = QStringLiteral("%1 MB").arg(megabytesOfText);
         const QString path = folder.filePath(QStringLiteral("text-%1.txt").arg(megabytesOfText));
         bench::writeGermanText(path, megabytesOfText * 1000 * 1000, 12345);
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {path, label});
-        child.waitForFinished(-1);
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        if (runChild({path, label}) != 0)
             return 1;
     }
     return 0;
