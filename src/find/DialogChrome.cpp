@@ -290,13 +290,14 @@ QPixmap DialogChrome::titleLettering(const QString& text, int widthPixels, int h
     return p;
 }
 
-void DialogChrome::greenOnBlack(QWidget* widget) {
-    const QColor green(0, 255, 0);
+void DialogChrome::greenOnBlack(QWidget* widget) { colourControl(widget, QColor(0, 255, 0), Qt::black); }
+
+void DialogChrome::colourControl(QWidget* widget, const QColor& text, const QColor& back) {
     QPalette p = widget->palette();
     for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        p.setColor(role, Qt::black);
+        p.setColor(role, back);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(role, green);
+        p.setColor(role, text);
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
 }

@@ -114,6 +114,8 @@ public:
 
     // Green text on black, as the dialogs' labels and boxes show it.
     static void greenOnBlack(QWidget* widget);
+    // Any text colour on any background, for the dialogs' other controls.
+    static void colourControl(QWidget* widget, const QColor& text, const QColor& back);
     // Gives the dialog its fixed size in twips and its bold window font;
     // returns the plain font of its controls.
     static QFont sizeAndFonts(QWidget* dialog, double widthTwips, double heightTwips);

@@ -40,16 +40,6 @@ const QString TwoLineFeeds = QStringLiteral("\n\n");
 
 constexpr double OKTop = 360, CancelTop = 960, ButtonsHome = 240, ButtonsAway = 2300;
 
-void colours(QWidget* w, const QColor& text, const QColor& back) {
-    QPalette p = w->palette();
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        p.setColor(role, back);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(role, text);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
 Options& optionsDialog() { return platform::instanceOf<Options>(); }
 
 void backToOptions() {
@@ -91,14 +81,14 @@ void Sounds::buildControls() {
     Label1[1] = placed<QLabel>(this, 480, 2880, 1095, 255, QStringLiteral("Sounddatei:"));
     for (QLabel* l : Label1) {
         l->setFont(labelFont);
-        colours(l, Cyan, Qt::black);
+        DialogChrome::colourControl(l, Cyan, Qt::black);
     }
     ListEvent = placed<QListWidget>(this, 480, 960, 3135, 1620);
     for (const SoundEventRow& row : SoundEventRowTable())
         ListEvent->addItem(QString::fromUtf16(row.listText));
     TextFile = placed<QLineEdit>(this, 480, 3120, 3135, 285);
-    colours(ListEvent, Green, Qt::black);
-    colours(TextFile, Green, Qt::black);
+    DialogChrome::colourControl(ListEvent, Green, Qt::black);
+    DialogChrome::colourControl(TextFile, Green, Qt::black);
 
     Command2 = placed<QPushButton>(this, 3840, 1800, 855, 330, QStringLiteral("Ab&spielen"));
     Command3 = placed<QPushButton>(this, 3840, 2280, 855, 330, QStringLiteral("Sto&p"));
@@ -106,7 +96,7 @@ void Sounds::buildControls() {
     Command5 = placed<QPushButton>(this, 5760, 2760, 1215, 300, QStringLiteral("Sound Pack..."));
     Command4 = placed<QPushButton>(this, 5040, 3120, 1935, 300, QStringLiteral("Systemk&länge zuweisen"));
     for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5}) {
-        colours(b, Qt::black, LightGrey);
+        DialogChrome::colourControl(b, Qt::black, LightGrey);
         b->setFocusPolicy(Qt::TabFocus);
     }
 

@@ -33,19 +33,9 @@ constexpr double PanelShownLeft = 120, PanelShownTop = 720;
 constexpr double PanelAwayLeft = 10000, PanelAwayTop = 7200;
 constexpr double BarStub = 20;
 
-void colours(QWidget* w, const QColor& text, const QColor& back) {
-    QPalette p = w->palette();
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        p.setColor(role, back);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(role, text);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
 QLabel* greenLabel(QWidget* parent, double left, double top, double width, double height, const QString& caption) {
     auto* label = placed<QLabel>(parent, left, top, width, height, caption);
-    colours(label, Green, Qt::black);
+    DialogChrome::colourControl(label, Green, Qt::black);
     return label;
 }
 
@@ -117,7 +107,7 @@ void frmCallDlls::buildControls() {
     fraInfo[3] = placed<QGroupBox>(this, 240, 2640, 4335, 1845, QStringLiteral("Video"));
     fraInfo[2] = placed<QGroupBox>(this, 4680, 720, 4455, 3765, QStringLiteral("Speicher"));
     for (auto& [index, frame] : fraInfo)
-        colours(frame, Green, Qt::black);
+        DialogChrome::colourControl(frame, Green, Qt::black);
 
     const struct {
         int index, frame;
@@ -134,13 +124,13 @@ void frmCallDlls::buildControls() {
     buildMemoryFrame();
 
     Check2 = placed<platform::CheckBox>(this, 240, 4680, 735, 375, QStringLiteral("&Details"));
-    colours(Check2, Qt::black, LightGrey);
+    DialogChrome::colourControl(Check2, Qt::black, LightGrey);
     PicBut = placed<platform::PictureButton>(this, 3600, 4500, 2175, 800);
     Chrome = new DialogChrome(this, PicBut);
     LabelOK = placed<platform::PictureButton>(PicBut, OKLeft, OKTop, 1800, 450);
     Check1 = placed<platform::CheckBox>(this, 7320, 4680, 1815, 375,
                                         QStringLiteral("Dieses Fenster immer im &Vordergrund"));
-    colours(Check1, Green, Qt::black);
+    DialogChrome::colourControl(Check1, Green, Qt::black);
 
     Picture4 = placed<platform::PictureBox>(this, PanelAwayLeft, PanelAwayTop, 9135, 3855, Qt::black);
     Text1 = placed<QPlainTextEdit>(Picture4, 360, 120, 8415, 3615);
@@ -151,7 +141,7 @@ void frmCallDlls::buildControls() {
     mono.setPointSizeF(9.75);
     mono.setStyleHint(QFont::TypeWriter);
     Text1->setFont(mono);
-    colours(Text1, Green, Qt::black);
+    DialogChrome::colourControl(Text1, Green, Qt::black);
 
     Timer4 = new platform::Timer(100, false, this);
     tmrSysInfo = new platform::Timer(60, false, this);
