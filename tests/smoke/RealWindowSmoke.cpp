@@ -68,16 +68,28 @@ void click(QWidget* w, QPoint at = {}) {
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
 }
 
-// Keys go where the person's keyboard goes: the widget that has the focus.
+// Keys go where the person's keyboard goes: the widget that has the focus,
+// else the active window (the closed screen has no focusable control).
 QWidget* focused() {
     QWidget* w = QApplication::focusWidget();
     if (!w)
-        fail(QStringLiteral("no widget has the keyboard focus"));
+        w = QApplication::activeWindow();
+    if (!w)
+        fail(QStringLiteral("no window has the keyboard focus"));
     return w;
 }
 
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(focused(), key, modifiers); }
-void type(const QString& text) { QTest::keyClicks(focused(), text); }
+// QTest knows only some letters beyond ASCII by their key; the others go
+// as the key of their capital with their own text, as the keyboard sends them.
+void type(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(focused(), c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
 
 // One step per tick, its input sent from the event loop as the display's
 // would be, so that a modal window it opens does not hold up the ticks.
@@ -125,7 +137,11 @@ void plan(const QString& folder) {
     const QString old = folder + QStringLiteral("/alt.txt");
     const QString fresh = folder + QStringLiteral("/neu.txt");
     const QByteArray oldBytes("Gr\xfc\xdf" "e\r\nZeile zwei\r\n");
-    const auto editorReady = [&m] { return shown(m.Text2) && !shown(m.File1) && QApplication::activeModalWidget() == nullptr; };
+    // The program's animations yield to the event loop, so a tick may come
+    // while a panel or the editor is still on its way: input then is refused
+    // or lands mid-flight. Each step waits for the sequence to end.
+    const auto settled = [&m] { return !m.DocumentSequenceBusy() && QApplication::activeModalWidget() == nullptr; };
+    const auto editorReady = [&m, settled] { return settled() && shown(m.Text2) && !shown(m.File1); };
     const auto fileListed = [&m] {
         const QAbstractItemModel* model = m.File1->model();
         for (int row = 0; model && row < model->rowCount(); ++row)
@@ -137,10 +153,10 @@ void plan(const QString& folder) {
     steps = {
         {"the greeting asks about the readme: Nein", [] { return messageBox() != nullptr; },
          [] { answer(messageBox(), QStringLiteral("Nein")); }},
-        {"click ÖFFNEN", [&m] { return shown(m.LabelOpen) && !messageBox(); }, [&m] { click(m.LabelOpen); }},
-        {"click the file in the open panel", [&m, fileListed] { return shown(m.Command1) && fileListed().isValid(); },
+        {"click ÖFFNEN", [&m, settled] { return settled() && shown(m.LabelOpen); }, [&m] { click(m.LabelOpen); }},
+        {"click the file in the open panel", [&m, settled, fileListed] { return settled() && shown(m.Command1) && fileListed().isValid(); },
          [&m, fileListed] { click(m.File1->viewport(), m.File1->visualRect(fileListed()).center()); }},
-        {"click OK", [&m] { return m.Dateiname->text() == u"alt.txt" || m.File1->FileName() == u"alt.txt"; },
+        {"click OK", [&m, settled] { return settled() && m.Dateiname->text() == u"alt.txt"; },
          [&m] { click(m.Command1); }},
         {"type at the start of the text", [&m, editorReady] { return editorReady() && m.Text2->Length() > 0; },
          [&m] {
@@ -153,7 +169,12 @@ void plan(const QString& folder) {
         {"the file holds the typed text, in Windows-1252 with CR LF",
          [old, oldBytes] { return bytesOf(old) != oldBytes; },
          [old, oldBytes] { expectBytes(old, QByteArray("\xc4" "1 ") + oldBytes); }},
-        {"Alt+N starts a new document", [&m] { return m.TextIsUnmodified(); },
+        // A loaded file's screen offers no NEU, and Alt+N is held back while
+        // the open is the document's origin: close first, as a person must.
+        {"Alt+C closes the document", [&m, editorReady] { return editorReady() && m.TextIsUnmodified(); },
+         [] { press(Qt::Key_C, Qt::AltModifier); }},
+        {"Alt+N starts a new document",
+         [&m, settled] { return settled() && !shown(m.Text2) && !shown(m.File1) && shown(m.LabelNew); },
          [] { press(Qt::Key_N, Qt::AltModifier); }},
         {"click into the new document and type", [&m, editorReady] { return editorReady() && m.Text2->isEmpty(); },
          [&m] {
