@@ -9,6 +9,7 @@
 // The program's own end (status 0) is the last check.
 //   RealWindowSmoke <folder>   the folder holds the files and is the working folder
 
+#include "find/Suchen.h"
 #include "find/frmFind.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
@@ -91,6 +92,8 @@ void type(const QString& text) {
     }
 }
 
+QMessageBox* messageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
 // One step per tick, its input sent from the event loop as the display's
 // would be, so that a modal window it opens does not hold up the ticks.
 void tick() {
@@ -99,13 +102,18 @@ void tick() {
     Step& step = steps.front();
     if (!step.ready()) {
         if (stepClock.elapsed() > StepTimeoutMs)
-            fail(QStringLiteral("waited in vain for: %1 (editor %2, empty %3, file list %4, modal %5)")
+            fail(QStringLiteral("waited in vain for: %1 (editor %2, empty %3, file list %4, modal %5, "
+                                "selection \"%6\", focus %7)")
                      .arg(QString::fromUtf8(step.name))
                      .arg(shown(main().Text2))
                      .arg(main().Text2->isEmpty())
                      .arg(shown(main().File1))
-                     .arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName()
-                                                            : QStringLiteral("none")));
+                     .arg(messageBox() ? QStringLiteral("box \"%1\"").arg(messageBox()->text())
+                          : QApplication::activeModalWidget() ? QString::fromUtf8(QApplication::activeModalWidget()->metaObject()->className())
+                                                            : QStringLiteral("none"))
+                     .arg(main().Text2->SelText())
+                     .arg(QApplication::focusWidget() ? QString::fromUtf8(QApplication::focusWidget()->metaObject()->className())
+                                                      : QStringLiteral("none")));
         return;
     }
     std::printf("smoke: %s\n", step.name);
@@ -115,8 +123,6 @@ void tick() {
     stepClock.restart();
     QTimer::singleShot(0, act);
 }
-
-QMessageBox* messageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 
 void answer(QMessageBox* box, const QString& buttonText) {
     for (QAbstractButton* b : box->buttons())
@@ -195,7 +201,10 @@ void plan(const QString& folder) {
          [fresh] { expectBytes(fresh, QByteArray("Neuer Text \xc3\xbc" "ber Ma\xc3\x9f\nEnde")); }},
         {"Alt+F opens the find dialog", [&m, editorReady] { return editorReady() && !shown(m.Command3); },
          [&m] {
+             // The search runs from the caret; the click alone may land in
+             // the margin and leave it after the typed text.
              click(m.Text2, QPoint(2, 2));
+             press(Qt::Key_Home, Qt::ControlModifier);
              press(Qt::Key_F, Qt::AltModifier);
          }},
         {"type the word and press Alt+K",
@@ -207,10 +216,12 @@ void plan(const QString& folder) {
          }},
         {"the match is selected: close the dialog with Esc", [&m] { return m.Text2->SelText() == u"Maß"; },
          [] { press(Qt::Key_Escape); }},
-        {"the search box kept what was typed", [] { return !platform::instanceOf<frmFind>().isVisible(); },
+        // Closing unloads the dialog and clears its box; the program keeps the
+        // word for the next opening and for F3.
+        {"the search word is kept", [] { return !platform::instanceOf<frmFind>().isVisible(); },
          [] {
-             if (platform::instanceOf<frmFind>().Text1->text() != u"Maß")
-                 fail(QStringLiteral("the search box holds \"%1\"").arg(platform::instanceOf<frmFind>().Text1->text()));
+             if (SearchText != u"Maß")
+                 fail(QStringLiteral("the kept search word is \"%1\"").arg(SearchText));
          }},
         {"click BEENDEN", [&m, editorReady] { return editorReady() && shown(m.LabelEnde) && m.TextIsUnmodified(); },
          [&m] { click(m.LabelEnde); }},
