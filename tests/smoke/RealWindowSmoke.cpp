@@ -9,6 +9,7 @@
 // The program's own end (status 0) is the last check.
 //   RealWindowSmoke <folder>   the folder holds the files and is the working folder
 
+#include "find/Suchen.h"
 #include "find/frmFind.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
@@ -68,16 +69,30 @@ void click(QWidget* w, QPoint at = {}) {
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
 }
 
-// Keys go where the person's keyboard goes: the widget that has the focus.
+// Keys go where the person's keyboard goes: the widget that has the focus,
+// else the active window (the closed screen has no focusable control).
 QWidget* focused() {
     QWidget* w = QApplication::focusWidget();
     if (!w)
-        fail(QStringLiteral("no widget has the keyboard focus"));
+        w = QApplication::activeWindow();
+    if (!w)
+        fail(QStringLiteral("no window has the keyboard focus"));
     return w;
 }
 
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(focused(), key, modifiers); }
-void type(const QString& text) { QTest::keyClicks(focused(), text); }
+// QTest knows only some letters beyond ASCII by their key; the others go
+// as the key of their capital with their own text, as the keyboard sends them.
+void type(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(focused(), c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+QMessageBox* messageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 
 // One step per tick, its input sent from the event loop as the display's
 // would be, so that a modal window it opens does not hold up the ticks.
@@ -87,13 +102,18 @@ void tick() {
     Step& step = steps.front();
     if (!step.ready()) {
         if (stepClock.elapsed() > StepTimeoutMs)
-            fail(QStringLiteral("waited in vain for: %1 (editor %2, empty %3, file list %4, modal %5)")
+            fail(QStringLiteral("waited in vain for: %1 (editor %2, empty %3, file list %4, modal %5, "
+                                "selection \"%6\", focus %7)")
                      .arg(QString::fromUtf8(step.name))
                      .arg(shown(main().Text2))
                      .arg(main().Text2->isEmpty())
                      .arg(shown(main().File1))
-                     .arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName()
-                                                            : QStringLiteral("none")));
+                     .arg(messageBox() ? QStringLiteral("box \"%1\"").arg(messageBox()->text())
+                          : QApplication::activeModalWidget() ? QString::fromUtf8(QApplication::activeModalWidget()->metaObject()->className())
+                                                            : QStringLiteral("none"))
+                     .arg(main().Text2->SelText())
+                     .arg(QApplication::focusWidget() ? QString::fromUtf8(QApplication::focusWidget()->metaObject()->className())
+                                                      : QStringLiteral("none")));
         return;
     }
     std::printf("smoke: %s\n", step.name);
@@ -103,8 +123,6 @@ void tick() {
     stepClock.restart();
     QTimer::singleShot(0, act);
 }
-
-QMessageBox* messageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 
 void answer(QMessageBox* box, const QString& buttonText) {
     for (QAbstractButton* b : box->buttons())
@@ -125,7 +143,11 @@ void plan(const QString& folder) {
     const QString old = folder + QStringLiteral("/alt.txt");
     const QString fresh = folder + QStringLiteral("/neu.txt");
     const QByteArray oldBytes("Gr\xfc\xdf" "e\r\nZeile zwei\r\n");
-    const auto editorReady = [&m] { return shown(m.Text2) && !shown(m.File1) && QApplication::activeModalWidget() == nullptr; };
+    // The program's animations yield to the event loop, so a tick may come
+    // while a panel or the editor is still on its way: input then is refused
+    // or lands mid-flight. Each step waits for the sequence to end.
+    const auto settled = [&m] { return !m.DocumentSequenceBusy() && QApplication::activeModalWidget() == nullptr; };
+    const auto editorReady = [&m, settled] { return settled() && shown(m.Text2) && !shown(m.File1); };
     const auto fileListed = [&m] {
         const QAbstractItemModel* model = m.File1->model();
         for (int row = 0; model && row < model->rowCount(); ++row)
@@ -137,10 +159,10 @@ void plan(const QString& folder) {
     steps = {
         {"the greeting asks about the readme: Nein", [] { return messageBox() != nullptr; },
          [] { answer(messageBox(), QStringLiteral("Nein")); }},
-        {"click ÖFFNEN", [&m] { return shown(m.LabelOpen) && !messageBox(); }, [&m] { click(m.LabelOpen); }},
-        {"click the file in the open panel", [&m, fileListed] { return shown(m.Command1) && fileListed().isValid(); },
+        {"click ÖFFNEN", [&m, settled] { return settled() && shown(m.LabelOpen); }, [&m] { click(m.LabelOpen); }},
+        {"click the file in the open panel", [&m, settled, fileListed] { return settled() && shown(m.Command1) && fileListed().isValid(); },
          [&m, fileListed] { click(m.File1->viewport(), m.File1->visualRect(fileListed()).center()); }},
-        {"click OK", [&m] { return m.Dateiname->text() == u"alt.txt" || m.File1->FileName() == u"alt.txt"; },
+        {"click OK", [&m, settled] { return settled() && m.Dateiname->text() == u"alt.txt"; },
          [&m] { click(m.Command1); }},
         {"type at the start of the text", [&m, editorReady] { return editorReady() && m.Text2->Length() > 0; },
          [&m] {
@@ -153,7 +175,12 @@ void plan(const QString& folder) {
         {"the file holds the typed text, in Windows-1252 with CR LF",
          [old, oldBytes] { return bytesOf(old) != oldBytes; },
          [old, oldBytes] { expectBytes(old, QByteArray("\xc4" "1 ") + oldBytes); }},
-        {"Alt+N starts a new document", [&m] { return m.TextIsUnmodified(); },
+        // A loaded file's screen offers no NEU, and Alt+N is held back while
+        // the open is the document's origin: close first, as a person must.
+        {"Alt+C closes the document", [&m, editorReady] { return editorReady() && m.TextIsUnmodified(); },
+         [] { press(Qt::Key_C, Qt::AltModifier); }},
+        {"Alt+N starts a new document",
+         [&m, settled] { return settled() && !shown(m.Text2) && !shown(m.File1) && shown(m.LabelNew); },
          [] { press(Qt::Key_N, Qt::AltModifier); }},
         {"click into the new document and type", [&m, editorReady] { return editorReady() && m.Text2->isEmpty(); },
          [&m] {
@@ -174,7 +201,10 @@ void plan(const QString& folder) {
          [fresh] { expectBytes(fresh, QByteArray("Neuer Text \xc3\xbc" "ber Ma\xc3\x9f\nEnde")); }},
         {"Alt+F opens the find dialog", [&m, editorReady] { return editorReady() && !shown(m.Command3); },
          [&m] {
+             // The search runs from the caret; the click alone may land in
+             // the margin and leave it after the typed text.
              click(m.Text2, QPoint(2, 2));
+             press(Qt::Key_Home, Qt::ControlModifier);
              press(Qt::Key_F, Qt::AltModifier);
          }},
         {"type the word and press Alt+K",
@@ -186,10 +216,12 @@ void plan(const QString& folder) {
          }},
         {"the match is selected: close the dialog with Esc", [&m] { return m.Text2->SelText() == u"Maß"; },
          [] { press(Qt::Key_Escape); }},
-        {"the search box kept what was typed", [] { return !platform::instanceOf<frmFind>().isVisible(); },
+        // Closing unloads the dialog and clears its box; the program keeps the
+        // word for the next opening and for F3.
+        {"the search word is kept", [] { return !platform::instanceOf<frmFind>().isVisible(); },
          [] {
-             if (platform::instanceOf<frmFind>().Text1->text() != u"Maß")
-                 fail(QStringLiteral("the search box holds \"%1\"").arg(platform::instanceOf<frmFind>().Text1->text()));
+             if (SearchText != u"Maß")
+                 fail(QStringLiteral("the kept search word is \"%1\"").arg(SearchText));
          }},
         {"click BEENDEN", [&m, editorReady] { return editorReady() && shown(m.LabelEnde) && m.TextIsUnmodified(); },
          [&m] { click(m.LabelEnde); }},
