@@ -393,9 +393,9 @@ void Options::Form_KeyDown(int& KeyCode, int& Shift) {
     if (Shift != platform::keys::AltMask)
         return;
     if (KeyCode == 'Y')
-        platform::instanceOf<frmCallDlls>().ShowWindow();
+        platform::instanceOf<frmCallDlls>().Show();
     else if (KeyCode == 'I')
-        platform::instanceOf<Info>().ShowWindow();
+        platform::instanceOf<Info>().Show();
 }
 
 void Options::closeEvent(QCloseEvent* event) {

@@ -258,9 +258,9 @@ void Sounds::Form_KeyDown(int& KeyCode, int& Shift) {
     else if (KeyCode == 'A')
         LabelCancel_Click();
     else if (KeyCode == 'Y')
-        platform::instanceOf<frmCallDlls>().ShowWindow();
+        platform::instanceOf<frmCallDlls>().Show();
     else if (KeyCode == 'I')
-        platform::instanceOf<Info>().ShowWindow();
+        platform::instanceOf<Info>().Show();
 }
 
 void Sounds::backToDialog(double left, double top) {

@@ -25,7 +25,8 @@ public:
     // whether the window was unloaded.
     bool Unload();
 
-    // Shows the window, loading it first.
+    // Shows the window without waiting, loading it first; a window already
+    // up only comes forward.
     void Show();
 
     // Unloads every loaded window without asking (tests start afresh).

@@ -214,15 +214,6 @@ void Info::resetToDesign() {
     Chrome->GrabY = 0;
 }
 
-void Info::ShowWindow() {
-    if (isLoaded() && isVisible()) {
-        raise();
-        activateWindow();
-        return;
-    }
-    Show();
-}
-
 void Info::Form_Load() {
     CreditsArmed = 0;
     runStep([&] { BarsOff(); });
@@ -248,7 +239,7 @@ void Info::Form_KeyDown(int& KeyCode, int& Shift) {
     if (KeyCode == keys::Return) {
         Label5_Click();
     } else if (KeyCode == 'Y' && Shift == keys::AltMask) {
-        platform::instanceOf<frmCallDlls>().ShowWindow();
+        platform::instanceOf<frmCallDlls>().Show();
     } else if (KeyCode == keys::Escape) {
         if (!Picture3->isHidden())
             stopRoll();

@@ -45,8 +45,6 @@ public:
     int PanelCollapsed = 1;
     int PanelExpanded = 0;
 
-    // Shows the box without waiting; a box already up comes forward.
-    void ShowWindow();
     void BarsOff();
 
     void Form_KeyDown(int& KeyCode, int& Shift);

@@ -13,8 +13,8 @@ void MainScreen::connectSystemInfo() {
     connect(menus.MenüTaskInfo, &QAction::triggered, this, &MainScreen::MenüTaskInfo_Click);
 }
 
-void MainScreen::Label2_Click() { platform::instanceOf<frmCallDlls>().ShowWindow(); }
-void MainScreen::MenüSysInfo_Click() { platform::instanceOf<frmCallDlls>().ShowWindow(); }
-void MainScreen::TaskMenüSysInfo_Click() { platform::instanceOf<frmCallDlls>().ShowWindow(); }
-void MainScreen::MenüInfo_Click() { platform::instanceOf<Info>().ShowWindow(); }
-void MainScreen::MenüTaskInfo_Click() { platform::instanceOf<Info>().ShowWindow(); }
+void MainScreen::Label2_Click() { platform::instanceOf<frmCallDlls>().Show(); }
+void MainScreen::MenüSysInfo_Click() { platform::instanceOf<frmCallDlls>().Show(); }
+void MainScreen::TaskMenüSysInfo_Click() { platform::instanceOf<frmCallDlls>().Show(); }
+void MainScreen::MenüInfo_Click() { platform::instanceOf<Info>().Show(); }
+void MainScreen::MenüTaskInfo_Click() { platform::instanceOf<Info>().Show(); }

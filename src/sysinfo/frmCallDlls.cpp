@@ -235,15 +235,6 @@ System& frmCallDlls::SystemQuery() {
     return *systemQuery_;
 }
 
-void frmCallDlls::ShowWindow() {
-    if (isLoaded() && isVisible()) {
-        raise();
-        activateWindow();
-        return;
-    }
-    Show();
-}
-
 void frmCallDlls::Form_Load() {
     runStep([&] { Chrome->loadStep(); });
     runStep([&] {
@@ -348,7 +339,7 @@ void frmCallDlls::Form_KeyDown(int& KeyCode, int& Shift) {
     if (Shift != keys::AltMask)
         return;
     if (KeyCode == 'I')
-        platform::instanceOf<Info>().ShowWindow();
+        platform::instanceOf<Info>().Show();
     else if (KeyCode == 'K')
         LabelOK_Click();
 }

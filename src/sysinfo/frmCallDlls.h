@@ -66,8 +66,6 @@ public:
 
     DialogChrome* Chrome;
 
-    // Shows the window without waiting; a window already up comes forward.
-    void ShowWindow();
 
     void Check1_Click();
     void Check2_Click();

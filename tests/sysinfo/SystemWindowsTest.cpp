@@ -85,7 +85,7 @@ TEST_F(SystemWindows, OpensFromTheMainWindowAndKeepsTheIdleDrawingOff) {
 }
 
 TEST_F(SystemWindows, DetailsShowTheReportAndOkStoresTheOnTopChoice) {
-    sys.ShowWindow();
+    sys.Show();
     click(sys.Check2);
     EXPECT_EQ(sys.Check2->Value(), 1);
     EXPECT_TRUE(played("SysInfo Details"));
@@ -111,12 +111,12 @@ TEST_F(SystemWindows, DetailsShowTheReportAndOkStoresTheOnTopChoice) {
     EXPECT_TRUE(s.Timer5->Enabled());
 
     // The next opening takes the stored choice.
-    sys.ShowWindow();
+    sys.Show();
     EXPECT_EQ(sys.Check1->Value(), 0);
 }
 
 TEST_F(SystemWindows, KeysCloseOrOpenTheAboutBox) {
-    sys.ShowWindow();
+    sys.Show();
     QTest::keyClick(sys.Check2, Qt::Key_I, Qt::AltModifier);
     EXPECT_TRUE(info.isLoaded());
     EXPECT_TRUE(sys.isLoaded());
@@ -124,7 +124,7 @@ TEST_F(SystemWindows, KeysCloseOrOpenTheAboutBox) {
     EXPECT_FALSE(sys.isLoaded());
 
     // Closing by other means stores nothing and leaves the idle drawing off.
-    sys.ShowWindow();
+    sys.Show();
     SaveSetting(Optionen, QStringLiteral("SysOnTop"), QStringLiteral("1"));
     sys.Check1->setValue(0);
     s.Timer5->setEnabled(false);
@@ -135,14 +135,14 @@ TEST_F(SystemWindows, KeysCloseOrOpenTheAboutBox) {
 }
 
 TEST_F(SystemWindows, RestoringTheMainWindowClosesIt) {
-    sys.ShowWindow();
+    sys.Show();
     s.ReZoom();
     EXPECT_FALSE(sys.isLoaded());
 }
 
 TEST_F(SystemWindows, MemoryBarsFollowTheFiguresAndFlash) {
     machine.status = {95, 1000ULL << 20, 90ULL << 20, 0, 0};  // 9 % free, load 95, no swap
-    sys.ShowWindow();
+    sys.Show();
     EXPECT_EQ(sys.bars[0]->barWidth(), 360);
     EXPECT_EQ(sys.bars[1]->barWidth(), 3800);
     EXPECT_EQ(sys.bars[2]->barWidth(), 4000);
@@ -190,7 +190,7 @@ TEST_F(SystemWindows, AboutBoxShowsTheVersionAndOpensItsDrawer) {
 }
 
 TEST_F(SystemWindows, CreditsRollNeedsTheTitleClickFirst) {
-    info.ShowWindow();
+    info.Show();
     const auto controlShiftF10 = [&] {
         QTest::keyClick(info.Label1, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
     };
@@ -225,7 +225,7 @@ TEST_F(SystemWindows, CreditsRollNeedsTheTitleClickFirst) {
     EXPECT_FALSE(info.isLoaded());
 
     // A fresh box starts with the roll stopped and disarmed.
-    info.ShowWindow();
+    info.Show();
     controlShiftF10();
     EXPECT_TRUE(info.Picture3->isHidden());
     EXPECT_EQ(twips::Top(info.lblCredits[2]), 5520);
