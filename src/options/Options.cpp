@@ -1,5 +1,6 @@
 #include "options/Options.h"
 
+#include "options/EditFont.h"
 #include "options/OptionSettings.h"
 #include "options/SoundFolder.h"
 #include "platform/CommonDialog.h"
@@ -378,7 +379,15 @@ void Options::Command3_Click() {
 
 // The editor-font dialog that this opens is not built yet; the flag its font
 // list waits for is set all the same.
-void Options::Command4_Click() { FontListLoading = -1; }
+void Options::Command4_Click() {
+    FontListLoading = -1;
+    // The whole load, font list included, runs inside this request; a close
+    // during it leaves nothing to show.
+    EditFont& fonts = platform::instanceOf<EditFont>();
+    runStep([&] { fonts.ensureLoaded(); });
+    if (fonts.isLoaded())
+        runStep([&] { fonts.raise(); });
+}
 
 void Options::Timer2_Timer() { platform::sound::sendCommand(QStringLiteral("Close Wave")); }
 

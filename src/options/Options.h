@@ -85,6 +85,9 @@ public:
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();
+    // Whole text in the chosen colour, nothing selected afterwards, the caret
+    // where the selection began.
+    static void colourWholeText(quint32 colour);
     // Opens the sound-event dialog with its buttons sliding in.
     void Command6_Click();
     void ButAni_Change();
@@ -106,9 +109,6 @@ private:
     std::vector<QWidget*> optionControls() const;
     void growCurtain(bool animated);
     void shrinkCurtain();
-    // Whole text in the chosen colour, nothing selected afterwards, the caret
-    // where the selection began.
-    void colourWholeText(quint32 colour);
     void collapseEditorSelection();
     // The colour chooser in front of the dialog; Cancel collapses the
     // editor's selection and changes no colour.

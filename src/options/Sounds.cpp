@@ -112,6 +112,7 @@ void Sounds::buildControls() {
     connect(ListEvent, &QListWidget::currentRowChanged, this, [this] { ListEvent_Click(); });
     connect(ListEvent, &QListWidget::itemDoubleClicked, this, [this] { ListEvent_DblClick(); });
     connect(TextFile, &QLineEdit::textChanged, this, [this] { TextFile_Change(); });
+    connect(Command1, &QPushButton::clicked, this, &Sounds::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Sounds::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Sounds::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Sounds::Command4_Click);

@@ -52,6 +52,7 @@ public:
     void ListEvent_Click();
     void ListEvent_DblClick();
     void TextFile_Change();
+    void Command1_Click();
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <vorbis/vorbisfile.h>
 
 namespace platform::sound {
 namespace {
@@ -239,7 +240,7 @@ std::optional<WaveSound> readWaveFile(const QString& path) {
         if (got < 0)
             return std::nullopt;
         if (got == 0)
-            return readWave(bytes);
+            return bytes.startsWith("OggS") ? readOggVorbis(bytes) : readWave(bytes);
         if (bytes.size() + got > largestSoundFile)
             return std::nullopt;
         bytes.append(block, got);
@@ -330,6 +331,64 @@ std::optional<WaveSound> readWave(const QByteArray& file) {
         return std::nullopt;
     const int bytesOut = sound.type == WaveSound::SampleType::UInt8 ? 1 : sound.type == WaveSound::SampleType::Int16 ? 2 : 4;
     sound.samples = convertSamples(*data, bytesIn, bytesOut, frames * sound.channels);
+    return sound;
+}
+
+namespace {
+
+// The decoder reads the file's bytes in memory from start to end, without
+// seeking: a stream cut short then plays up to its cut.
+struct MemoryStream {
+    const QByteArray* bytes;
+    qint64 position = 0;
+};
+
+size_t readStream(void* into, size_t size, size_t count, void* source) {
+    auto* stream = static_cast<MemoryStream*>(source);
+    const qint64 wanted = qint64(size) * qint64(count);
+    const qint64 got = std::min(wanted, stream->bytes->size() - stream->position);
+    if (got <= 0 || size == 0)
+        return 0;
+    std::memcpy(into, stream->bytes->constData() + stream->position, size_t(got));
+    stream->position += got;
+    return size_t(got) / size;
+}
+
+}  // namespace
+
+std::optional<WaveSound> readOggVorbis(const QByteArray& file) {
+    if (!file.startsWith("OggS"))
+        return std::nullopt;
+    MemoryStream stream{&file};
+    OggVorbis_File vorbis;
+    const ov_callbacks callbacks{readStream, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&stream, &vorbis, nullptr, 0, callbacks) != 0)
+        return std::nullopt;
+    const vorbis_info* info = ov_info(&vorbis, -1);
+    WaveSound sound;
+    sound.type = WaveSound::SampleType::Int16;
+    sound.channels = info ? info->channels : 0;
+    sound.sampleRate = info ? int(info->rate) : 0;
+    if (sound.channels >= 1 && sound.channels <= 16 && sound.sampleRate >= 1 && sound.sampleRate <= 768000) {
+        char block[16 * 1024];
+        int section = 0;
+        // A chained stream that changes its layout midway ends there.
+        while (sound.samples.size() < largestSoundFile) {
+            const long got = ov_read(&vorbis, block, sizeof block, 0, 2, 1, &section);
+            if (got == OV_HOLE)
+                continue;
+            if (got <= 0)
+                break;
+            const vorbis_info* now = ov_info(&vorbis, section);
+            if (!now || now->channels != sound.channels || now->rate != sound.sampleRate)
+                break;
+            sound.samples.append(block, qsizetype(std::min<qint64>(got, largestSoundFile - sound.samples.size())));
+        }
+    }
+    ov_clear(&vorbis);
+    sound.samples.truncate(sound.samples.size() - sound.samples.size() % std::max(1, sound.bytesPerFrame()));
+    if (sound.channels < 1 || sound.samples.isEmpty())
+        return std::nullopt;
     return sound;
 }
 

@@ -10,7 +10,7 @@
 // command strings. One sound at a time: a new sound stops the one playing.
 namespace platform::sound {
 
-// Plays a wave file without waiting (the original's SND_ASYNC).
+// Plays a sound file (wave or Ogg Vorbis) without waiting (the original's SND_ASYNC).
 // Only regular files are played; no audio device, or a file that holds no
 // sound the device can play: nothing happens, nothing is reported.
 void playAsync(const QString& path);
@@ -38,8 +38,13 @@ struct WaveSound {
 // Reads a RIFF wave file of PCM or float samples; nullopt for anything else
 // and for a file without samples. A data chunk cut short plays what is there.
 std::optional<WaveSound> readWave(const QByteArray& file);
-// A wave file read from disk; nothing for a file larger than a sound the
-// device would play, or one that does not end.
+// Decodes an Ogg Vorbis file (the desktop sound themes' .oga and .ogg) to
+// 16-bit samples; nullopt for anything else and for a stream without
+// samples. A stream cut short plays what was decoded; decoding stops at the
+// size bound of a sound file.
+std::optional<WaveSound> readOggVorbis(const QByteArray& file);
+// A wave or Ogg Vorbis file read from disk; nothing for a file larger than a
+// sound the device would play, or one that does not end.
 std::optional<WaveSound> readWaveFile(const QString& path);
 
 // What the device did, as a test sees it.
