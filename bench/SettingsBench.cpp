@@ -1,7 +1,9 @@
 // A 50 MB settings file (many keys in a section the program does not know,
 // as a hand-edited or runaway file holds): the time until the first setting
-// is read, and of each write the start makes (the store writes through).
-// Target: the start's share, the read and three writes, at most 2 s.
+// is read, of the three changes the start makes, and of writing them, which
+// the store does once for the burst when the event loop is next idle.
+// Target: the start's share, the read, three changes and their write, at
+// most 2 s.
 
 #include "platform/SettingsStore.h"
 
@@ -39,9 +41,13 @@ int main(int argc, char** argv) {
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("SplashShow"), QStringLiteral("0"));
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TaskAni"), QStringLiteral("0"));
     SaveSetting(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("1"));
-    const double writes = timer.nsecsElapsed() / 1e9;
-    std::printf("50 MB settings: first read %.3f s (ButAni=%s), three writes %.3f s, together %.3f s "
-                "(target: at most 2 s)\n",
-                read, qPrintable(value), writes, read + writes);
+    const double changes = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    QCoreApplication::processEvents();
+    platform::settings::flush();
+    const double write = timer.nsecsElapsed() / 1e9;
+    std::printf("50 MB settings: first read %.3f s (ButAni=%s), three changes %.3f s, their write %.3f s, "
+                "together %.3f s (target: at most 2 s)\n",
+                read, qPrintable(value), changes, write, read + changes + write);
     return 0;
 }

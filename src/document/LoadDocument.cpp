@@ -5,10 +5,10 @@
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/TextFile.h"
 #include "shell/Funktionen.h"
 
-#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <climits>
@@ -114,8 +114,7 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         path = PathInFolder(name, Dir1->Path());
     }
 
-    const QFileInfo info(path);
-    const QString sizeText = FormatSizeText(info.size());
+    const QString sizeText = FormatSizeText(platform::factsOf(path).size);
     if (LoadCount <= INT_MAX - 2)
         LoadCount += 2;
     try {
@@ -124,7 +123,7 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         Text2->LoadFile(path);
         AddRecentFile(path);
         InfoFileName = path.mid(path.lastIndexOf(u'/') + 1);
-        InfoFileDate = GeneralDateText(QFileInfo(path).lastModified());
+        InfoFileDate = GeneralDateText(platform::factsOf(path).modified);
         FInfo->setText(FileInfoText(InfoFileName, sizeText, InfoFileDate));
     } catch (const platform::Failure& failure) {
         MsgBox(readFailureText(path, failure), platform::mb::Critical);

@@ -1,9 +1,8 @@
 #include "shell/MainScreen.h"
 
 #include "platform/Failure.h"
+#include "platform/NativePath.h"
 #include "shell/Funktionen.h"
-
-#include <QFileInfo>
 
 using platform::runStep;
 
@@ -41,12 +40,12 @@ void MainScreen::SaveNow() {
 void MainScreen::NewFileInfo() { fillFileInfo(SaveAsPath); }
 
 void MainScreen::fillFileInfo(const QString& path) {
-    const QFileInfo file(path);
-    if (!file.isFile())
+    const platform::PathFacts file = platform::factsOf(path);
+    if (!file.regular)
         platform::raise(platform::error::FileNotFound);
-    const QString size = FormatSizeText(file.size());
+    const QString size = FormatSizeText(file.size);
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    const QString date = GeneralDateText(file.lastModified());
+    const QString date = GeneralDateText(file.modified);
     InfoFileName = name;
     InfoFileDate = date;
     FInfo->setText(FileInfoText(name, size, date));

@@ -3,11 +3,10 @@
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/RichEdit.h"
 #include "platform/TextFile.h"
 #include "shell/Funktionen.h"
-
-#include <QFileInfo>
 
 namespace mb = platform::mb;
 using platform::runStep;
@@ -21,8 +20,7 @@ const QChar LF(10);
 // nothing. Only asking whether it opens for reading would let a save
 // replace a file the user cannot read without a question.
 bool somethingAt(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return platform::nameTaken(path);
 }
 
 }  // namespace
@@ -73,10 +71,10 @@ void MainScreen::Command3_Click() {
     SaveAsPath = path;
     runStep([&] { AddRecentFile(path); });
     runStep([&] {
-        const QFileInfo written(path);
+        const platform::PathFacts written = platform::factsOf(path);
         InfoFileName = path.mid(path.lastIndexOf(u'/') + 1);
-        InfoFileDate = GeneralDateText(written.lastModified());
-        FInfo->setText(FileInfoText(InfoFileName, FormatSizeText(written.size()), InfoFileDate));
+        InfoFileDate = GeneralDateText(written.modified);
+        FInfo->setText(FileInfoText(InfoFileName, FormatSizeText(written.size), InfoFileDate));
     });
     setWindowTitle(QStringLiteral("Tolvendi - ") + Dateiname->text());
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace platform {
 
 namespace {
@@ -91,6 +93,21 @@ QByteArray nativePath(const QString& path) {
         return path.toUtf8();
     out += QStringView(path).mid(start).toUtf8();
     return out;
+}
+
+PathFacts factsOf(const QString& path) {
+    const QByteArray native = nativePath(path);
+    struct stat st;
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return {};
+    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+    return {true, S_ISREG(st.st_mode), qint64(st.st_size), QDateTime::fromMSecsSinceEpoch(ms)};
+}
+
+bool nameTaken(const QString& path) {
+    const QByteArray native = nativePath(path);
+    struct stat st;
+    return !native.isEmpty() && ::lstat(native.constData(), &st) == 0;
 }
 
 }  // namespace platform

@@ -1,11 +1,18 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/NativePath.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -43,6 +50,10 @@ struct Store {
     std::function<void(const QString&)> refusalNotice;
     std::vector<Section> sections;
     QHash<QString, std::size_t> index;
+    // Changes not yet on disk, and whether a write is already on its way.
+    bool dirty = false;
+    bool writeScheduled = false;
+    bool exitHookSet = false;
 };
 
 Store& store() {
@@ -61,6 +72,9 @@ QString defaultFolder() {
 }
 
 QString escape(const QString& value) {
+    const auto plain = [](QChar c) { return c != u'\\' && c != u'\n' && c != u'\r' && c != QChar(0); };
+    if (std::all_of(value.cbegin(), value.cend(), plain))
+        return value;
     QString out;
     out.reserve(value.size());
     for (QChar c : value) {
@@ -79,6 +93,8 @@ QString escape(const QString& value) {
 }
 
 QString unescape(const QString& text) {
+    if (!text.contains(u'\\'))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -127,10 +143,10 @@ void setEntry(Section& section, const QString& key, const QString& value) {
     section.entries.push_back({key, value});
 }
 
-void refuse() {
+void refuse(bool tell = true) {
     Store& s = store();
     s.refused = true;
-    if (s.refusalTold)
+    if (s.refusalTold || !tell)
         return;
     s.refusalTold = true;
     if (s.refusalNotice)
@@ -194,7 +210,8 @@ void parse(const QByteArray& bytes) {
         qsizetype end = to;
         if (end > from && bytes[end - 1] == '\r')
             --end;
-        const QString line = QString::fromUtf8(bytes.constData() + from, end - from);
+        // Bytes that are not UTF-8 (a file name from the disk) keep their value.
+        const QString line = pathFromNative(QByteArray::fromRawData(bytes.constData() + from, end - from));
         from = to + 1;
         if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
             const QString name = line.mid(1, line.size() - 2);
@@ -217,7 +234,7 @@ void load() {
     s.loaded = true;
     if (s.folder.isEmpty())
         s.folder = defaultFolder();
-    const std::optional<QByteArray> bytes = readFile(QFile::encodeName(filePath()));
+    const std::optional<QByteArray> bytes = readFile(nativePath(filePath()));
     if (!bytes) {
         refuse();
         return;
@@ -227,12 +244,18 @@ void load() {
 
 void write() {
     Store& s = store();
+    s.dirty = false;
     if (s.refused)
         return;
-    QDir().mkpath(s.folder);
-    const std::optional<QByteArray> target = writeTarget(QFile::encodeName(filePath()));
+    // Only the program's own folder is made; a folder it was pointed at and
+    // that has gone since is not made again.
+    if (s.folder == defaultFolder())
+        QDir().mkpath(s.folder);
+    else if (!QFileInfo(s.folder).isDir())
+        return;
+    const std::optional<QByteArray> target = writeTarget(nativePath(filePath()));
     if (!target) {
-        refuse();
+        refuse(false);
         return;
     }
     QSaveFile file(QFile::decodeName(*target));
@@ -244,14 +267,48 @@ void write() {
     for (const Section& section : s.sections) {
         if (section.entries.empty())
             continue;
-        out += '[' + section.name.toUtf8() + "]\n";
-        for (const Entry& e : section.entries)
-            out += e.key.toUtf8() + '=' + escape(e.value).toUtf8() + '\n';
+        out += '[' + nativePath(section.name) + "]\n";
+        for (const Entry& e : section.entries) {
+            out += nativePath(e.key);
+            out += '=';
+            out += nativePath(escape(e.value));
+            out += '\n';
+        }
         out += '\n';
     }
     file.write(out);
     if (!file.commit())
         qWarning("Tolvendi: settings cannot be written to %s", qPrintable(filePath()));
+}
+
+// A burst of changes (the start sets several values, a dialog all of its
+// own) is written once, when the event loop next has nothing to do, or at
+// the latest when the program ends. The file is replaced whole, so a crash
+// leaves the old or the new file, never half of one.
+void scheduleWrite() {
+    Store& s = store();
+    s.dirty = true;
+    if (s.refused)
+        return;
+    // A path that can never be written is said at once, not at the write.
+    if (!writeTarget(nativePath(filePath()))) {
+        refuse();
+        return;
+    }
+    if (!s.exitHookSet) {
+        s.exitHookSet = true;
+        std::atexit([] {
+            store().refusalNotice = nullptr;
+            flush();
+        });
+    }
+    if (s.writeScheduled || !QCoreApplication::instance())
+        return;
+    s.writeScheduled = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        store().writeScheduled = false;
+        flush();
+    });
 }
 
 }  // namespace
@@ -272,7 +329,7 @@ void SaveSetting(const QString& section, const QString& key, const QString& valu
     if (Entry* e = findEntry(*s, key); e && e->value == value)
         return;
     setEntry(*s, key, value);
-    write();
+    scheduleWrite();
 }
 
 void DeleteSetting(const QString& section, const QString& key) {
@@ -287,7 +344,7 @@ void DeleteSetting(const QString& section, const QString& key) {
     s->index.clear();
     for (std::size_t i = 0; i < s->entries.size(); ++i)
         s->index.insert(folded(s->entries[i].key), i);
-    write();
+    scheduleWrite();
 }
 
 QStringList keys(const QString& section) {
@@ -307,6 +364,7 @@ QString filePath() {
 }
 
 void useFolder(const QString& folder) {
+    flush();
     Store& s = store();
     s.folder = folder;
     s.loaded = false;
@@ -326,7 +384,8 @@ bool refused() {
 }
 
 void flush() {
-    // Every write already went to disk; nothing is held back.
+    if (store().dirty)
+        write();
 }
 
 }  // namespace platform::settings

@@ -6,8 +6,8 @@
 #include <functional>
 
 // The per-user settings store: sections of keys with text values, compared
-// without regard to case. Reads come from memory; every write goes to disk at
-// once.
+// without regard to case. Reads come from memory; a burst of changes is
+// written once: when the event loop is idle, on flush() or at program end.
 namespace platform::settings {
 
 QString GetSetting(const QString& section, const QString& key, const QString& defaultValue = {});
@@ -33,7 +33,7 @@ bool refused();
 // Called once, with the store's file, when the store first refuses it.
 void setRefusalNotice(std::function<void(const QString& path)> notice);
 
-// Writes any pending state; the store writes through, so this only makes sure.
+// Writes the changes not yet on disk.
 void flush();
 
 }  // namespace platform::settings

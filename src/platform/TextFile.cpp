@@ -11,14 +11,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cctype>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -446,12 +450,70 @@ bool writableForUs(const QByteArray& path, const struct stat& st) {
     return (st.st_mode & S_IWUSR) != 0 && ::access(path.constData(), W_OK) == 0;
 }
 
-// A temporary file beside the target; removed unless it was renamed over it.
+// A temporary file beside the target, named after the writing process;
+// removed unless it was renamed over it.
+constexpr char TemporaryPrefix[] = ".tolvendi-";
+
+// A writer still at work touches its file at least this often; an older
+// file of a writer that is gone is left over from a kill or a crash.
+constexpr time_t StaleAfterSeconds = 60;
+// A file of the earlier name without the writer's number: no writer takes
+// this long.
+constexpr time_t AbandonedAfterSeconds = 24 * 60 * 60;
+
+// The writer's process number in a temporary file's name, 0 for a name of
+// the earlier form (prefix, hex, ".tmp"), -1 for a name not of ours.
+long writerOf(const char* name) {
+    const std::size_t prefix = sizeof TemporaryPrefix - 1;
+    const std::size_t length = std::strlen(name);
+    if (length <= prefix + 4 || std::strncmp(name, TemporaryPrefix, prefix) != 0
+        || std::strcmp(name + length - 4, ".tmp") != 0)
+        return -1;
+    const char* p = name + prefix;
+    const char* end = name + length - 4;
+    long pid = 0;
+    const char* digits = p;
+    while (p < end && *p >= '0' && *p <= '9' && pid < 1'000'000'000)
+        pid = pid * 10 + (*p++ - '0');
+    const bool numbered = p > digits && p < end && *p == '-';
+    p = numbered ? p + 1 : digits;
+    if (p == end)
+        return -1;
+    for (const char* q = p; q < end; ++q)
+        if (!std::isxdigit(static_cast<unsigned char>(*q)))
+            return -1;
+    return numbered ? pid : 0;
+}
+
+// Removes what saves killed mid-way left in the folder: only names of our
+// own making, only regular files of this user, only when their writer is
+// gone. The name goes, never a link's target.
+void removeStaleTemporaries(const QByteArray& folder) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const long pid = writerOf(entry->d_name);
+        if (pid < 0 || pid == ::getpid())
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::getuid())
+            continue;
+        const time_t age = now - st.st_mtime;
+        const bool writerGone = pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        if ((writerGone && age >= StaleAfterSeconds) || age >= AbandonedAfterSeconds)
+            (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 class TemporaryFile {
 public:
     TemporaryFile(const QByteArray& folder, mode_t mode) {
         for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
-            const QByteArray name = folder + "/.tolvendi-"
+            const QByteArray name = folder + '/' + TemporaryPrefix + QByteArray::number(::getpid()) + '-'
                 + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd >= 0) {
@@ -655,6 +717,7 @@ void save(const QString& path, const QByteArray& utf8, const Format& format, For
         temporary.renameOnto(target);
     }
     syncFolder(folderOf(target));
+    removeStaleTemporaries(folderOf(target));
     if (written)
         *written = made;
 }
@@ -668,7 +731,7 @@ bool isTooLarge(const Failure& failure) {
 }
 
 Identity identify(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath(path);
     struct stat st;
     if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
         return {};

@@ -1,7 +1,9 @@
+#include "platform/NativePath.h"
 #include "platform/NumberText.h"
 #include "platform/SettingsStore.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,13 +30,36 @@ TEST_F(SettingsStore, EveryReadNamesItsDefault) {
     EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("10")), QString());
 }
 
-TEST_F(SettingsStore, WritesThroughToDiskAtOnceAndReadsBack) {
+// The changes of one burst reach the disk together when the event loop is
+// next idle, and read back after a fresh start.
+TEST_F(SettingsStore, ABurstIsWrittenOnceWhenIdleAndReadsBack) {
     const QString value = QStringLiteral("C:\\pfad mit = und\r\nZeilen");
-    SaveSetting(QStringLiteral("Dateien"), QStringLiteral("#1"), value);
     const QString file = settings::filePath();
-    EXPECT_TRUE(QFile::exists(file));
+    SaveSetting(QStringLiteral("Dateien"), QStringLiteral("#1"), value);
+    SaveSetting(QStringLiteral("Dateien"), QStringLiteral("#2"), QStringLiteral("zwei"));
+    EXPECT_FALSE(QFile::exists(file));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readFile(file), QByteArray("[Dateien]\n#1=C:\\\\pfad mit = und\\r\\nZeilen\n#2=zwei\n\n"));
     settings::useFolder(QFileInfo(file).absolutePath());  // forget memory, read the file again
     EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#1")), value);
+
+    // Pointing the store elsewhere (as the end of the program does) writes
+    // what is pending first.
+    SaveSetting(QStringLiteral("Dateien"), QStringLiteral("#3"), QStringLiteral("drei"));
+    settings::useFolder(QFileInfo(file).absolutePath());
+    EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#3")), QStringLiteral("drei"));
+}
+
+// A file name from the disk need not be UTF-8: its bytes are stored as they
+// are and read back as the same name.
+TEST_F(SettingsStore, BytesThatAreNotUtf8KeepTheirValue) {
+    writeFile(settings::filePath(), "[Dateien]\n#1=/tmp/caf\xe9.txt\n");
+    settings::useFolder(QFileInfo(settings::filePath()).absolutePath());
+    EXPECT_EQ(platform::nativePath(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#1"))),
+              QByteArray("/tmp/caf\xe9.txt"));
+    SaveSetting(QStringLiteral("Dateien"), QStringLiteral("#2"), platform::pathFromNative(QByteArray("/tmp/\xff\xfe.txt")));
+    settings::flush();
+    EXPECT_EQ(readFile(settings::filePath()), QByteArray("[Dateien]\n#1=/tmp/caf\xe9.txt\n#2=/tmp/\xff\xfe.txt\n\n"));
 }
 
 TEST_F(SettingsStore, HandEditedFileWithNonNumbersFallsBackToDefaults) {
@@ -115,6 +140,7 @@ TEST_F(SettingsStore, ALinkToARegularFileIsWrittenThrough) {
     EXPECT_EQ(GetSetting(QStringLiteral("optionen"), QStringLiteral("butani")), QStringLiteral("7"));
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("3"));
     settings::setRefusalNotice({});
+    settings::flush();
     EXPECT_FALSE(told);
     EXPECT_FALSE(settings::refused());
     EXPECT_TRUE(QFileInfo(store + QStringLiteral("/Tolvendi.ini")).isSymLink());

@@ -12,11 +12,14 @@
 #include <QStringList>
 
 #include <climits>
+#include <ctime>
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace textfile = platform::textfile;
@@ -437,3 +440,67 @@ TEST_F(TextFileTest, TargetsThatAreNotWritableFilesAreLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process number that was in use and is free again.
+pid_t deadProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+void ageFile(const QString& path, time_t seconds) {
+    const struct timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+}  // namespace
+
+// What a save killed mid-way left beside the document goes with the next
+// save there; nothing that is not ours, or whose writer may still be at it.
+TEST_F(TextFileTest, ASaveRemovesTemporariesLeftByAKilledSave) {
+    const QByteArray dead = QByteArray::number(deadProcess());
+    const QByteArray alive = QByteArray::number(::getppid());
+    const QString other = scratchFile(QStringLiteral("fremd.txt"));
+    writeFile(other, "nicht unseres");
+    struct Case {
+        QByteArray name;
+        time_t age;
+        bool link;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".tolvendi-" + dead + "-1f2e.tmp", 120, false, true},
+        {".tolvendi-" + dead + "-1f2f.tmp", 5, false, false},          // its writer may have just ended
+        {".tolvendi-" + alive + "-1f30.tmp", 3 * 24 * 3600, false, true},  // abandoned long ago
+        {".tolvendi-" + alive + "-1f31.tmp", 120, false, false},      // its writer lives
+        {".tolvendi-9c0ffee1.tmp", 2 * 24 * 3600, false, true},        // the earlier name form
+        {".tolvendi-9c0ffee2.tmp", 120, false, false},
+        {".tolvendi-" + dead + "-1f32.tmp", 120, true, false},          // a link is not our file
+        {".tolvendi-" + dead + "-zz.tmp", 120, false, false},           // not our name
+        {".tolvendi-" + dead + "-1f33.bak", 120, false, false},
+        {"tolvendi-" + dead + "-1f34.tmp", 120, false, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = scratchFile(QString::fromLatin1(c.name));
+        if (c.link)
+            ASSERT_TRUE(QFile::link(other, path));
+        else
+            writeFile(path, QByteArray(4096, 'x'));
+        ageFile(path, c.age);
+    }
+    const QString document = scratchFile(QStringLiteral("dokument.txt"));
+    writeFile(document, "alt");
+    textfile::save(document, "neu", Utf8);
+
+    EXPECT_EQ(readFile(document), QByteArray("neu"));
+    EXPECT_EQ(readFile(other), QByteArray("nicht unseres"));
+    const QStringList left = scratchEntries();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.constData());
+        EXPECT_EQ(left.contains(QString::fromLatin1(c.name)), !c.removed);
+    }
+}

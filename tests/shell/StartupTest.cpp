@@ -1,5 +1,7 @@
 #include "commands/Form2.h"
+#include "platform/CommandLine.h"
 #include "platform/Form.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramEnd.h"
 #include "platform/SettingsStore.h"
 #include "platform/Taskbar.h"
@@ -13,11 +15,16 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTest>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace twips = platform::twips;
 
@@ -163,4 +170,62 @@ TEST_F(Startup, UnreadableTaskMiniGivesTheTrayAndACommandLineAlwaysShows) {
     boxes.answer(platform::mb::No);
     Main(scratchFile(QStringLiteral("fehlt.txt")));
     EXPECT_TRUE(main().isVisible());
+}
+
+// Linux file names are bytes: a name that is not UTF-8, given on the command
+// line relative to the working folder, opens the file it names and keeps its
+// bytes in the caption, the recent files and the file information.
+TEST_F(Startup, ACommandLineNameThatIsNotUtf8OpensThatFile) {
+    const QByteArray name("caf\xe9 notiz.txt");
+    const QByteArray folder = QFile::encodeName(scratch());
+    const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    // The scratch folder's own clean-up cannot name it.
+    const auto remove = qScopeGuard([&] { ::unlink((folder + '/' + name).constData()); });
+    ASSERT_EQ(::write(fd, "Grüße", 7), 7);
+    ::close(fd);
+
+    QByteArray before(4096, '\0');
+    ASSERT_NE(::getcwd(before.data(), before.size()), nullptr);
+    ASSERT_EQ(::chdir(folder.constData()), 0);
+    QByteArray argument = name;
+    char program[] = "tolvendi";
+    char* argv[] = {program, argument.data(), nullptr};
+    const QString commandLine = platform::absoluteCommandLinePath(platform::commandLineText(2, argv));
+    ASSERT_EQ(::chdir(before.constData()), 0);
+
+    option("SplashShow", "0");
+    set(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("1"));
+    Main(commandLine);
+
+    const QString path = platform::pathFromNative(folder + '/' + name);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(main().Text2->rawText(), QByteArray("Grüße"));
+    EXPECT_EQ(main().windowTitle(), QStringLiteral("Tolvendi - ") + path);
+    EXPECT_EQ(platform::nativePath(main().windowTitle().mid(11)), folder + '/' + name);
+    EXPECT_EQ(main().FInfo->text(), FileInfoText(platform::pathFromNative(name), QStringLiteral("7 Bytes"),
+                                                  GeneralDateText(platform::factsOf(path).modified)));
+
+    // Typed to and saved with Alt+S: the same file gets the text.
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    QWidget* focus = main().focusWidget() ? main().focusWidget() : &main();
+    QTest::keyClick(focus, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(focus, QStringLiteral("!"));
+    QTest::keyClick(focus, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(boxes.shown().empty());
+    QFile saved;
+    const int back = ::open((folder + '/' + name).constData(), O_RDONLY);
+    ASSERT_GE(back, 0);
+    ASSERT_TRUE(saved.open(back, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_EQ(saved.readAll(), QByteArray("Grüße!"));
+    EXPECT_EQ(main().FInfo->text(), FileInfoText(platform::pathFromNative(name), QStringLiteral("8 Bytes"),
+                                                  GeneralDateText(platform::factsOf(path).modified)));
+
+    // The recent-files entry is written as the name's bytes and reads back
+    // as the same file after a fresh start.
+    platform::settings::useFolder(QFileInfo(platform::settings::filePath()).absolutePath());
+    const QString recent = GetSetting(QStringLiteral("Dateien"), RecentFileKey(1));
+    EXPECT_EQ(platform::nativePath(recent), folder + '/' + name);
+    EXPECT_TRUE(readFile(platform::settings::filePath()).contains("#1=" + folder + '/' + name + '\n'));
 }
