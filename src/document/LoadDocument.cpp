@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
 #include "shell/Funktionen.h"
+#include "shell/PreRead.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -121,7 +122,10 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     try {
         // The editor takes the text only when the whole file was read, so a
         // failed read leaves the document and its origin as they were.
-        Text2->LoadFile(path);
+        if (auto early = shell::preread::take(path))
+            Text2->LoadFile(path, std::move(*early));
+        else
+            Text2->LoadFile(path);
         AddRecentFile(path);
         InfoFileName = path.mid(path.lastIndexOf(u'/') + 1);
         InfoFileDate = GeneralDateText(QFileInfo(path).lastModified());
