@@ -10,14 +10,16 @@
 // a keystroke at the end of 100 MB within 1 ms with a screen reader listening,
 // and the change-detection calls independent of the size.
 //
-// The keystrokes run with accessibility switched on and a listener in place
-// of the desktop bridge that, like a screen reader, asks the editor for the
-// caret and the caret's line after every event. Events only flow where the
-// platform has an accessibility bridge (xcb, not offscreen): run it on a
-// display or under xvfb-run; the output says whether the listener heard
-// anything. With TOLVENDI_BENCH_ATSPI=1 no listener is installed and the
-// events go to Qt's AT-SPI bridge itself (run under dbus-run-session with
-// at-spi-bus-launcher and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1).
+// The keystrokes run with a listener in place of the desktop bridge that,
+// like a screen reader, asks the editor for the caret and the caret's line
+// after every event. Qt produces those events only while its AT-SPI bridge is
+// on: run on a display under a D-Bus session with the accessibility bus and
+// QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, e.g.
+//   dbus-run-session -- sh -c '/usr/libexec/at-spi-bus-launcher --launch-immediately &
+//     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb xvfb-run -a EditorBench'
+// The output says whether the listener heard anything. With
+// TOLVENDI_BENCH_ATSPI=1 no listener is installed and the events go to the
+// bridge itself, which sends them over D-Bus.
 
 #include "BenchSupport.h"
 #include "platform/RichEdit.h"
