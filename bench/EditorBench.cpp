@@ -7,13 +7,19 @@
 //
 // Runs headless (QT_QPA_PLATFORM=offscreen) or on a display. Targets: 100 MB
 // loaded and painted in 0.5 s at most, peak memory at most 3.5 times the file,
-// a keystroke at the end of 100 MB within 1 ms with accessibility active, and
-// the change-detection calls independent of the size.
+// a keystroke at the end of 100 MB within 1 ms with a screen reader listening,
+// and the change-detection calls independent of the size.
 //
-// The editor's accessibility interface is always created, as a screen reader
-// would have it; events flow only where a bridge is active (a desktop session
-// with assistive technology on, or under dbus-run-session after setting
-// org.a11y.Status IsEnabled on the org.a11y.Bus service). The output says which.
+// The keystrokes run with a listener in place of the desktop bridge that,
+// like a screen reader, asks the editor for the caret and the caret's line
+// after every event. Qt produces those events only while its AT-SPI bridge is
+// on: run on a display under a D-Bus session with the accessibility bus and
+// QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, e.g.
+//   dbus-run-session -- sh -c '/usr/libexec/at-spi-bus-launcher --launch-immediately &
+//     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb xvfb-run -a EditorBench'
+// The output says whether the listener heard anything. With
+// TOLVENDI_BENCH_ATSPI=1 no listener is installed and the events go to the
+// bridge itself, which sends them over D-Bus.
 
 #include "BenchSupport.h"
 #include "platform/RichEdit.h"
@@ -73,6 +79,23 @@ void pressKey(QWidget* target, Qt::Key key, const QString& text) {
     QCoreApplication::sendEvent(target, &release);
 }
 
+// What a screen reader asks on each event: where the caret is and the text
+// of its line.
+qint64 listenerEvents = 0;
+
+void askForCaretLine(QAccessibleEvent* event) {
+    QAccessibleInterface* iface = event->accessibleInterface();
+    QAccessibleTextInterface* text = iface != nullptr ? iface->textInterface() : nullptr;
+    if (text == nullptr)
+        return;
+    ++listenerEvents;
+    int start = 0;
+    int end = 0;
+    const int caret = text->cursorPosition();
+    volatile qsizetype heard = text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end).size();
+    (void)heard;
+}
+
 template <typename Call>
 double nanosecondsPerCall(Call call, int calls = 200000) {
     volatile qint64 sink = 0;
@@ -91,6 +114,9 @@ int measure(const QString& path, const QString& label) {
     editor.show();
     watch.waitForPaint();
     // A screen reader asks for the editor's interface as soon as it is shown.
+    const bool atSpi = qEnvironmentVariableIntValue("TOLVENDI_BENCH_ATSPI") == 1;
+    if (!atSpi)
+        QAccessible::installUpdateHandler(askForCaretLine);
     QAccessible::setActive(true);
     QAccessible::queryAccessibleInterface(&editor);
     const qint64 memoryBefore = peakMemory();
@@ -118,6 +144,7 @@ int measure(const QString& path, const QString& label) {
     std::printf("%s: move to the end and paint %.1f ms\n", qPrintable(label), timer.nsecsElapsed() / 1e6);
 
     constexpr int Keys = 100;
+    listenerEvents = 0;
     timer.restart();
     // A line of twenty characters, then Enter, as a person types.
     for (int i = 0; i < Keys; ++i) {
@@ -127,9 +154,16 @@ int measure(const QString& path, const QString& label) {
             pressKey(&editor, Qt::Key_A, QStringLiteral("a"));
         watch.waitForPaint();
     }
-    std::printf("%s: keystroke at the end with repaint %.3f ms (accessibility %s)\n", qPrintable(label),
-                timer.nsecsElapsed() / 1e6 / Keys,
-                QAccessible::isActive() ? "active" : "interface created, no bridge on this platform");
+    const double keyMs = timer.nsecsElapsed() / 1e6 / Keys;
+    QString listening;
+    if (!QAccessible::isActive())
+        listening = QStringLiteral("no accessibility on this platform: run on a display");
+    else if (atSpi)
+        listening = QStringLiteral("events to the AT-SPI bridge");
+    else
+        listening = QStringLiteral("listener asked for the caret line %1 times").arg(listenerEvents);
+    std::printf("%s: keystroke at the end with repaint %.3f ms (target 1 ms; %s)\n", qPrintable(label), keyMs,
+                qPrintable(listening));
 
     const double unchanged = nanosecondsPerCall([&] { return editor.SelStart(); });
     const double afterChange = nanosecondsPerCall(

@@ -1,9 +1,9 @@
 // Opening a 100 MB text file through the open panel's OK with animations off:
-// the time from the click until the text is shown and the window answers
-// input again (the next pass of the event loop), and the same for a cancel
-// back to that document. Settings go to a temporary folder and sounds to a
-// recorder. Runs headless (QT_QPA_PLATFORM=offscreen) or on a display.
-// Target: at most 0.6 s for the open.
+// the time from the OK click until the editor has painted the text, and the
+// time of a cancel back to that document until the window answers input
+// again. Settings go to a temporary folder and sounds to a recorder. Runs
+// headless (QT_QPA_PLATFORM=offscreen) or on a display.
+// Target: at most 0.5 s for the open.
 
 #include "shell/MainScreen.h"
 
@@ -12,6 +12,7 @@
 #include "platform/EventPump.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
+#include "platform/RichEdit.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 
@@ -23,6 +24,29 @@
 #include <QTimer>
 
 #include <cstdio>
+
+namespace {
+
+// Waits until the editor's viewport has been painted while holding text.
+class TextPaintWatch : public QObject {
+public:
+    explicit TextPaintWatch(platform::RichEdit* editor) : editor_(editor) { editor->viewport()->installEventFilter(this); }
+    void wait() {
+        while (!painted_)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !editor_->isEmpty() && !editor_->isHidden())
+            painted_ = true;
+        return false;
+    }
+
+private:
+    platform::RichEdit* editor_;
+    bool painted_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -38,8 +62,13 @@ int main(int argc, char** argv) {
     s.Dir1->setPath(folder.path());
     s.LabelOpen_Click();
     s.Dateiname->setText(QStringLiteral("gross.txt"));
-    const double open = bench::secondsUntilAnswering([&] { s.Command1_Click(); });
-    std::printf("open 100 MB through the OK: %.3f s (target 0.6 s), %lld characters\n", open,
+    TextPaintWatch painted(s.Text2);
+    QElapsedTimer clock;
+    clock.start();
+    s.Command1_Click();
+    painted.wait();
+    const double open = clock.nsecsElapsed() / 1e9;
+    std::printf("open 100 MB, OK click to painted text, animations off: %.3f s (target 0.5 s), %lld characters\n", open,
                 static_cast<long long>(s.Text2->Length()));
 
     s.LabelOpen_Click();

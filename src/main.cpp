@@ -1,11 +1,15 @@
 #include "platform/CommandLine.h"
 #include "shell/Main.h"
+#include "shell/PaintReport.h"
 #include "shell/Pictures.h"
+#include "shell/PreRead.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    const QString commandLine = platform::commandLineText(argc, argv);
+    const QString commandLine = platform::absoluteCommandLinePath(platform::commandLineText(argc, argv));
+    // Read while the splash shows; the open steps take the text at the load.
+    shell::preread::start(commandLine);
     platform::preferX11OnWayland();
     // Qt gets only the program's name: a file called "-style" is a file.
     int qtArgc = 1;
@@ -14,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tolvendi"));
     QApplication::setWindowIcon(shell::pictures::ProgramIcons());
     QApplication::setQuitOnLastWindowClosed(false);
-    Main(platform::absoluteCommandLinePath(commandLine));
+    shell::reportFirstTextPaint();
+    Main(commandLine);
     return app.exec();
 }

@@ -8,6 +8,7 @@
 #include "platform/NativePath.h"
 #include "platform/TextFile.h"
 #include "shell/Funktionen.h"
+#include "shell/PreRead.h"
 
 #include <QScopeGuard>
 
@@ -120,7 +121,10 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     try {
         // The editor takes the text only when the whole file was read, so a
         // failed read leaves the document and its origin as they were.
-        Text2->LoadFile(path);
+        if (auto early = shell::preread::take(path))
+            Text2->LoadFile(path, std::move(*early));
+        else
+            Text2->LoadFile(path);
         AddRecentFile(path);
         InfoFileName = path.mid(path.lastIndexOf(u'/') + 1);
         InfoFileDate = GeneralDateText(platform::factsOf(path).modified);

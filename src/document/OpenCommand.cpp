@@ -8,6 +8,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "shell/Funktionen.h"
+#include "shell/PreRead.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -153,6 +154,9 @@ void MainScreen::LoadCommand(const QString& commandLine) {
     OpenOutcome outcome = OpenOutcome::Stopped;
     runStep([&] { outcome = acceptChosenFile(true); });
     Dateiname->setText(commandLine);
+    // A read ahead that the load did not take (a name completed with an
+    // extension, a failed probe) must not hold its memory.
+    shell::preread::drop();
     MoveDemo();
 
     if (OpenFailed == 1 || outcome != OpenOutcome::Loaded) {

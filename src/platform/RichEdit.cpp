@@ -1123,8 +1123,9 @@ void RichEdit::setBackColor(quint32 colour) {
 
 // --- Files --------------------------------------------------------------------
 
-void RichEdit::LoadFile(const QString& path) {
-    textfile::Loaded loaded = textfile::load(path);
+void RichEdit::LoadFile(const QString& path) { LoadFile(path, textfile::load(path)); }
+
+void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded) {
     const LineEnd lineEnd =
         firstLineEnd(loaded.utf8.constData(), loaded.utf8.size()).value_or(LineEnd::Lf);
     replaceAll(loaded.utf8, lineEnd);

@@ -72,6 +72,8 @@ public:
     // and remembers its format and line end. A failure throws and leaves the
     // editor as it was.
     void LoadFile(const QString& path);
+    // The same with the file already read (by a read ahead of the load).
+    void LoadFile(const QString& path, textfile::Loaded loaded);
     // Writes the buffer in the remembered format; a failure throws and
     // changes nothing.
     void SaveFile(const QString& path);

@@ -11,6 +11,7 @@
 #include "shell/Main.h"
 #include "shell/MainScreen.h"
 #include "shell/Pictures.h"
+#include "shell/PreRead.h"
 #include "shell/frmSplash.h"
 #include "support/TestSupport.h"
 
@@ -23,6 +24,9 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,4 +232,47 @@ TEST_F(Startup, ACommandLineNameThatIsNotUtf8OpensThatFile) {
     const QString recent = GetSetting(QStringLiteral("Dateien"), RecentFileKey(1));
     EXPECT_EQ(platform::nativePath(recent), folder + '/' + name);
     EXPECT_TRUE(readFile(platform::settings::filePath()).contains("#1=" + folder + '/' + name + '\n'));
+// The file on the command line is read while the splash shows; what the user
+// sees is the file as it is when the open steps reach the load, and a file
+// that cannot be read gives its message after the greeting, as before.
+TEST_F(Startup, ACommandLineFileReadAheadShowsTheFileAsItIsAtTheLoad) {
+    const QString path = scratchFile(QStringLiteral("brief.txt"));
+    const struct {
+        const char* what;
+        QByteArray before, atLoad;
+    } cases[] = {
+        {"unchanged", "Sehr geehrte Damen\n", "Sehr geehrte Damen\n"},
+        {"written meanwhile", "Entwurf\n", "Endfassung mit mehr Text\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SplashTimeUp = false;
+        platform::Form::unloadAll();
+        writeFile(path, c.before);
+        shell::preread::start(path);
+        while (!shell::preread::ended())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        writeFile(path, c.atLoad);
+        boxes.answer(platform::mb::No);
+        Main(path);
+        EXPECT_EQ(main().Text2->Text(), QString::fromUtf8(c.atLoad).replace(u'\n', QStringLiteral("\r\n")));
+        EXPECT_EQ(main().windowTitle(), QStringLiteral("Tolvendi - ") + path);
+    }
+
+    // The window outlives its unload: start again from the closed screen.
+    main().Text2->clear();
+    main().CurrentFilePath.clear();
+    main().SetUnmodifiedText();
+    SplashTimeUp = false;
+    platform::Form::unloadAll();
+    set(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("0"));
+    QFile::remove(path);
+    shell::preread::start(path);
+    boxes.answer(platform::mb::No);
+    const std::size_t before = boxes.shown().size();
+    Main(path);
+    ASSERT_EQ(boxes.shown().size(), before + 2) << qPrintable(boxes.prompts().join(QStringLiteral(" | ")));
+    EXPECT_TRUE(boxes.shown()[before].prompt.startsWith(QStringLiteral("Willkommen bei Tolvendi")));
+    EXPECT_TRUE(boxes.shown()[before + 1].prompt.contains(QStringLiteral("Die Datei konnte nicht geöffnet werden.")));
+    EXPECT_TRUE(main().Text2->isEmpty());
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/TextFile.h"
+
+#include <QString>
+
+#include <optional>
+
+// The file named on the command line is read and decoded on a worker thread
+// while the splash shows, so that the open steps find the text ready when
+// they reach the load. Only a read that succeeded and whose file is still the
+// same is handed over; anything else is read again at the load, which then
+// gives its own message at its own moment.
+namespace shell::preread {
+
+// Starts reading `path` (empty: nothing). Any earlier read is dropped.
+void start(const QString& path);
+
+// The text read for `path`, waiting for the read to end; none when no read of
+// that path succeeded or the file changed since. The read is used up.
+std::optional<platform::textfile::Loaded> take(const QString& path);
+
+// Whether no read is under way (none started, or it has ended).
+bool ended();
+
+// Drops a read that was not taken, freeing its memory.
+void drop();
+
+}  // namespace shell::preread

@@ -1,0 +1,86 @@
+#include "shell/PreRead.h"
+
+#include "support/TestSupport.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace preread = shell::preread;
+
+namespace {
+
+void waitForRead() {
+    while (!preread::ended())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+class PreRead : public TolvendiTest {
+protected:
+    ~PreRead() override { preread::drop(); }
+};
+
+// What happens between the read ahead and the load decides whether the read
+// is handed over: only the same, unchanged file may skip the second read.
+TEST_F(PreRead, HandsOverOnlyAnUnchangedReadOfTheSamePath) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& path, const QString& other)> between;
+        bool otherPath;
+        bool handedOver;
+    } cases[] = {
+        {"unchanged", [](const QString&, const QString&) {}, false, true},
+        {"another path asked for", [](const QString&, const QString&) {}, true, false},
+        {"rewritten longer", [](const QString& path, const QString&) { writeFile(path, "neuer Text\n"); }, false, false},
+        {"replaced by another file",
+         [](const QString& path, const QString& other) {
+             writeFile(other, "Text\n");
+             QFile::remove(path);
+             QFile::rename(other, path);
+         },
+         false, false},
+        {"removed", [](const QString& path, const QString&) { QFile::remove(path); }, false, false},
+        {"dropped", [](const QString&, const QString&) { preread::drop(); }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = scratchFile(QStringLiteral("datei.txt"));
+        const QString other = scratchFile(QStringLiteral("andere.txt"));
+        writeFile(path, "Text\n");
+        preread::start(path);
+        waitForRead();
+        c.between(path, other);
+        const auto taken = preread::take(c.otherPath ? other : path);
+        ASSERT_EQ(taken.has_value(), c.handedOver);
+        if (taken)
+            EXPECT_EQ(taken->utf8, QByteArray("Text\n"));
+        // The read is used up either way.
+        EXPECT_FALSE(preread::take(path).has_value());
+        QFile::remove(path);
+        QFile::remove(other);
+    }
+}
+
+TEST_F(PreRead, DecodesAsTheLoadDoes) {
+    const QString path = scratchFile(QStringLiteral("ansi.txt"));
+    writeFile(path, QByteArray("Gr\xF6\xDF" "e\r\n"));
+    preread::start(path);
+    const auto taken = preread::take(path);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->utf8, QByteArray("Größe\r\n"));
+    EXPECT_EQ(taken->format.encoding, platform::textfile::Encoding::Windows1252);
+    EXPECT_TRUE(taken->identity.known);
+}
+
+TEST_F(PreRead, AFailedReadIsNotHandedOver) {
+    preread::start(scratch());
+    EXPECT_FALSE(preread::take(scratch()).has_value());
+    preread::start(QString());
+    EXPECT_FALSE(preread::take(QString()).has_value());
+}
+
+}  // namespace
