@@ -1124,7 +1124,7 @@ void RichEdit::setBackColor(quint32 colour) {
 // --- Files --------------------------------------------------------------------
 
 void RichEdit::LoadFile(const QString& path) {
-    textfile::Loaded loaded = textfile::load(path);
+    textfile::Loaded loaded = textfile::load(path, fileOptions_);
     const LineEnd lineEnd =
         firstLineEnd(loaded.utf8.constData(), loaded.utf8.size()).value_or(LineEnd::Lf);
     replaceAll(loaded.utf8, lineEnd);
@@ -1141,7 +1141,7 @@ void RichEdit::SaveFile(const QString& path) {
     const auto* data = reinterpret_cast<const char*>(sci(SCI_GETCHARACTERPOINTER));
     const QByteArray bytes = QByteArray::fromRawData(data, length);
     textfile::Format written = format_;
-    textfile::save(path, bytes, format_, &written);
+    textfile::save(path, bytes, format_, &written, fileOptions_);
     format_ = written;
     fileName_ = path;
     identity_ = textfile::identify(path);
@@ -1154,6 +1154,8 @@ void RichEdit::setFileName(const QString& path) {
         identity_ = {};
     fileName_ = path;
 }
+
+void RichEdit::setFileOptions(const textfile::Options& options) { fileOptions_ = options; }
 
 bool RichEdit::leadsElsewhere(const QString& path) const {
     if (path != fileName_ || !identity_.known)

@@ -77,6 +77,8 @@ public:
     void SaveFile(const QString& path);
     QString FileName() const;
     void setFileName(const QString& path);
+    // What the program's file format asks of loads and saves (its tag).
+    void setFileOptions(const textfile::Options& options);
 
     // Gives the editor the input focus; hidden or disabled: Failure 5.
     void SetFocus();
@@ -159,6 +161,7 @@ private:
     quint64 loadedCounter_ = 0;
     textfile::Format format_;
     textfile::Identity identity_;
+    textfile::Options fileOptions_;
     LineEnd lineEnd_ = LineEnd::Lf;
 
     QString fontName_ = QStringLiteral("MS Sans Serif");
