@@ -375,6 +375,14 @@ RichEdit::Span RichEdit::span(qint64 from, qint64 to) const {
     return s;
 }
 
+RichEdit::Stretches RichEdit::stretches() const {
+    const qint64 length = bufferLength();
+    const qint64 gap = std::clamp<qint64>(sci(SCI_GETGAPPOSITION), 0, length);
+    const Span before = span(0, gap);
+    const Span after = span(gap, length);
+    return {std::string_view(before.data, size_t(before.size)), std::string_view(after.data, size_t(after.size))};
+}
+
 QString RichEdit::textOfBytes(qint64 from, qint64 to) const {
     from = std::clamp<qint64>(from, 0, bufferLength());
     to = std::clamp<qint64>(to, from, bufferLength());

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 // The rich-text edit control as the windows use it: a plain-text box over
@@ -108,6 +109,15 @@ public:
     qint64 Length() const;
     bool isEmpty() const;
     QString prefix(int n) const;
+
+    // The buffer's bytes in place, as the two stretches on either side of
+    // Scintilla's gap (reading them does not move it); valid until the next
+    // edit.
+    struct Stretches {
+        std::string_view before;
+        std::string_view after;
+    };
+    Stretches stretches() const;
 
     // Empties the text the cheap way (no scan of the old text).
     void clear() override;
