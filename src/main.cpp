@@ -1,3 +1,4 @@
+#include "encoding/EncodedTag.h"
 #include "platform/CommandLine.h"
 #include "shell/Main.h"
 #include "shell/PaintReport.h"
@@ -9,7 +10,7 @@
 int main(int argc, char** argv) {
     const QString commandLine = platform::absoluteCommandLinePath(platform::commandLineText(argc, argv));
     // Read while the splash shows; the open steps take the text at the load.
-    shell::preread::start(commandLine);
+    shell::preread::start(commandLine, {encoding::encodedTagBytes()});
     platform::preferX11OnWayland();
     // Qt gets only the program's name: a file called "-style" is a file.
     int qtArgc = 1;

@@ -4,9 +4,8 @@
 #include "platform/MessageBox.h"
 #include "platform/RichEdit.h"
 #include "platform/TextCase.h"
+#include "platform/Utf8.h"
 #include "shell/Funktionen.h"
-
-#include <Qsci/qsciscintillabase.h>
 
 #include <QChar>
 
@@ -28,24 +27,23 @@ short FindNextCount = 0;
 
 namespace {
 
-using Sci = QsciScintillaBase;
 using platform::RichEdit;
+namespace utf8 = platform::utf8;
 
 platform::RichEdit* searchEditor = nullptr;
 
 // ---- The buffer in place --------------------------------------------------
 
-// The editor's bytes as the two stretches on either side of Scintilla's gap:
+// The editor's bytes as the two stretches on either side of its gap:
 // reading them never moves the gap, so the next key typed costs nothing extra.
 class Buffer {
 public:
     explicit Buffer(const RichEdit& editor) {
-        size_ = editor.SendScintilla(Sci::SCI_GETLENGTH);
-        split_ = std::clamp<qint64>(editor.SendScintilla(Sci::SCI_GETGAPPOSITION), 0, size_);
-        if (split_ > 0)
-            low_ = pointer(editor, 0, split_);
-        if (size_ > split_)
-            high_ = pointer(editor, split_, size_ - split_);
+        const RichEdit::Stretches stretches = editor.stretches();
+        split_ = qint64(stretches.before.size());
+        size_ = split_ + qint64(stretches.after.size());
+        low_ = reinterpret_cast<const unsigned char*>(stretches.before.data());
+        high_ = reinterpret_cast<const unsigned char*>(stretches.after.data());
     }
 
     qint64 size() const { return size_; }
@@ -55,11 +53,6 @@ public:
     unsigned char at(qint64 i) const { return i < split_ ? low_[i] : high_[i - split_]; }
 
 private:
-    static const unsigned char* pointer(const RichEdit& editor, qint64 from, qint64 length) {
-        return reinterpret_cast<const unsigned char*>(editor.SendScintilla(
-            Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length)));
-    }
-
     qint64 size_ = 0;
     qint64 split_ = 0;
     const unsigned char* low_ = nullptr;
@@ -74,8 +67,6 @@ struct Char {
     int units = 0;
     int bytes = 1;
 };
-
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 Char charAt(const Buffer& buffer, qint64 i) {
     const unsigned char c = buffer.at(i);
@@ -93,23 +84,15 @@ Char charAt(const Buffer& buffer, qint64 i) {
         return {{char16_t(c), 0}, 1, 1};
     if (c < 0xC0)
         return {{0, 0}, 0, 1};  // a stray continuation byte counts no unit
-    const int length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t code = c & (0x7F >> length);
-    int k = 1;
-    for (; k < length && i + k < buffer.size(); ++k) {
-        const unsigned char b = buffer.at(i + k);
-        if (!isContinuation(b))
-            break;
-        code = (code << 6) | (b & 0x3F);
-    }
-    const int units = length == 4 ? 2 : 1;
-    if (k < length || code > 0x10FFFF)
-        return {{u'\uFFFD', u'\uFFFD'}, units, k};
+    const utf8::Lenient read = utf8::readLenient([&](qint64 k) { return buffer.at(k); }, i, buffer.size());
+    const int units = utf8::lenientLength(c) == 4 ? 2 : 1;
+    if (!read.valid)
+        return {{u'\uFFFD', u'\uFFFD'}, units, read.bytes};
     if (units == 2) {
-        code -= 0x10000;
-        return {{char16_t(0xD800 + (code >> 10)), char16_t(0xDC00 + (code & 0x3FF))}, 2, k};
+        const char32_t code = read.code - 0x10000;
+        return {{char16_t(0xD800 + (code >> 10)), char16_t(0xDC00 + (code & 0x3FF))}, 2, read.bytes};
     }
-    return {{char16_t(code), 0}, 1, k};
+    return {{char16_t(read.code), 0}, 1, read.bytes};
 }
 
 // ---- Comparing --------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include "platform/Utf8.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +9,8 @@
 namespace platform::codepage {
 
 namespace {
+
+using utf8::eightAscii;
 
 // Bytes 0x80 to 0x9F; the rest of the code page is Latin-1. The five bytes
 // Windows-1252 leaves unassigned map to the control character of their own
@@ -18,7 +22,6 @@ constexpr std::array<char16_t, 32> HighControls = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
 constexpr int Unmapped = -1;
 constexpr char Replacement = '?';
 
@@ -60,49 +63,6 @@ struct Tables {
 const Tables& tables() {
     static const Tables t;
     return t;
-}
-
-bool eightAscii(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return (word & HighBits) == 0;
-}
-
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Decodes one multi-byte sequence at p (lead byte >= 0x80); returns its
-// length, or 0 when it is not well-formed UTF-8.
-int decodeSequence(const unsigned char* p, const unsigned char* end, char32_t* cp) {
-    const unsigned char lead = p[0];
-    int length;
-    char32_t value;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (end - p < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if (!isContinuation(p[i]))
-            return 0;
-        value = (value << 6) | (p[i] & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    *cp = value;
-    return length;
 }
 
 }  // namespace
@@ -226,7 +186,7 @@ qsizetype fromUtf8(const char* utf8, qsizetype size, char* out) {
             continue;
         }
         char32_t cp = 0;
-        const int length = decodeSequence(p, end, &cp);
+        const int length = utf8::decode(p, end, &cp);
         const int code = length > 0 && cp < 0x10000 ? t.codeOfUnit[cp] : Unmapped;
         if (code == Unmapped)
             return -1;

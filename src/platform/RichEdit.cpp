@@ -1,13 +1,14 @@
 #include "platform/RichEdit.h"
 
 #include "platform/Failure.h"
+#include "platform/RichEditAccessible.h"
+#include "platform/Utf8.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
 #include <QFileInfo>
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -171,17 +172,7 @@ qint64 codeUnits(const ByteCounts& c, char before, char first, char last, char a
 int crUnits(char next) { return next == '\n' ? 1 : 2; }
 int lfUnits(char previous) { return previous == '\r' ? 1 : 2; }
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-int sequenceLength(unsigned char lead) {
-    if (lead < 0xC0)
-        return 1;
-    if (lead < 0xE0)
-        return 2;
-    if (lead < 0xF0)
-        return 3;
-    return 4;
-}
+bool isContinuation(char c) { return utf8::isContinuation(static_cast<unsigned char>(c)); }
 
 std::optional<RichEdit::LineEnd> firstLineEnd(const char* data, qint64 size) {
     const char* end = data + size;
@@ -250,199 +241,7 @@ struct RichEdit::Span {
     QByteArray copy;
 };
 
-// Screen readers get the editor's text, caret and selection through this
-// interface, in positions of the CR LF text, each answer costing no more than
-// a position mapping. It replaces QScintilla's own interface, which counts
-// characters from the start of the buffer at every edit and caret move.
-class RichEditAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface {
-public:
-    explicit RichEditAccessible(RichEdit* editor)
-        : QAccessibleWidget(editor, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        if (type == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.editable = editor()->isEnabled();
-        s.multiLine = true;
-        s.selectableText = true;
-        return s;
-    }
-
-    void selection(int index, int* start, int* end) const override {
-        *start = *end = 0;
-        if (index != 0)
-            return;
-        const int length = editor()->SelLength();
-        if (length > 0) {
-            *start = editor()->SelStart();
-            *end = *start + length;
-        }
-    }
-    int selectionCount() const override { return editor()->SelLength() > 0 ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void removeSelection(int index) override {
-        if (index == 0)
-            editor()->setSelLength(0);
-    }
-    void setSelection(int index, int start, int end) override {
-        if (index != 0)
-            return;
-        const int from = std::max(0, std::min(start, end));
-        editor()->setSelStart(from);
-        editor()->setSelLength(std::max(0, std::max(start, end) - from));
-    }
-
-    int cursorPosition() const override {
-        return saturated(editor()->codeFromByte(editor()->sci(Sci::SCI_GETCURRENTPOS)));
-    }
-    void setCursorPosition(int position) override {
-        editor()->sci(Sci::SCI_GOTOPOS,
-                                editor()->byteFromCode(std::max(0, position), RichEdit::Round::Down));
-    }
-
-    QString text(int start, int end) const override {
-        const qint64 length = editor()->Length();
-        const qint64 from = std::clamp<qint64>(start, 0, length);
-        const qint64 to = std::clamp<qint64>(end < 0 ? length : end, from, length);
-        return codeRange(from, to);
-    }
-    int characterCount() const override { return saturated(editor()->Length()); }
-
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
-                         int* end) const override {
-        const auto [from, to] = unitAt(offset, type);
-        return answer(from, to, start, end);
-    }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
-                             int* end) const override {
-        const auto [from, to] = unitAt(offset, type);
-        if (from <= 0)
-            return answer(-1, -1, start, end);
-        const auto [before, beforeEnd] = unitAt(int(from - 1), type);
-        return answer(before, std::min(beforeEnd, from), start, end);
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
-                            int* end) const override {
-        const auto [from, to] = unitAt(offset, type);
-        if (to >= editor()->Length())
-            return answer(-1, -1, start, end);
-        const auto [after, afterEnd] = unitAt(int(to), type);
-        return answer(after, afterEnd, start, end);
-    }
-
-    QRect characterRect(int offset) const override {
-        RichEdit* e = editor();
-        const qint64 byte = e->byteFromCode(std::max(0, offset), RichEdit::Round::Down);
-        const qint64 next = e->sci(Sci::SCI_POSITIONAFTER, byte);
-        const int x = int(e->sci(Sci::SCI_POINTXFROMPOSITION, 0, byte));
-        const int y = int(e->sci(Sci::SCI_POINTYFROMPOSITION, 0, byte));
-        const int nextX = int(e->sci(Sci::SCI_POINTXFROMPOSITION, 0, next));
-        const long line = e->sci(Sci::SCI_LINEFROMPOSITION, byte);
-        const int height = int(e->sci(Sci::SCI_TEXTHEIGHT, line));
-        const QRect local(x, y, std::max(1, nextX - x), height);
-        return QRect(e->viewport()->mapToGlobal(local.topLeft()), local.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override {
-        RichEdit* e = editor();
-        const QPoint p = e->viewport()->mapFromGlobal(point);
-        const long byte = e->sci(Sci::SCI_POSITIONFROMPOINTCLOSE, p.x(), p.y());
-        return byte < 0 ? -1 : saturated(e->codeFromByte(byte));
-    }
-    void scrollToSubstring(int start, int end) override {
-        RichEdit* e = editor();
-        e->sci(Sci::SCI_SCROLLRANGE, e->byteFromCode(std::max(0, end), RichEdit::Round::Up),
-                         e->byteFromCode(std::max(0, start), RichEdit::Round::Down));
-    }
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
-        return QString();
-    }
-
-    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
-    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
-    void replaceText(int start, int end, const QString& text) override {
-        if (!editor()->isEnabled())
-            return;
-        setSelection(0, start, end);
-        editor()->setSelText(text);
-    }
-
-private:
-    RichEdit* editor() const { return static_cast<RichEdit*>(widget()); }
-
-    QString codeRange(qint64 from, qint64 to) const {
-        if (to <= from)
-            return QString();
-        RichEdit* e = editor();
-        const qint64 firstByte = e->byteFromCode(from, RichEdit::Round::Down);
-        const qint64 lastByte = e->byteFromCode(to, RichEdit::Round::Up);
-        const qint64 shift = from - e->codeFromByte(firstByte);
-        return e->textOfBytes(firstByte, lastByte).mid(shift, to - from);
-    }
-
-    QString answer(qint64 from, qint64 to, int* start, int* end) const {
-        if (from < 0 || to <= from) {
-            *start = *end = -1;
-            return QString();
-        }
-        *start = saturated(from);
-        *end = saturated(to);
-        return codeRange(from, to);
-    }
-
-    // The character, word or line around a position of the CR LF text.
-    std::pair<qint64, qint64> unitAt(int offset, QAccessible::TextBoundaryType type) const {
-        RichEdit* e = editor();
-        const qint64 length = e->Length();
-        const qint64 code = std::clamp<qint64>(offset < 0 ? length : offset, 0, length);
-        switch (type) {
-        case QAccessible::NoBoundary:
-            return {0, length};
-        case QAccessible::CharBoundary: {
-            if (code >= length)
-                return {-1, -1};
-            const qint64 byte = e->byteFromCode(code, RichEdit::Round::Down);
-            const qint64 start = e->codeFromByte(byte);
-            const qint64 next = e->sci(Sci::SCI_POSITIONAFTER, byte);
-            return {start, std::max(start + 1, e->codeFromByte(next))};
-        }
-        case QAccessible::WordBoundary: {
-            const qint64 byte = e->byteFromCode(code, RichEdit::Round::Down);
-            const qint64 from = e->sci(Sci::SCI_WORDSTARTPOSITION, byte, 1);
-            const qint64 to = e->sci(Sci::SCI_WORDENDPOSITION, byte, 1);
-            if (from == to)
-                return unitAt(offset, QAccessible::CharBoundary);
-            return {e->codeFromByte(from), e->codeFromByte(to)};
-        }
-        case QAccessible::SentenceBoundary:
-        case QAccessible::ParagraphBoundary:
-        case QAccessible::LineBoundary:
-        default: {
-            const qint64 line = e->sci(Sci::SCI_LINEFROMPOSITION, e->byteFromCode(code, RichEdit::Round::Down));
-            return {e->codeFromByte(e->sci(Sci::SCI_POSITIONFROMLINE, line)),
-                    e->codeFromByte(e->sci(Sci::SCI_POSITIONFROMLINE, line + 1))};
-        }
-        }
-    }
-};
-
 namespace {
-
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
-    if (object && object->isWidgetType()
-        && className == QLatin1String(RichEdit::staticMetaObject.className()))
-        return new RichEditAccessible(static_cast<RichEdit*>(object));
-    return nullptr;
-}
 
 // Keys of a code editor that a plain text box does not have.
 constexpr QsciCommand::Command RemovedCommands[] = {
@@ -466,7 +265,7 @@ constexpr QsciCommand::Command RemovedCommands[] = {
 
 RichEdit::RichEdit(QWidget* parent) : QsciScintilla(parent) {
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(richEditAccessibleFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
@@ -574,6 +373,14 @@ RichEdit::Span RichEdit::span(qint64 from, qint64 to) const {
     s.copy.truncate(s.size);
     s.data = s.copy.constData();
     return s;
+}
+
+RichEdit::Stretches RichEdit::stretches() const {
+    const qint64 length = bufferLength();
+    const qint64 gap = std::clamp<qint64>(sci(SCI_GETGAPPOSITION), 0, length);
+    const Span before = span(0, gap);
+    const Span after = span(gap, length);
+    return {std::string_view(before.data, size_t(before.size)), std::string_view(after.data, size_t(after.size))};
 }
 
 QString RichEdit::textOfBytes(qint64 from, qint64 to) const {
@@ -984,7 +791,7 @@ qint64 RichEdit::byteFromCode(qint64 code, Round round) const {
             const char previous = i > 0 ? p[i - 1] : before;
             return c == '\n' && previous == '\r' ? roundedInPair(i) : from + i;
         }
-        const int bytes = int(std::min<qint64>(sequenceLength(static_cast<unsigned char>(c)), stretch.size - i));
+        const int bytes = int(std::min<qint64>(utf8::lenientLength(static_cast<unsigned char>(c)), stretch.size - i));
         int width = bytes == 4 ? 2 : 1;
         if (c == '\r')
             width = crUnits(i + 1 < stretch.size ? p[i + 1] : after);
@@ -1123,7 +930,7 @@ void RichEdit::setBackColor(quint32 colour) {
 
 // --- Files --------------------------------------------------------------------
 
-void RichEdit::LoadFile(const QString& path) { LoadFile(path, textfile::load(path)); }
+void RichEdit::LoadFile(const QString& path) { LoadFile(path, textfile::load(path, fileOptions_)); }
 
 void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded) {
     const LineEnd lineEnd =
@@ -1142,7 +949,7 @@ void RichEdit::SaveFile(const QString& path) {
     const auto* data = reinterpret_cast<const char*>(sci(SCI_GETCHARACTERPOINTER));
     const QByteArray bytes = QByteArray::fromRawData(data, length);
     textfile::Format written = format_;
-    textfile::save(path, bytes, format_, &written);
+    textfile::save(path, bytes, format_, &written, fileOptions_);
     format_ = written;
     fileName_ = path;
     identity_ = textfile::identify(path);
@@ -1155,6 +962,8 @@ void RichEdit::setFileName(const QString& path) {
         identity_ = {};
     fileName_ = path;
 }
+
+void RichEdit::setFileOptions(const textfile::Options& options) { fileOptions_ = options; }
 
 bool RichEdit::leadsElsewhere(const QString& path) const {
     if (path != fileName_ || !identity_.known)

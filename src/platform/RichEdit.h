@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 // The rich-text edit control as the windows use it: a plain-text box over
@@ -79,6 +80,8 @@ public:
     void SaveFile(const QString& path);
     QString FileName() const;
     void setFileName(const QString& path);
+    // What the program's file format asks of loads and saves (its tag).
+    void setFileOptions(const textfile::Options& options);
 
     // Gives the editor the input focus; hidden or disabled: Failure 5.
     void SetFocus();
@@ -108,6 +111,15 @@ public:
     qint64 Length() const;
     bool isEmpty() const;
     QString prefix(int n) const;
+
+    // The buffer's bytes in place, as the two stretches on either side of
+    // Scintilla's gap (reading them does not move it); valid until the next
+    // edit.
+    struct Stretches {
+        std::string_view before;
+        std::string_view after;
+    };
+    Stretches stretches() const;
 
     // Empties the text the cheap way (no scan of the old text).
     void clear() override;
@@ -161,6 +173,7 @@ private:
     quint64 loadedCounter_ = 0;
     textfile::Format format_;
     textfile::Identity identity_;
+    textfile::Options fileOptions_;
     LineEnd lineEnd_ = LineEnd::Lf;
 
     QString fontName_ = QStringLiteral("MS Sans Serif");

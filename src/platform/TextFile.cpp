@@ -1,9 +1,9 @@
 #include "platform/TextFile.h"
 
-#include "encoding/EncodedTag.h"
 #include "platform/CodePage.h"
 #include "platform/Failure.h"
 #include "platform/NativePath.h"
+#include "platform/Utf8.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -30,6 +30,11 @@ namespace platform::textfile {
 
 namespace {
 
+using utf8::eightAscii;
+using utf8::isContinuation;
+using utf8::leadLength;
+using utf8::sequenceLength;
+
 constexpr qint64 NoInjection = -1;
 qint64 injectedFailureAfter = NoInjection;
 qint64 injectedReadBound = NoInjection;
@@ -44,55 +49,6 @@ constexpr qint64 CopiesInMemory = 3;
 const QByteArray& utf8Bom() {
     static const QByteArray bom("\xEF\xBB\xBF", 3);
     return bom;
-}
-
-// The tag as the editor's UTF-8 buffer holds it.
-const QByteArray& tagAsUtf8() {
-    static const QByteArray tag = codepage::toUtf8(encoding::encodedTagBytes());
-    return tag;
-}
-
-bool eightAscii(const unsigned char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0x8080808080808080ULL) == 0;
-}
-
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// How long a sequence led by this byte is, or 0 for no lead byte.
-int leadLength(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
-// Length of the well-formed sequence led by p[0] >= 0x80, or 0. The second
-// byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
-int sequenceLength(const unsigned char* p, const unsigned char* end) {
-    const unsigned char lead = p[0];
-    const int length = leadLength(lead);
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead == 0xE0)
-        low = 0xA0;
-    else if (lead == 0xED)
-        high = 0x9F;
-    else if (lead == 0xF0)
-        low = 0x90;
-    else if (lead == 0xF4)
-        high = 0x8F;
-    if (length == 0 || end - p < length || p[1] < low || p[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i) {
-        if (!isContinuation(p[i]))
-            return 0;
-    }
-    return length;
 }
 
 enum class Utf8Kind { Ascii, MultiByte, Invalid };
@@ -296,9 +252,9 @@ QByteArray readWhole(int fd, qint64 expected, const ReadBound& bound) {
     }
 }
 
-Loaded decodeOwned(QByteArray bytes) {
+Loaded decodeOwned(QByteArray bytes, const Options& options) {
     Loaded loaded;
-    if (bytes.startsWith(encoding::encodedTagBytes())) {
+    if (!options.codePageTag.isEmpty() && bytes.startsWith(options.codePageTag)) {
         loaded.format = {Encoding::Windows1252, false};
         loaded.utf8 = codepage::toUtf8(bytes);
         return loaded;
@@ -374,9 +330,11 @@ bool putCodePage(const QByteArray& utf8, bool tagged, Sink& sink) {
 // Windows-1252 document (loaded so, or marked so by the encoding run) goes
 // out in the code page; a UTF-8 text that happens to begin with the tag
 // stays UTF-8.
-Format putEncoded(const QByteArray& utf8, const Format& format, Sink& sink) {
+Format putEncoded(const QByteArray& utf8, const Format& format, const Options& options, Sink& sink) {
     if (format.encoding == Encoding::Windows1252) {
-        const bool tagged = utf8.startsWith(tagAsUtf8());
+        // The tag as the editor's UTF-8 buffer holds it.
+        const bool tagged =
+            !options.codePageTag.isEmpty() && utf8.startsWith(codepage::toUtf8(options.codePageTag));
         if (putCodePage(utf8, tagged, sink))
             return {Encoding::Windows1252, false};
         // The code page cannot hold the text as it reads: keep the characters.
@@ -631,7 +589,7 @@ void syncFolder(const QByteArray& folder) {
 
 }  // namespace
 
-Loaded load(const QString& path) {
+Loaded load(const QString& path, const Options& options) {
     const QByteArray native = nativePath(path);
     if (native.isEmpty())
         raise(error::FileNotFound);
@@ -652,7 +610,7 @@ Loaded load(const QString& path) {
         raise(error::FileNotFound);
     const ReadBound bound = readBound();
     try {
-        Loaded loaded = decodeOwned(readWhole(fd.get(), st.st_size, bound));
+        Loaded loaded = decodeOwned(readWhole(fd.get(), st.st_size, bound), options);
         struct stat self;
         loaded.identity = {true, st.st_dev, st.st_ino,
                            ::lstat(native.constData(), &self) == 0 && S_ISLNK(self.st_mode)};
@@ -665,17 +623,18 @@ Loaded load(const QString& path) {
     }
 }
 
-Loaded decode(const QByteArray& bytes) { return decodeOwned(bytes); }
+Loaded decode(const QByteArray& bytes, const Options& options) { return decodeOwned(bytes, options); }
 
-QByteArray encode(const QByteArray& utf8, const Format& format, Format* written) {
+QByteArray encode(const QByteArray& utf8, const Format& format, Format* written, const Options& options) {
     MemorySink sink;
-    const Format made = putEncoded(utf8, format, sink);
+    const Format made = putEncoded(utf8, format, options, sink);
     if (written)
         *written = made;
     return sink.bytes;
 }
 
-void save(const QString& path, const QByteArray& utf8, const Format& format, Format* written) {
+void save(const QString& path, const QByteArray& utf8, const Format& format, Format* written,
+          const Options& options) {
     qint64 allowance = std::exchange(injectedFailureAfter, NoInjection);
     const QByteArray native = nativePath(path);
     if (native.isEmpty())
@@ -699,7 +658,7 @@ void save(const QString& path, const QByteArray& utf8, const Format& format, For
     if (exists)
         keepAttributes(temporary.fd(), old);
     FileSink sink(temporary.fd(), allowance);
-    const Format made = putEncoded(utf8, format, sink);
+    const Format made = putEncoded(utf8, format, options, sink);
     sink.finish();
     if (::fsync(temporary.fd()) != 0)
         raiseSave(errno);

@@ -30,6 +30,12 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
+// What the program's own file format asks of this layer: bytes that, at the
+// start of a file, mark a text always written in the code page (empty: none).
+struct Options {
+    QByteArray codePageTag;
+};
+
 struct Loaded {
     QByteArray utf8;  // the text as UTF-8 bytes, without BOM, line ends as in the file
     Format format;
@@ -61,26 +67,27 @@ QString saveFailureHint(const Failure& failure);
 // fails at once like a missing file (Failure 53); never blocks.
 // A file larger than the memory that can be spared fails with Failure 7, as
 // does one that grows past it while being read.
-Loaded load(const QString& path);
+Loaded load(const QString& path, const Options& options = {});
 
 // Decodes bytes as load() does: valid UTF-8 (BOM or not) is UTF-8, anything
-// else Windows-1252; bytes that begin with the encoded-document tag are always
+// else Windows-1252; bytes that begin with the options' tag are always
 // Windows-1252.
-Loaded decode(const QByteArray& bytes);
+Loaded decode(const QByteArray& bytes, const Options& options = {});
 
 // The bytes that save() would write for this text in this format. A
 // Windows-1252 document is written in the code page (a text beginning with
-// the encoded-document tag byte for byte); a text
+// the options' tag byte for byte); a text
 // that Windows-1252 cannot hold is written as UTF-8 rather than lost
 // (*written tells the format used).
-QByteArray encode(const QByteArray& utf8, const Format& format, Format* written = nullptr);
+QByteArray encode(const QByteArray& utf8, const Format& format, Format* written = nullptr,
+                  const Options& options = {});
 
 // Writes atomically: a temporary file in the same folder renamed over the
 // target, keeping its permissions and writing through a symbolic link to a
 // regular file (the kernel's rules for following links hold). A failure
 // (Failure with its number) leaves the old file as it was.
 void save(const QString& path, const QByteArray& utf8, const Format& format,
-          Format* written = nullptr);
+          Format* written = nullptr, const Options& options = {});
 
 // Whether the file opens for reading (the original's probe); only regular files.
 bool probe(const QString& path);

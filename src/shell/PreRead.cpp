@@ -48,13 +48,13 @@ struct Pending {
 std::mutex guard;
 Pending pending;
 
-Result readFile(const QString& path) {
+Result readFile(const QString& path, const platform::textfile::Options& options) {
     Result result;
     result.before = stampOf(platform::nativePath(path));
     if (!result.before.known)
         return result;
     try {
-        result.loaded = platform::textfile::load(path);
+        result.loaded = platform::textfile::load(path, options);
     } catch (...) {
         // The load at its own moment reads again and reports the failure.
         result.loaded.reset();
@@ -64,11 +64,11 @@ Result readFile(const QString& path) {
 
 }  // namespace
 
-void start(const QString& path) {
+void start(const QString& path, const platform::textfile::Options& options) {
     Pending next;
     if (!path.isEmpty()) {
         next.path = path;
-        next.result = std::async(std::launch::async, readFile, path);
+        next.result = std::async(std::launch::async, readFile, path, options);
     }
     Pending old;
     {

@@ -13,8 +13,9 @@
 // gives its own message at its own moment.
 namespace shell::preread {
 
-// Starts reading `path` (empty: nothing). Any earlier read is dropped.
-void start(const QString& path);
+// Starts reading `path` (empty: nothing) as the editor will load it, with
+// its options. Any earlier read is dropped.
+void start(const QString& path, const platform::textfile::Options& options = {});
 
 // The text read for `path`, waiting for the read to end; none when no read of
 // that path succeeded or the file changed since. The read is used up.

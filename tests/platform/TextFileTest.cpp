@@ -63,6 +63,8 @@ const Format Utf8Bom{Encoding::Utf8, true};
 const Format Ansi{Encoding::Windows1252, false};
 
 QByteArray tagged(const QByteArray& rest) { return encoding::encodedTagBytes() + rest; }
+// What the editor hands the file layer for its documents.
+const textfile::Options Tagged{encoding::encodedTagBytes()};
 
 struct CorpusCase {
     const char* name;
@@ -107,7 +109,7 @@ TEST_F(TextFileTest, UnchangedDocumentSavesByteForByte) {
         const QString path = scratchFile(QStringLiteral("doc.txt"));
         writeFile(path, c.bytes);
 
-        const textfile::Loaded loaded = textfile::load(path);
+        const textfile::Loaded loaded = textfile::load(path, Tagged);
         EXPECT_EQ(loaded.format.encoding, c.format.encoding);
         EXPECT_EQ(loaded.format.bom, c.format.bom);
         if (c.format.encoding == Encoding::Windows1252)
@@ -116,10 +118,10 @@ TEST_F(TextFileTest, UnchangedDocumentSavesByteForByte) {
             EXPECT_EQ((c.format.bom ? Bom : QByteArray()) + loaded.utf8, c.bytes);
 
         Format written;
-        EXPECT_EQ(textfile::encode(loaded.utf8, loaded.format, &written), c.bytes);
+        EXPECT_EQ(textfile::encode(loaded.utf8, loaded.format, &written, Tagged), c.bytes);
         EXPECT_EQ(written.encoding, c.format.encoding);
 
-        textfile::save(path, loaded.utf8, loaded.format);
+        textfile::save(path, loaded.utf8, loaded.format, nullptr, Tagged);
         EXPECT_EQ(readFile(path), c.bytes);
     }
 }
@@ -222,25 +224,47 @@ TEST_F(TextFileTest, TaggedTextIsWrittenInTheCodePageOnlyForACodePageDocument) {
     };
     for (const auto& c : cases) {
         Format written;
-        EXPECT_EQ(textfile::encode(body, c.format, &written), c.bytes);
+        EXPECT_EQ(textfile::encode(body, c.format, &written, Tagged), c.bytes);
         EXPECT_EQ(written.encoding, c.format.encoding);
         EXPECT_EQ(written.bom, c.format.bom);
     }
     // A UTF-8 file spelling the tag loads as UTF-8 and saves unchanged.
     const QString utf8File = scratchFile(QStringLiteral("utf8-tag.txt"));
     writeFile(utf8File, body);
-    const textfile::Loaded loaded = textfile::load(utf8File);
+    const textfile::Loaded loaded = textfile::load(utf8File, Tagged);
     EXPECT_EQ(loaded.format.encoding, Encoding::Utf8);
-    textfile::save(utf8File, loaded.utf8, loaded.format);
+    textfile::save(utf8File, loaded.utf8, loaded.format, nullptr, Tagged);
     EXPECT_EQ(readFile(utf8File), body);
 
     // A tagged text the code page cannot hold is still not lost.
     const QByteArray arrow = tagUtf8 + "\xE2\x86\x92";
     const QString path = scratchFile(QStringLiteral("tagged.txt"));
     Format written;
-    textfile::save(path, arrow, Ansi, &written);
+    textfile::save(path, arrow, Ansi, &written, Tagged);
     EXPECT_EQ(written.encoding, Encoding::Utf8);
-    EXPECT_EQ(textfile::load(path).utf8, arrow);
+    EXPECT_EQ(textfile::load(path, Tagged).utf8, arrow);
+}
+
+// The tag comes from the caller: with a tag that is valid UTF-8 itself, only
+// a caller naming it gets the code page.
+TEST_F(TextFileTest, CodePageTagIsTheCallersOwn) {
+    const textfile::Options plainTag{QByteArray("TAG:")};
+    const QByteArray bytes("TAG:\xC3\xA4");
+    const struct {
+        const char* name;
+        textfile::Options options;
+        Encoding encoding;
+    } cases[] = {
+        {"no tag given", {}, Encoding::Utf8},
+        {"the file's tag", plainTag, Encoding::Windows1252},
+        {"another tag", {QByteArray("GAT:")}, Encoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const textfile::Loaded loaded = textfile::decode(bytes, c.options);
+        EXPECT_EQ(loaded.format.encoding, c.encoding);
+        EXPECT_EQ(textfile::encode(loaded.utf8, loaded.format, nullptr, c.options), bytes);
+    }
 }
 
 TEST_F(TextFileTest, NewFileIsUtf8WithTheUsualPermissions) {

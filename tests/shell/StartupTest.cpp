@@ -232,6 +232,8 @@ TEST_F(Startup, ACommandLineNameThatIsNotUtf8OpensThatFile) {
     const QString recent = GetSetting(QStringLiteral("Dateien"), RecentFileKey(1));
     EXPECT_EQ(platform::nativePath(recent), folder + '/' + name);
     EXPECT_TRUE(readFile(platform::settings::filePath()).contains("#1=" + folder + '/' + name + '\n'));
+}
+
 // The file on the command line is read while the splash shows; what the user
 // sees is the file as it is when the open steps reach the load, and a file
 // that cannot be read gives its message after the greeting, as before.

@@ -1,0 +1,12 @@
+#pragma once
+
+class QAccessibleInterface;
+class QObject;
+class QString;
+
+namespace platform {
+
+// The accessibility interface of every RichEdit, for QAccessible::installFactory.
+QAccessibleInterface* richEditAccessibleFactory(const QString& className, QObject* object);
+
+}  // namespace platform
