@@ -6,7 +6,7 @@
 
 class QWidget;
 
-// The presses and moves on a widget's own surface as the original's events:
+// The presses and moves on a widget's own surface as Windows' events:
 // button 1 left, 2 right, 4 middle (held buttons added up for a move), the
 // shift state, and x and y in twips. A press or move over a child control
 // is the child's, also when the child passes it on to its parent. The

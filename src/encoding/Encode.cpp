@@ -180,7 +180,7 @@ void Encode::resetToDesign() {
     closing_ = false;
 }
 
-// ---- Load, mode and showing -------------------------------------------------------
+// Load, mode and showing.
 
 void Encode::Form_Load() {
     platform::runStep([&] { Chrome->loadStep(); });
@@ -224,7 +224,7 @@ void Encode::ShowModal() {
     Chrome->showModal();
 }
 
-// ---- OK and the runs ----------------------------------------------------------------
+// OK and the runs.
 
 void Encode::LabelOK_Click() {
     if (EncodeBusy == -1 || Text1->text().isEmpty()) {
@@ -419,7 +419,7 @@ void Encode::restoreEditor() {
     });
 }
 
-// ---- Closing and Cancel ----------------------------------------------------------------
+// Closing and Cancel.
 
 void Encode::closing() {
     Chrome->slideOut({LabelCancel, LabelOK}, 2600, 1600);
@@ -440,7 +440,7 @@ void Encode::LabelCancel_Click() {
     closing_ = false;
 }
 
-// ---- Keys -------------------------------------------------------------------------
+// Keys.
 
 void Encode::Form_KeyDown(int& KeyCode, int& Shift) {
     if (KeyCode == keys::Return) {

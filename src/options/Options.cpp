@@ -288,7 +288,7 @@ void Options::setSpeedGroupEnabled(bool on, bool includingFrame) {
         Frame3->setEnabled(on);
 }
 
-// ---- Controls ---------------------------------------------------------------
+// The handlers of the dialog's controls.
 
 void Options::Check3_Click() { setSpeedGroupEnabled(Check3->Value() != 0, true); }
 
@@ -393,7 +393,7 @@ void Options::Timer2_Timer() { platform::sound::sendCommand(QStringLiteral("Clos
 
 void Options::Timer4_Timer() { platform::instanceOf<MainScreen>().Timer5->setEnabled(false); }
 
-// ---- Keys -------------------------------------------------------------------------
+// The dialog's keys.
 
 void Options::Form_KeyDown(int& KeyCode, int& Shift) {
     Timer3->setEnabled(false);

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// The original's command-line text: the arguments after the program's name,
+// The Windows command-line text: the arguments after the program's name,
 // joined by blanks. Qt itself is given only the program's name.
 QString commandLineText(int argc, char** argv);
 

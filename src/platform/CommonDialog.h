@@ -8,7 +8,7 @@
 class QWidget;
 
 // The common dialogs for choosing a colour and setting up the printer, in
-// place of the original's common dialog control.
+// place of the Windows common dialog control.
 namespace platform {
 
 // Shows the colour chooser, preset to `initial` (a colour number); the chosen

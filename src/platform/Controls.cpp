@@ -55,7 +55,7 @@ QRect captionArea(const QAbstractButton* button) {
         return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
     if (qobject_cast<const QRadioButton*>(button))
         return button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
-    // The captions are sized for the original's 13-pixel box: the caption
+    // The captions are sized for the Windows 13-pixel box: the caption
     // begins just after the style's box, not after the style's wider gap.
     const int start = button->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, button) + 1;
     return button->rect().adjusted(start, 0, 0, 0);

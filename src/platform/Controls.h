@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-// The original's simple controls, with the values and events the handlers use.
+// The Windows simple controls, with the values and events the handlers use.
 namespace platform {
 
 // Creates a control in `parent` at a place given in twips.
@@ -32,7 +32,7 @@ protected:
 };
 
 // A command button whose caption wraps onto further lines where the button
-// is too narrow for one, as the original's buttons do.
+// is too narrow for one, as Windows' buttons do.
 class CommandButton : public QPushButton {
     Q_OBJECT
 public:
@@ -59,9 +59,9 @@ signals:
     void Change();
 };
 
-// A timer as the original has it: Enabled and Interval; a changed interval
+// A timer as Windows has it: Enabled and Interval; a changed interval
 // restarts the count; an interval of 0 never fires. Intervals below the
-// original desktop's timer resolution (about 16 ms) fire at most that often:
+// Windows desktop's timer resolution (about 16 ms) fire at most that often:
 // a 1 ms timer means "as often as the platform's timer fires", and a thousand
 // wake-ups a second would cost several percent of a core while the program
 // is idle. Such a timer fires after any event, and not while nothing happens
@@ -96,7 +96,7 @@ public:
     void setBackColor(const QColor& colour);
 };
 
-// The original's colour numbers: red + 256 green + 65536 blue.
+// The Windows colour numbers: red + 256 green + 65536 blue.
 QColor colorFromNumber(quint32 number);
 quint32 numberFromColor(const QColor& colour);
 

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// The one failure type of the layer: wherever the original platform would
+// The one failure type of the layer: wherever Windows would
 // raise a run-time error, the layer throws this with the same number.
 class Failure : public std::exception {
 public:
@@ -59,7 +59,7 @@ bool runStep(Step&& step) {
     }
 }
 
-// A test whose evaluation fails counts as held, as the original's
+// A test whose evaluation fails counts as held, as Windows'
 // "resume next" semantics make it.
 template <typename Test>
 bool testHolds(Test&& test) {

@@ -89,7 +89,7 @@ struct CompiledPattern {
             const QString piece = raw.trimmed();
             if (piece.isEmpty())
                 continue;
-            // "*.*" is every file, as on the original platform, names
+            // "*.*" is every file, as on Windows, names
             // without a dot included.
             if (piece == u"*.*" || piece == u"*")
                 everything = true;

@@ -21,7 +21,7 @@ public:
     // Runs Form_Load when the window is not loaded.
     void ensureLoaded();
 
-    // The original's Unload: asks Form_Unload, which may cancel; returns
+    // The Windows Unload: asks Form_Unload, which may cancel; returns
     // whether the window was unloaded.
     bool Unload();
 
@@ -51,7 +51,7 @@ private:
 // The single instance of a window class, created on first use (not loaded).
 template <typename T>
 T& instanceOf() {
-    static T* form = new T;  // lives to the end of the program, like the original's forms
+    static T* form = new T;  // lives to the end of the program, like the Windows forms
     return *form;
 }
 

@@ -6,8 +6,8 @@ class QWidget;
 
 namespace platform {
 
-// The original's key preview: the window's KeyDown sees every key pressed in
-// it first, with the original key code and shift state, and never consumes
+// The Windows key preview: the window's KeyDown sees every key pressed in
+// it first, with the Windows key code and shift state, and never consumes
 // it. Installed on the application, since keys go to the focused control.
 // The first preview also makes Alt keys (without Ctrl or AltGr) system keys
 // everywhere in the program: they reach the previews but type nothing.

@@ -4,7 +4,7 @@
 
 class QKeyEvent;
 
-// Keys as the original's handlers see them: key codes and shift masks.
+// Keys as Windows' handlers see them: key codes and shift masks.
 namespace platform::keys {
 
 inline constexpr int ShiftMask = 1;
@@ -37,7 +37,7 @@ int keyCode(int qtKey);
 int keyCode(const QKeyEvent* event);
 
 int shiftState(Qt::KeyboardModifiers modifiers);
-// A key typed with AltGr counts as Ctrl+Alt, as on the original desktop.
+// A key typed with AltGr counts as Ctrl+Alt, as on Windows.
 int shiftState(const QKeyEvent* event);
 
 // AltGr reaches Qt as Ctrl+Alt, as the group switch, or (where the desktop
@@ -48,7 +48,7 @@ bool typedWithAltGr(const QKeyEvent* event);
 // runs commands but never types its character.
 bool isAltSystemKey(const QKeyEvent* event);
 
-// Mouse buttons as the original gives them: 1 left, 2 right, 4 middle.
+// Mouse buttons as Windows gives them: 1 left, 2 right, 4 middle.
 int mouseButton(Qt::MouseButton button);
 int mouseButtons(Qt::MouseButtons buttons);
 

@@ -47,7 +47,7 @@ int defaultIndex(int style, size_t count) {
     return static_cast<int>(index < count ? index : 0);
 }
 
-// The answer that Esc or closing the box gives, as the original does.
+// The answer that Esc or closing the box gives, as Windows does.
 int escapeAnswer(int style) {
     const auto buttons = buttonsOf(style);
     for (const ButtonSpec& b : buttons)

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-// Message box and input box with the original's style and answer values.
+// Message box and input box with the Windows style and answer values.
 namespace platform {
 
 namespace mb {

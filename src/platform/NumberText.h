@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Numbers as the original's string conversions write and read them, in the
+// Numbers as Windows' string conversions write and read them, in the
 // user's locale (QLocale()).
 namespace platform::numbers {
 
@@ -15,7 +15,7 @@ QString decimalText(double value);
 // starts with no number at all.
 double leadingNumber(const QString& text, bool* ok = nullptr);
 
-// A text converted as the original's number conversion does: the leading
+// A text converted as Windows' number conversion does: the leading
 // number; a text that starts with no number fails with 13 (type mismatch).
 double convertedNumber(const QString& text);
 

@@ -9,7 +9,7 @@ namespace platform {
 
 // A borderless picture box used as a button. Its state is the picture it
 // shows and nothing else: code asks `shows(list, k)` and assigns pictures.
-// Mouse events reach the owner as the original's events with its arguments:
+// Mouse events reach the owner as Windows' events with its arguments:
 // button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; x and y in
 // twips relative to the control.
 class PictureButton : public QWidget {

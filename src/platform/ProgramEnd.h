@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// Ends the program at once, as the original's End: flushes the settings
+// Ends the program at once, as Windows' End: flushes the settings
 // store, then ends the process without returning into nested event loops.
 [[noreturn]] void endProgram();
 

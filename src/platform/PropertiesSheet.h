@@ -8,8 +8,8 @@ class QWidget;
 
 namespace platform {
 
-// What showProperties did. Callers ignore it, as they ignored the handle the
-// original returned.
+// What showProperties did. Callers ignore it, as they ignored the handle
+// Windows returned.
 inline constexpr int PropertiesNotShown = 0;
 inline constexpr int PropertiesAskedDesktop = 1;
 inline constexpr int PropertiesOwnWindow = 2;

@@ -8,7 +8,7 @@ namespace platform::random {
 // A uniformly distributed fraction 0 <= r < 1.
 double next();
 
-// Seeds afresh from the clock, as the original does before a single draw.
+// Seeds afresh from the clock, as Windows does before a single draw.
 void seedFromClock();
 
 // Replaces the source (an empty function restores the real one).

@@ -39,7 +39,7 @@ public:
 
     // Setting SelStart collapses the selection to a caret there; SelLength
     // selects from SelStart. Values beyond the text are clamped; negative
-    // values are refused with Failure 380, as the original refuses them.
+    // values are refused with Failure 380, as Windows refuses them.
     int SelStart() const;
     void setSelStart(int start);
     int SelLength() const;
@@ -63,7 +63,7 @@ public:
     void setSelStrikeThru(bool on);
     bool SelUnderline() const;
     void setSelUnderline(bool on);
-    // Colours are the original's numbers: red + 256 green + 65536 blue.
+    // Colours are the Windows numbers: red + 256 green + 65536 blue.
     quint32 SelColor() const;
     void setSelColor(quint32 colour);  // above 0xFFFFFF: Failure 380
     quint32 BackColor() const;

@@ -3,7 +3,7 @@
 #include <functional>
 
 // The desktop's end of the session (logout, shutdown) in place of the
-// original's query-end-session message.
+// Windows query-end-session message.
 namespace platform::session {
 
 // Runs `handler` when the session ends and lets it ask the user. The handler

@@ -27,7 +27,7 @@ Recorder* activeRecorder = nullptr;
 
 // The exit sound must not hold the program forever.
 constexpr int longestWaitMs = 10000;
-// A sound file is read whole, on the spot, as the original's player did;
+// A sound file is read whole, on the spot, as Windows' player did;
 // anything larger is no sound effect.
 constexpr qint64 largestSoundFile = 64LL * 1024 * 1024;
 // What the output may still hold when it has taken the last sample.

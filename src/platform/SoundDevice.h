@@ -6,11 +6,11 @@
 
 #include <optional>
 
-// Sound output in place of the original's wave player and multimedia
+// Sound output in place of the Windows wave player and multimedia
 // command strings. One sound at a time: a new sound stops the one playing.
 namespace platform::sound {
 
-// Plays a sound file (wave or Ogg Vorbis) without waiting (the original's SND_ASYNC).
+// Plays a sound file (wave or Ogg Vorbis) without waiting (the Windows SND_ASYNC).
 // Only regular files are played; no audio device, or a file that holds no
 // sound the device can play: nothing happens, nothing is reported.
 void playAsync(const QString& path);

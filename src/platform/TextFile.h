@@ -89,7 +89,7 @@ QByteArray encode(const QByteArray& utf8, const Format& format, Format* written 
 void save(const QString& path, const QByteArray& utf8, const Format& format,
           Format* written = nullptr, const Options& options = {});
 
-// Whether the file opens for reading (the original's probe); only regular files.
+// Whether the file opens for reading (the Windows probe); only regular files.
 bool probe(const QString& path);
 
 // Test hook: loads act as if the spare memory allowed reading at most this

@@ -13,7 +13,7 @@ class QMenu;
 namespace platform {
 
 // The notification-area icon. Mouse events on it reach the owner through
-// `Message` as the original's mouse message numbers, decoded only from the
+// `Message` as Windows' mouse message numbers, decoded only from the
 // icon's own activations, never from mouse moves over a window.
 class TrayIcon : public QObject {
     Q_OBJECT

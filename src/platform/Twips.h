@@ -13,13 +13,13 @@ double Top(const QWidget* w);
 double Width(const QWidget* w);
 double Height(const QWidget* w);
 
-// A negative width or height is refused with Failure 380, as the original
+// A negative width or height is refused with Failure 380, as Windows
 // controls refuse it; animation loops rely on that to end.
 void setLeft(QWidget* w, double value);
 void setTop(QWidget* w, double value);
 void setWidth(QWidget* w, double value);
 void setHeight(QWidget* w, double value);
-// The original's Move: left, top and, when given (>= 0 checks apply), width and height.
+// The Windows Move: left, top and, when given (>= 0 checks apply), width and height.
 void Move(QWidget* w, double left, double top);
 void Move(QWidget* w, double left, double top, double width, double height);
 

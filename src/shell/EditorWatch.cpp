@@ -62,7 +62,7 @@ void MainScreen::connectEditorWatch() {
     lastTickTextEmpty_ = Text2->isEmpty();
 }
 
-// ---- The encode button's blink ----
+// The encode button's blink.
 
 void MainScreen::tmrBlinkEncode_Timer() {
     const platform::ImageList& list = shell::pictures::ImageEncode();
@@ -84,7 +84,7 @@ void MainScreen::ResetEncodeButton() {
     LabelEncode->setPicture(shell::pictures::ImageEncode().ListImages(1));
 }
 
-// ---- The encoded-text lock and the file-info text ----
+// The encoded-text lock and the file-info text.
 
 void MainScreen::layOutLockCover() {
     twips::setHeight(picHideEditorBox, twips::Height(Text2));
@@ -134,7 +134,7 @@ void MainScreen::Timer9_Timer() {
     LastKeyAscii = 0;
 }
 
-// ---- Typing sounds and the style watch ----
+// Typing sounds and the style watch.
 
 void MainScreen::PlayTypingSound() {
     // Both switches are read every time; the check box loads the options

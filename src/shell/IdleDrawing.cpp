@@ -17,7 +17,7 @@ namespace twips = platform::twips;
 
 namespace {
 
-// Halves round to even, as the original's rounding does.
+// Halves round to even, as Windows' rounding does.
 int colourComponent() { return static_cast<int>(std::nearbyint(platform::random::next() * 255)); }
 
 QColor randomColour() {
@@ -100,7 +100,7 @@ void MainScreen::Timer5_Timer() {
     if (DemoForm->isHidden())
         return;
     // The moving line holds each place a quarter second; the ticks in between
-    // pass without blocking the window (the original slept in the tick).
+    // pass without blocking the window (the Windows version slept in the tick).
     if (DemoMovingLine == 1 && std::chrono::steady_clock::now() < movingLineHeldUntil_)
         return;
     const double width = twips::Width(DemoForm);

@@ -141,7 +141,7 @@ void MainScreen::Form_Load() {
         if (!centre && recal() != 1)
             return;
         splashProgress();
-        // The original refused to move a maximised window, so a maximised
+        // The Windows version refused to move a maximised window, so a maximised
         // start kept its normal place wherever it was and lost this mark.
         // The hidden window's normal place is set instead, for the restore.
         const Qt::WindowStates state = windowState();

@@ -427,7 +427,7 @@ void MainScreen::resizeEvent(QResizeEvent* event) {
     Form_Resize();
 }
 
-// Minimising and restoring keep the size, yet the original's handler runs
+// Minimising and restoring keep the size, yet the Windows version's handler runs
 // on both; the restore sound depends on it.
 void MainScreen::changeEvent(QEvent* event) {
     platform::Form::changeEvent(event);

@@ -71,7 +71,7 @@ private:
     QColor fill_;
 };
 
-// A label whose clicks and mouse moves reach the window as the original's
+// A label whose clicks and mouse moves reach the window as Windows'
 // events (button 1 left, 2 right, 4 middle; x and y in twips).
 class Label : public QLabel {
     Q_OBJECT

@@ -3,6 +3,6 @@
 #include "platform/IniFile.h"
 
 QString ReadIni(const QString& file, const QString& section, const QString& key) {
-    // The original reads into a buffer of 128 characters with its terminating zero.
+    // The Windows version reads into a buffer of 128 characters with its terminating zero.
     return platform::ini::readValue(file, section, key).left(127);
 }

@@ -68,7 +68,7 @@ void LinedBox::paintEvent(QPaintEvent* event) {
 }  // namespace shell
 
 // A tool window has no taskbar button of its own: that stands in for the
-// original's switch of the application's taskbar entry while the splash is up.
+// Windows version's switch of the application's taskbar entry while the splash is up.
 frmSplash::frmSplash()
     : platform::Form(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmSplash"));

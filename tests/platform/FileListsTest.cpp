@@ -51,7 +51,7 @@ struct ReaderScope {
 
 }  // namespace
 
-TEST(FilePatterns, MatchLikeTheOriginalPlatform) {
+TEST(FilePatterns, MatchLikeWindows) {
     struct Case {
         const char* name;
         const char* pattern;

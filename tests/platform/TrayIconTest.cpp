@@ -57,7 +57,7 @@ TEST_F(TrayIconTest, ShownFromAddUntilRemove) {
     EXPECT_FALSE(tray.isShown());
 }
 
-TEST_F(TrayIconTest, ActivationsArriveAsTheOriginalMouseMessages) {
+TEST_F(TrayIconTest, ActivationsArriveAsTheWindowsMouseMessages) {
     ASSERT_TRUE(tray.add(icon, QStringLiteral("Tolvendi")));
     const struct {
         QSystemTrayIcon::ActivationReason reason;

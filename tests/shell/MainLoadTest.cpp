@@ -148,7 +148,7 @@ TEST_F(MainLoad, BeendenInTheTrayMenuRunsTheExit) {
     EXPECT_EQ(ended, 1);
 }
 
-// The original refused to move the maximised window: its normal place stayed
+// The Windows version refused to move the maximised window: its normal place stayed
 // where it was and the splash lost the mark of the position step.
 TEST_F(MainLoad, AMaximisedStartCentresTheNormalPlaceAndMarksEveryStep) {
     option("RecalLocation", "0");

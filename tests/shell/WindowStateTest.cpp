@@ -391,7 +391,7 @@ TEST_F(WindowState, TheMenuItemsRestoreAndMinimise) {
     EXPECT_EQ(screen.HiddenInTray, 0);
 }
 
-// The original read tray messages from the window's mouse moves; here a real
+// The Windows version read tray messages from the window's mouse moves; here a real
 // move over the window at the columns of those numbers must do nothing.
 TEST_F(WindowState, RealMouseMovesOverTheWindowAreNoTrayMessages) {
     screen.WindowMaximized = 1;  // a restore would maximise the window
