@@ -377,8 +377,6 @@ void Options::Command3_Click() {
     activateWindow();
 }
 
-// The editor-font dialog that this opens is not built yet; the flag its font
-// list waits for is set all the same.
 void Options::Command4_Click() {
     FontListLoading = -1;
     // The whole load, font list included, runs inside this request; a close
