@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpuStart = std::clock();
     platform::settings::useFolder(folder.path());
     const QString value = GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"));
     const double read = timer.nsecsElapsed() / 1e9;
@@ -46,8 +48,10 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     platform::settings::flush();
     const double write = timer.nsecsElapsed() / 1e9;
+    // On a busy machine the wall time includes waiting for a processor.
+    const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     std::printf("50 MB settings: first read %.3f s (ButAni=%s), three changes %.3f s, their write %.3f s, "
-                "together %.3f s (target: at most 2 s)\n",
-                read, qPrintable(value), changes, write, read + changes + write);
+                "together %.3f s, processor time %.3f s (target: at most 2 s)\n",
+                read, qPrintable(value), changes, write, read + changes + write, cpu);
     return 0;
 }

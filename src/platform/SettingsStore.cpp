@@ -32,12 +32,21 @@ struct Entry {
     QString value;
 };
 
-// Entries in the order they were first written, found by their folded name:
-// a file of many keys loads in time proportional to its size.
+// A section's lines in the file's bytes, not yet read into entries.
+struct Span {
+    qsizetype from;
+    qsizetype to;
+};
+
+// Entries in the order they were first written, found by their folded name.
+// A section the program never asks for (a hand-edited or runaway one) stays
+// as its bytes and is written back as they were, so a large file costs its
+// size once, not a key's worth of memory per line.
 struct Section {
     QString name;
     std::vector<Entry> entries;
     QHash<QString, std::size_t> index;
+    std::vector<Span> unread;
 };
 
 struct Store {
@@ -50,6 +59,7 @@ struct Store {
     std::function<void(const QString&)> refusalNotice;
     std::vector<Section> sections;
     QHash<QString, std::size_t> index;
+    QByteArray file;
     // Changes not yet on disk, and whether a write is already on its way.
     bool dirty = false;
     bool writeScheduled = false;
@@ -92,9 +102,9 @@ QString escape(const QString& value) {
     return out;
 }
 
-QString unescape(const QString& text) {
+QString unescape(QStringView text) {
     if (!text.contains(u'\\'))
-        return text;
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -116,16 +126,23 @@ QString unescape(const QString& text) {
     return out;
 }
 
+void readEntries(Section& section);
+
 Section* findSection(const QString& name) {
     Store& s = store();
     const auto found = s.index.constFind(folded(name));
-    return found == s.index.cend() ? nullptr : &s.sections[*found];
+    if (found == s.index.cend())
+        return nullptr;
+    Section& section = s.sections[*found];
+    if (!section.unread.empty())
+        readEntries(section);
+    return &section;
 }
 
 Section& addSection(const QString& name) {
     Store& s = store();
     s.index.insert(folded(name), s.sections.size());
-    s.sections.push_back({name, {}, {}});
+    s.sections.push_back({name, {}, {}, {}});
     return s.sections.back();
 }
 
@@ -134,13 +151,14 @@ Entry* findEntry(Section& section, const QString& key) {
     return found == section.index.cend() ? nullptr : &section.entries[*found];
 }
 
-void setEntry(Section& section, const QString& key, const QString& value) {
-    if (Entry* e = findEntry(section, key)) {
-        e->value = value;
+void setEntry(Section& section, QString key, QString value) {
+    QString name = folded(key);
+    if (const auto found = section.index.constFind(name); found != section.index.cend()) {
+        section.entries[*found].value = std::move(value);
         return;
     }
-    section.index.insert(folded(key), section.entries.size());
-    section.entries.push_back({key, value});
+    section.index.insert(std::move(name), section.entries.size());
+    section.entries.push_back({std::move(key), std::move(value)});
 }
 
 void refuse(bool tell = true) {
@@ -200,7 +218,34 @@ std::optional<QByteArray> readFile(const QByteArray& path) {
     return file.readAll();
 }
 
+// Bytes that are not UTF-8 (a file name from the disk) keep their value. A
+// line end is never part of a UTF-8 sequence, so lines split as bytes.
+void readEntries(Section& section) {
+    const QByteArray& file = store().file;
+    for (const Span& span : std::exchange(section.unread, {})) {
+        const QString text = pathFromNative(QByteArray::fromRawData(file.constData() + span.from, span.to - span.from));
+        const QStringView all(text);
+        qsizetype from = 0;
+        while (from < all.size()) {
+            qsizetype to = all.indexOf(u'\n', from);
+            if (to < 0)
+                to = all.size();
+            qsizetype end = to;
+            if (end > from && all[end - 1] == u'\r')
+                --end;
+            const QStringView line = all.mid(from, end - from);
+            from = to + 1;
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                setEntry(section, line.left(eq).toString(), unescape(line.mid(eq + 1)));
+        }
+    }
+}
+
+// Finds the sections; their lines are read when a section is first asked for.
 void parse(const QByteArray& bytes) {
+    Store& s = store();
+    s.file = bytes;
     Section* current = nullptr;
     qsizetype from = 0;
     while (from < bytes.size()) {
@@ -210,20 +255,20 @@ void parse(const QByteArray& bytes) {
         qsizetype end = to;
         if (end > from && bytes[end - 1] == '\r')
             --end;
-        // Bytes that are not UTF-8 (a file name from the disk) keep their value.
-        const QString line = pathFromNative(QByteArray::fromRawData(bytes.constData() + from, end - from));
-        from = to + 1;
-        if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
-            const QString name = line.mid(1, line.size() - 2);
-            current = findSection(name);
-            if (!current)
-                current = &addSection(name);
+        const qsizetype start = from;
+        from = std::min(to + 1, bytes.size());
+        if (end - start >= 2 && bytes[start] == '[' && bytes[end - 1] == ']') {
+            const QString name = pathFromNative(bytes.mid(start + 1, end - start - 2));
+            const auto found = s.index.constFind(folded(name));
+            current = found == s.index.cend() ? &addSection(name) : &s.sections[*found];
             continue;
         }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!current || eq <= 0)
+        if (!current)
             continue;
-        setEntry(*current, line.left(eq), unescape(line.mid(eq + 1)));
+        if (!current->unread.empty() && current->unread.back().to == start)
+            current->unread.back().to = from;
+        else
+            current->unread.push_back({start, from});
     }
 }
 
@@ -264,7 +309,16 @@ void write() {
         return;
     }
     QByteArray out;
+    out.reserve(s.file.size());
     for (const Section& section : s.sections) {
+        if (!section.unread.empty()) {
+            out += '[' + nativePath(section.name) + "]\n";
+            for (const Span& span : section.unread)
+                out.append(s.file.constData() + span.from, span.to - span.from);
+            if (!out.endsWith('\n'))
+                out += '\n';
+            continue;
+        }
         if (section.entries.empty())
             continue;
         out += '[' + nativePath(section.name) + "]\n";
@@ -372,6 +426,7 @@ void useFolder(const QString& folder) {
     s.refusalTold = false;
     s.sections.clear();
     s.index.clear();
+    s.file.clear();
 }
 
 void setRefusalNotice(std::function<void(const QString& path)> notice) {

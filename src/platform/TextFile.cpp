@@ -9,9 +9,9 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -408,8 +408,7 @@ bool writableForUs(const QByteArray& path, const struct stat& st) {
     return (st.st_mode & S_IWUSR) != 0 && ::access(path.constData(), W_OK) == 0;
 }
 
-// A temporary file beside the target, named after the writing process;
-// removed unless it was renamed over it.
+// Temporary files are named after the process that writes them.
 constexpr char TemporaryPrefix[] = ".tolvendi-";
 
 // A writer still at work touches its file at least this often; an older
@@ -467,6 +466,7 @@ void removeStaleTemporaries(const QByteArray& folder) {
     ::closedir(dir);
 }
 
+// A temporary file beside the target; removed unless it was renamed over it.
 class TemporaryFile {
 public:
     TemporaryFile(const QByteArray& folder, mode_t mode) {

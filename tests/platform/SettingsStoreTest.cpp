@@ -147,6 +147,21 @@ TEST_F(SettingsStore, ALinkToARegularFileIsWrittenThrough) {
     EXPECT_EQ(readFile(dotfile), QByteArray("[Optionen]\nButAni=7\nTextAni=3\n\n"));
 }
 
+// A section the program never asks for is written back as it was, odd
+// lines and line ends included; one it asks for is read and written anew.
+TEST_F(SettingsStore, SectionsNeverAskedForAreWrittenBackAsTheyWere) {
+    writeFile(settings::filePath(), "vorher\n[Fremd]\r\nA=1\r\nkaputt\r\n\r\n[Optionen]\nButAni=3\nx\n[fremd]\nB=\xff");
+    settings::useFolder(QFileInfo(settings::filePath()).absolutePath());
+    EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("3"));
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("5"));
+    settings::flush();
+    EXPECT_EQ(readFile(settings::filePath()),
+              QByteArray("[Fremd]\nA=1\r\nkaputt\r\n\r\nB=\xff\n[Optionen]\nButAni=3\nTextAni=5\n\n"));
+    settings::useFolder(QFileInfo(settings::filePath()).absolutePath());
+    EXPECT_EQ(settings::keys(QStringLiteral("FREMD")), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(platform::nativePath(GetSetting(QStringLiteral("Fremd"), QStringLiteral("b"))), QByteArray("\xff"));
+}
+
 TEST_F(SettingsStore, ManyKeysKeepTheirOrderAndLastValue) {
     QByteArray text = "[Viele]\n";
     for (int i = 0; i < 20000; ++i)
