@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace shell {
@@ -116,6 +117,11 @@ private:
 };
 
 }  // namespace shell
+
+namespace document {
+enum class SavePanelStep;
+enum class ClosePanelStep;
+}  // namespace document
 
 // The main window: borderless and black, framed by coloured bars, with
 // picture buttons in place of a menu. Its controls are the members below;
@@ -411,13 +417,9 @@ private:
     void returnFromOpenPanel(bool asCancel);
     void pointListsAt(const QString& path);
     void openRecentFile(int entry);
-    // The snapshot as it was when the open panel came up, so that a cancel
-    // gives back whether the stashed text was changed.
-    QByteArray unmodifiedBeforeOpen_;
-    bool changedBeforeOpen_ = false;
-    // True while an open command or an OK runs its animations: a second one
-    // started from a pause would stash the emptied text over the real one.
-    bool openBusy_ = false;
+    // The open and save-as sequences' state (document/DocumentSequences.h).
+    struct DocumentSequences;
+    std::shared_ptr<DocumentSequences> sequences_;
 
 public:
     // Opening: choreography.
@@ -499,106 +501,11 @@ private:
     void exitAfterSave(PendingRunner runner);
 
 public:
-    // Saving: save-as panel.
-    // The steps that turn the editor view into the save-as panel. Each opener
-    // runs its own list of them, in its own order.
-    enum class SavePanelStep {
-        offlineTest,  // the panel already up: "Button offline", and nothing more
-        savingSound,
-        dropPendingActions,
-        markPanelShown,
-        keepFileInfo,
-        refreshSettingCopies,
-        refreshLists,
-        filterFileList,
-        hideEditorButtons,
-        putAwayOpenButton,
-        putAwayNewButton,
-        hideEditor,
-        hideFileInfo,
-        removeFrame,
-        raiseSaveButton,
-        layOut,
-        placePanelButtons,
-        showFilePanel,
-        flyInPanelButtons,
-    };
-    // The save-as command's list, the quick save's (no offline test, no
-    // layout, the editor hidden early, the flags dropped first) and the
-    // save before a waiting command's (the same, the flags kept).
-    inline static const std::vector<SavePanelStep> SaveAsCommandSteps = {
-        SavePanelStep::offlineTest,       SavePanelStep::savingSound,       SavePanelStep::dropPendingActions,
-        SavePanelStep::markPanelShown,    SavePanelStep::keepFileInfo,      SavePanelStep::refreshSettingCopies,
-        SavePanelStep::refreshLists,      SavePanelStep::filterFileList,    SavePanelStep::hideEditorButtons,
-        SavePanelStep::putAwayOpenButton, SavePanelStep::putAwayNewButton,  SavePanelStep::hideEditor,
-        SavePanelStep::hideFileInfo,      SavePanelStep::removeFrame,       SavePanelStep::raiseSaveButton,
-        SavePanelStep::layOut,            SavePanelStep::placePanelButtons, SavePanelStep::showFilePanel,
-        SavePanelStep::flyInPanelButtons};
-    inline static const std::vector<SavePanelStep> QuickSaveSteps = {
-        SavePanelStep::dropPendingActions, SavePanelStep::savingSound,       SavePanelStep::keepFileInfo,
-        SavePanelStep::refreshLists,       SavePanelStep::filterFileList,    SavePanelStep::hideEditor,
-        SavePanelStep::hideEditorButtons,  SavePanelStep::putAwayOpenButton, SavePanelStep::putAwayNewButton,
-        SavePanelStep::hideFileInfo,       SavePanelStep::removeFrame,       SavePanelStep::raiseSaveButton,
-        SavePanelStep::placePanelButtons,  SavePanelStep::showFilePanel,     SavePanelStep::flyInPanelButtons};
-    inline static const std::vector<SavePanelStep> SaveBeforePendingSteps = {
-        SavePanelStep::savingSound,       SavePanelStep::keepFileInfo,      SavePanelStep::refreshLists,
-        SavePanelStep::filterFileList,    SavePanelStep::hideEditor,        SavePanelStep::hideEditorButtons,
-        SavePanelStep::putAwayOpenButton, SavePanelStep::putAwayNewButton,  SavePanelStep::hideFileInfo,
-        SavePanelStep::removeFrame,       SavePanelStep::raiseSaveButton,   SavePanelStep::placePanelButtons,
-        SavePanelStep::showFilePanel,     SavePanelStep::flyInPanelButtons};
+    // Saving: save-as panel (its steps and their lists in document/SavePanelSteps.h).
     // Runs the steps in the order given; false when the offline test stopped.
-    bool ShowSavePanel(const std::vector<SavePanelStep>& steps);
-
-    // The steps that turn the save-as panel back into the editor view.
-    // The "WhenAway" forms move a control only when it stands away from both
-    // of its end coordinates, or place it at once without animation.
-    enum class ClosePanelStep {
-        flyOutPanelButtons,
-        hideFilePanel,
-        hideFilePanelAndHelp,
-        homeSaveButton,
-        homeSaveButtonWhenAway,
-        raiseOpenButton,
-        raiseOpenButtonWhenAway,
-        raiseNewButton,
-        raiseNewButtonWhenAway,
-        growEditor,
-        growEditorWhenAway,
-        repaintWindow,
-        buildFrame,
-        sizeFrameAndFileInfo,
-        restoreFileInfo,
-        showFileInfo,
-        clearPanelShown,
-        showEditor,
-        coverLockedEditor,
-        focusEditor,
-        layOut,
-        showEditorButtons,
-    };
-    // After the panel's OK saved; after a save to the document's own target
-    // (the panel may not be up: nothing there moves); the panel's Cancel.
-    inline static const std::vector<ClosePanelStep> AfterSaveAsSteps = {
-        ClosePanelStep::flyOutPanelButtons, ClosePanelStep::hideFilePanel,     ClosePanelStep::homeSaveButton,
-        ClosePanelStep::raiseOpenButton,    ClosePanelStep::raiseNewButton,    ClosePanelStep::buildFrame,
-        ClosePanelStep::sizeFrameAndFileInfo, ClosePanelStep::showFileInfo,   ClosePanelStep::growEditor,
-        ClosePanelStep::clearPanelShown,    ClosePanelStep::showEditor,        ClosePanelStep::coverLockedEditor,
-        ClosePanelStep::focusEditor,        ClosePanelStep::layOut,            ClosePanelStep::showEditorButtons};
-    inline static const std::vector<ClosePanelStep> AfterDirectSaveSteps = {
-        ClosePanelStep::hideFilePanel,           ClosePanelStep::growEditorWhenAway,
-        ClosePanelStep::homeSaveButtonWhenAway,  ClosePanelStep::raiseOpenButtonWhenAway,
-        ClosePanelStep::raiseNewButtonWhenAway,  ClosePanelStep::showEditor,
-        ClosePanelStep::coverLockedEditor,       ClosePanelStep::showEditorButtons,
-        ClosePanelStep::focusEditor};
-    inline static const std::vector<ClosePanelStep> CancelSavePanelSteps = {
-        ClosePanelStep::flyOutPanelButtons, ClosePanelStep::hideFilePanelAndHelp, ClosePanelStep::homeSaveButton,
-        ClosePanelStep::raiseOpenButton,    ClosePanelStep::repaintWindow,        ClosePanelStep::growEditor,
-        ClosePanelStep::repaintWindow,      ClosePanelStep::raiseNewButton,       ClosePanelStep::buildFrame,
-        ClosePanelStep::sizeFrameAndFileInfo, ClosePanelStep::restoreFileInfo,   ClosePanelStep::showFileInfo,
-        ClosePanelStep::clearPanelShown,    ClosePanelStep::showEditor,           ClosePanelStep::coverLockedEditor,
-        ClosePanelStep::focusEditor,        ClosePanelStep::layOut,               ClosePanelStep::showEditorButtons};
+    bool ShowSavePanel(const std::vector<document::SavePanelStep>& steps);
     // Runs the steps in the order given, each failing step passed over.
-    void CloseSavePanel(const std::vector<ClosePanelStep>& steps);
+    void CloseSavePanel(const std::vector<document::ClosePanelStep>& steps);
 
     // The save-as command (button and Alt+A).
     void LabelSave_Click();
@@ -610,12 +517,8 @@ public:
 
 private:
     void connectSavingPanel();
-    void runSavePanelStep(SavePanelStep step);
-    void runClosePanelStep(ClosePanelStep step);
-    // Flights of the save-as panel's OK/Cancel pair along their strip.
-    // True while the panel's OK/Cancel pair leaves: a second OK or Cancel
-    // from a pause would save or cancel a panel that is already going.
-    bool savePanelClosing_ = false;
+    void runSavePanelStep(document::SavePanelStep step);
+    void runClosePanelStep(document::ClosePanelStep step);
 
 public:
     // Closing and new document.
@@ -653,10 +556,8 @@ private:
     // The animated parts of the closing.
     void slideOutInfoClose();
     void shrinkHelpCurtain();
-    // While the page opens or closes: a second opening, or a close inside
-    // the close, from one of their pauses is refused.
-    bool helpOpening_ = false;
-    bool helpClosing_ = false;
+    struct HelpPageState;
+    std::shared_ptr<HelpPageState> helpPage_;
 
 public:
     // Picture buttons: looks, dragging, surface menus, tray messages.
