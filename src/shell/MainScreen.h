@@ -133,41 +133,41 @@ public:
     MainScreen();
 
     // Left column.
-    platform::PictureButton* Picture1;
+    platform::PictureButton* Picture1;  // the column's container
     platform::PictureButton* LabelOpen;
     platform::PictureButton* LabelPrint;
     platform::PictureButton* LabelNew;
     platform::PictureButton* LabelClose;
-    platform::PictureButton* Label3;
+    platform::PictureButton* Label3;  // the help command
     platform::PictureButton* LabelSave;
     platform::PictureButton* LabelEnde;
     platform::PictureButton* InfoClose;
 
     // Title row and bottom strip.
-    platform::PictureButton* Image1;
-    platform::PictureButton* Image3;
-    platform::PictureButton* Label12222;
-    shell::Line* Line5;
-    shell::Line* Line4;
-    QPlainTextEdit* txtClip;
+    platform::PictureButton* Image1;  // minimise
+    platform::PictureButton* Image3;  // the wordmark; a click changes the idle drawing
+    platform::PictureButton* Label12222;  // the olive title bar
+    shell::Line* Line5;  // the title bar's top edge
+    shell::Line* Line4;  // the title bar's left edge
+    QPlainTextEdit* txtClip;  // hidden; holds text on its way to the clipboard
     platform::PictureButton* Label5;
 
     // Information group beside the editor.
-    shell::Label* Label2;
-    shell::Label* FInfo;
+    shell::Label* Label2;  // the file-info heading
+    shell::Label* FInfo;  // the file-info text
     platform::PictureButton* LabelSearch;
     platform::PictureButton* LabelSaveNow;
     platform::PictureButton* LabelEncode;
     shell::Shape* Shape1;
     shell::Shape* Shape2;
-    shell::Shape* Shape3;
+    shell::Shape* Shape3;  // Shape1 to Shape3: outlines of the three buttons above
 
     // The editor and its hidden partners.
-    platform::RichEdit* Text2;
+    platform::RichEdit* Text2;  // the editor
     platform::RichEdit* Text3;
     platform::PictureBox* Text2AntiFlick;
-    platform::PictureButton* text1;
-    QPlainTextEdit* Hilfe;
+    platform::PictureButton* text1;  // visible exactly while the help page is up
+    QPlainTextEdit* Hilfe;  // the help page's text
     platform::PictureButton* picHideEditorBox;
     platform::PictureButton* picLock;
 
@@ -176,13 +176,13 @@ public:
     platform::DirListBox* Dir1;
     platform::DriveListBox* Drive1;
     QComboBox* Endungen;
-    shell::Label* Label1;
+    shell::Label* Label1;  // "Dateiname:"
     QLineEdit* Dateiname;
     platform::PictureButton* PicOkCancel;
-    platform::PictureButton* Command1;
-    platform::PictureButton* Command2;
-    platform::PictureButton* Command3;
-    platform::PictureButton* Command4;
+    platform::PictureButton* Command1;  // the open panel's OK
+    platform::PictureButton* Command2;  // the open panel's Cancel
+    platform::PictureButton* Command3;  // the save-as panel's OK
+    platform::PictureButton* Command4;  // the save-as panel's Cancel
 
     // Console frame.
     shell::Label* DorviBorder;
@@ -191,7 +191,7 @@ public:
     shell::Shape* Shape4;
     shell::Line* Line1;
     shell::Line* Line2;
-    shell::Line* Line3;
+    shell::Line* Line3;  // Line1 to Line3: notches of the horizontal frame bar
     platform::PictureBox* BarPic;
     platform::PictureButton* DorviBorderVert;
     shell::Label* NewDorviBar;
@@ -200,14 +200,14 @@ public:
     shell::DrawingPanel* DemoForm;
     shell::Line* linLineCtl;
 
-    platform::Timer* Timer1;
-    platform::Timer* Timer2;
-    platform::Timer* Timer4;
+    platform::Timer* Timer1;  // window state
+    platform::Timer* Timer2;  // closes the sound device after a sound
+    platform::Timer* Timer4;  // refreshes the animation-speed copies
     platform::Timer* Timer5;
-    platform::Timer* Timer6;
+    platform::Timer* Timer6;  // Timer5 and Timer6: idle drawing
     platform::Timer* Timer9;
     platform::Timer* Timer10;
-    platform::Timer* Timer11;
+    platform::Timer* Timer11;  // Timer9 to Timer11: editor watch
     platform::Timer* tmrBlinkEncode;
 
     // Window fields the layout reads (0 = no).
