@@ -26,7 +26,15 @@ constexpr double InfoCloseAboveBottom = 830;
 
 }  // namespace
 
+// While the page opens or closes: a second opening, or a close inside the
+// close, from one of their pauses is refused.
+struct MainScreen::HelpPageState {
+    bool opening = false;
+    bool closing = false;
+};
+
 void MainScreen::connectHelpPage() {
+    helpPage_ = std::make_shared<HelpPageState>();
     connect(Label3, &platform::PictureButton::Click, this, &MainScreen::Label3_Click);
     connect(InfoClose, &platform::PictureButton::Click, this, &MainScreen::InfoClose_Click);
 }
@@ -36,12 +44,12 @@ void MainScreen::loadHelpText() { Hilfe->setPlainText(HelpText()); }
 void MainScreen::Label3_Click() {
     // A document sequence hides the editor and the lists on its way, so F1
     // can find a "closed screen" that is still being built.
-    if (!text1->isHidden() || helpOpening_ || helpClosing_ || DocumentSequenceBusy()) {
+    if (!text1->isHidden() || helpPage_->opening || helpPage_->closing || DocumentSequenceBusy()) {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }
-    helpOpening_ = true;
-    const auto done = qScopeGuard([&] { helpOpening_ = false; });
+    helpPage_->opening = true;
+    const auto done = qScopeGuard([&] { helpPage_->opening = false; });
     PlayEventSound(QStringLiteral("Hilfe"));
     RefreshSettingCopies();
 
@@ -177,12 +185,12 @@ bool MainScreen::bringInInfoClose() {
 void MainScreen::InfoClose_Click() {
     // The page stays up until the close hides it; a second close from a
     // pause would finish over whatever the user did after the first.
-    if (helpClosing_) {
+    if (helpPage_->closing) {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }
-    helpClosing_ = true;
-    const auto done = qScopeGuard([&] { helpClosing_ = false; });
+    helpPage_->closing = true;
+    const auto done = qScopeGuard([&] { helpPage_->closing = false; });
     PlayEventSound(QStringLiteral("OK"));
     RefreshSettingCopies();
     if (GeneralAniSettingOn())

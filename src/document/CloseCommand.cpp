@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentSequences.h"
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -18,7 +19,7 @@ void MainScreen::connectClosing() {
     connect(LabelEnde, &platform::PictureButton::Click, this, &MainScreen::LabelEnde_Click);
 }
 
-bool MainScreen::DocumentSequenceBusy() const { return documentSequenceDepth_ > 0 || openBusy_; }
+bool MainScreen::DocumentSequenceBusy() const { return documentSequenceDepth_ > 0 || sequences_->openBusy; }
 
 void MainScreen::LabelClose_Click() {
     // A second close from an animation pause would find nothing left to close

@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentSequences.h"
 #include "encoding/EncodedTag.h"
 #include "find/Suchen.h"
 #include "platform/Failure.h"
@@ -66,7 +67,7 @@ void MainScreen::OpenFile() {
 MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     const bool commandLineStage = !CommandLine.isEmpty() && OpenCount == 2;
     if (!commandLineStage) {
-        if (Dateiname->text().isEmpty() || openBusy_) {
+        if (Dateiname->text().isEmpty() || sequences_->openBusy) {
             PlayEventSound(QStringLiteral("Button offline"));
             return OpenOutcome::Stopped;
         }
@@ -94,8 +95,8 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     }
 
     {
-        openBusy_ = true;
-        const auto done = qScopeGuard([&] { openBusy_ = false; });
+        sequences_->openBusy = true;
+        const auto done = qScopeGuard([&] { sequences_->openBusy = false; });
         RefreshSettingCopies();
         FlyOutPanelButtons(Command1, Command2);
         HideFilePanel();

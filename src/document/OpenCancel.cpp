@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentSequences.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/Twips.h"
@@ -76,8 +77,8 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
 
     // The text comes back as it was, and so does whether it was changed:
     // unsaved edits must still be asked about on close and exit.
-    UnmodifiedText = unmodifiedBeforeOpen_;
-    unmodifiedCounter_ = changedBeforeOpen_ ? ~quint64(0) : Text2->changeCounter();
+    UnmodifiedText = sequences_->unmodifiedBeforeOpen;
+    unmodifiedCounter_ = sequences_->changedBeforeOpen ? ~quint64(0) : Text2->changeCounter();
 }
 
 void MainScreen::HomeMenuButton(platform::PictureButton* button, double homeTop) {

@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentSequences.h"
 #include "options/OptionSettings.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
@@ -27,6 +28,7 @@ bool shown(const QWidget* w) { return !w->isHidden(); }
 }  // namespace
 
 void MainScreen::connectOpening() {
+    sequences_ = std::make_shared<DocumentSequences>();
     connect(LabelOpen, &platform::PictureButton::Click, this, &MainScreen::LabelOpen_Click);
     connect(Command1, &platform::PictureButton::Click, this, &MainScreen::Command1_Click);
     connect(Command2, &platform::PictureButton::Click, this, &MainScreen::Command2_Click);
@@ -65,8 +67,8 @@ bool MainScreen::openSteps(bool fromOpenCommand) {
     if (!askSaveBeforeOpen())
         return false;
 
-    openBusy_ = true;
-    const auto done = qScopeGuard([&] { openBusy_ = false; });
+    sequences_->openBusy = true;
+    const auto done = qScopeGuard([&] { sequences_->openBusy = false; });
     keepDocumentForCancel();
     setWindowTitle(QStringLiteral("Tolvendi"));
     runStep([&] { Drive1->Refresh(); });
@@ -111,8 +113,8 @@ bool MainScreen::askSaveBeforeOpen() {
 // Stashes the text, the caption and the snapshot that a cancel gives back.
 void MainScreen::keepDocumentForCancel() {
     CaptionBeforeOpen = windowTitle();
-    changedBeforeOpen_ = !TextIsUnmodified();
-    unmodifiedBeforeOpen_ = UnmodifiedText;
+    sequences_->changedBeforeOpen = !TextIsUnmodified();
+    sequences_->unmodifiedBeforeOpen = UnmodifiedText;
     BackupEditorText();
 }
 

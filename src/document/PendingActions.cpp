@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/SavePanelSteps.h"
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramEnd.h"
@@ -78,12 +79,12 @@ void MainScreen::LabelSa() {
         // panel needs a window on screen.
         if (DocumentIsNew == 1)
             runStep([&] { ReZoom(); });
-        ShowSavePanel(SaveBeforePendingSteps);
+        ShowSavePanel(document::SaveBeforePendingSteps);
         return;
     }
     if (!writeDocument(target))
         return;
-    runStep([&] { CloseSavePanel(AfterDirectSaveSteps); });
+    runStep([&] { CloseSavePanel(document::AfterDirectSaveSteps); });
     RunPendingAction(PendingRunner::DirectSave);
 }
 

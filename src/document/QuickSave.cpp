@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/SavePanelSteps.h"
 #include "platform/Failure.h"
 #include "platform/NativePath.h"
 #include "shell/Funktionen.h"
@@ -22,7 +23,7 @@ void MainScreen::SaveNow() {
     PlayEventSound(QStringLiteral("Datei speichern"));
     const QString target = ownSaveTarget();
     if (target.isEmpty()) {
-        ShowSavePanel(QuickSaveSteps);
+        ShowSavePanel(document::QuickSaveSteps);
         return;
     }
     if (!writeDocument(target))

@@ -1,11 +1,13 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentSequences.h"
+#include "document/SavePanelSteps.h"
 #include "shell/Funktionen.h"
 
 void MainScreen::Command4_Click() {
     // A cancel from a pause of the panel's own closing would give the old
     // file-info text back over the one of the file just written.
-    if (savePanelClosing_) {
+    if (sequences_->savePanelClosing) {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }
@@ -16,5 +18,5 @@ void MainScreen::Command4_Click() {
     PendingOpen = 0;
     PendingExit = 0;
     PendingNew = 0;
-    CloseSavePanel(CancelSavePanelSteps);
+    CloseSavePanel(document::CancelSavePanelSteps);
 }

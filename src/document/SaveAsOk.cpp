@@ -1,5 +1,7 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentSequences.h"
+#include "document/SavePanelSteps.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
@@ -33,7 +35,7 @@ bool MainScreen::ConfirmReplace(const QString& path) {
 }
 
 void MainScreen::Command3_Click() {
-    if (Dateiname->text().isEmpty() || savePanelClosing_) {
+    if (Dateiname->text().isEmpty() || sequences_->savePanelClosing) {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }
@@ -78,6 +80,6 @@ void MainScreen::Command3_Click() {
     });
     setWindowTitle(QStringLiteral("Tolvendi - ") + Dateiname->text());
 
-    CloseSavePanel(AfterSaveAsSteps);
+    CloseSavePanel(document::AfterSaveAsSteps);
     RunPendingAction(PendingRunner::SavePanel);
 }

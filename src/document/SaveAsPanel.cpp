@@ -1,5 +1,7 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentSequences.h"
+#include "document/SavePanelSteps.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/NumberText.h"
@@ -49,12 +51,12 @@ void MainScreen::LabelSave_Click() {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }
-    ShowSavePanel(SaveAsCommandSteps);
+    ShowSavePanel(document::SaveAsCommandSteps);
 }
 
-bool MainScreen::ShowSavePanel(const std::vector<SavePanelStep>& steps) {
-    for (SavePanelStep step : steps) {
-        if (step == SavePanelStep::offlineTest && shown(Dir1) && shown(Command3) && shown(Command4) && shown(Drive1)) {
+bool MainScreen::ShowSavePanel(const std::vector<document::SavePanelStep>& steps) {
+    for (document::SavePanelStep step : steps) {
+        if (step == document::SavePanelStep::offlineTest && shown(Dir1) && shown(Command3) && shown(Command4) && shown(Drive1)) {
             PlayEventSound(QStringLiteral("Button offline"));
             return false;
         }
@@ -63,8 +65,8 @@ bool MainScreen::ShowSavePanel(const std::vector<SavePanelStep>& steps) {
     return true;
 }
 
-void MainScreen::runSavePanelStep(SavePanelStep step) {
-    using S = SavePanelStep;
+void MainScreen::runSavePanelStep(document::SavePanelStep step) {
+    using S = document::SavePanelStep;
     switch (step) {
     case S::offlineTest:
         break;
@@ -157,16 +159,16 @@ void MainScreen::runSavePanelStep(SavePanelStep step) {
     }
 }
 
-void MainScreen::CloseSavePanel(const std::vector<ClosePanelStep>& steps) {
+void MainScreen::CloseSavePanel(const std::vector<document::ClosePanelStep>& steps) {
     // A closing nested in another one's pause must not end the outer guard.
-    const bool outer = std::exchange(savePanelClosing_, true);
-    const auto done = qScopeGuard([&] { savePanelClosing_ = outer; });
-    for (ClosePanelStep step : steps)
+    const bool outer = std::exchange(sequences_->savePanelClosing, true);
+    const auto done = qScopeGuard([&] { sequences_->savePanelClosing = outer; });
+    for (document::ClosePanelStep step : steps)
         runStep([&] { runClosePanelStep(step); });
 }
 
-void MainScreen::runClosePanelStep(ClosePanelStep step) {
-    using C = ClosePanelStep;
+void MainScreen::runClosePanelStep(document::ClosePanelStep step) {
+    using C = document::ClosePanelStep;
     const auto awayFromBoth = [](const QWidget* w, double left, double top) {
         return twips::Left(w) != left && twips::Top(w) != top;
     };

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace shell {
@@ -117,6 +118,11 @@ private:
 
 }  // namespace shell
 
+namespace document {
+enum class SavePanelStep;
+enum class ClosePanelStep;
+}  // namespace document
+
 // The main window: borderless and black, framed by coloured bars, with
 // picture buttons in place of a menu. Its controls are the members below;
 // the handlers of the other subsystems are defined in their own folders.
@@ -127,41 +133,41 @@ public:
     MainScreen();
 
     // Left column.
-    platform::PictureButton* Picture1;
+    platform::PictureButton* Picture1;  // the column's container
     platform::PictureButton* LabelOpen;
     platform::PictureButton* LabelPrint;
     platform::PictureButton* LabelNew;
     platform::PictureButton* LabelClose;
-    platform::PictureButton* Label3;
+    platform::PictureButton* Label3;  // the help command
     platform::PictureButton* LabelSave;
     platform::PictureButton* LabelEnde;
     platform::PictureButton* InfoClose;
 
     // Title row and bottom strip.
-    platform::PictureButton* Image1;
-    platform::PictureButton* Image3;
-    platform::PictureButton* Label12222;
-    shell::Line* Line5;
-    shell::Line* Line4;
-    QPlainTextEdit* txtClip;
+    platform::PictureButton* Image1;  // minimise
+    platform::PictureButton* Image3;  // the wordmark; a click changes the idle drawing
+    platform::PictureButton* Label12222;  // the olive title bar
+    shell::Line* Line5;  // the title bar's top edge
+    shell::Line* Line4;  // the title bar's left edge
+    QPlainTextEdit* txtClip;  // hidden; holds text on its way to the clipboard
     platform::PictureButton* Label5;
 
     // Information group beside the editor.
-    shell::Label* Label2;
-    shell::Label* FInfo;
+    shell::Label* Label2;  // the file-info heading
+    shell::Label* FInfo;  // the file-info text
     platform::PictureButton* LabelSearch;
     platform::PictureButton* LabelSaveNow;
     platform::PictureButton* LabelEncode;
     shell::Shape* Shape1;
     shell::Shape* Shape2;
-    shell::Shape* Shape3;
+    shell::Shape* Shape3;  // Shape1 to Shape3: outlines of the three buttons above
 
     // The editor and its hidden partners.
-    platform::RichEdit* Text2;
+    platform::RichEdit* Text2;  // the editor
     platform::RichEdit* Text3;
     platform::PictureBox* Text2AntiFlick;
-    platform::PictureButton* text1;
-    QPlainTextEdit* Hilfe;
+    platform::PictureButton* text1;  // visible exactly while the help page is up
+    QPlainTextEdit* Hilfe;  // the help page's text
     platform::PictureButton* picHideEditorBox;
     platform::PictureButton* picLock;
 
@@ -170,13 +176,13 @@ public:
     platform::DirListBox* Dir1;
     platform::DriveListBox* Drive1;
     QComboBox* Endungen;
-    shell::Label* Label1;
+    shell::Label* Label1;  // "Dateiname:"
     QLineEdit* Dateiname;
     platform::PictureButton* PicOkCancel;
-    platform::PictureButton* Command1;
-    platform::PictureButton* Command2;
-    platform::PictureButton* Command3;
-    platform::PictureButton* Command4;
+    platform::PictureButton* Command1;  // the open panel's OK
+    platform::PictureButton* Command2;  // the open panel's Cancel
+    platform::PictureButton* Command3;  // the save-as panel's OK
+    platform::PictureButton* Command4;  // the save-as panel's Cancel
 
     // Console frame.
     shell::Label* DorviBorder;
@@ -185,7 +191,7 @@ public:
     shell::Shape* Shape4;
     shell::Line* Line1;
     shell::Line* Line2;
-    shell::Line* Line3;
+    shell::Line* Line3;  // Line1 to Line3: notches of the horizontal frame bar
     platform::PictureBox* BarPic;
     platform::PictureButton* DorviBorderVert;
     shell::Label* NewDorviBar;
@@ -194,14 +200,14 @@ public:
     shell::DrawingPanel* DemoForm;
     shell::Line* linLineCtl;
 
-    platform::Timer* Timer1;
-    platform::Timer* Timer2;
-    platform::Timer* Timer4;
+    platform::Timer* Timer1;  // window state
+    platform::Timer* Timer2;  // closes the sound device after a sound
+    platform::Timer* Timer4;  // refreshes the animation-speed copies
     platform::Timer* Timer5;
-    platform::Timer* Timer6;
+    platform::Timer* Timer6;  // Timer5 and Timer6: idle drawing
     platform::Timer* Timer9;
     platform::Timer* Timer10;
-    platform::Timer* Timer11;
+    platform::Timer* Timer11;  // Timer9 to Timer11: editor watch
     platform::Timer* tmrBlinkEncode;
 
     // Window fields the layout reads (0 = no).
@@ -411,13 +417,9 @@ private:
     void returnFromOpenPanel(bool asCancel);
     void pointListsAt(const QString& path);
     void openRecentFile(int entry);
-    // The snapshot as it was when the open panel came up, so that a cancel
-    // gives back whether the stashed text was changed.
-    QByteArray unmodifiedBeforeOpen_;
-    bool changedBeforeOpen_ = false;
-    // True while an open command or an OK runs its animations: a second one
-    // started from a pause would stash the emptied text over the real one.
-    bool openBusy_ = false;
+    // The open and save-as sequences' state (document/DocumentSequences.h).
+    struct DocumentSequences;
+    std::shared_ptr<DocumentSequences> sequences_;
 
 public:
     // Opening: choreography.
@@ -499,106 +501,11 @@ private:
     void exitAfterSave(PendingRunner runner);
 
 public:
-    // Saving: save-as panel.
-    // The steps that turn the editor view into the save-as panel. Each opener
-    // runs its own list of them, in its own order.
-    enum class SavePanelStep {
-        offlineTest,  // the panel already up: "Button offline", and nothing more
-        savingSound,
-        dropPendingActions,
-        markPanelShown,
-        keepFileInfo,
-        refreshSettingCopies,
-        refreshLists,
-        filterFileList,
-        hideEditorButtons,
-        putAwayOpenButton,
-        putAwayNewButton,
-        hideEditor,
-        hideFileInfo,
-        removeFrame,
-        raiseSaveButton,
-        layOut,
-        placePanelButtons,
-        showFilePanel,
-        flyInPanelButtons,
-    };
-    // The save-as command's list, the quick save's (no offline test, no
-    // layout, the editor hidden early, the flags dropped first) and the
-    // save before a waiting command's (the same, the flags kept).
-    inline static const std::vector<SavePanelStep> SaveAsCommandSteps = {
-        SavePanelStep::offlineTest,       SavePanelStep::savingSound,       SavePanelStep::dropPendingActions,
-        SavePanelStep::markPanelShown,    SavePanelStep::keepFileInfo,      SavePanelStep::refreshSettingCopies,
-        SavePanelStep::refreshLists,      SavePanelStep::filterFileList,    SavePanelStep::hideEditorButtons,
-        SavePanelStep::putAwayOpenButton, SavePanelStep::putAwayNewButton,  SavePanelStep::hideEditor,
-        SavePanelStep::hideFileInfo,      SavePanelStep::removeFrame,       SavePanelStep::raiseSaveButton,
-        SavePanelStep::layOut,            SavePanelStep::placePanelButtons, SavePanelStep::showFilePanel,
-        SavePanelStep::flyInPanelButtons};
-    inline static const std::vector<SavePanelStep> QuickSaveSteps = {
-        SavePanelStep::dropPendingActions, SavePanelStep::savingSound,       SavePanelStep::keepFileInfo,
-        SavePanelStep::refreshLists,       SavePanelStep::filterFileList,    SavePanelStep::hideEditor,
-        SavePanelStep::hideEditorButtons,  SavePanelStep::putAwayOpenButton, SavePanelStep::putAwayNewButton,
-        SavePanelStep::hideFileInfo,       SavePanelStep::removeFrame,       SavePanelStep::raiseSaveButton,
-        SavePanelStep::placePanelButtons,  SavePanelStep::showFilePanel,     SavePanelStep::flyInPanelButtons};
-    inline static const std::vector<SavePanelStep> SaveBeforePendingSteps = {
-        SavePanelStep::savingSound,       SavePanelStep::keepFileInfo,      SavePanelStep::refreshLists,
-        SavePanelStep::filterFileList,    SavePanelStep::hideEditor,        SavePanelStep::hideEditorButtons,
-        SavePanelStep::putAwayOpenButton, SavePanelStep::putAwayNewButton,  SavePanelStep::hideFileInfo,
-        SavePanelStep::removeFrame,       SavePanelStep::raiseSaveButton,   SavePanelStep::placePanelButtons,
-        SavePanelStep::showFilePanel,     SavePanelStep::flyInPanelButtons};
+    // Saving: save-as panel (its steps and their lists in document/SavePanelSteps.h).
     // Runs the steps in the order given; false when the offline test stopped.
-    bool ShowSavePanel(const std::vector<SavePanelStep>& steps);
-
-    // The steps that turn the save-as panel back into the editor view.
-    // The "WhenAway" forms move a control only when it stands away from both
-    // of its end coordinates, or place it at once without animation.
-    enum class ClosePanelStep {
-        flyOutPanelButtons,
-        hideFilePanel,
-        hideFilePanelAndHelp,
-        homeSaveButton,
-        homeSaveButtonWhenAway,
-        raiseOpenButton,
-        raiseOpenButtonWhenAway,
-        raiseNewButton,
-        raiseNewButtonWhenAway,
-        growEditor,
-        growEditorWhenAway,
-        repaintWindow,
-        buildFrame,
-        sizeFrameAndFileInfo,
-        restoreFileInfo,
-        showFileInfo,
-        clearPanelShown,
-        showEditor,
-        coverLockedEditor,
-        focusEditor,
-        layOut,
-        showEditorButtons,
-    };
-    // After the panel's OK saved; after a save to the document's own target
-    // (the panel may not be up: nothing there moves); the panel's Cancel.
-    inline static const std::vector<ClosePanelStep> AfterSaveAsSteps = {
-        ClosePanelStep::flyOutPanelButtons, ClosePanelStep::hideFilePanel,     ClosePanelStep::homeSaveButton,
-        ClosePanelStep::raiseOpenButton,    ClosePanelStep::raiseNewButton,    ClosePanelStep::buildFrame,
-        ClosePanelStep::sizeFrameAndFileInfo, ClosePanelStep::showFileInfo,   ClosePanelStep::growEditor,
-        ClosePanelStep::clearPanelShown,    ClosePanelStep::showEditor,        ClosePanelStep::coverLockedEditor,
-        ClosePanelStep::focusEditor,        ClosePanelStep::layOut,            ClosePanelStep::showEditorButtons};
-    inline static const std::vector<ClosePanelStep> AfterDirectSaveSteps = {
-        ClosePanelStep::hideFilePanel,           ClosePanelStep::growEditorWhenAway,
-        ClosePanelStep::homeSaveButtonWhenAway,  ClosePanelStep::raiseOpenButtonWhenAway,
-        ClosePanelStep::raiseNewButtonWhenAway,  ClosePanelStep::showEditor,
-        ClosePanelStep::coverLockedEditor,       ClosePanelStep::showEditorButtons,
-        ClosePanelStep::focusEditor};
-    inline static const std::vector<ClosePanelStep> CancelSavePanelSteps = {
-        ClosePanelStep::flyOutPanelButtons, ClosePanelStep::hideFilePanelAndHelp, ClosePanelStep::homeSaveButton,
-        ClosePanelStep::raiseOpenButton,    ClosePanelStep::repaintWindow,        ClosePanelStep::growEditor,
-        ClosePanelStep::repaintWindow,      ClosePanelStep::raiseNewButton,       ClosePanelStep::buildFrame,
-        ClosePanelStep::sizeFrameAndFileInfo, ClosePanelStep::restoreFileInfo,   ClosePanelStep::showFileInfo,
-        ClosePanelStep::clearPanelShown,    ClosePanelStep::showEditor,           ClosePanelStep::coverLockedEditor,
-        ClosePanelStep::focusEditor,        ClosePanelStep::layOut,               ClosePanelStep::showEditorButtons};
+    bool ShowSavePanel(const std::vector<document::SavePanelStep>& steps);
     // Runs the steps in the order given, each failing step passed over.
-    void CloseSavePanel(const std::vector<ClosePanelStep>& steps);
+    void CloseSavePanel(const std::vector<document::ClosePanelStep>& steps);
 
     // The save-as command (button and Alt+A).
     void LabelSave_Click();
@@ -610,12 +517,8 @@ public:
 
 private:
     void connectSavingPanel();
-    void runSavePanelStep(SavePanelStep step);
-    void runClosePanelStep(ClosePanelStep step);
-    // Flights of the save-as panel's OK/Cancel pair along their strip.
-    // True while the panel's OK/Cancel pair leaves: a second OK or Cancel
-    // from a pause would save or cancel a panel that is already going.
-    bool savePanelClosing_ = false;
+    void runSavePanelStep(document::SavePanelStep step);
+    void runClosePanelStep(document::ClosePanelStep step);
 
 public:
     // Closing and new document.
@@ -653,10 +556,8 @@ private:
     // The animated parts of the closing.
     void slideOutInfoClose();
     void shrinkHelpCurtain();
-    // While the page opens or closes: a second opening, or a close inside
-    // the close, from one of their pauses is refused.
-    bool helpOpening_ = false;
-    bool helpClosing_ = false;
+    struct HelpPageState;
+    std::shared_ptr<HelpPageState> helpPage_;
 
 public:
     // Picture buttons: looks, dragging, surface menus, tray messages.

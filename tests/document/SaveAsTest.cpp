@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/SavePanelSteps.h"
 #include "options/Options.h"
 #include "platform/FileLists.h"
 #include "platform/Keys.h"
@@ -369,7 +370,7 @@ TEST_F(SaveAs, WaitingOpenRunsAfterTheSave) {
     // The save before a waiting open, through the panel: the open panel
     // follows the save, and no command waits any more.
     s.PendingOpen = 1;
-    s.ShowSavePanel(MainScreen::SaveBeforePendingSteps);
+    s.ShowSavePanel(document::SaveBeforePendingSteps);
     ASSERT_TRUE(panelUp());
     EXPECT_EQ(s.PendingOpen, 1);
     s.Dateiname->setText(QStringLiteral("vorher"));
@@ -392,7 +393,7 @@ TEST_F(SaveAs, CancelDropsTheWaitingCommandAndGivesTheViewBack) {
     twips::Move(s.LabelOpen, 720, 960);
     s.PendingExit = 1;
     s.PendingClose = 1;
-    s.ShowSavePanel(MainScreen::SaveBeforePendingSteps);
+    s.ShowSavePanel(document::SaveBeforePendingSteps);
     ASSERT_TRUE(panelUp());
     EXPECT_EQ(s.SavePanelShown, 0);
 
