@@ -166,7 +166,7 @@ void Encode::resetToDesign() {
     // The typed password and the spare copy of the text go with the dialog.
     Text1->clear();
     TextCodeRetype->clear();
-    SpareCopy = QByteArray();
+    SpareCopy.reset();
     spareFormat_ = {};
     Label1->setText(EncodeText);
     Label3->show();
@@ -272,22 +272,27 @@ void Encode::encodingRun() {
     LabelStatus->setText(QStringLiteral("Kodierung läuft..."));
     LabelStatus->repaint();
     const int run = ++runNumber_;
-    // A copy of the same bytes: a Cancel during the pass clears the dialog's.
-    const QByteArray plain = editor->rawText();
-    beginRun(plain);
+    beginRun();
+    // Held here as well: a Cancel during the pass gives the text back to the
+    // editor and lets go of the dialog's reference.
+    const std::shared_ptr<platform::RichEdit::ParkedText> plain = SpareCopy;
 
-    QByteArray document;
     encoding::PassResult result = encoding::PassResult::Stopped;
     const bool passed = runPass(
         [&] {
-            result = encoding::encodeText(plain, *password, document, [&] {
-                QCoreApplication::processEvents();
-                return CipherRunning == -1 && runNumber_ == run;
+            // About two bytes a code once enciphered.
+            editor->reserveRawText(2 * plain->bytes().size() + encoding::MaxHeaderLength);
+            bool header = true;
+            result = encoding::encodeText(plain->bytes(), *password, [&](QByteArrayView block) {
+                const bool goOn = takeBlock(block, run);
+                // The header is in: the editor is locked before it paints.
+                if (header && goOn)
+                    watchEditorNow();
+                header = false;
+                return goOn;
             });
-            if (result == encoding::PassResult::Done) {
-                editor->setRawText(document);
+            if (result == encoding::PassResult::Done)
                 watchEditorNow();
-            }
         },
         run);
     if (!passed)
@@ -316,9 +321,9 @@ void Encode::decodingRun() {
         return;
     }
     const QByteArray password = encoding::ansiCodes(Text1->text());
-    const QByteArray document = editor->rawText();
-    const encoding::HeaderRead header =
-        encoding::readHeader(encoding::leadingCodes(document, encoding::MaxHeaderLength), password);
+    const encoding::HeaderRead header = encoding::readHeader(
+        encoding::leadingCodes(editor->rawPrefix(3 * encoding::MaxHeaderLength), encoding::MaxHeaderLength),
+        password);
     if (header.outcome != encoding::HeaderRead::Matches) {
         if (header.outcome == encoding::HeaderRead::WrongPassword) {
             editor->setSelStart(0);
@@ -334,23 +339,21 @@ void Encode::decodingRun() {
         }
         return;
     }
-    const qsizetype bodyStart = encoding::utf8Offset(document, header.length);
     LabelStatus->setText(QStringLiteral("Dekodierung läuft..."));
     LabelStatus->repaint();
     const int run = ++runNumber_;
-    beginRun(document);
+    beginRun();
+    const std::shared_ptr<platform::RichEdit::ParkedText> document = SpareCopy;
+    const QByteArrayView body = document->bytes().sliced(encoding::utf8Offset(document->bytes(), header.length));
 
-    QByteArray plain;
     encoding::PassResult result = encoding::PassResult::Stopped;
     const bool passed = runPass(
         [&] {
-            result = encoding::decodeBody(QByteArrayView(document).sliced(bodyStart), password, plain, [&] {
-                QCoreApplication::processEvents();
-                return CipherRunning == -1 && runNumber_ == run;
-            });
-            if (result == encoding::PassResult::Done)
-                editor->setRawText(plain);
-            else if (result == encoding::PassResult::NotInCodePage)
+            // The plain text takes at most as many bytes as its encoded form.
+            editor->reserveRawText(body.size());
+            result = encoding::decodeBody(body, password,
+                                          [&](QByteArrayView block) { return takeBlock(block, run); });
+            if (result == encoding::PassResult::NotInCodePage)
                 platform::raise(platform::error::InvalidCall);
         },
         run);
@@ -362,11 +365,10 @@ void Encode::decodingRun() {
     closing();
 }
 
-void Encode::beginRun(const QByteArray& spare) {
+void Encode::beginRun() {
     platform::RichEdit* editor = mainEditor();
-    SpareCopy = spare;
     spareFormat_ = editor->format();
-    editor->clear();
+    SpareCopy = editor->parkText();
     EncodeBusy = -1;
     CipherRunning = -1;
     for (QWidget* w : std::initializer_list<QWidget*>{Text1, TextCodeRetype, Frame1, OptEncode, OptDecode})
@@ -375,7 +377,14 @@ void Encode::beginRun(const QByteArray& spare) {
     repaint();
 }
 
+bool Encode::takeBlock(QByteArrayView block, int run) {
+    mainEditor()->appendRawText(block);
+    QCoreApplication::processEvents();
+    return CipherRunning == -1 && runNumber_ == run;
+}
+
 void Encode::endRun(bool keepPasswordOff) {
+    SpareCopy.reset();
     EncodeBusy = 0;
     for (QWidget* w : std::initializer_list<QWidget*>{TextCodeRetype, Frame1, OptEncode, OptDecode})
         w->setEnabled(true);
@@ -413,7 +422,7 @@ void Encode::restoreEditor() {
     EncodeBusy = 0;
     platform::RichEdit* editor = mainEditor();
     platform::runStep([&] {
-        editor->setRawText(SpareCopy);
+        editor->restoreText(SpareCopy);
         editor->setFormat(spareFormat_);
         watchEditorNow();
     });

@@ -3,6 +3,7 @@
 #include "find/DialogChrome.h"
 #include "platform/Form.h"
 #include "platform/PictureButton.h"
+#include "platform/RichEdit.h"
 #include "platform/TextFile.h"
 
 #include <QByteArray>
@@ -11,9 +12,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-namespace platform {
-class RichEdit;
-}
+#include <memory>
+
 
 // The encoding dialog: the user types a password (twice to encode) and OK
 // encodes the whole editor text, or decodes an encoded one; Cancel stops a
@@ -73,8 +73,11 @@ private:
     void optionRule();
     void encodingRun();
     void decodingRun();
-    // Keeps the editor's text aside, empties the editor and locks the dialog.
-    void beginRun(const QByteArray& spare);
+    // Parks the editor's text, which leaves it empty, and locks the dialog.
+    void beginRun();
+    // Asked after each block of a pass: appends it to the editor and lets
+    // the events through; false once the run was stopped.
+    bool takeBlock(QByteArrayView block, int run);
     // Enables the boxes again; the password box too unless `keepPasswordOff`.
     void endRun(bool keepPasswordOff);
     // Runs a pass; false when it failed (the failure has been reported) or
@@ -85,9 +88,9 @@ private:
     void failRun(const QString& description);
     void closing();
 
-    // The editor's bytes and save format from before the run; cleared when
+    // The editor's text and save format from before the run; cleared when
     // the dialog closes.
-    QByteArray SpareCopy;
+    std::shared_ptr<platform::RichEdit::ParkedText> SpareCopy;
     platform::textfile::Format spareFormat_;
     // Counts the runs: a pass that finds another run begun meanwhile (its
     // dialog closed and opened again) ends without a write.

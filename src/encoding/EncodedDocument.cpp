@@ -4,6 +4,9 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace codepage = platform::codepage;
@@ -76,28 +79,137 @@ std::optional<qsizetype> storedLength(QByteArrayView codes, int width, bool stri
     return length;
 }
 
-// One pass: UTF-8 to codes, the cipher, codes to UTF-8, block by block.
+// Per code: its UTF-8 form in the low bytes and its length in the top byte,
+// so that one four-byte store writes it (the bytes past its length are
+// written over by the next character). Per UTF-16 unit: its code, or -1.
+struct PassTables {
+    std::array<std::uint32_t, 256> utf8{};
+    std::array<std::int16_t, 0x10000> code{};
+    PassTables() {
+        code.fill(-1);
+        for (int c = 0; c < 256; ++c) {
+            const QChar ch = codepage::charFromCode(c);
+            code[ch.unicode()] = static_cast<std::int16_t>(c);
+            const QByteArray form = QString(ch).toUtf8();
+            std::uint32_t packed = std::uint32_t(form.size()) << 24;
+            for (qsizetype i = 0; i < form.size(); ++i)
+                packed |= std::uint32_t(static_cast<unsigned char>(form[i])) << (8 * i);
+            utf8[size_t(c)] = packed;
+        }
+    }
+};
+
+const PassTables& passTables() {
+    static const PassTables tables;
+    return tables;
+}
+
+std::uint32_t load32(const unsigned char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// One character read from at least four readable bytes: its code (-1 when
+// it has none, or the bytes are no sound UTF-8) and its length in bytes.
+struct Read {
+    int code;
+    int length;
+};
+
+Read readCharacter(const PassTables& t, const unsigned char* p) {
+    const std::uint32_t w = load32(p);
+    const std::uint32_t b0 = w & 0xFF;
+    if (b0 < 0x80)
+        return {int(b0), 1};
+    const std::uint32_t b1 = (w >> 8) & 0xFF;
+    const std::uint32_t b2 = (w >> 16) & 0xFF;
+    if (b0 >= 0xC2 && b0 < 0xE0) {
+        if ((b1 & 0xC0) != 0x80)
+            return {-1, 1};
+        return {t.code[((b0 & 0x1F) << 6) | (b1 & 0x3F)], 2};
+    }
+    if (b0 >= 0xE0 && b0 < 0xF0) {
+        const std::uint32_t unit = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+        // Overlong forms and surrogates have no code.
+        if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || unit < 0x800 || (unit >= 0xD800 && unit < 0xE000))
+            return {-1, 1};
+        return {t.code[unit], 3};
+    }
+    return {-1, 1};
+}
+
+bool eightAscii(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return (w & 0x8080808080808080ull) == 0;
+}
+
+// One pass: each character's code, the key added (or subtracted, through a
+// negated key stream) and the result's UTF-8 form, in one loop over the
+// bytes; the sink takes the result block by block.
 template <int Sign>
-PassResult pass(QByteArrayView utf8, QByteArrayView key, QByteArray& out, const GoOn& goOn) {
-    QByteArray block(PassBlock, Qt::Uninitialized);
-    qsizetype done = 0;
-    qsizetype at = 0;
+PassResult pass(QByteArrayView utf8, QByteArrayView key, const Sink& sink) {
+    const PassTables& t = passTables();
+    const qsizetype m = key.size();
+    if (m == 0)
+        return PassResult::Done;
+    // The key written out for a whole block from any starting point.
+    std::vector<unsigned char> stream(size_t(PassBlock + m));
+    for (size_t i = 0; i < stream.size(); ++i)
+        stream[i] = static_cast<unsigned char>(Sign * static_cast<unsigned char>(key[qsizetype(i % size_t(m))]));
+    QByteArray block(3 * PassBlock + 4, Qt::Uninitialized);
+    // The last characters are read from a copy padded with zeros.
+    unsigned char tail[8 + 4] = {};
+
+    const auto* const data = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
-    const char* const data = utf8.data();
-    while (at < size) {
-        qsizetype end = std::min(at + PassBlock, size);
-        while (end < size && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80)
-            --end;
-        const qsizetype codes = codepage::fromUtf8(data + at, end - at, block.data());
-        if (codes < 0)
+    qsizetype at = 1 % m;
+    qsizetype from = 0;
+    while (from < size) {
+        qsizetype to = std::min(from + PassBlock, size);
+        while (to < size && (data[to] & 0xC0) == 0x80)
+            --to;
+        const unsigned char* s = stream.data() + at;
+        auto* o = reinterpret_cast<unsigned char*>(block.data());
+        const unsigned char* p = data + from;
+        const unsigned char* const end = data + to;
+        const unsigned char* const safe = data + std::max<qsizetype>(from, size - 8);
+        bool sound = true;
+        while (p < end) {
+            if (p + 8 <= end && p < safe && eightAscii(p)) {
+                for (int i = 0; i < 8; ++i) {
+                    const std::uint32_t form = t.utf8[static_cast<unsigned char>(p[i] + s[i])];
+                    std::memcpy(o, &form, 4);
+                    o += form >> 24;
+                }
+                p += 8;
+                s += 8;
+                continue;
+            }
+            Read r;
+            if (p < safe) {
+                r = readCharacter(t, p);
+            } else {
+                std::memcpy(tail, p, size_t(std::min<qsizetype>(8, data + size - p)));
+                r = readCharacter(t, tail);
+                std::memset(tail, 0, sizeof tail);
+            }
+            if (r.code < 0 || p + r.length > end) {
+                sound = false;
+                break;
+            }
+            const std::uint32_t form = t.utf8[static_cast<unsigned char>(r.code + *s++)];
+            std::memcpy(o, &form, 4);
+            o += form >> 24;
+            p += r.length;
+        }
+        if (!sound)
             return PassResult::NotInCodePage;
-        cipher<Sign>(block.data(), codes, key, done);
-        done += codes;
-        const qsizetype before = out.size();
-        out.resize(before + 3 * codes);
-        out.resize(before + codepage::toUtf8(block.constData(), codes, out.data() + before));
-        at = end;
-        if (!goOn())
+        const qsizetype chars = s - (stream.data() + at);
+        at = (at + chars) % m;
+        from = to;
+        if (!sink(QByteArrayView(block.constData(), reinterpret_cast<char*>(o) - block.constData())))
             return PassResult::Stopped;
     }
     return PassResult::Done;
@@ -197,20 +309,34 @@ qsizetype utf8Offset(QByteArrayView utf8, qsizetype count) {
     return utf8.size();
 }
 
+PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, const Sink& sink) {
+    const QByteArray header = writeHeader(password);
+    QByteArray first(3 * header.size() + 4, Qt::Uninitialized);
+    first.truncate(codepage::toUtf8(header.constData(), header.size(), first.data()));
+    if (!sink(first))
+        return PassResult::Stopped;
+    return pass<1>(plainUtf8, password, sink);
+}
+
+PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, const Sink& sink) {
+    return pass<-1>(bodyUtf8, password, sink);
+}
+
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn) {
     // Enciphered codes lie above 127 for about half: two bytes on average.
     reserveFor(out, 2 * plainUtf8.size());
-    const QByteArray header = writeHeader(password);
-    out.resize(3 * header.size());
-    out.resize(codepage::toUtf8(header.constData(), header.size(), out.data()));
-    if (!goOn())
-        return PassResult::Stopped;
-    return pass<1>(plainUtf8, password, out, goOn);
+    return encodeText(plainUtf8, password, [&](QByteArrayView block) {
+        out.append(block);
+        return goOn();
+    });
 }
 
 PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn) {
     reserveFor(out, bodyUtf8.size());
-    return pass<-1>(bodyUtf8, password, out, goOn);
+    return decodeBody(bodyUtf8, password, [&](QByteArrayView block) {
+        out.append(block);
+        return goOn();
+    });
 }
 
 }  // namespace encoding

@@ -65,5 +65,10 @@ qsizetype utf8Offset(QByteArrayView utf8, qsizetype count);
 enum class PassResult { Done, Stopped, NotInCodePage };
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn);
 PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn);
+// The same, handing each finished block of the result to `sink`, which may
+// stop the pass by answering false. The encoding's first block is the header.
+using Sink = std::function<bool(QByteArrayView utf8)>;
+PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, const Sink& sink);
+PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, const Sink& sink);
 
 }  // namespace encoding

@@ -481,6 +481,116 @@ void RichEdit::setRawText(const QByteArray& utf8) {
     replaceAll(valid, firstLineEnd(valid.constData(), valid.size()).value_or(lineEnd_));
 }
 
+QByteArray RichEdit::rawPrefix(qint64 bytes) const {
+    const Span head = span(0, std::clamp<qint64>(bytes, 0, bufferLength()));
+    return QByteArray(head.data, head.size);
+}
+
+RichEdit::ParkedText::~ParkedText() {
+    if (document_ != 0 && editor_)
+        editor_->sci(SCI_RELEASEDOCUMENT, 0, document_);
+}
+
+// The editor gets a fresh Scintilla document; the old one, with the layer's
+// counts and marks for it, waits in the parked text.
+std::shared_ptr<RichEdit::ParkedText> RichEdit::parkText() {
+    ++scopeDepth_;
+    settle();
+    auto parked = std::make_shared<ParkedText>();
+    parked->editor_ = this;
+    parked->size_ = bufferLength();
+    if (parked->size_ > 0)
+        parked->data_ = reinterpret_cast<const char*>(sci(SCI_GETCHARACTERPOINTER));
+    parked->document_ = sci(SCI_GETDOCPOINTER);
+    sci(SCI_ADDREFDOCUMENT, 0, parked->document_);
+    parked->units_ = units_;
+    parked->crs_ = crs_;
+    parked->lfs_ = lfs_;
+    parked->markByte_ = std::move(markByte_);
+    parked->markCode_ = std::move(markCode_);
+    parked->lineEnd_ = lineEnd_;
+
+    const long fresh = sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
+    sci(SCI_SETDOCPOINTER, 0, fresh);
+    sci(SCI_RELEASEDOCUMENT, 0, fresh);
+    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
+    sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
+    loadedBytes_.clear();
+    units_ = crs_ = lfs_ = 0;
+    markByte_.assign(1, 0);
+    markCode_.assign(1, 0);
+    noteChange();
+    --scopeDepth_;
+    finishChange();
+    return parked;
+}
+
+void RichEdit::restoreText(const std::shared_ptr<ParkedText>& parked) {
+    if (!parked || parked->document_ == 0 || parked->editor_ != this)
+        return;
+    ++scopeDepth_;
+    settle();
+    pendingLength_ = 0;
+    sci(SCI_SETDOCPOINTER, 0, parked->document_);
+    sci(SCI_RELEASEDOCUMENT, 0, parked->document_);
+    parked->document_ = 0;
+    units_ = parked->units_;
+    crs_ = parked->crs_;
+    lfs_ = parked->lfs_;
+    markByte_ = std::move(parked->markByte_);
+    markCode_ = std::move(parked->markCode_);
+    lineEnd_ = parked->lineEnd_;
+    loadedBytes_.clear();
+    sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
+    sci(SCI_SETEMPTYSELECTION, 0);
+    noteChange();
+    --scopeDepth_;
+    finishChange();
+}
+
+void RichEdit::reserveRawText(qint64 bytes) {
+    const qint64 wanted = bufferLength() + bytes + MinimumSlack;
+    sci(SCI_ALLOCATE, wanted);
+    if (sci(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
+        sci(SCI_SETSTATUS, SC_STATUS_OK);
+        platform::raise(error::OutOfMemory);
+    }
+}
+
+void RichEdit::appendRawText(QByteArrayView utf8) {
+    if (utf8.isEmpty())
+        return;
+    ++scopeDepth_;
+    const qint64 before = bufferLength();
+    // The first line end decides the document's, as a whole text's does; a
+    // CR that ended the last part may yet be the start of a CR LF.
+    const bool undecided = crs_ + lfs_ == 0 || (crs_ == 1 && lfs_ == 0 && byteAt(before - 1) == '\r');
+    const long collecting = sci(SCI_GETUNDOCOLLECTION);
+    sci(SCI_SETUNDOCOLLECTION, 0);
+    SendScintilla(SCI_APPENDTEXT, ulong(utf8.size()), utf8.data());
+    sci(SCI_SETUNDOCOLLECTION, collecting);
+    const bool outOfMemory = sci(SCI_GETSTATUS) == SC_STATUS_BADALLOC;
+    if (outOfMemory) {
+        // Scintilla refused before it inserted anything.
+        sci(SCI_SETSTATUS, SC_STATUS_OK);
+        pendingLength_ = 0;
+    }
+    settle();
+    if (undecided && !outOfMemory) {
+        const qint64 from = std::max<qint64>(0, before - 1);
+        const Span added = span(from, bufferLength());
+        if (const auto found = firstLineEnd(added.data, added.size)) {
+            lineEnd_ = *found;
+            sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
+        }
+    }
+    noteChange();
+    --scopeDepth_;
+    finishChange();
+    if (outOfMemory)
+        platform::raise(error::OutOfMemory);
+}
+
 // Replaces the whole buffer the fast way: no undo record and no change
 // announcements while Scintilla takes the bytes; the counts and marks come
 // from the bytes themselves.

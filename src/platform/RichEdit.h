@@ -5,10 +5,12 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 
 #include <array>
 #include <string_view>
+#include <memory>
 #include <vector>
 
 // The rich-text edit control as the windows use it: a plain-text box over
@@ -102,6 +104,20 @@ public:
     // The same bytes into `into`, reusing its memory when it fits.
     void copyRawText(QByteArray& into) const;
     void setRawText(const QByteArray& utf8);
+    // The first bytes of the buffer, at most `bytes` of them.
+    QByteArray rawPrefix(qint64 bytes) const;
+
+    // A whole text put aside without a copy: the editor is left empty, the
+    // parked bytes stay readable and unchanged, and restoreText gives the
+    // editor back exactly that text. Dropping the last reference frees it.
+    class ParkedText;
+    std::shared_ptr<ParkedText> parkText();
+    void restoreText(const std::shared_ptr<ParkedText>& parked);
+    // Appends whole UTF-8 characters without an undo record, so that a long
+    // text can be put in part by part with the events handled between.
+    // Reserving the final size first spares the buffer's regrowth copies.
+    void reserveRawText(qint64 bytes);
+    void appendRawText(QByteArrayView utf8);
 
     // Cheap questions for timers: the counter goes up with every change of
     // the text; Length is that of Text() (64-bit: a text may outgrow int);
@@ -213,6 +229,25 @@ private:
     bool flushPosted_ = false;
 
     qint64 accessibleCursor_ = -1;
+};
+
+class RichEdit::ParkedText {
+public:
+    ~ParkedText();
+    QByteArrayView bytes() const { return {data_, size_}; }
+
+private:
+    friend class RichEdit;
+    QPointer<RichEdit> editor_;
+    long document_ = 0;
+    const char* data_ = nullptr;
+    qint64 size_ = 0;
+    qint64 units_ = 0;
+    qint64 crs_ = 0;
+    qint64 lfs_ = 0;
+    std::vector<qint64> markByte_;
+    std::vector<qint64> markCode_;
+    LineEnd lineEnd_ = LineEnd::Lf;
 };
 
 }  // namespace platform

@@ -287,7 +287,7 @@ TEST_F(EncodeDialog, StoppingARunGivesBackTheTextByteForByte) {
             bool stoppedMidRun = false;
             clickEncodeButton([&](Encode& d) {
                 QTimer::singleShot(0, [&] {
-                    stoppedMidRun = editor.isEmpty() && d.EncodeBusy == -1 && d.LabelStatus->text().contains("...");
+                    stoppedMidRun = d.EncodeBusy == -1 && d.LabelStatus->text().contains("...");
                     way.stop(d);
                 });
                 typeAndEnter(d, QStringLiteral("pw"));

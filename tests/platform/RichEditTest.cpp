@@ -560,3 +560,41 @@ TEST_F(RichEditTest, ScreenReadersSeeTheCrLfText) {
     accessible->editableTextInterface()->replaceText(1, 5, QStringLiteral("X"));
     EXPECT_EQ(editor.Text(), QStringLiteral("aXä\r\nd"));
 }
+
+// A text put in part by part reads as the whole text set at once would, the
+// line end decided by its first line end even when a part ends between CR
+// and LF; a parked text comes back exactly, with its counts.
+TEST_F(RichEditTest, PartsAndParkedTextsKeepEveryByte) {
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> parts;
+        RichEdit::LineEnd lineEnd;
+    };
+    const Case cases[] = {
+        {"CR LF split between parts", {"eins\r", "\nzwei\r\n", "drei"}, RichEdit::LineEnd::CrLf},
+        {"lone CR at a part's end", {"eins\r", "zwei\n"}, RichEdit::LineEnd::Cr},
+        {"LF after a part without line end", {"Gr\xc3\xbc\xc3\x9f", "e\nx"}, RichEdit::LineEnd::Lf},
+    };
+    for (const Case& c : cases) {
+        editor.setRawText("vorher\r\nnoch \xe2\x82\xac\r\n");
+        const QString before = editor.Text();
+        const qint64 length = editor.Length();
+        const std::shared_ptr<RichEdit::ParkedText> parked = editor.parkText();
+        EXPECT_TRUE(editor.isEmpty()) << c.name;
+        QByteArray whole;
+        for (const QByteArray& part : c.parts) {
+            editor.appendRawText(part);
+            whole += part;
+        }
+        EXPECT_EQ(editor.rawText(), whole) << c.name;
+        EXPECT_EQ(editor.lineEnd(), c.lineEnd) << c.name;
+        EXPECT_EQ(editor.Length(), QString::fromUtf8(whole).size() + whole.count("\n") - whole.count("\r\n")
+                                       + whole.count("\r") - whole.count("\r\n"))
+            << c.name;
+        EXPECT_EQ(parked->bytes(), QByteArrayView("vorher\r\nnoch \xe2\x82\xac\r\n")) << c.name;
+        editor.restoreText(parked);
+        EXPECT_EQ(editor.Text(), before) << c.name;
+        EXPECT_EQ(editor.Length(), length) << c.name;
+        EXPECT_EQ(editor.lineEnd(), RichEdit::LineEnd::CrLf) << c.name;
+    }
+}
