@@ -1,6 +1,6 @@
 #include "platform/CommandLine.h"
 #include "shell/Main.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 
 #include <QApplication>
 

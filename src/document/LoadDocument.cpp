@@ -1,12 +1,13 @@
 #include "shell/MainScreen.h"
 
 #include "encoding/EncodedTag.h"
+#include "encoding/Scrambler.h"
 #include "find/Suchen.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

@@ -1,7 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "platform/Failure.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "shell/MainScreen.h"
 
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 void MainScreen::Command4_Click() {
     // A cancel from a pause of the panel's own closing would give the old

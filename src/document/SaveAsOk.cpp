@@ -5,7 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RichEdit.h"
 #include "platform/TextFile.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RichEdit.h"
 #include "platform/TextCase.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <Qsci/qsciscintillabase.h>
 
