@@ -18,7 +18,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/Main.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "platform/CommandLine.h"
 #include "shell/Main.h"
 #include "shell/PaintReport.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "shell/PreRead.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // judged at a glance.
 //   contact_sheet <out.png> [scale]   scale: a whole enlargement for close looks
 
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "shell/SplashPictures.h"
 
 #include <QGuiApplication>

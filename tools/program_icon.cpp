@@ -2,7 +2,7 @@
 // for the desktop entry installed with the program.
 //   program_icon <folder>   writes <folder>/<n>x<n>/apps/tolvendi.png
 
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 
 #include <QDir>
 #include <QGuiApplication>

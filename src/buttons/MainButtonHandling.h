@@ -1,7 +1,7 @@
 #pragma once
 
-#include "buttons/ButtonLooks.h"
-#include "buttons/WindowDrag.h"
+#include "services/ButtonLooks.h"
+#include "services/WindowDrag.h"
 #include "shell/MainScreen.h"
 
 // The main window's picture-button state: the looks of its sixteen buttons,

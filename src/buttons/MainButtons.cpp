@@ -1,9 +1,9 @@
 #include "buttons/MainButtonHandling.h"
 
-#include "buttons/MouseSurface.h"
+#include "services/MouseSurface.h"
 #include "commands/Form2.h"
 #include "platform/Form.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 
 #include <QCursor>
 

@@ -3,7 +3,7 @@
 #include "commands/Form2.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QCursor>
 

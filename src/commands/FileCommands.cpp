@@ -4,7 +4,7 @@
 #include "platform/FileLists.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 using platform::runStep;
 namespace mb = platform::mb;

@@ -3,8 +3,8 @@
 #include "commands/HelpText.h"
 #include "platform/Failure.h"
 #include "platform/Twips.h"
-#include "shell/Animation.h"
-#include "shell/Funktionen.h"
+#include "services/Animation.h"
+#include "services/Funktionen.h"
 
 #include <QScopeGuard>
 #include <QTextCursor>

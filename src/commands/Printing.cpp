@@ -6,7 +6,7 @@
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QPrinter>
 

@@ -4,7 +4,7 @@
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QScopeGuard>
 

@@ -1,6 +1,5 @@
 #include "shell/MainScreen.h"
 
-#include "options/Options.h"
 #include "platform/Failure.h"
 #include "platform/Form.h"
 #include "platform/NumberText.h"
@@ -8,7 +7,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
+#include "services/Switches.h"
 
 #include <QScopeGuard>
 
@@ -96,8 +96,9 @@ void MainScreen::ExitProgram() {
 }
 
 void MainScreen::PlayEndSound() {
-    const bool soundsOn = settingIsOne(QStringLiteral("Sounds"), QStringLiteral("0"))
-                          || platform::loaded<Options>().Check5->Value() == 1;
+    // Unlike the other sounds: the setting goes through the step's error
+    // handling, and the box is read only while the setting is off.
+    const bool soundsOn = settingIsOne(QStringLiteral("Sounds"), QStringLiteral("0")) || switches::soundBoxTicked();
     if (!soundsOn || !CheckEndSound())
         return;
     const QString path = GetSetting(QStringLiteral("Sounds"), QStringLiteral("ProgEnd"));

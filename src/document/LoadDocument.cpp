@@ -2,13 +2,14 @@
 
 #include "document/DocumentSequences.h"
 #include "encoding/EncodedTag.h"
+#include "encoding/Scrambler.h"
 #include "find/Suchen.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
 #include "platform/NativePath.h"
 #include "platform/TextFile.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/PreRead.h"
 
 #include <QScopeGuard>

@@ -4,8 +4,8 @@
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/Twips.h"
-#include "shell/Animation.h"
-#include "shell/Funktionen.h"
+#include "services/Animation.h"
+#include "services/Funktionen.h"
 
 #include <QScopeGuard>
 

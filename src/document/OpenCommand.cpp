@@ -8,7 +8,7 @@
 #include "platform/NumberText.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/PreRead.h"
 
 #include <QCoreApplication>

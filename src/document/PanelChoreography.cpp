@@ -1,12 +1,12 @@
 #include "shell/MainScreen.h"
 
-#include "options/Options.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Animation.h"
-#include "shell/Funktionen.h"
+#include "services/Animation.h"
+#include "services/Funktionen.h"
+#include "services/Switches.h"
 
 #include <functional>
 #include <initializer_list>
@@ -22,13 +22,7 @@ constexpr double OutsideLeft = -1800;
 
 }  // namespace
 
-bool MainScreen::AnimationsOn() {
-    // Both halves every time, the setting first: reading the box loads the
-    // options window hidden.
-    const bool setting = GeneralAniSettingOn();
-    const bool box = platform::loaded<Options>().Check3->Value() == 1;
-    return setting || box;
-}
+bool MainScreen::AnimationsOn() { return switches::animationsOn(); }
 
 void MainScreen::CollapseEditor() {
     if (AnimationsOn()) {

@@ -6,7 +6,7 @@
 #include "platform/ProgramEnd.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 using platform::runStep;
 namespace twips = platform::twips;

@@ -3,7 +3,7 @@
 #include "document/SavePanelSteps.h"
 #include "platform/Failure.h"
 #include "platform/NativePath.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 using platform::runStep;
 

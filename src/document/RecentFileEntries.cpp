@@ -4,7 +4,7 @@
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/TextFile.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QCursor>
 

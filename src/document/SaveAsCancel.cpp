@@ -2,7 +2,7 @@
 
 #include "document/DocumentSequences.h"
 #include "document/SavePanelSteps.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 void MainScreen::Command4_Click() {
     // A cancel from a pause of the panel's own closing would give the old

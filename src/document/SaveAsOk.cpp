@@ -8,7 +8,7 @@
 #include "platform/NativePath.h"
 #include "platform/RichEdit.h"
 #include "platform/TextFile.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 namespace mb = platform::mb;
 using platform::runStep;

@@ -8,7 +8,7 @@
 #include "platform/RandomSource.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QScopeGuard>
 

@@ -2,14 +2,15 @@
 
 #include "encoding/EncodedDocument.h"
 #include "encoding/EncodedTag.h"
+#include "encoding/Scrambler.h"
 #include "platform/Failure.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/RichEdit.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

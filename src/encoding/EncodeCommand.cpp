@@ -1,7 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "encoding/Encode.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 void MainScreen::connectEncoding() {
     connect(LabelEncode, &platform::PictureButton::Click, this, &MainScreen::LabelEncode_Click);

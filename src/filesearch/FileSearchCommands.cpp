@@ -2,7 +2,7 @@
 
 #include "filesearch/WinSeek.h"
 #include "platform/Failure.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 using platform::runStep;
 

@@ -5,7 +5,7 @@
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 
 #include <QDir>

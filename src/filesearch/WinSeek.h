@@ -2,7 +2,7 @@
 
 #include "filesearch/SearchTexts.h"
 #include "filesearch/TextWidths.h"
-#include "find/DialogChrome.h"
+#include "services/DialogChrome.h"
 #include "platform/Controls.h"
 #include "platform/FileLists.h"
 #include "platform/Form.h"

@@ -3,12 +3,14 @@
 #include "find/Suchen.h"
 #include "find/frmFind.h"
 #include "platform/Failure.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 void MainScreen::connectFind() {
     SetSearchEditor(Text2);
     connect(LabelSearch, &platform::PictureButton::Click, this, &MainScreen::LabelSearch_Click);
 }
+
+void MainScreen::ResetSearchDirection() { SearchDirection = 1.0; }
 
 void MainScreen::LabelSearch_Click() {
     if (Text2->isEmpty()) {

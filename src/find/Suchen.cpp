@@ -5,7 +5,7 @@
 #include "platform/RichEdit.h"
 #include "platform/TextCase.h"
 #include "platform/Utf8.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QChar>
 

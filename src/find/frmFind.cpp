@@ -5,8 +5,8 @@
 #include "platform/RichEdit.h"
 #include "platform/TextCase.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
-#include "shell/Pictures.h"
+#include "services/Funktionen.h"
+#include "services/Pictures.h"
 
 #include <QFocusEvent>
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "find/DialogChrome.h"
+#include "services/DialogChrome.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 #include "platform/PictureButton.h"

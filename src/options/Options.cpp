@@ -11,9 +11,10 @@
 #include "platform/RichEdit.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
+#include "services/Switches.h"
 #include "shell/MainScreen.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "sysinfo/Info.h"
 #include "sysinfo/frmCallDlls.h"
 
@@ -31,6 +32,12 @@ namespace {
 
 const QColor Grey(0xC0, 0xC0, 0xC0);
 const QColor Orange(255, 128, 0);
+
+// The sound and animation boxes are live switches for the whole program; a
+// box read loads this window hidden, as a setting read would not.
+[[maybe_unused]] const bool boxesHandedOver = (switches::setBoxes([] { return platform::loaded<Options>().Check5->Value() == 1; },
+                                                 [] { return platform::loaded<Options>().Check3->Value() == 1; }),
+                              true);
 
 // A stored text that is not a number, or whose number the control cannot
 // hold, leaves the control at its design value.

@@ -6,8 +6,8 @@
 #include "platform/NumberText.h"
 #include "platform/RichEdit.h"
 #include "platform/Twips.h"
-#include "shell/Animation.h"
-#include "shell/Funktionen.h"
+#include "services/Animation.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 
 #include <cmath>

@@ -4,10 +4,10 @@
 #include "options/OptionSettings.h"
 #include "platform/Failure.h"
 #include "platform/Twips.h"
-#include "shell/Animation.h"
-#include "shell/Funktionen.h"
+#include "services/Animation.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 
 using platform::runStep;
 namespace animation = shell::animation;

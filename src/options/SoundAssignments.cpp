@@ -1,7 +1,7 @@
 #include "options/SoundAssignments.h"
 
 #include "platform/IniFile.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QDir>
 #include <QFileInfo>

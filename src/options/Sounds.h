@@ -1,6 +1,6 @@
 #pragma once
 
-#include "find/DialogChrome.h"
+#include "services/DialogChrome.h"
 #include "options/SoundAssignments.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"

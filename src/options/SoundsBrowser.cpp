@@ -6,9 +6,9 @@
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "sysinfo/Info.h"
 #include "sysinfo/frmCallDlls.h"
 

@@ -3,7 +3,7 @@
 #include "platform/Failure.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,15 +1,16 @@
 #include "shell/MainScreen.h"
 
 #include "encoding/EncodedTag.h"
+#include "encoding/Scrambler.h"
 #include "options/OptionSettings.h"
-#include "options/Options.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
 #include "platform/RandomSource.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
-#include "shell/Pictures.h"
+#include "services/Funktionen.h"
+#include "services/Switches.h"
+#include "services/Pictures.h"
 
 #include <QString>
 
@@ -137,11 +138,7 @@ void MainScreen::Timer9_Timer() {
 // Typing sounds and the style watch.
 
 void MainScreen::PlayTypingSound() {
-    // Both switches are read every time; the check box loads the options
-    // window hidden.
-    const bool stored = settingNumber(GetSetting(Optionen, QStringLiteral("Sounds"), QStringLiteral("0")), 0) == 1;
-    const bool ticked = platform::loaded<Options>().Check5->Value() == 1;
-    if (!stored && !ticked)
+    if (!switches::soundsOn())
         return;
 
     const QString Sounds = QStringLiteral("Sounds");

@@ -2,7 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 namespace mb = platform::mb;
 using platform::runStep;

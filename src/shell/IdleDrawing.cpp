@@ -3,7 +3,7 @@
 #include "platform/Failure.h"
 #include "platform/RandomSource.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QPainter>
 #include <QPen>

@@ -12,9 +12,9 @@
 #include "platform/Taskbar.h"
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "shell/frmSplash.h"
 
 #include <QCoreApplication>

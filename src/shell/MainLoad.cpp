@@ -1,13 +1,12 @@
 #include "shell/MainScreen.h"
 
-#include "find/Suchen.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/frmSplash.h"
 
 #include <QGuiApplication>
@@ -112,7 +111,7 @@ void MainScreen::Form_Load() {
     PendingNew = 0;
     OpenFailed = 0;
     NewCount = 0;
-    SearchDirection = 1.0;
+    ResetSearchDirection();
     RestoreSoundPending = 0;
     splashProgress();
     runStep([&] { MinStartOption = shortSetting(QStringLiteral("MinStart"), QStringLiteral("0")); });

@@ -4,8 +4,8 @@
 #include "platform/Failure.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
-#include "shell/Pictures.h"
+#include "services/Funktionen.h"
+#include "services/Pictures.h"
 #include "shell/SplashPictures.h"
 
 #include <QEvent>

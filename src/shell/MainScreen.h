@@ -465,6 +465,8 @@ public:
 
 private:
     void connectFind();
+    // The search runs forward again when the window loads.
+    void ResetSearchDirection();
 
 public:
     // Saving: pending actions and quick save.

@@ -1,6 +1,6 @@
 #include "shell/SplashPictures.h"
 
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 
 #include <QFont>
 #include <QLinearGradient>

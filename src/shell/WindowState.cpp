@@ -1,15 +1,15 @@
 #include "shell/MainScreen.h"
 
 #include "commands/Form2.h"
-#include "options/Options.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
 #include "platform/SettingsStore.h"
 #include "platform/Taskbar.h"
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
-#include "shell/Pictures.h"
+#include "services/Funktionen.h"
+#include "services/Switches.h"
+#include "services/Pictures.h"
 #include "sysinfo/frmCallDlls.h"
 
 #include <QCursor>
@@ -43,14 +43,7 @@ double optionNumber(const QString& key, const QString& defaultValue) {
     return SettingNumber(Optionen, key, defaultValue);
 }
 
-// The gate of the event sounds; both switches are read every time, and the
-// check box loads the options window hidden.
-bool soundsOn() {
-    const QString stored = GetSetting(Optionen, QStringLiteral("Sounds"), QStringLiteral("0"));
-    const bool storedOn = platform::numbers::settingNumber(stored, 0) == 1;
-    const bool ticked = platform::loaded<Options>().Check5->Value() == 1;
-    return storedOn || ticked;
-}
+bool soundsOn() { return switches::soundsOn(); }
 
 // 0 minimises to the taskbar, anything else hides into the tray; a value
 // that is no number minimises to the taskbar.

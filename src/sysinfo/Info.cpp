@@ -3,7 +3,7 @@
 #include "platform/Failure.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "shell/Version.h"
 #include "sysinfo/frmCallDlls.h"

@@ -1,6 +1,6 @@
 #include "sysinfo/SystemReport.h"
 
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 namespace {
 

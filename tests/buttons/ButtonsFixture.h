@@ -6,7 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "shell/MainScreen.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "platform/RandomSource.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>

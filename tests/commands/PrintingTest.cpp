@@ -5,7 +5,7 @@
 #include "platform/Form.h"
 #include "platform/Printer.h"
 #include "platform/SettingsStore.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

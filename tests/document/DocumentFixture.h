@@ -2,7 +2,7 @@
 
 #include "platform/FileLists.h"
 #include "platform/SettingsStore.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"
 

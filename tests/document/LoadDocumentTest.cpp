@@ -5,7 +5,7 @@
 #include "platform/FileLists.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "find/Suchen.h"
 #include "document/DocumentFixture.h"
 #include "platform/TextFile.h"

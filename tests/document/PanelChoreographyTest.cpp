@@ -5,7 +5,7 @@
 #include "platform/RandomSource.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "support/TestSupport.h"
 
 #include <QPointF>

@@ -8,7 +8,7 @@
 #include "platform/TextFile.h"
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "document/DocumentFixture.h"
 #include "support/TestSupport.h"
 

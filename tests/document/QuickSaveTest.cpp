@@ -5,7 +5,7 @@
 #include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "document/DocumentFixture.h"
 #include "support/TestSupport.h"
 

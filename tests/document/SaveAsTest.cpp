@@ -9,7 +9,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

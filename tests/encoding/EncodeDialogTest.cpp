@@ -6,7 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"
 

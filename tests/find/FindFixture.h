@@ -3,7 +3,7 @@
 #include "find/Suchen.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"
 

@@ -6,9 +6,9 @@
 #include "platform/RandomSource.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "options/Options.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
-#include "shell/Funktionen.h"
-#include "shell/Pictures.h"
+#include "services/Funktionen.h"
+#include "services/Pictures.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

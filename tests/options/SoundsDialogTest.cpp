@@ -4,7 +4,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"
 #include "sysinfo/Info.h"

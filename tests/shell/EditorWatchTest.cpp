@@ -1,13 +1,14 @@
 #include "shell/MainScreen.h"
 
 #include "encoding/EncodedTag.h"
+#include "encoding/Scrambler.h"
 #include "options/Options.h"
 #include "platform/Form.h"
 #include "platform/RandomSource.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
-#include "shell/Pictures.h"
+#include "services/Funktionen.h"
+#include "services/Pictures.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "platform/Form.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "platform/Form.h"
 #include "platform/Keys.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "support/TestSupport.h"
 
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "shell/frmSplash.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "platform/Form.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "support/TestSupport.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "support/TestSupport.h"
 
 #include <QImage>

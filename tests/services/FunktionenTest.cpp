@@ -1,8 +1,9 @@
 #include "encoding/EncodedTag.h"
+#include "encoding/Scrambler.h"
 #include "platform/CodePage.h"
 #include "platform/Failure.h"
 #include "platform/SettingsStore.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "find/DialogChrome.h"
+#include "services/DialogChrome.h"
 
-#include "buttons/MouseSurface.h"
+#include "services/MouseSurface.h"
 
 #include "platform/KeyPreview.h"
 
@@ -13,7 +13,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include <QApplication>
 #include <QEventLoop>

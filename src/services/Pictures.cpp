@@ -1,4 +1,4 @@
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 
 #include <QFont>
 #include <QPixmap>

@@ -76,9 +76,7 @@ QString RecentFileKey(int position);  // "#1" to "#6"
 void AddRecentFile(const QString& path);
 void MoveRecentFileToFront(int position, const QString& text);
 
-// ---- Scrambler, tag and file-info text ----
-QString XorText(const QString& text, short key);
-bool HasEncodedTag(const QString& text);
+// ---- File-info text ----
 QString FormatSizeText(qint64 count);
 QString FileInfoText(const QString& name, const QString& size, const QString& date);
 

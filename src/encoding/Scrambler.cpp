@@ -1,4 +1,4 @@
-#include "shell/Funktionen.h"
+#include "encoding/Scrambler.h"
 
 #include "encoding/EncodedTag.h"
 #include "platform/CodePage.h"

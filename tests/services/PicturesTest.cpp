@@ -1,5 +1,5 @@
 #include "platform/Failure.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 #include "support/TestSupport.h"
 
 #include <QImage>

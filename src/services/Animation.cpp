@@ -1,9 +1,9 @@
-#include "shell/Animation.h"
+#include "services/Animation.h"
 
 #include "platform/Failure.h"
 #include "platform/RandomSource.h"
 #include "platform/Twips.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 namespace twips = platform::twips;
 using platform::runStep;

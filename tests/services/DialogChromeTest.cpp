@@ -1,11 +1,11 @@
-#include "FindFixture.h"
+#include "find/FindFixture.h"
 
-#include "find/DialogChrome.h"
+#include "services/DialogChrome.h"
 #include "find/frmFind.h"
 #include "platform/Controls.h"
 #include "platform/RandomSource.h"
 #include "platform/Twips.h"
-#include "shell/Pictures.h"
+#include "services/Pictures.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "options/Options.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 #include "support/TestSupport.h"
 
 class EventSound : public TolvendiTest {

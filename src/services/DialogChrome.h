@@ -1,7 +1,7 @@
 #pragma once
 
-#include "buttons/ButtonLooks.h"
-#include "buttons/WindowDrag.h"
+#include "services/ButtonLooks.h"
+#include "services/WindowDrag.h"
 #include "platform/ImageList.h"
 #include "platform/PictureButton.h"
 

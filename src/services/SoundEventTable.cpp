@@ -1,4 +1,4 @@
-#include "shell/Funktionen.h"
+#include "services/Funktionen.h"
 
 #include "platform/TextCase.h"
 

@@ -1,4 +1,4 @@
-#include "buttons/WindowDrag.h"
+#include "services/WindowDrag.h"
 
 #include "platform/Failure.h"
 #include "platform/Twips.h"

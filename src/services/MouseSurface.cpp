@@ -1,4 +1,4 @@
-#include "buttons/MouseSurface.h"
+#include "services/MouseSurface.h"
 
 #include "platform/Keys.h"
 #include "platform/Twips.h"

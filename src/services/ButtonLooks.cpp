@@ -1,4 +1,4 @@
-#include "buttons/ButtonLooks.h"
+#include "services/ButtonLooks.h"
 
 #include <algorithm>
 
