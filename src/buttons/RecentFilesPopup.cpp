@@ -4,6 +4,7 @@
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 
 #include <QCursor>
 
@@ -16,7 +17,7 @@ void fillRecentFiles(Form2& menus) {
     bool any = false;
     for (int k = 1; k <= RecentFileCount; ++k) {
         QAction* item = items.at(static_cast<size_t>(k - 1));
-        const QString path = GetSetting(QStringLiteral("Dateien"), RecentFileKey(k), QString());
+        const QString path = GetSetting(settings::RecentFilesSection, RecentFileKey(k), QString());
         if (path.isEmpty()) {
             item->setVisible(false);
             continue;

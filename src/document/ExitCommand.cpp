@@ -4,10 +4,10 @@
 #include "platform/Form.h"
 #include "platform/NumberText.h"
 #include "platform/ProgramEnd.h"
-#include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 #include "services/Switches.h"
 
 #include <QScopeGuard>
@@ -19,12 +19,10 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QString Optionen = QStringLiteral("Optionen");
-
 // A text that is no number is no 1: the sound stays off, the place unstored.
-bool settingIsOne(const QString& key, const QString& defaultValue) {
+bool settingIsOne(const settings::Entry& entry) {
     bool one = false;
-    platform::runStep([&] { one = SettingNumber(Optionen, key, defaultValue) == 1; });
+    platform::runStep([&] { one = SettingNumber(entry) == 1; });
     return one;
 }
 
@@ -98,31 +96,29 @@ void MainScreen::ExitProgram() {
 void MainScreen::PlayEndSound() {
     // Unlike the other sounds: the setting goes through the step's error
     // handling, and the box is read only while the setting is off.
-    const bool soundsOn = settingIsOne(QStringLiteral("Sounds"), QStringLiteral("0")) || switches::soundBoxTicked();
+    const bool soundsOn = settingIsOne(settings::Sounds) || switches::soundBoxTicked();
     if (!soundsOn || !CheckEndSound())
         return;
-    const QString path = GetSetting(QStringLiteral("Sounds"), QStringLiteral("ProgEnd"));
+    const QString path = settings::read(settings::sound::ProgEnd);
     platform::sound::sendCommand(QStringLiteral("Open") + path + QStringLiteral("Type Wave"));
     platform::sound::playAndWait(path);
     platform::sound::sendCommand(QStringLiteral("Close Wave"));
 }
 
 void MainScreen::StoreStartSettings() {
-    runStep([&] { SaveSetting(Optionen, QStringLiteral("MinStart"), QString::number(MinStartOption)); });
-    runStep([&] { SaveSetting(Optionen, QStringLiteral("FullScreen"), QString::number(FullScreenOption)); });
+    runStep([&] { settings::write(settings::MinStart, QString::number(MinStartOption)); });
+    runStep([&] { settings::write(settings::FullScreen, QString::number(FullScreenOption)); });
     runStep([&] {
         // A minimised or maximised window keeps the place stored before.
-        if (!settingIsOne(QStringLiteral("RecalLocation"), QStringLiteral("0")) || windowState() != Qt::WindowNoState)
+        if (!settingIsOne(settings::RecalLocation) || windowState() != Qt::WindowNoState)
             return;
-        const QString location = QStringLiteral("Location");
         if (HiddenInTray == 0) {
-            SaveSetting(location, QStringLiteral("Left"), platform::numbers::decimalText(twips::Left(this)));
-            SaveSetting(location, QStringLiteral("Top"), platform::numbers::decimalText(twips::Top(this)));
+            settings::write(settings::LocationLeft, platform::numbers::decimalText(twips::Left(this)));
+            settings::write(settings::LocationTop, platform::numbers::decimalText(twips::Top(this)));
         } else if (HiddenInTray == 1) {
             // The place the window had before it went into the tray.
-            const QString kept = QStringLiteral("Location1");
-            SaveSetting(location, QStringLiteral("Left"), GetSetting(kept, QStringLiteral("Left"), QStringLiteral("0")));
-            SaveSetting(location, QStringLiteral("Top"), GetSetting(kept, QStringLiteral("Top"), QStringLiteral("0")));
+            settings::write(settings::LocationLeft, settings::read(settings::KeptLeft));
+            settings::write(settings::LocationTop, settings::read(settings::KeptTop));
         }
     });
 }

@@ -1,14 +1,13 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentSequences.h"
-#include "options/OptionSettings.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 #include "shell/PreRead.h"
 
 #include <QCoreApplication>
@@ -20,8 +19,6 @@ using platform::runStep;
 namespace twips = platform::twips;
 
 namespace {
-
-const QString Optionen = QStringLiteral("Optionen");
 
 bool shown(const QWidget* w) { return !w->isHidden(); }
 
@@ -129,18 +126,18 @@ void MainScreen::RShow() {
 }
 
 void MainScreen::applyEditorLook() {
-    BackColorValue = options::read(options::BackColor);
-    ForeColorValue = options::read(options::ForeColor);
-    const QString font = options::read(options::EditorFont);
-    const QString size = options::read(options::EditorFontSize);
+    BackColorValue = settings::read(settings::BackColor);
+    ForeColorValue = settings::read(settings::ForeColor);
+    const QString font = settings::read(settings::EditorFont);
+    const QString size = settings::read(settings::EditorFontSize);
     runStep([&] { Text2->setSelFontName(font); });
-    runStep([&] { Text2->setSelFontSize(options::fontSizeFromText(size)); });
+    runStep([&] { Text2->setSelFontSize(settings::fontSizeFromText(size)); });
     runStep([&] { Text2->setSelBold(false); });
     runStep([&] { Text2->setSelItalic(false); });
     runStep([&] { Text2->setSelStrikeThru(false); });
     runStep([&] { Text2->setSelUnderline(false); });
-    runStep([&] { Text2->setBackColor(options::colour(options::BackColor)); });
-    runStep([&] { Text2->setSelColor(options::colour(options::ForeColor)); });
+    runStep([&] { Text2->setBackColor(settings::colour(settings::BackColor)); });
+    runStep([&] { Text2->setSelColor(settings::colour(settings::ForeColor)); });
 }
 
 void MainScreen::LoadCommand(const QString& commandLine) {

@@ -10,6 +10,7 @@
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
 #include "sysinfo/Info.h"
@@ -33,8 +34,6 @@ const QColor Green(0, 255, 0);
 const QColor Cyan(0, 255, 255);
 const QColor LightGrey(192, 192, 192);
 const QColor DesignGrey(0x80, 0x80, 0x80);
-const QString SoundsSection = QStringLiteral("Sounds");
-const QString BackupSection = QStringLiteral("SoundsBackup");
 const QString PackTitle = QStringLiteral("Sound Pack einrichten");
 const QString TwoLineFeeds = QStringLiteral("\n\n");
 
@@ -156,7 +155,7 @@ void Sounds::resetToDesign() {
 void Sounds::readAssignments() {
     const auto& table = SoundEventRowTable();
     for (size_t i = 0; i < table.size(); ++i)
-        EventSoundFiles[i] = GetSetting(SoundsSection, QString::fromUtf16(table[i].key), QString());
+        EventSoundFiles[i] = GetSetting(settings::SoundsSection, QString::fromUtf16(table[i].key), QString());
 }
 
 void Sounds::Form_Load() {
@@ -212,7 +211,7 @@ void Sounds::LabelOK_Click() {
     PlayEventSound(QStringLiteral("OK"));
     const auto& table = SoundEventRowTable();
     for (size_t i = 0; i < table.size(); ++i)
-        SaveSetting(BackupSection, QString::fromUtf16(table[i].key), EventSoundFiles[i]);
+        SaveSetting(settings::SoundsBackupSection, QString::fromUtf16(table[i].key), EventSoundFiles[i]);
     slideOut();
     closeDialog();
 }
@@ -301,7 +300,7 @@ void Sounds::Command4_Click() {
         return;
     }
     for (const auto& [key, file] : SystemSoundFill(DesktopSoundTheme()))
-        runStep([&] { SaveSetting(BackupSection, key, file); });
+        runStep([&] { SaveSetting(settings::SoundsBackupSection, key, file); });
     LabelCancel_Click();
 }
 
@@ -358,7 +357,7 @@ void Sounds::InstallSoundPackFrom() {
 
 void Sounds::fillFromPack(const QString& folder) {
     for (const auto& [key, file] : SoundPackFill(folder))
-        runStep([&] { SaveSetting(BackupSection, key, file); });
+        runStep([&] { SaveSetting(settings::SoundsBackupSection, key, file); });
     MsgBox(QStringLiteral("Sound Pack erfolgreich eingerichtet.") + TwoLineFeeds +
                QStringLiteral("Bitte denken Sie daran das die neuen Zuweisungen nur gespeichert werden, wenn Sie "
                               "jetzt in den Optionen auf OK klicken."),

@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
+#include "services/SettingsCatalogue.h"
 
 #include <algorithm>
 
@@ -39,7 +40,7 @@ double clampedStep(const QString& text, double low, double high, double fallback
 
 bool GeneralAniSettingOn() {
     return platform::testHolds(
-        [] { return SettingNumber(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1")) == 1; });
+        [] { return SettingNumber(settings::GeneralAni) == 1; });
 }
 
 double ButAniStep(const QString& text) { return clampedStep(text, 5, 50, 10); }

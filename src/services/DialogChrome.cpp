@@ -8,12 +8,11 @@
 #include "platform/Failure.h"
 #include "platform/Form.h"
 #include "platform/Keys.h"
-#include "platform/NumberText.h"
 #include "platform/RandomSource.h"
-#include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -163,7 +162,7 @@ bool DialogChrome::commonKeys(int keyCode, int shift, const std::function<void()
 bool DialogChrome::animationsOn() { return GeneralAniSettingOn(); }
 
 double DialogChrome::buttonStep() {
-    return ButAniStep(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("10")));
+    return ButAniStep(settings::read(settings::ButAni));
 }
 
 void DialogChrome::repaintStrip() {

@@ -3,6 +3,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/TextFile.h"
+#include "services/SettingsCatalogue.h"
 #include "services/Switches.h"
 
 void PlayEventSound(const QString& word) {
@@ -11,7 +12,7 @@ void PlayEventSound(const QString& word) {
     const QString key = SoundKeyForWord(word);
     if (key.isEmpty())
         return;
-    const QString path = GetSetting(QStringLiteral("Sounds"), key);
+    const QString path = GetSetting(settings::SoundsSection, key);
     if (path.isEmpty() || !platform::textfile::probe(path))
         return;
     platform::sound::sendCommand(QStringLiteral("Open ") + path + QStringLiteral(" Type Wave"));

@@ -1,9 +1,10 @@
 #include "services/Funktionen.h"
 
 #include "platform/SettingsStore.h"
+#include "services/SettingsCatalogue.h"
 
 namespace {
-const QString Section = QStringLiteral("Dateien");
+const QString& Section = settings::RecentFilesSection;
 }
 
 QString RecentFileKey(int position) { return u'#' + QString::number(position); }

@@ -1,8 +1,7 @@
 #include "services/Switches.h"
 
 #include "services/Funktionen.h"
-#include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
+#include "services/SettingsCatalogue.h"
 
 namespace switches {
 namespace {
@@ -23,7 +22,7 @@ void setBoxes(std::function<bool()> soundsTicked, std::function<bool()> animatio
 }
 
 bool soundSettingOn() {
-    return platform::numbers::settingNumber(GetSetting(QStringLiteral("Optionen"), QStringLiteral("Sounds"), QStringLiteral("0")), 0) == 1;
+    return settings::isOne(settings::Sounds);
 }
 
 bool soundBoxTicked() { return soundsBox() && soundsBox()(); }

@@ -2,13 +2,12 @@
 
 #include "encoding/EncodedTag.h"
 #include "encoding/Scrambler.h"
-#include "options/OptionSettings.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
 #include "platform/RandomSource.h"
-#include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 #include "services/Switches.h"
 #include "services/Pictures.h"
 
@@ -22,8 +21,6 @@ namespace twips = platform::twips;
 using platform::numbers::settingNumber;
 
 namespace {
-
-const QString Optionen = QStringLiteral("Optionen");
 
 // The limit the editor accepts; a stored size outside it is left alone
 // rather than retried on every tick.
@@ -141,16 +138,15 @@ void MainScreen::PlayTypingSound() {
     if (!switches::soundsOn())
         return;
 
-    const QString Sounds = QStringLiteral("Sounds");
-    if (LastKeyAscii == 13 && !GetSetting(Sounds, QStringLiteral("EditEnter")).isEmpty()) {
+    if (LastKeyAscii == 13 && !settings::read(settings::sound::EditEnter).isEmpty()) {
         PlayEventSound(QStringLiteral("Editorfeld Enter"));
         return;
     }
-    if (GetSetting(Sounds, QStringLiteral("EditorEnter")).isEmpty()) {
+    if (settings::read(settings::sound::EditorEnter).isEmpty()) {
         PlayEventSound(QStringLiteral("Editorfeld 2"));
         return;
     }
-    if (!GetSetting(Sounds, QStringLiteral("EditorEnter1")).isEmpty()) {
+    if (!settings::read(settings::sound::EditorEnter1).isEmpty()) {
         platform::random::seedFromClock();
         TypingSoundPick = static_cast<short>(std::floor(platform::random::next() * 3) + 1);
         PlayEventSound(TypingSoundPick == 2 ? QStringLiteral("Editorfeld 2") : QStringLiteral("Editorfeld 1"));
@@ -186,20 +182,20 @@ void MainScreen::Timer11_Timer() {
         });
     };
 
-    if (options::read(options::EditorFont) != Text2->SelFontName())
-        correct([&] { Text2->setSelFontName(options::read(options::EditorFont)); });
+    if (settings::read(settings::EditorFont) != Text2->SelFontName())
+        correct([&] { Text2->setSelFontName(settings::read(settings::EditorFont)); });
 
     // A stored number written another way ("16776960.0", "10.5") equals the
     // editor's value without equalling its text; correcting it would take the
     // user's selection away on every tick, so only a different number counts.
-    if (options::read(options::ForeColor) != colourAsText(Text2->SelColor())) {
-        const quint32 colour = options::colour(options::ForeColor);
+    if (settings::read(settings::ForeColor) != colourAsText(Text2->SelColor())) {
+        const quint32 colour = settings::colour(settings::ForeColor);
         if (colour != Text2->SelColor())
             correct([&] { Text2->setSelColor(colour); });
     }
 
-    if (options::read(options::EditorFontSize) != sizeAsText(Text2->SelFontSize())) {
-        const double size = options::fontSize();
+    if (settings::read(settings::EditorFontSize) != sizeAsText(Text2->SelFontSize())) {
+        const double size = settings::fontSize();
         if (acceptableSize(size) && size != Text2->SelFontSize())
             correct([&] { Text2->setSelFontSize(size); });
     }

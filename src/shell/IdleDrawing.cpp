@@ -4,6 +4,7 @@
 #include "platform/RandomSource.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 
 #include <QPainter>
 #include <QPen>
@@ -61,7 +62,7 @@ void MainScreen::StartIdleDrawing() {
     // A stored value that is no number at all counts as switched on, as the
     // load handler's test does; a garbled setting never escapes as a failure.
     const bool on = platform::testHolds(
-        [] { return SettingNumber(QStringLiteral("Optionen"), QStringLiteral("CloseAni"), QStringLiteral("1")) == 1; });
+        [] { return SettingNumber(settings::CloseAni) == 1; });
     if (!on)
         return;
 

@@ -1,7 +1,6 @@
 #include "shell/Main.h"
 
 #include "commands/Form2.h"
-#include "options/OptionSettings.h"
 #include "platform/Failure.h"
 #include "platform/Form.h"
 #include "platform/MessageBox.h"
@@ -13,6 +12,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
 #include "shell/frmSplash.h"
@@ -28,10 +28,8 @@ namespace pictures = shell::pictures;
 
 namespace {
 
-const QString Optionen = QStringLiteral("Optionen");
-
 void showSplash(frmSplash& splash) {
-    AniWaitSetting = GetSetting(Optionen, QStringLiteral("AniWait"), QStringLiteral("3"));
+    AniWaitSetting = settings::read(settings::AniWait);
     SetAnimationDelay(AniWaitSetting);
     splash.Show();
     splash.Timer2->setEnabled(true);
@@ -79,8 +77,8 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
         runStep([&] { button->setPicture(list.ListImages(1)); });
     splash.addProgressMark();
 
-    SaveSetting(Optionen, QStringLiteral("SplashShow"), QStringLiteral("0"));
-    SaveSetting(Optionen, QStringLiteral("TaskAni"), QStringLiteral("0"));
+    settings::write(settings::SplashShow, QStringLiteral("0"));
+    settings::write(settings::TaskAni, QStringLiteral("0"));
 
     Form2& menus = platform::instanceOf<Form2>();
     menus.MenüEnde->setEnabled(false);
@@ -88,21 +86,21 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     splash.addProgressMark();
 
     splash.addProgressMark();
-    const QString font = options::read(options::EditorFont);
-    const QString size = options::read(options::EditorFontSize);
+    const QString font = settings::read(settings::EditorFont);
+    const QString size = settings::read(settings::EditorFontSize);
     splash.addProgressMark();
     splash.addProgressMark();
 
     runStep([&] { m.Text2->setSelFontName(font); });
-    runStep([&] { m.Text2->setSelFontSize(options::fontSizeFromText(size)); });
+    runStep([&] { m.Text2->setSelFontSize(settings::fontSizeFromText(size)); });
     runStep([&] { m.Text2->setSelBold(false); });
     runStep([&] { m.Text2->setSelItalic(false); });
     runStep([&] { m.Text2->setSelStrikeThru(false); });
     splash.addProgressMark();
     runStep([&] { m.Text2->setSelUnderline(false); });
-    runStep([&] { m.Text2->setBackColor(ColourSetting(QStringLiteral("Optionen"), QStringLiteral("BackColor"), options::BackColor.fallback())); });
+    runStep([&] { m.Text2->setBackColor(ColourSetting(settings::BackColor)); });
     splash.addProgressMark();
-    runStep([&] { m.Text2->setSelColor(ColourSetting(QStringLiteral("Optionen"), QStringLiteral("ForeColor"), options::ForeColor.fallback())); });
+    runStep([&] { m.Text2->setSelColor(ColourSetting(settings::ForeColor)); });
 }
 
 void enableEndAndShow() {
@@ -132,8 +130,8 @@ void Main(const QString& commandLine) {
     // is no number makes the whole test hold.
     const auto modeTest = [](double taskMini) {
         return testHolds([taskMini] {
-            const double minStart = SettingNumber(Optionen, QStringLiteral("MinStart"), QStringLiteral("0"));
-            const double mini = SettingNumber(Optionen, QStringLiteral("TaskMini"), QStringLiteral("0"));
+            const double minStart = SettingNumber(settings::MinStart);
+            const double mini = SettingNumber(settings::TaskMini);
             return minStart == 1 && mini == taskMini;
         });
     };
@@ -156,7 +154,7 @@ void Main(const QString& commandLine) {
         enableEndAndShow();
         splash.addProgressMark();
         runStep([&] {
-            if (testHolds([] { return SettingNumber(Optionen, QStringLiteral("FullScreen"), QStringLiteral("1")) == 1; })) {
+            if (testHolds([] { return SettingNumber(settings::FullScreen) == 1; })) {
                 m.setWindowState(Qt::WindowMaximized);
             } else {
                 twips::Move(&m, twips::Left(&m), twips::Top(&m), 9645, 6840);
@@ -177,8 +175,8 @@ void Main(const QString& commandLine) {
     m.repaint();
     splash.Unload();
 
-    if (testHolds([] { return SettingNumber(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("0")) == 0; })) {
-        SaveSetting(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("1"));
+    if (testHolds([] { return SettingNumber(settings::FirstTime) == 0; })) {
+        settings::write(settings::FirstTime, QStringLiteral("1"));
         const int answer = MsgBox(QStringLiteral("Willkommen bei Tolvendi für Windows") + QChar(13) + QChar(13)
                                       + QStringLiteral("Möchten Sie jetzt die Readme-Datei lesen?"),
                                   36);

@@ -2,11 +2,11 @@
 
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 #include "shell/frmSplash.h"
 
 #include <QGuiApplication>
@@ -22,10 +22,8 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QString Optionen = QStringLiteral("Optionen");
-
-short shortSetting(const QString& key, const QString& defaultValue) {
-    const double v = std::nearbyint(SettingNumber(Optionen, key, defaultValue));
+short shortSetting(const settings::Entry& entry) {
+    const double v = std::nearbyint(SettingNumber(entry));
     if (v < std::numeric_limits<short>::min() || v > std::numeric_limits<short>::max())
         platform::raise(platform::error::Overflow);
     return static_cast<short>(v);
@@ -114,17 +112,17 @@ void MainScreen::Form_Load() {
     ResetSearchDirection();
     RestoreSoundPending = 0;
     splashProgress();
-    runStep([&] { MinStartOption = shortSetting(QStringLiteral("MinStart"), QStringLiteral("0")); });
-    runStep([&] { FullScreenOption = shortSetting(QStringLiteral("FullScreen"), QStringLiteral("1")); });
+    runStep([&] { MinStartOption = shortSetting(settings::MinStart); });
+    runStep([&] { FullScreenOption = shortSetting(settings::FullScreen); });
     Label2->setText(QStringLiteral("DATEI") + QChar(13) + QStringLiteral("INHALT"));
-    ButAniValue = GetSetting(Optionen, QStringLiteral("ButAni"), QStringLiteral("10"));
-    TextAniValue = GetSetting(Optionen, QStringLiteral("TextAni"), QStringLiteral("100"));
+    ButAniValue = settings::read(settings::ButAni);
+    TextAniValue = settings::read(settings::TextAni);
     splashProgress();
 
     // Size: a FullScreen that is no number fails the first test, which then
     // counts as held: the normal size.
     runStep([&] {
-        const auto fullScreen = [] { return SettingNumber(Optionen, QStringLiteral("FullScreen"), QStringLiteral("1")); };
+        const auto fullScreen = [] { return SettingNumber(settings::FullScreen); };
         if (testHolds([&] { return fullScreen() == 0; })) {
             setWindowState(Qt::WindowNoState);
             twips::Move(this, twips::Left(this), twips::Top(this), 9645, 6840);
@@ -135,7 +133,7 @@ void MainScreen::Form_Load() {
     splashProgress();
 
     runStep([&] {
-        const auto recal = [] { return SettingNumber(Optionen, QStringLiteral("RecalLocation"), QStringLiteral("0")); };
+        const auto recal = [] { return SettingNumber(settings::RecalLocation); };
         const bool centre = testHolds([&] { return recal() == 0; });
         if (!centre && recal() != 1)
             return;
@@ -154,19 +152,19 @@ void MainScreen::Form_Load() {
         } else {
             double top = centredTop;
             double left = centredLeft;
-            runStep([&] {
-                top = SettingNumber(QStringLiteral("Location"), QStringLiteral("Top"), platform::numbers::decimalText(centredTop));
-            });
-            runStep([&] {
-                left = SettingNumber(QStringLiteral("Location"), QStringLiteral("Left"), platform::numbers::decimalText(centredLeft));
-            });
+            // A place never stored falls back to the centred one, not to 0.
+            const auto stored = [](const settings::Entry& entry, double centred) {
+                return SettingNumber(entry.section(), entry.key(), platform::numbers::decimalText(centred));
+            };
+            runStep([&] { top = stored(settings::LocationTop, centredTop); });
+            runStep([&] { left = stored(settings::LocationLeft, centredLeft); });
             const QPointF place = ontoAScreen(QPointF(left, top), twips::Width(this), twips::Height(this));
             twips::Move(this, place.x(), place.y());
         }
     });
     splashProgress();
 
-    if (testHolds([] { return SettingNumber(Optionen, QStringLiteral("CloseAni"), QStringLiteral("1")) == 1; }))
+    if (testHolds([] { return SettingNumber(settings::CloseAni) == 1; }))
         runStep([&] { StartIdleDrawing(); });
     runStep([&] {
         twips::Move(DorviBorderVert, twips::Left(DorviBorderVert), twips::Height(this), twips::Width(DorviBorderVert),
@@ -187,18 +185,18 @@ void MainScreen::Form_Unload(int& cancel) {
 }
 
 void MainScreen::Timer4_Timer() {
-    ButAniValue = GetSetting(Optionen, QStringLiteral("ButAni"), QStringLiteral("10"));
-    TextAniValue = GetSetting(Optionen, QStringLiteral("TextAni"), QStringLiteral("100"));
+    ButAniValue = settings::read(settings::ButAni);
+    TextAniValue = settings::read(settings::TextAni);
 }
 
 void MainScreen::Timer2_Timer() { platform::sound::sendCommand(QStringLiteral("Close Wave")); }
 
 void MainScreen::RefreshSettingCopies() {
-    runStep([&] { BackColorValue = GetSetting(Optionen, QStringLiteral("BackColor"), QStringLiteral("0")); });
-    runStep([&] { ForeColorValue = GetSetting(Optionen, QStringLiteral("ForeColor"), QStringLiteral("16776960")); });
+    runStep([&] { BackColorValue = settings::read(settings::BackColor); });
+    runStep([&] { ForeColorValue = settings::read(settings::ForeColor); });
 }
 
 bool MainScreen::CheckEndSound() {
-    const QString path = GetSetting(QStringLiteral("Sounds"), QStringLiteral("ProgEnd"));
+    const QString path = settings::read(settings::sound::ProgEnd);
     return !path.isEmpty() && platform::textfile::probe(path);
 }

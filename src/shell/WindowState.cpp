@@ -3,11 +3,11 @@
 #include "commands/Form2.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
 #include "platform/Taskbar.h"
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 #include "services/Switches.h"
 #include "services/Pictures.h"
 #include "sysinfo/frmCallDlls.h"
@@ -26,8 +26,6 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QString Optionen = QStringLiteral("Optionen");
-const QString Location1 = QStringLiteral("Location1");
 const QString RestoreWord = QStringLiteral("Wiederherstellen");
 
 // Normal size of the window in twips, as the load handler gives it.
@@ -39,19 +37,13 @@ constexpr int GrabMargin = 40;
 
 constexpr Qt::WindowStates NotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
-double optionNumber(const QString& key, const QString& defaultValue) {
-    return SettingNumber(Optionen, key, defaultValue);
-}
-
 bool soundsOn() { return switches::soundsOn(); }
 
 // 0 minimises to the taskbar, anything else hides into the tray; a value
 // that is no number minimises to the taskbar.
 bool taskMiniIsZero() {
-    return testHolds([] { return optionNumber(QStringLiteral("TaskMini"), QStringLiteral("0")) == 0; });
+    return testHolds([] { return SettingNumber(settings::TaskMini) == 0; });
 }
-
-double storedPlace(const QString& key) { return SettingNumber(Location1, key, QStringLiteral("0")); }
 
 qint64 squaredDistance(const QRect& a, const QRect& b) {
     const qint64 dx = std::max({0, a.left() - b.right(), b.left() - a.right()});
@@ -105,8 +97,8 @@ void MainScreen::minimiseToTaskbar() { setWindowState((windowState() & ~Qt::Wind
 
 void MainScreen::hideIntoTray() {
     HiddenInTray = 1;
-    runStep([&] { SaveSetting(Location1, QStringLiteral("Left"), platform::numbers::decimalText(twips::Left(this))); });
-    runStep([&] { SaveSetting(Location1, QStringLiteral("Top"), platform::numbers::decimalText(twips::Top(this))); });
+    runStep([&] { settings::write(settings::KeptLeft, platform::numbers::decimalText(twips::Left(this))); });
+    runStep([&] { settings::write(settings::KeptTop, platform::numbers::decimalText(twips::Top(this))); });
     runStep([&] { TrayRestoreHeight = platform::numbers::decimalText(twips::Height(this)); });
     TrayWasMaximized = isMaximized() ? 1 : 0;
     runStep([&] {
@@ -141,8 +133,8 @@ void MainScreen::ReZoom() {
     // number fails the test (which then holds) whatever the other one is.
     const auto startMode = [](double minStart, double fullScreen) {
         return [=] {
-            const double m = optionNumber(QStringLiteral("MinStart"), QStringLiteral("0"));
-            const double f = optionNumber(QStringLiteral("FullScreen"), QStringLiteral("1"));
+            const double m = SettingNumber(settings::MinStart);
+            const double f = SettingNumber(settings::FullScreen);
             return m == minStart && f == fullScreen;
         };
     };
@@ -194,10 +186,10 @@ void MainScreen::ReZoom() {
         return;
     }
     runStep([&] { twips::setHeight(this, platform::numbers::convertedNumber(TrayRestoreHeight)); });
-    runStep([&] { twips::setTop(this, storedPlace(QStringLiteral("Top"))); });
-    runStep([&] { twips::setLeft(this, storedPlace(QStringLiteral("Left"))); });
+    runStep([&] { twips::setTop(this, SettingNumber(settings::KeptTop)); });
+    runStep([&] { twips::setLeft(this, SettingNumber(settings::KeptLeft)); });
     runStep([&] {
-        if (testHolds([] { return optionNumber(QStringLiteral("FullScreen"), QStringLiteral("1")) == 0; }))
+        if (testHolds([] { return SettingNumber(settings::FullScreen) == 0; }))
             twips::Move(this, twips::Left(this), twips::Top(this), NormalWidth, NormalHeight);
     });
     pullOntoScreen();

@@ -2,10 +2,9 @@
 
 #include "platform/Failure.h"
 #include "platform/Keys.h"
-#include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/SettingsCatalogue.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
 #include "sysinfo/Info.h"
@@ -244,8 +243,7 @@ void frmCallDlls::Form_Load() {
     runStep([] { PlayEventSound(QStringLiteral("System Info")); });
     LastFreePhysWidth = LastLoadWidth = LastFreePageWidth = 0;
     runStep([&] {
-        const double onTop = platform::numbers::settingNumber(GetSetting(QStringLiteral("Optionen"),
-                                                                         QStringLiteral("SysOnTop"), QStringLiteral("1")), 1);
+        const double onTop = settings::number(settings::SysOnTop);
         Check1->setValue(onTop == 1 ? 1 : 0);
     });
     runStep([&] { Chrome->centre(); });
@@ -310,7 +308,7 @@ void frmCallDlls::LabelOK_Click() {
     closing_ = true;
     runStep([] { PlayEventSound(QStringLiteral("OK")); });
     const double step = okStep();
-    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("SysOnTop"), QString::number(Check1->Value()));
+    settings::write(settings::SysOnTop, QString::number(Check1->Value()));
     Timer4->setEnabled(false);
     runStep([] { mainScreen().Timer5->setEnabled(true); });
     if (DialogChrome::animationsOn())
