@@ -44,7 +44,7 @@ constexpr qint64 MarkSpacing = 16 * 1024;
 // Scintilla move the whole buffer to a larger block.
 constexpr qint64 MinimumSlack = 64 * 1024;
 
-// The largest font size the original control takes, in points.
+// The largest font size the Windows control takes, in points.
 constexpr double MaximumFontSize = 1638.0;
 
 constexpr int InvalidProcedureCall = 5;
@@ -343,7 +343,7 @@ void RichEdit::applyStyle() {
     sci(SCI_STYLESETBOLD, STYLE_DEFAULT, bold_);
     sci(SCI_STYLESETITALIC, STYLE_DEFAULT, italic_);
     sci(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, underline_);
-    // Scintilla's colours are the original's numbers: red in the low byte.
+    // Scintilla's colours are Windows' numbers: red in the low byte.
     sci(SCI_STYLESETFORE, STYLE_DEFAULT, foreColour_);
     sci(SCI_STYLESETBACK, STYLE_DEFAULT, backColour_);
     sci(SCI_STYLECLEARALL);
@@ -989,7 +989,7 @@ double RichEdit::SelFontSize() const { return fontSize_; }
 void RichEdit::setSelFontSize(double points) {
     if (!(points > 0.0 && points <= MaximumFontSize))
         platform::raise(error::InvalidPropertyValue);
-    // The original keeps sizes to four decimals.
+    // Windows keeps sizes to four decimals.
     fontSize_ = std::round(points * 10000.0) / 10000.0;
     applyStyle();
 }

@@ -22,7 +22,7 @@ void SetAnimationDelay(const QString& level);
 void SetAnimationDelay(int level);
 void PauseAnimation(double delay);
 
-// A stored number read as the original converts it; a text that is no
+// A stored number read as Windows converts it; a text that is no
 // number fails with 13 (the caller's handling decides what that means).
 double SettingNumber(const QString& section, const QString& key, const QString& defaultValue);
 // A stored colour: a number outside a 32-bit integer (signed or not) fails
