@@ -10,6 +10,7 @@
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ const QString Optionen = QStringLiteral("Optionen");
 
 // The save-as panel: opening it from the editor view, its OK with real files
 // in a scratch folder, and its Cancel.
-class SaveAs : public TolvendiTest {
+class SaveAs : public ScreenTest {
 protected:
     MainScreen& s = platform::instanceOf<MainScreen>();
     std::vector<platform::Timer*> timers{s.Timer1, s.Timer2, s.Timer4, s.Timer5,
@@ -94,13 +95,6 @@ protected:
         SaveSetting(Optionen, QStringLiteral("GeneralAni"), value);
         if (platform::instanceOf<Options>().isLoaded())
             platform::instanceOf<Options>().Check3->setValue(value == u"1" ? 1 : 0);
-    }
-
-    QString sound(const QString& word) {
-        const QString path = scratchFile(SoundKeyForWord(word) + QStringLiteral(".wav"));
-        writeFile(path, "RIFF");
-        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
-        return QStringLiteral("async:") + path;
     }
 
     bool panelUp() const {
