@@ -46,24 +46,20 @@ protected:
         SetClock({});
     }
 
-    // The screens with a panel or the editor come through their commands;
-    // the help page and the idle drawing are laid over the closed screen.
+    // Every screen but the idle drawing comes through its commands; the
+    // drawing is laid over the closed screen.
     void show(Screen which) {
         MainScreen& s = screen;
-        s.text1->hide();
         s.DemoForm->hide();
         switch (which) {
         case Screen::Closed: screens::closedScreen(s); break;
         case Screen::Editor: screens::editorView(s); break;
         case Screen::OpenPanel: screens::openPanel(s); break;
         case Screen::SavePanel: screens::savePanel(s); break;
-        case Screen::HelpPage:
-            screens::closedScreen(s);
-            s.text1->show();
-            break;
+        case Screen::HelpPage: screens::helpPage(s); break;
         case Screen::HelpAndOpenPanel:
-            screens::openPanel(s);
-            s.text1->show();
+            screens::helpPage(s);
+            QTest::mouseClick(s.LabelOpen, Qt::LeftButton);
             break;
         case Screen::IdleDrawing:
             screens::closedScreen(s);

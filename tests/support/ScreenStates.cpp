@@ -56,4 +56,9 @@ void savePanel(MainScreen& s) {
     click(s.LabelSave);
 }
 
+void helpPage(MainScreen& s) {
+    closedScreen(s);
+    click(s.Label3);
+}
+
 }  // namespace screens

@@ -22,6 +22,7 @@ void closedScreen(MainScreen& s);
 void editorView(MainScreen& s);
 void openPanel(MainScreen& s);
 void savePanel(MainScreen& s);
+void helpPage(MainScreen& s);
 }  // namespace screens
 
 // A test of the main window: a sound event given a file of its own in the
