@@ -161,7 +161,7 @@ void WinSeek::resetToDesign() {
     runStep([&] { drvList->setDrive(dirList->Path()); });
 }
 
-// ---- Load and showing ---------------------------------------------------------------
+// Load and showing.
 
 void WinSeek::Form_Load() {
     runStep([] { PlayEventSound(QStringLiteral("Datei suchen")); });
@@ -185,7 +185,7 @@ void WinSeek::ShowModal() {
     Chrome->showModal();
 }
 
-// ---- Commands -------------------------------------------------------------------
+// Commands.
 
 void WinSeek::cmdSearch_Click() {
     if (cmdSearch->text() == NewSearchCaption) {
@@ -290,7 +290,7 @@ void WinSeek::SetScrollBar() {
     });
 }
 
-// ---- The lists and the pattern box --------------------------------------------------
+// The lists and the pattern box.
 
 void WinSeek::txtSearchSpec_Change() {
     runStep([&] { filList->setPattern(txtSearchSpec->text()); });
@@ -361,7 +361,7 @@ bool WinSeek::eventFilter(QObject* watched, QEvent* event) {
     return platform::Form::eventFilter(watched, event);
 }
 
-// ---- The walk ---------------------------------------------------------------------
+// The walk.
 
 void WinSeek::setStatus(const QString& text) {
     Label1->setText(text);

@@ -32,7 +32,7 @@ namespace utf8 = platform::utf8;
 
 platform::RichEdit* searchEditor = nullptr;
 
-// ---- The buffer in place --------------------------------------------------
+// The buffer in place.
 
 // The editor's bytes as the two stretches on either side of its gap:
 // reading them never moves the gap, so the next key typed costs nothing extra.
@@ -95,7 +95,7 @@ Char charAt(const Buffer& buffer, qint64 i) {
     return {{char16_t(read.code), 0}, 1, read.bytes};
 }
 
-// ---- Comparing --------------------------------------------------------------
+// Comparing.
 
 // The upper case of every UTF-16 unit, as platform::upperCase gives it.
 const std::array<char16_t, 65536>& upperTable() {
@@ -200,7 +200,7 @@ qint64 codeOf(const RichEdit& editor, qint64 byte, int half) { return editor.cod
 
 }  // namespace
 
-// ---- Finding ------------------------------------------------------------------
+// Finding.
 
 namespace search {
 
@@ -294,7 +294,7 @@ qint64 findUp(const RichEdit& editor, const QString& pattern, bool matchCase, qi
 
 }  // namespace search
 
-// ---- The find routines ----------------------------------------------------------
+// The find routines.
 
 void SetSearchEditor(platform::RichEdit* editor) { searchEditor = editor; }
 

@@ -136,7 +136,7 @@ void frmFind::resetToDesign() {
 
 bool frmFind::searchBoxEmpty() const { return Text1->text().isEmpty(); }
 
-// ---- Load and showing ---------------------------------------------------------
+// Load and showing.
 
 void frmFind::Form_Load() {
     Chrome->loadStep();
@@ -154,7 +154,7 @@ void frmFind::ShowModal() {
     Chrome->showModal();
 }
 
-// ---- Commands -------------------------------------------------------------------
+// Commands.
 
 void frmFind::LabelOK_Click() {
     if (searchBoxEmpty()) {
@@ -204,7 +204,7 @@ void frmFind::LabelCancel_Click() {
     closing_ = false;
 }
 
-// ---- Keys -------------------------------------------------------------------------
+// Keys.
 
 void frmFind::Form_KeyDown(int& KeyCode, int& Shift) {
     if (KeyCode == keys::Return && FindBoxFocused == 1) {
@@ -226,7 +226,7 @@ void frmFind::Form_KeyDown(int& KeyCode, int& Shift) {
     DialogChrome::commonKeys(KeyCode, Shift, [this] { LabelOK_Click(); }, [this] { LabelCancel_Click(); });
 }
 
-// ---- Edits and focus ----------------------------------------------------------------
+// Edits and focus.
 
 void frmFind::Text1_Change() {
     FreshSearch = -1;

@@ -44,7 +44,7 @@ constexpr qint64 MarkSpacing = 16 * 1024;
 // Scintilla move the whole buffer to a larger block.
 constexpr qint64 MinimumSlack = 64 * 1024;
 
-// The largest font size the original control takes, in points.
+// The largest font size the Windows control takes, in points.
 constexpr double MaximumFontSize = 1638.0;
 
 constexpr int InvalidProcedureCall = 5;
@@ -343,7 +343,7 @@ void RichEdit::applyStyle() {
     sci(SCI_STYLESETBOLD, STYLE_DEFAULT, bold_);
     sci(SCI_STYLESETITALIC, STYLE_DEFAULT, italic_);
     sci(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, underline_);
-    // Scintilla's colours are the original's numbers: red in the low byte.
+    // Scintilla's colours are Windows' numbers: red in the low byte.
     sci(SCI_STYLESETFORE, STYLE_DEFAULT, foreColour_);
     sci(SCI_STYLESETBACK, STYLE_DEFAULT, backColour_);
     sci(SCI_STYLECLEARALL);
@@ -353,7 +353,7 @@ void RichEdit::applyStyle() {
     SendScintilla(SCI_SETSELBACK, 1ul, colours.color(QPalette::Active, QPalette::Highlight));
 }
 
-// --- Text -------------------------------------------------------------------
+// Text.
 
 qint64 RichEdit::bufferLength() const { return sci(SCI_GETLENGTH); }
 
@@ -627,7 +627,7 @@ void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
         platform::raise(error::OutOfMemory);
 }
 
-// --- Change tracking --------------------------------------------------------
+// Change tracking.
 
 void RichEdit::onModified(int position, int type, const char*, int length, int, int, int, int, int,
                           int) {
@@ -735,7 +735,7 @@ QString RichEdit::prefix(int n) const {
     return text;
 }
 
-// --- Positions ----------------------------------------------------------------
+// Positions.
 //
 // Marks about every MarkSpacing bytes hold the code position of their byte
 // (markByte_[0] is 0). A position is counted from the mark before it; an edit
@@ -927,7 +927,7 @@ qint64 RichEdit::cachedCodeFromByte(qint64 byte) const {
     return slot.code;
 }
 
-// --- Selection ----------------------------------------------------------------
+// Selection.
 
 int RichEdit::SelStart() const {
     return saturated(cachedCodeFromByte(sci(SCI_GETSELECTIONSTART)));
@@ -975,7 +975,7 @@ void RichEdit::setSelText(const QString& text) {
     finishChange();
 }
 
-// --- Format -------------------------------------------------------------------
+// Format.
 
 QString RichEdit::SelFontName() const { return fontName_; }
 
@@ -989,7 +989,7 @@ double RichEdit::SelFontSize() const { return fontSize_; }
 void RichEdit::setSelFontSize(double points) {
     if (!(points > 0.0 && points <= MaximumFontSize))
         platform::raise(error::InvalidPropertyValue);
-    // The original keeps sizes to four decimals.
+    // Windows keeps sizes to four decimals.
     fontSize_ = std::round(points * 10000.0) / 10000.0;
     applyStyle();
 }
@@ -1038,7 +1038,7 @@ void RichEdit::setBackColor(quint32 colour) {
     applyStyle();
 }
 
-// --- Files --------------------------------------------------------------------
+// Files.
 
 void RichEdit::LoadFile(const QString& path) { LoadFile(path, textfile::load(path, fileOptions_)); }
 
@@ -1099,7 +1099,7 @@ void RichEdit::SetFocus() {
     setFocus(Qt::OtherFocusReason);
 }
 
-// --- Widget -------------------------------------------------------------------
+// Widget.
 
 namespace {
 

@@ -118,7 +118,7 @@ bool isValidUtf8(const char* data, qsizetype size) {
     return classify(data, size) != Utf8Kind::Invalid;
 }
 
-// The number the original platform gives for a failed file call. `missing`
+// The number Windows gives for a failed file call. `missing`
 // is what a path that is not there means for the caller.
 int failureOf(int err, int missing) {
     switch (err) {

@@ -86,7 +86,7 @@ const platform::ImageList* DialogChrome::listOf(const platform::PictureButton* b
     return looks_.listOf(button);
 }
 
-// ---- Steps ----------------------------------------------------------------
+// Steps.
 
 void DialogChrome::loadStep() {
     for (platform::PictureButton* b : looks_.buttons()) {
@@ -111,7 +111,7 @@ void DialogChrome::releaseStep(platform::PictureButton* button) { looks_.release
 
 void DialogChrome::resetStep() { looks_.resetAll(); }
 
-// ---- Wiring -----------------------------------------------------------------
+// Wiring.
 
 void DialogChrome::wireButton(platform::PictureButton* button,
                               std::initializer_list<platform::PictureButton*> hoverResets,
@@ -134,7 +134,7 @@ void DialogChrome::resetSurface(QWidget* surface) {
     MouseSurface::watch(surface, [this](int, int, double, double) { resetStep(); });
 }
 
-// ---- Keys -----------------------------------------------------------------------
+// Keys.
 
 void DialogChrome::installKeyPreview(std::function<void(int&, int&)> keyDown) {
     platform::installKeyPreview(dialog_, std::move(keyDown));
@@ -157,7 +157,7 @@ bool DialogChrome::commonKeys(int keyCode, int shift, const std::function<void()
     return false;
 }
 
-// ---- Slides ---------------------------------------------------------------------
+// Slides.
 
 bool DialogChrome::animationsOn() { return GeneralAniSettingOn(); }
 
@@ -197,7 +197,7 @@ void DialogChrome::slideTo(platform::PictureButton* button, Axis axis, double en
     platform::runStep([&] { setCoordinate(button, axis, end); });
 }
 
-// ---- Window -----------------------------------------------------------------------
+// Window.
 
 void DialogChrome::centre() {
     QScreen* screen = dialog_->screen() ? dialog_->screen() : QGuiApplication::primaryScreen();
@@ -250,7 +250,7 @@ platform::Timer* DialogChrome::addCloseWaveTimer() {
     return timer;
 }
 
-// ---- Title strip ------------------------------------------------------------------
+// Title strip.
 
 QPixmap DialogChrome::titleEndCap() {
     QPixmap p(32, 32);

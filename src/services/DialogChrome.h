@@ -42,7 +42,7 @@ public:
     void addButton(platform::PictureButton* button, const platform::ImageList& list,
                    std::function<bool()> offline = {});
 
-    // ---- Steps ----
+    // Steps.
     // Every button: black background, image 1.
     void loadStep();
     // Image 2 unless the button shows 2 or 3 (offline: image 1); then each of
@@ -60,7 +60,7 @@ public:
     bool isOffline(const platform::PictureButton* button) const;
     const platform::ImageList* listOf(const platform::PictureButton* button) const;
 
-    // ---- Wiring of surfaces ----
+    // Wiring of surfaces.
     // The standard handlers of a button: hover, press and release, resetting
     // the buttons the dialog names for each.
     void wireButton(platform::PictureButton* button, std::initializer_list<platform::PictureButton*> hoverResets,
@@ -72,7 +72,7 @@ public:
     // A surface whose mouse moves only reset the buttons.
     void resetSurface(QWidget* surface);
 
-    // ---- Keys ----
+    // Keys.
     // The window's key preview: `keyDown` sees every key pressed in the
     // dialog before the focused control does; the key is not consumed.
     void installKeyPreview(std::function<void(int& keyCode, int& shift)> keyDown);
@@ -81,7 +81,7 @@ public:
     static bool commonKeys(int keyCode, int shift, const std::function<void()>& ok,
                            const std::function<void()>& cancel);
 
-    // ---- Slides ----
+    // Slides.
     // Animations are on when GeneralAni reads as the number 1 (a text that is
     // no number counts as its default "1").
     static bool animationsOn();
@@ -99,7 +99,7 @@ public:
     // buttons go one after another; a dialog closed meanwhile ends it.
     void slideOut(std::initializer_list<platform::PictureButton*> buttons, double rightEnd, double downEnd);
 
-    // ---- Window ----
+    // Window.
     // Centres the window on its screen (twips).
     void centre();
     // Shows the dialog modally and returns when it has been hidden (unloaded).
@@ -123,7 +123,7 @@ public:
     static void titlePictures(platform::PictureButton* cap, platform::PictureButton* lettering,
                               platform::PictureButton* bar, const QString& text);
 
-    // ---- Title strip pictures ----
+    // Title strip pictures.
     static QPixmap titleEndCap();                          // teal half disc, 32 x 32
     static QPixmap titleBar(int widthPixels, int heightPixels);  // teal bar
     static QPixmap titleLettering(const QString& text, int widthPixels, int heightPixels);  // orange capitals

@@ -9,7 +9,7 @@
 // The shared services module: the free functions and module-level state that
 // every window calls.
 
-// ---- Animation pace ----
+// Animation pace.
 // The pause after every animation step, in seconds; 0 until start-up sets it.
 extern double AnimationDelay;
 // The speed level as last taken (the stored text, or the dialog's value).
@@ -22,7 +22,7 @@ void SetAnimationDelay(const QString& level);
 void SetAnimationDelay(int level);
 void PauseAnimation(double delay);
 
-// A stored number read as the original converts it; a text that is no
+// A stored number read as Windows converts it; a text that is no
 // number fails with 13 (the caller's handling decides what that means).
 double SettingNumber(const QString& section, const QString& key, const QString& defaultValue);
 // A stored colour: a number outside a 32-bit integer (signed or not) fails
@@ -38,7 +38,7 @@ bool GeneralAniSettingOn();
 double ButAniStep(const QString& text);   // 5 to 50, default 10
 double TextAniStep(const QString& text);  // 10 to 200, default 100
 
-// ---- UI sound events ----
+// UI sound events.
 struct SoundEvent {
     const char16_t* comparedWord;  // upper case, as compared
     const char16_t* key;           // key in section Sounds
@@ -50,7 +50,7 @@ QString SoundKeyForWord(const QString& word);
 
 void PlayEventSound(const QString& word);
 
-// ---- File types and recent files ----
+// File types and recent files.
 struct FileTypeFilter {
     const char16_t* text;       // as the type list shows it
     const char16_t* pattern;    // pattern of the file list
@@ -76,11 +76,11 @@ QString RecentFileKey(int position);  // "#1" to "#6"
 void AddRecentFile(const QString& path);
 void MoveRecentFileToFront(int position, const QString& text);
 
-// ---- File-info text ----
+// File-info text.
 QString FormatSizeText(qint64 count);
 QString FileInfoText(const QString& name, const QString& size, const QString& date);
 
-// ---- Editor-text stash, INI reader, properties sheet ----
+// Editor-text stash, INI reader, properties sheet.
 namespace platform { class RichEdit; }
 // The editor whose text the stash keeps: the main window's registers it.
 void SetStashEditor(platform::RichEdit* editor);
@@ -92,7 +92,7 @@ QString ReadIni(const QString& file, const QString& section, const QString& key)
 class QWidget;
 int ShowFileProperties(const QString& path, QWidget* owner);
 
-// ---- Date stamps ----
+// Date stamps.
 // The local date and time that the stamps read; a test puts a fixed clock in
 // place, and an empty one goes back to the real clock.
 QDateTime CurrentDateTime();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "document/DocumentFixture.h"
 #include "platform/Form.h"
 #include "platform/PictureButton.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -19,7 +19,7 @@
 
 // The main window shown at a normal size on the closed screen, every picture
 // button on image 1 as start-up leaves it, animations off, sounds on.
-class ButtonsFixture : public TolvendiTest {
+class ButtonsFixture : public ScreenTest {
 protected:
     ButtonsFixture() : s(loadedNormal()) {
         resetDocument(s, scratch());
@@ -96,14 +96,6 @@ protected:
         if (QCursor::pos() == global)
             QTest::mouseMove(w, at + QPoint(1, 0));
         QTest::mouseMove(w, at);
-    }
-
-    // A wave file for an event word; returns what the recorder lists.
-    QString sound(const QString& word) {
-        const QString path = scratchFile(SoundKeyForWord(word) + QStringLiteral(".wav"));
-        writeFile(path, "RIFF");
-        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
-        return QStringLiteral("async:") + path;
     }
 
     MainScreen& s;

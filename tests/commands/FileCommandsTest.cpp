@@ -2,11 +2,11 @@
 
 #include "commands/Form2.h"
 #include "commands/MenuChoice.h"
-#include "document/DocumentFixture.h"
 #include "platform/FileLists.h"
 #include "platform/Form.h"
 #include "platform/MessageBox.h"
 #include "platform/PropertiesSheet.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>

@@ -7,6 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
@@ -76,7 +77,7 @@ private:
 
 // The main window on the closed screen, 9645 x 6840 twips, the idle drawing
 // running, with sounds for the page's events.
-class HelpPage : public TolvendiTest {
+class HelpPage : public ScreenTest {
 protected:
     MainScreen& s = loadedInNormalSize();
     QString help, ok, offline;
@@ -102,13 +103,6 @@ protected:
         setAnimations("0", 0);
     }
     ~HelpPage() override { platform::random::setSource({}); }
-
-    QString sound(const QString& word) {
-        const QString path = scratchFile(SoundKeyForWord(word) + QStringLiteral(".wav"));
-        writeFile(path, "RIFF");
-        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
-        return QStringLiteral("async:") + path;
-    }
 
     // The setting, and the options dialog's box on its own.
     static void setAnimations(const char* generalAni, int box) {

@@ -2,11 +2,11 @@
 
 #include "commands/Form2.h"
 #include "commands/MenuChoice.h"
-#include "document/DocumentFixture.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
 #include "platform/Taskbar.h"
 #include "platform/TrayIcon.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 using platform::TrayIcon;

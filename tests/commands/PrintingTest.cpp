@@ -1,11 +1,11 @@
 #include "shell/MainScreen.h"
 
 #include "commands/frmPrinting.h"
-#include "document/DocumentFixture.h"
 #include "platform/Form.h"
 #include "platform/Printer.h"
 #include "platform/SettingsStore.h"
 #include "services/Funktionen.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -44,7 +44,7 @@ private:
 
 // The print command on the shared printer, set to write a PDF file that the
 // tests read back as text.
-class Printing : public TolvendiTest {
+class Printing : public ScreenTest {
 protected:
     MainScreen& s = platform::instanceOf<MainScreen>();
     QPrinter& printer = platform::printer();
@@ -59,13 +59,6 @@ protected:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         s.show();
-    }
-
-    QString sound(const QString& word) {
-        const QString path = scratchFile(SoundKeyForWord(word) + QStringLiteral(".wav"));
-        writeFile(path, "RIFF");
-        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
-        return QStringLiteral("async:") + path;
     }
 
     void openFile(const QString& name, const QByteArray& bytes) {

@@ -8,7 +8,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
-#include "document/DocumentFixture.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -23,16 +23,11 @@ namespace {
 const QChar CR(13);
 const QString Optionen = QStringLiteral("Optionen");
 
-QString question(const QString& name) {
-    return name + CR + QStringLiteral("wurde geändert.") + CR + CR
-           + QStringLiteral("Möchten Sie die Änderungen speichern?");
-}
-
 }  // namespace
 
 // The close and new-document commands, and the exit that closes through
 // them, with real files in a scratch folder.
-class CloseNew : public TolvendiTest {
+class CloseNew : public ScreenTest {
 protected:
     MainScreen& s = platform::loaded<MainScreen>();
     int ended = 0;
@@ -47,13 +42,6 @@ protected:
         platform::setProgramEndHandler({});
         platform::TrayIcon::fakeAvailability(std::nullopt);
         MinStartOption = 0;
-    }
-
-    QString sound(const QString& word) {
-        const QString path = scratchFile(SoundKeyForWord(word) + QStringLiteral(".wav"));
-        writeFile(path, "RIFF");
-        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
-        return QStringLiteral("async:") + path;
     }
 
     // A file loaded through the open panel, its text then changed.

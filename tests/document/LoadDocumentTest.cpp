@@ -7,8 +7,8 @@
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
 #include "find/Suchen.h"
-#include "document/DocumentFixture.h"
 #include "platform/TextFile.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

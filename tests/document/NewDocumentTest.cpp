@@ -1,7 +1,7 @@
 #include "shell/MainScreen.h"
 
-#include "document/DocumentFixture.h"
 #include "platform/SettingsStore.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

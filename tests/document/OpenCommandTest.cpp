@@ -6,7 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
-#include "document/DocumentFixture.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -24,7 +24,7 @@ const QString Dateien = QStringLiteral("Dateien");
 
 // The open command, its cancel, the command-line open, the readme and the
 // recent-file entries, with real files in a scratch folder.
-class OpenCommand : public TolvendiTest {
+class OpenCommand : public ScreenTest {
 protected:
     MainScreen& s = platform::instanceOf<MainScreen>();
 
@@ -38,13 +38,6 @@ protected:
         QDir().mkpath(QFileInfo(path).path());
         writeFile(path, bytes);
         return path;
-    }
-
-    // A wave file for an event word; returns what the recorder lists.
-    QString sound(const QString& word) {
-        const QString path = file(SoundKeyForWord(word) + QStringLiteral(".wav"), "RIFF");
-        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
-        return QStringLiteral("async:") + path;
     }
 
     bool panelUp() const {

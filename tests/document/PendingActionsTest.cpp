@@ -9,7 +9,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
-#include "document/DocumentFixture.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -21,14 +21,8 @@ namespace mb = platform::mb;
 
 namespace {
 
-const QChar CR(13);
 const QString Dateien = QStringLiteral("Dateien");
 const QString Optionen = QStringLiteral("Optionen");
-
-QString question(const QString& name) {
-    return name + CR + QStringLiteral("wurde geändert.") + CR + CR
-           + QStringLiteral("Möchten Sie die Änderungen speichern?");
-}
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 #include "services/Funktionen.h"
-#include "document/DocumentFixture.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -10,6 +10,7 @@
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ const QString Optionen = QStringLiteral("Optionen");
 
 // The save-as panel: opening it from the editor view, its OK with real files
 // in a scratch folder, and its Cancel.
-class SaveAs : public TolvendiTest {
+class SaveAs : public ScreenTest {
 protected:
     MainScreen& s = platform::instanceOf<MainScreen>();
     std::vector<platform::Timer*> timers{s.Timer1, s.Timer2, s.Timer4, s.Timer5,
@@ -49,37 +50,17 @@ protected:
         s.ButAniValue = QStringLiteral("10");
         s.TextAniValue = QStringLiteral("100");
         twips::Move(&s, 0, 0, 9645, 6840);
+        s.Form_Resize();
+        resetDocument(s, scratch());
 
         // A new document in the framed editor view.
-        for (QWidget* w : std::initializer_list<QWidget*>{s.LabelNew, s.LabelPrint, s.LabelClose, s.LabelSave,
-                                                          s.LabelEnde, s.Text2, s.DorviBorder, s.NewDorviBar,
-                                                          s.PicHori, s.DorviBorderHori, s.FInfo, s.Label2})
-            w->show();
-        for (QWidget* w : std::initializer_list<QWidget*>{s.BarPic, s.DorviBorderVert, s.Drive1, s.Dir1, s.File1,
-                                                          s.Endungen, s.Dateiname, s.Label1, s.PicOkCancel,
-                                                          s.Command1, s.Command2, s.Command3, s.Command4,
-                                                          s.LabelOpen, s.Label3, s.picHideEditorBox, s.text1})
-            w->hide();
-        twips::Move(s.LabelNew, 720, 960);
-        s.Form_Resize();
-        s.Text2->setEnabled(true);
-        s.Text2->setRawText({});
-        s.Text2->setFormat({});
-        s.Text2->setFileName({});
-        s.SetUnmodifiedText();
+        screens::editorView(s);
         s.Text2->setText(QStringLiteral("Hallo"));
         s.FInfo->setText(QStringLiteral("vorher"));
-        s.DocumentIsNew = 1;
-        s.DocumentFromFile = 0;
-        s.CreatedByNew = 1;
-        s.SavePanelShown = 0;
-        s.SaveAsPath.clear();
-        s.CurrentFilePath.clear();
         s.PendingExit = s.PendingOpen = s.PendingNew = s.PendingClose = 0;
         s.setWindowTitle(QStringLiteral("Tolvendi - Unbenannt"));
-        s.Endungen->setEditText(DefaultFileTypeFilter);
         s.Dateiname->clear();
-        s.Dir1->setPath(scratch());
+        sounds.clear();
     }
 
     ~SaveAs() override {
@@ -94,13 +75,6 @@ protected:
         SaveSetting(Optionen, QStringLiteral("GeneralAni"), value);
         if (platform::instanceOf<Options>().isLoaded())
             platform::instanceOf<Options>().Check3->setValue(value == u"1" ? 1 : 0);
-    }
-
-    QString sound(const QString& word) {
-        const QString path = scratchFile(SoundKeyForWord(word) + QStringLiteral(".wav"));
-        writeFile(path, "RIFF");
-        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
-        return QStringLiteral("async:") + path;
     }
 
     bool panelUp() const {

@@ -1,6 +1,5 @@
 #include "encoding/Encode.h"
 
-#include "document/DocumentFixture.h"
 #include "encoding/EncodedDocument.h"
 #include "encoding/EncodedTag.h"
 #include "platform/CodePage.h"
@@ -8,6 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "services/Funktionen.h"
 #include "shell/MainScreen.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "filesearch/WinSeek.h"
 
 #include "commands/Form2.h"
-#include "document/DocumentFixture.h"
 #include "platform/FileLists.h"
 #include "platform/NativePath.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -37,7 +37,7 @@ QStringList rows(const platform::ListBox& list) {
 
 // The search window on a small tree the test makes:
 //   A.txt b.htm README B/b1.TXT B/page.html C/c.txt C/D/d.txt C/D/x.log
-class FileSearch : public TolvendiTest {
+class FileSearch : public ScreenTest {
 protected:
     MainScreen& s = platform::instanceOf<MainScreen>();
     QString root;
@@ -59,13 +59,6 @@ protected:
         QDir().mkpath(QFileInfo(path).path());
         writeFile(path, bytes);
         return path;
-    }
-
-    QString sound(const QString& word) {
-        const QString path = scratchFile(SoundKeyForWord(word) + QStringLiteral(".wav"));
-        writeFile(path, "RIFF");
-        SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
-        return QStringLiteral("async:") + path;
     }
 
     // The window as the folder menu opens it, shown without waiting so that

@@ -1,10 +1,10 @@
 #include "services/Funktionen.h"
 
-#include "document/DocumentFixture.h"
 #include "platform/EventPump.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
 #include "shell/MainScreen.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "find/frmFind.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
-#include "document/DocumentFixture.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 #include "platform/Form.h"
 #include "platform/ProgramEnd.h"
 #include "platform/TrayIcon.h"
-#include "document/DocumentFixture.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

@@ -79,7 +79,7 @@ protected:
     }
 };
 
-// ---- The encode button's blink ----
+// The encode button's blink.
 
 TEST_F(EditorWatch, BlinkAlternatesPicturesAndPausesOnTheHoverPicture) {
     s.tmrBlinkEncode->setEnabled(true);
@@ -118,7 +118,7 @@ TEST_F(EditorWatch, ResetEncodeButtonStopsTheBlinkAndKeepsTheInterval) {
     EXPECT_EQ(s.tmrBlinkEncode->Interval(), 500);
 }
 
-// ---- The encoded-text lock ----
+// The encoded-text lock.
 
 TEST_F(EditorWatch, TaggedTextLocksAndCoversTheEditorUntilTheTagIsGone) {
     twips::Move(s.Text2, 3000, 900, 6000, 4500);
@@ -206,7 +206,7 @@ TEST_F(EditorWatch, LockWhileTheEditorIsHiddenWaitsForCoverLockedEditor) {
     EXPECT_TRUE(s.tmrBlinkEncode->Enabled());
 }
 
-// ---- The file-info text ----
+// The file-info text.
 
 TEST_F(EditorWatch, ChangedTextRewritesTheFileInfoWithTheEditorsLength) {
     s.InfoFileName = QStringLiteral("Unbenannt");
@@ -243,7 +243,7 @@ TEST_F(EditorWatch, UnchangedTextLeavesEverythingAlone) {
     EXPECT_EQ(s.FInfo->text(), QStringLiteral("leer"));
 }
 
-// ---- Typing sounds ----
+// Typing sounds.
 
 TEST_F(EditorWatch, TypingSoundChoice) {
     const struct {
@@ -303,7 +303,7 @@ TEST_F(EditorWatch, TypingSoundNeedsASoundSwitchAndPlaysOncePerChangedTick) {
     EXPECT_EQ(sounds.played(), QStringList{one});
 }
 
-// ---- The style watch ----
+// The style watch.
 
 TEST_F(EditorWatch, StyleWatchPutsTheStoredStyleBackAndKeepsTheCaret) {
     s.Text2->setText(QStringLiteral("Hallo Welt, guten Tag"));
@@ -383,7 +383,7 @@ TEST_F(EditorWatch, StoredValuesTheEditorHasOrCannotTakeLeaveTheSelection) {
     }
 }
 
-// ---- Timer10 and the real timers ----
+// Timer10 and the real timers.
 
 TEST_F(EditorWatch, Timer10SwitchesTimer9WithTheEditorAndTheCover) {
     const struct {

@@ -3,13 +3,12 @@
 #include "platform/Form.h"
 #include "platform/Keys.h"
 #include "services/Funktionen.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <initializer_list>
 
 namespace {
 
@@ -38,38 +37,37 @@ class KeyTable : public TolvendiTest {
 protected:
     MainScreen& screen = platform::loaded<MainScreen>();
 
-    KeyTable() { show(Screen::Closed); }
+    KeyTable() {
+        resetDocument(screen, scratch());
+        show(Screen::Closed);
+    }
     ~KeyTable() override {
         show(Screen::Closed);
         SetClock({});
     }
 
+    // Every screen but the idle drawing comes through its commands; the
+    // drawing is laid over the closed screen.
     void show(Screen which) {
         MainScreen& s = screen;
-        for (QWidget* w : std::initializer_list<QWidget*>{s.Text2, s.Drive1, s.Dir1, s.File1, s.Command1, s.Command2,
-                                                          s.Command3, s.Command4, s.text1, s.DemoForm})
-            w->hide();
+        s.DemoForm->hide();
+        switch (which) {
+        case Screen::Closed: screens::closedScreen(s); break;
+        case Screen::Editor: screens::editorView(s); break;
+        case Screen::OpenPanel: screens::openPanel(s); break;
+        case Screen::SavePanel: screens::savePanel(s); break;
+        case Screen::HelpPage: screens::helpPage(s); break;
+        case Screen::HelpAndOpenPanel:
+            screens::helpPage(s);
+            QTest::mouseClick(s.LabelOpen, Qt::LeftButton);
+            break;
+        case Screen::IdleDrawing:
+            screens::closedScreen(s);
+            s.DemoForm->show();
+            break;
+        }
         s.PendingNew = 0;
         s.PendingOpen = 0;
-        const auto open = [&] {
-            for (QWidget* w : std::initializer_list<QWidget*>{s.Drive1, s.Dir1, s.File1, s.Command1, s.Command2})
-                w->show();
-        };
-        switch (which) {
-        case Screen::Closed: break;
-        case Screen::Editor: s.Text2->show(); break;
-        case Screen::OpenPanel: open(); break;
-        case Screen::SavePanel:
-            for (QWidget* w : std::initializer_list<QWidget*>{s.Drive1, s.Dir1, s.File1, s.Command3, s.Command4})
-                w->show();
-            break;
-        case Screen::HelpPage: s.text1->show(); break;
-        case Screen::HelpAndOpenPanel:
-            s.text1->show();
-            open();
-            break;
-        case Screen::IdleDrawing: s.DemoForm->show(); break;
-        }
     }
 };
 

@@ -1,10 +1,10 @@
 #include "shell/MainScreen.h"
 
-#include "document/DocumentFixture.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "services/Pictures.h"
+#include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
 #include <QImage>

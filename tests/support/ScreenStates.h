@@ -10,6 +10,28 @@
 
 #include <optional>
 
+// The save-changes question the boxes ask about a document of this name.
+QString question(const QString& name);
+
+// The screens of the main window, each reached from the present one through
+// the commands a person clicks. Animations must be off (resetDocument), so
+// that every command has ended when the click returns; a changed document is
+// marked unchanged first, so that closing it asks nothing.
+namespace screens {
+void closedScreen(MainScreen& s);
+void editorView(MainScreen& s);
+void openPanel(MainScreen& s);
+void savePanel(MainScreen& s);
+void helpPage(MainScreen& s);
+}  // namespace screens
+
+// A test of the main window: a sound event given a file of its own in the
+// scratch folder plays as what `sound` returns.
+class ScreenTest : public TolvendiTest {
+protected:
+    QString sound(const QString& word);
+};
+
 // Puts the shared main window back to an empty, unchanged document with no
 // waiting command, animations and the idle drawing off, and the file panel's
 // folder at `folder`: the starting point of every document-command test.
@@ -45,7 +67,7 @@ inline void resetDocument(MainScreen& s, const QString& folder) {
 
 // The main window shown and active with an empty document, driven as a
 // person drives it: keys go to the focused control.
-class ShownScreenTest : public TolvendiTest {
+class ShownScreenTest : public ScreenTest {
 protected:
     MainScreen& s = platform::loaded<MainScreen>();
 

@@ -1,0 +1,243 @@
+#include "platform/FileLists.h"
+
+#include "platform/FileListsShared.h"
+#include "platform/Keys.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Sorted by name without regard to case; equal keys by their exact names,
+// so the order never depends on the order the folder gave.
+void sortByName(QStringList& names) {
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(static_cast<size_t>(names.size()));
+    for (QString& name : names)
+        keyed.emplace_back(upperCase(name), std::move(name));
+    std::sort(keyed.begin(), keyed.end());
+    names.clear();
+    for (auto& [key, name] : keyed)
+        names << std::move(name);
+}
+
+}  // namespace
+
+using namespace lists;
+
+DirListBox::DirListBox(QWidget* parent)
+    : QListView(parent),
+      model_(new RowsModel(this)),
+      openIcon_(style()->standardIcon(QStyle::SP_DirOpenIcon)),
+      closedIcon_(style()->standardIcon(QStyle::SP_DirClosedIcon)) {
+    setUpListView(this, model_);
+    path_ = folders::normalPath(QDir::currentPath());
+    ancestors_.clear();
+    rebuildRows();
+}
+
+DirListBox::~DirListBox() = default;
+
+void DirListBox::setPath(const QString& path) {
+    const QString target = folders::normalPath(path);
+    if (target.isEmpty())
+        platform::raise(error::PathNotFound);
+    if (target == path_) {
+        ensureRead();
+        return;
+    }
+    read(target, true);
+}
+
+void DirListBox::ensureRead() const {
+    if (read_)
+        return;
+    auto* self = const_cast<DirListBox*>(this);
+    try {
+        self->read(path_, false);
+    } catch (const Failure&) {
+        // The first look at the working folder: an unreadable one is empty.
+        self->read_ = true;
+        self->rebuildRows();
+    }
+}
+
+void DirListBox::read(const QString& path, bool emitChange) {
+    folders::Listing listing = folders::readWithin(path, folders::timeout());
+    // An unreadable folder is still a place to be: its files list reports it.
+    if (listing.error != 0 && listing.error != error::PermissionDenied)
+        fail(listing.error, listing.reason);
+    take(path, std::move(listing), emitChange);
+}
+
+void DirListBox::take(const QString& path, folders::Listing listing, bool emitChange) {
+    path_ = path;
+    listing_ = std::move(listing);
+    sortByName(listing_.folders);
+    read_ = true;
+    rebuildRows();
+    if (emitChange)
+        emit Change();
+}
+
+void DirListBox::openListed(const QString& path, folders::Listing listing) {
+    const QString target = folders::normalPath(path);
+    take(target, std::move(listing), target != path_);
+}
+
+const folders::Listing& DirListBox::listing() const {
+    ensureRead();
+    return listing_;
+}
+
+bool DirListBox::isLinked(int index) const {
+    ensureRead();
+    if (listing_.linkedFolders.isEmpty() || index < 0 || index >= listing_.folders.size())
+        return false;
+    return listing_.linkedFolders.contains(listing_.folders[index]);
+}
+
+void DirListBox::rebuildRows() {
+    ancestors_.clear();
+    for (QString p = path_; !p.isEmpty();) {
+        ancestors_.prepend(p);
+        if (p == u"/")
+            break;
+        const qsizetype slash = p.lastIndexOf(u'/');
+        p = slash <= 0 ? QStringLiteral("/") : p.left(slash);
+    }
+    // A hidden list (the search window's walk) builds its rows when they are
+    // next looked at.
+    rowsStale_ = true;
+    if (isVisible())
+        ensureRows();
+}
+
+void DirListBox::ensureRows() const {
+    if (!rowsStale_)
+        return;
+    rowsStale_ = false;
+    QStringList texts;
+    std::vector<QIcon> icons;
+    const QIcon& open = openIcon_;
+    const QIcon& closed = closedIcon_;
+    for (qsizetype depth = 0; depth < ancestors_.size(); ++depth) {
+        const QString& p = ancestors_[depth];
+        texts << QString(depth * 2, u' ') + (p == u"/" ? p : p.mid(p.lastIndexOf(u'/') + 1));
+        icons.push_back(open);
+    }
+    const QString indent(ancestors_.size() * 2, u' ');
+    for (const QString& name : std::as_const(listing_.folders)) {
+        texts << indent + name;
+        icons.push_back(closed);
+    }
+    static_cast<RowsModel*>(model_)->setRows(std::move(texts), std::move(icons));
+    setCurrentRow(const_cast<DirListBox*>(this), static_cast<int>(ancestors_.size()) - 1);
+}
+
+void DirListBox::showEvent(QShowEvent* event) {
+    ensureRows();
+    QListView::showEvent(event);
+}
+
+int DirListBox::rowOfIndex(int index) const { return index + static_cast<int>(ancestors_.size()); }
+int DirListBox::indexOfRow(int row) const { return row - static_cast<int>(ancestors_.size()); }
+
+int DirListBox::ListIndex() const {
+    ensureRead();
+    ensureRows();
+    const int row = currentRowOf(this);
+    return row < 0 ? -1 : indexOfRow(row);
+}
+
+void DirListBox::setListIndex(int index) {
+    ensureRead();
+    ensureRows();
+    if (index < -static_cast<int>(ancestors_.size()) || index >= ListCount())
+        platform::raise(error::InvalidPropertyValue);
+    if (index == ListIndex())
+        return;
+    setCurrentRow(this, rowOfIndex(index));
+    emit Click();
+}
+
+int DirListBox::ListCount() const {
+    ensureRead();
+    return static_cast<int>(listing_.folders.size());
+}
+
+QString DirListBox::List(int index) const {
+    ensureRead();
+    const int row = rowOfIndex(index);
+    if (row < 0 || row >= ancestors_.size() + listing_.folders.size())
+        fail(error::InvalidArrayIndex, BadIndexText);
+    if (row < ancestors_.size())
+        return ancestors_[row];
+    const QString& name = listing_.folders[row - ancestors_.size()];
+    return path_ == u"/" ? u'/' + name : path_ + u'/' + name;
+}
+
+void DirListBox::Refresh() {
+    const int index = read_ ? ListIndex() : -1;
+    const QString chosen = index >= 0 ? List(index) : QString();
+    read(path_, false);
+    ensureRows();
+    if (!chosen.isEmpty())
+        for (int i = 0; i < ListCount(); ++i)
+            if (List(i) == chosen)
+                setCurrentRow(this, rowOfIndex(i));
+}
+
+void DirListBox::openRow(int row) {
+    if (row < 0)
+        return;
+    const QString target = List(indexOfRow(row));
+    try {
+        setPath(target);
+    } catch (const Failure& failure) {
+        // The user's own double click: nobody else could report it.
+        MsgBox(failure.Description(), mb::Exclamation, QStringLiteral("Fehler"));
+    }
+}
+
+void DirListBox::mousePressEvent(QMouseEvent* event) {
+    const int button = keys::mouseButton(event->button());
+    emit MouseDown(button, keys::shiftState(event->modifiers()), twipsOf(event->position().x()),
+                   twipsOf(event->position().y()));
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int before = currentRowOf(this);
+    QListView::mousePressEvent(event);
+    if (indexAt(event->position().toPoint()).isValid() && currentRowOf(this) != before)
+        emit Click();
+}
+
+void DirListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        openRow(index.row());
+}
+
+void DirListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openRow(currentRowOf(this));
+        return;
+    }
+    const int before = currentRowOf(this);
+    QListView::keyPressEvent(event);
+    if (currentRowOf(this) != before)
+        emit Click();
+}
+
+}  // namespace platform

@@ -1,0 +1,214 @@
+#include "platform/FileLists.h"
+
+#include "platform/FileListsShared.h"
+#include "platform/Keys.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace platform {
+
+using namespace lists;
+
+FileListBox::FileListBox(QWidget* parent) : QListView(parent), model_(new RowsModel(this)) {
+    setUpListView(this, model_);
+    path_ = folders::normalPath(QDir::currentPath());
+}
+
+FileListBox::~FileListBox() = default;
+
+void FileListBox::setPath(const QString& path) {
+    const QString target = folders::normalPath(path);
+    if (target.isEmpty())
+        platform::raise(error::PathNotFound);
+    if (target == path_) {
+        ensureRead();
+        return;
+    }
+    read(target);
+}
+
+void FileListBox::ensureRead() const {
+    if (read_)
+        return;
+    auto* self = const_cast<FileListBox*>(this);
+    folders::Listing listing = folders::readWithin(path_, folders::timeout());
+    // The first look at the working folder: one that cannot be read is empty.
+    if (listing.error != 0)
+        listing.files.clear();
+    self->take(listing.files);
+}
+
+void FileListBox::read(const QString& path) {
+    folders::Listing listing = folders::readWithin(path, folders::timeout());
+    if (listing.error != 0 && listing.error != error::PermissionDenied)
+        fail(listing.error, listing.reason);
+    const QString old = path_;
+    path_ = path;
+    take(listing.files);
+    if (path_ != old)
+        emit PathChange();
+    // The folder is shown empty, and the caller hears why.
+    if (listing.error != 0)
+        fail(listing.error, listing.reason);
+}
+
+void FileListBox::takeFiles(const QString& path, QStringList files) {
+    const QString old = path_;
+    path_ = folders::normalPath(path);
+    take(files);
+    if (path_ != old)
+        emit PathChange();
+}
+
+void FileListBox::take(QStringList& files) {
+    all_.clear();
+    all_.reserve(static_cast<size_t>(files.size()));
+    for (QString& name : files) {
+        QString key = upperCase(name);
+        all_.push_back({std::move(name), std::move(key)});
+    }
+    std::sort(all_.begin(), all_.end(),
+              [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.name < b.name; });
+    read_ = true;
+    filter({});
+}
+
+void FileListBox::filter(const QString& keepName) {
+    const CompiledPattern compiled(pattern_);
+    shown_.clear();
+    for (const Entry& entry : all_)
+        if (compiled.matches(entry.key))
+            shown_ << entry.name;
+    // A hidden list (the search window's walk) builds its rows when they are
+    // next looked at.
+    keptRow_ = keepName.isEmpty() ? -1 : static_cast<int>(shown_.indexOf(keepName));
+    rowsStale_ = true;
+    if (isVisible())
+        ensureRows();
+}
+
+void FileListBox::ensureRows() const {
+    if (!rowsStale_)
+        return;
+    rowsStale_ = false;
+    static_cast<RowsModel*>(model_)->setRows(shown_);
+    setCurrentRow(const_cast<FileListBox*>(this), keptRow_);
+}
+
+void FileListBox::setPattern(const QString& pattern) {
+    if (pattern.contains(u'/'))
+        platform::raise(error::InvalidPropertyValue);
+    if (pattern == pattern_)
+        return;
+    pattern_ = pattern;
+    if (read_)
+        filter(FileName());
+    emit PatternChange();
+}
+
+QString FileListBox::FileName() const {
+    ensureRead();
+    ensureRows();
+    const int row = currentRowOf(this);
+    return row >= 0 && row < shown_.size() ? shown_[row] : QString();
+}
+
+void FileListBox::setFileName(const QString& name) {
+    QString bare = name;
+    const qsizetype slash = name.lastIndexOf(u'/');
+    if (slash >= 0) {
+        setPath(slash == 0 ? QStringLiteral("/") : name.left(slash));
+        bare = name.mid(slash + 1);
+    }
+    if (bare.contains(u'*') || bare.contains(u'?')) {
+        setPattern(bare);
+        return;
+    }
+    if (bare.isEmpty())
+        return;
+    ensureRead();
+    qsizetype row = shown_.indexOf(bare);
+    if (row < 0)
+        for (qsizetype i = 0; i < shown_.size() && row < 0; ++i)
+            if (equalsIgnoringCase(shown_[i], bare))
+                row = i;
+    chooseRow(static_cast<int>(row), true);
+}
+
+int FileListBox::ListIndex() const {
+    ensureRead();
+    ensureRows();
+    return currentRowOf(this);
+}
+
+void FileListBox::setListIndex(int index) {
+    ensureRead();
+    if (index < -1 || index >= shown_.size())
+        platform::raise(error::InvalidPropertyValue);
+    chooseRow(index, true);
+}
+
+int FileListBox::ListCount() const {
+    ensureRead();
+    return static_cast<int>(shown_.size());
+}
+
+QString FileListBox::List(int index) const {
+    ensureRead();
+    if (index < 0 || index >= shown_.size())
+        fail(error::InvalidArrayIndex, BadIndexText);
+    return shown_[index];
+}
+
+void FileListBox::Refresh() {
+    const QString chosen = read_ ? FileName() : QString();
+    read(path_);
+    ensureRows();
+    if (!chosen.isEmpty())
+        setCurrentRow(this, static_cast<int>(shown_.indexOf(chosen)));
+}
+
+void FileListBox::chooseRow(int row, bool emitClick) {
+    ensureRows();
+    if (row == currentRowOf(this))
+        return;
+    setCurrentRow(this, row);
+    if (emitClick)
+        emit Click();
+}
+
+void FileListBox::mousePressEvent(QMouseEvent* event) {
+    emit MouseDown(keys::mouseButton(event->button()), keys::shiftState(event->modifiers()),
+                   twipsOf(event->position().x()), twipsOf(event->position().y()));
+    // The right button opens the list's menu and leaves the choice alone.
+    if (event->button() != Qt::LeftButton)
+        return;
+    QListView::mousePressEvent(event);
+    // Every click on a file is a Click, also on the one already chosen.
+    if (indexAt(event->position().toPoint()).isValid())
+        emit Click();
+}
+
+void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        emit DblClick();
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event) {
+    const int before = currentRowOf(this);
+    QListView::keyPressEvent(event);
+    if (currentRowOf(this) != before)
+        emit Click();
+}
+
+void FileListBox::showEvent(QShowEvent* event) {
+    ensureRead();
+    ensureRows();
+    QListView::showEvent(event);
+}
+
+}  // namespace platform

@@ -1,0 +1,128 @@
+#pragma once
+
+// What the sources of the file lists share: the pattern matcher, the rows
+// model of a list view and its helpers.
+
+#include "platform/Failure.h"
+#include "platform/TextCase.h"
+#include "platform/Twips.h"
+
+#include <QAbstractListModel>
+#include <QIcon>
+#include <QListView>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace platform::lists {
+
+inline const QString BadIndexText = QStringLiteral("Ungültiger Index für Eigenschaftenfeld");
+
+[[noreturn]] inline void fail(int number, const QString& reason) { throw Failure(number, reason); }
+
+// Iterative wildcard match with one backtrack point for the last "*".
+inline bool wildcardMatch(QStringView pattern, QStringView name) {
+    qsizetype p = 0, n = 0, star = -1, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            resume = n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+// A pattern list taken apart once, so that a long list is matched without
+// upper-casing the pattern for every name.
+struct CompiledPattern {
+    bool everything = false;
+    QStringList pieces;  // upper-cased
+
+    explicit CompiledPattern(const QString& patterns) {
+        for (const QString& raw : patterns.split(u';')) {
+            const QString piece = raw.trimmed();
+            if (piece.isEmpty())
+                continue;
+            // "*.*" is every file, as on Windows, names
+            // without a dot included.
+            if (piece == u"*.*" || piece == u"*")
+                everything = true;
+            pieces << upperCase(piece);
+        }
+    }
+    bool matches(const QString& upperName) const {
+        if (everything)
+            return true;
+        for (const QString& piece : pieces)
+            if (wildcardMatch(piece, upperName))
+                return true;
+        return false;
+    }
+};
+
+class RowsModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setRows(QStringList texts, std::vector<QIcon> icons = {}) {
+        beginResetModel();
+        texts_ = std::move(texts);
+        icons_ = std::move(icons);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= texts_.size())
+            return {};
+        if (role == Qt::DisplayRole)
+            return texts_[index.row()];
+        if (role == Qt::DecorationRole && index.row() < static_cast<int>(icons_.size()))
+            return icons_[static_cast<size_t>(index.row())];
+        return {};
+    }
+
+private:
+    QStringList texts_;
+    std::vector<QIcon> icons_;
+};
+
+inline void setUpListView(QListView* view, QAbstractItemModel* model) {
+    view->setModel(model);
+    view->setUniformItemSizes(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+inline int currentRowOf(const QListView* view) {
+    const QModelIndex index = view->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+inline void setCurrentRow(QListView* view, int row) {
+    QItemSelectionModel* selection = view->selectionModel();
+    if (row < 0) {
+        selection->clear();
+        return;
+    }
+    const QModelIndex index = view->model()->index(row, 0);
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    view->scrollTo(index);
+}
+
+inline double twipsOf(double pixels) { return pixels * twips::PerPixel; }
+
+}  // namespace platform::lists
