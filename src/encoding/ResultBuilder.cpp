@@ -12,7 +12,7 @@ namespace encoding {
 namespace {
 
 // Bytes copied into the hidden editor per call: a few milliseconds.
-constexpr qint64 AppendBudget = 4 * 1024 * 1024;
+constexpr qint64 AppendBudget = 2 * 1024 * 1024;
 // How long finish waits for the worker before it lets the events through.
 constexpr int WaitSliceMs = 5;
 
