@@ -2,6 +2,7 @@
 
 #include "encoding/EncodedDocument.h"
 #include "encoding/EncodedTag.h"
+#include "encoding/ResultBuilder.h"
 #include "encoding/Scrambler.h"
 #include "platform/Failure.h"
 #include "platform/Keys.h"
@@ -282,17 +283,10 @@ void Encode::encodingRun() {
     const bool passed = runPass(
         [&] {
             // About two bytes a code once enciphered.
-            editor->reserveRawText(2 * plain->bytes().size() + encoding::MaxHeaderLength);
-            bool header = true;
-            result = encoding::encodeText(plain->bytes(), *password, [&](QByteArrayView block) {
-                const bool goOn = takeBlock(block, run);
-                // The header is in: the editor is locked before it paints.
-                if (header && goOn)
-                    watchEditorNow();
-                header = false;
-                return goOn;
-            });
-            if (result == encoding::PassResult::Done)
+            encoding::ResultBuilder built(*editor, 2 * plain->bytes().size() + encoding::MaxHeaderLength);
+            result = encoding::encodeText(plain->bytes(), *password,
+                                          [&](QByteArrayView block) { return takeBlock(built, block, run); });
+            if (result == encoding::PassResult::Done && finishResult(built, run))
                 watchEditorNow();
         },
         run);
@@ -351,11 +345,13 @@ void Encode::decodingRun() {
     const bool passed = runPass(
         [&] {
             // The plain text takes at most as many bytes as its encoded form.
-            editor->reserveRawText(body.size());
+            encoding::ResultBuilder built(*editor, body.size());
             result = encoding::decodeBody(body, password,
-                                          [&](QByteArrayView block) { return takeBlock(block, run); });
+                                          [&](QByteArrayView block) { return takeBlock(built, block, run); });
             if (result == encoding::PassResult::NotInCodePage)
                 platform::raise(platform::error::InvalidCall);
+            if (result == encoding::PassResult::Done)
+                finishResult(built, run);
         },
         run);
     if (!passed)
@@ -378,10 +374,25 @@ void Encode::beginRun() {
     repaint();
 }
 
-bool Encode::takeBlock(QByteArrayView block, int run) {
-    mainEditor()->appendRawText(block);
+bool Encode::goOn(int run) const {
     QCoreApplication::processEvents();
     return CipherRunning == -1 && runNumber_ == run;
+}
+
+bool Encode::takeBlock(encoding::ResultBuilder& built, QByteArrayView block, int run) {
+    built.take(block);
+    return goOn(run);
+}
+
+bool Encode::finishResult(encoding::ResultBuilder& built, int run) {
+    while (!built.finish()) {
+        if (!goOn(run))
+            return false;
+    }
+    if (!goOn(run))
+        return false;
+    built.adoptInto(*mainEditor());
+    return true;
 }
 
 void Encode::endRun(bool keepPasswordOff) {

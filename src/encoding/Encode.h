@@ -14,6 +14,10 @@
 
 #include <memory>
 
+namespace encoding {
+class ResultBuilder;
+}
+
 
 // The encoding dialog: the user types a password (twice to encode) and OK
 // encodes the whole editor text, or decodes an encoded one; Cancel stops a
@@ -75,9 +79,14 @@ private:
     void decodingRun();
     // Parks the editor's text, which leaves it empty, and locks the dialog.
     void beginRun();
-    // Asked after each block of a pass: appends it to the editor and lets
-    // the events through; false once the run was stopped.
-    bool takeBlock(QByteArrayView block, int run);
+    // Lets the events through; false once the run was stopped.
+    bool goOn(int run) const;
+    // Asked after each block of a pass: keeps it for the result and lets the
+    // events through; false once the run was stopped.
+    bool takeBlock(encoding::ResultBuilder& built, QByteArrayView block, int run);
+    // After the last block: puts the whole result into the editor, letting
+    // the events through meanwhile; false when the run was stopped.
+    bool finishResult(encoding::ResultBuilder& built, int run);
     // Enables the boxes again; the password box too unless `keepPasswordOff`.
     void endRun(bool keepPasswordOff);
     // Runs a pass; false when it failed (the failure has been reported) or

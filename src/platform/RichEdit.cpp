@@ -557,6 +557,27 @@ void RichEdit::reserveRawText(qint64 bytes) {
     }
 }
 
+bool RichEdit::reserveRawTextAside(qint64 bytes) noexcept {
+    sci(SCI_ALLOCATE, bufferLength() + bytes + MinimumSlack);
+    if (sci(SCI_GETSTATUS) != SC_STATUS_BADALLOC)
+        return true;
+    sci(SCI_SETSTATUS, SC_STATUS_OK);
+    return false;
+}
+
+std::unique_ptr<RichEdit> RichEdit::makeAside() const {
+    auto aside = std::make_unique<RichEdit>();
+    aside->lineEnd_ = lineEnd_;
+    aside->sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
+    return aside;
+}
+
+void RichEdit::adoptText(RichEdit& aside) {
+    const std::shared_ptr<ParkedText> parked = aside.parkText();
+    parked->editor_ = this;
+    restoreText(parked);
+}
+
 void RichEdit::appendRawText(QByteArrayView utf8) {
     if (utf8.isEmpty())
         return;

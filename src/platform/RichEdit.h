@@ -118,6 +118,16 @@ public:
     // Reserving the final size first spares the buffer's regrowth copies.
     void reserveRawText(qint64 bytes);
     void appendRawText(QByteArrayView utf8);
+    // The first touch of a large fresh buffer takes about a second per
+    // 150 MB: an editor out of sight (makeAside) may reserve on another
+    // thread, as long as nothing else uses it until this returns. False when
+    // memory ran out.
+    bool reserveRawTextAside(qint64 bytes) noexcept;
+    // A hidden editor with this one's line end, to build a long text in out
+    // of sight; adoptText then moves that text here without a copy and
+    // leaves the hidden editor empty.
+    std::unique_ptr<RichEdit> makeAside() const;
+    void adoptText(RichEdit& aside);
 
     // Cheap questions for timers: the counter goes up with every change of
     // the text; Length is that of Text() (64-bit: a text may outgrow int);

@@ -254,7 +254,7 @@ TEST_F(EncodeDialog, PasswordsUpToTheLimitWork) {
 }
 
 // A 10 MB text with umlauts and both line ends; the run is stopped at its
-// first look at the window's events.
+// third look at the window's events, while the editor still shows nothing.
 TEST_F(EncodeDialog, StoppingARunGivesBackTheTextByteForByte) {
     QByteArray big;
     while (big.size() < 10 * 1024 * 1024)
@@ -285,15 +285,25 @@ TEST_F(EncodeDialog, StoppingARunGivesBackTheTextByteForByte) {
             const QByteArray before = editor.rawText();
             const platform::textfile::Format format = editor.format();
             bool stoppedMidRun = false;
+            bool emptyMidRun = false;
             clickEncodeButton([&](Encode& d) {
-                QTimer::singleShot(0, [&] {
+                auto* looks = new QTimer;
+                int seen = 0;
+                QObject::connect(looks, &QTimer::timeout, [&, looks] {
+                    if (++seen < 3)
+                        return;
+                    looks->stop();
+                    looks->deleteLater();
                     stoppedMidRun = d.EncodeBusy == -1 && d.LabelStatus->text().contains("...");
+                    emptyMidRun = editor.isEmpty() && editor.Text().isEmpty();
                     way.stop(d);
                 });
+                looks->start(0);
                 typeAndEnter(d, QStringLiteral("pw"));
                 EXPECT_FALSE(d.isVisible()) << way.name;
             });
             EXPECT_TRUE(stoppedMidRun) << way.name;
+            EXPECT_TRUE(emptyMidRun) << way.name;
             EXPECT_TRUE(editor.rawText() == before) << way.name;
             EXPECT_EQ(editor.format().encoding, format.encoding) << way.name;
             EXPECT_TRUE(platform::instanceOf<Encode>().Text1->text().isEmpty());
