@@ -36,10 +36,6 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// Marks of the code position every this many bytes: a position is never
-// counted from further away than a few of them.
-constexpr qint64 MarkSpacing = 16 * 1024;
-
 // Room left after a loaded text, so that the first keys typed do not make
 // Scintilla move the whole buffer to a larger block.
 constexpr qint64 MinimumSlack = 64 * 1024;
@@ -52,86 +48,7 @@ constexpr int InvalidProcedureCall = 5;
 // An input method is shown at most this much of the line around the caret.
 constexpr qint64 InputMethodWindow = 1024;
 
-struct ByteCounts {
-    qint64 units = 0;  // UTF-16 units the bytes decode to
-    qint64 cr = 0;
-    qint64 lf = 0;
-    qint64 pairs = 0;  // CR LF pairs
-};
-
-// What counting gathers before the UTF-16 units can be worked out.
-struct Tally {
-    ByteCounts counts;
-    qint64 continuationBytes = 0;
-    qint64 fourByteLeads = 0;
-    bool afterCr = false;
-
-    // One byte at a time: what the vector loop leaves, or all without one.
-    void addBytes(const char* data, qint64 from, qint64 to) {
-        for (qint64 i = from; i < to; ++i) {
-            const unsigned char b = static_cast<unsigned char>(data[i]);
-            continuationBytes += (b & 0xC0) == 0x80;
-            fourByteLeads += b >= 0xF0;
-            counts.cr += b == '\r';
-            counts.lf += b == '\n';
-            counts.pairs += afterCr && b == '\n';
-            afterCr = b == '\r';
-        }
-    }
-
-    ByteCounts total(qint64 size) {
-        counts.units = size - continuationBytes + fourByteLeads;
-        return counts;
-    }
-};
-
 #if defined(__SSE2__)
-
-// Counts sixteen bytes at a time with a counter per byte, summed up before
-// it can overflow: a 100 MB text takes a few tens of milliseconds.
-ByteCounts countBytes(const char* data, qint64 size) {
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i topTwo = _mm_set1_epi8(char(0xC0));
-    const __m128i continuation = _mm_set1_epi8(char(0x80));
-    const __m128i topFour = _mm_set1_epi8(char(0xF0));
-    const __m128i zero = _mm_setzero_si128();
-    auto sum = [&](__m128i lanes) {
-        const __m128i halves = _mm_sad_epu8(lanes, zero);
-        return qint64(_mm_cvtsi128_si64(halves)) + qint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
-    };
-    Tally tally;
-    ByteCounts& counts = tally.counts;
-    qint64 i = 0;
-    while (i + 16 <= size) {
-        __m128i continuationLanes = zero;
-        __m128i fourByteLanes = zero;
-        __m128i crLanes = zero;
-        __m128i lfLanes = zero;
-        __m128i pairLanes = zero;
-        const qint64 stop = std::min(size, i + 255 * 16);
-        for (; i + 16 <= stop; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            const __m128i isCr = _mm_cmpeq_epi8(v, cr);
-            const __m128i isLf = _mm_cmpeq_epi8(v, lf);
-            // A match is -1 in its lane, so subtracting counts it.
-            continuationLanes = _mm_sub_epi8(continuationLanes, _mm_cmpeq_epi8(_mm_and_si128(v, topTwo), continuation));
-            fourByteLanes = _mm_sub_epi8(fourByteLanes, _mm_cmpeq_epi8(_mm_and_si128(v, topFour), topFour));
-            crLanes = _mm_sub_epi8(crLanes, isCr);
-            lfLanes = _mm_sub_epi8(lfLanes, isLf);
-            pairLanes = _mm_sub_epi8(pairLanes, _mm_and_si128(isCr, _mm_srli_si128(isLf, 1)));
-            counts.pairs += tally.afterCr && data[i] == '\n';
-            tally.afterCr = data[i + 15] == '\r';
-        }
-        tally.continuationBytes += sum(continuationLanes);
-        tally.fourByteLeads += sum(fourByteLanes);
-        counts.cr += sum(crLanes);
-        counts.lf += sum(lfLanes);
-        counts.pairs += sum(pairLanes);
-    }
-    tally.addBytes(data, i, size);
-    return tally.total(size);
-}
 
 // The first CR or LF from `p` on, or `end`.
 const char* findLineEnd(const char* p, const char* end) {
@@ -148,31 +65,11 @@ const char* findLineEnd(const char* p, const char* end) {
 
 #else
 
-ByteCounts countBytes(const char* data, qint64 size) {
-    Tally tally;
-    tally.addBytes(data, 0, size);
-    return tally.total(size);
-}
-
 const char* findLineEnd(const char* p, const char* end) {
     return std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
 }
 
 #endif
-
-// Units of counted bytes in the CR LF text: a lone CR or LF reads as CR LF
-// and counts twice, a CR or LF of a pair once. A pair may reach over the
-// ends, to the bytes before and after.
-qint64 codeUnits(const ByteCounts& c, char before, char first, char last, char after) {
-    return c.units + c.cr + c.lf - 2 * c.pairs - (before == '\r' && first == '\n')
-           - (last == '\r' && after == '\n');
-}
-
-// The units a CR counts with `next` after it, a LF with `previous` before it.
-int crUnits(char next) { return next == '\n' ? 1 : 2; }
-int lfUnits(char previous) { return previous == '\r' ? 1 : 2; }
-
-bool isContinuation(char c) { return utf8::isContinuation(static_cast<unsigned char>(c)); }
 
 std::optional<RichEdit::LineEnd> firstLineEnd(const char* data, qint64 size) {
     const char* end = data + size;
@@ -503,11 +400,7 @@ std::shared_ptr<RichEdit::ParkedText> RichEdit::parkText() {
         parked->data_ = reinterpret_cast<const char*>(sci(SCI_GETCHARACTERPOINTER));
     parked->document_ = sci(SCI_GETDOCPOINTER);
     sci(SCI_ADDREFDOCUMENT, 0, parked->document_);
-    parked->units_ = units_;
-    parked->crs_ = crs_;
-    parked->lfs_ = lfs_;
-    parked->markByte_ = std::move(markByte_);
-    parked->markCode_ = std::move(markCode_);
+    parked->index_ = std::exchange(index_, PositionIndex());
     parked->lineEnd_ = lineEnd_;
 
     const long fresh = sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
@@ -516,9 +409,6 @@ std::shared_ptr<RichEdit::ParkedText> RichEdit::parkText() {
     sci(SCI_SETCODEPAGE, SC_CP_UTF8);
     sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
     loadedBytes_.clear();
-    units_ = crs_ = lfs_ = 0;
-    markByte_.assign(1, 0);
-    markCode_.assign(1, 0);
     noteChange();
     --scopeDepth_;
     finishChange();
@@ -534,11 +424,7 @@ void RichEdit::restoreText(const std::shared_ptr<ParkedText>& parked) {
     sci(SCI_SETDOCPOINTER, 0, parked->document_);
     sci(SCI_RELEASEDOCUMENT, 0, parked->document_);
     parked->document_ = 0;
-    units_ = parked->units_;
-    crs_ = parked->crs_;
-    lfs_ = parked->lfs_;
-    markByte_ = std::move(parked->markByte_);
-    markCode_ = std::move(parked->markCode_);
+    index_ = std::move(parked->index_);
     lineEnd_ = parked->lineEnd_;
     loadedBytes_.clear();
     sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
@@ -585,7 +471,9 @@ void RichEdit::appendRawText(QByteArrayView utf8) {
     const qint64 before = bufferLength();
     // The first line end decides the document's, as a whole text's does; a
     // CR that ended the last part may yet be the start of a CR LF.
-    const bool undecided = crs_ + lfs_ == 0 || (crs_ == 1 && lfs_ == 0 && byteAt(before - 1) == '\r');
+    const qint64 crs = index_.crs();
+    const qint64 lfs = index_.lfs();
+    const bool undecided = crs + lfs == 0 || (crs == 1 && lfs == 0 && byteAt(before - 1) == '\r');
     const long collecting = sci(SCI_GETUNDOCOLLECTION);
     sci(SCI_SETUNDOCOLLECTION, 0);
     SendScintilla(SCI_APPENDTEXT, ulong(utf8.size()), utf8.data());
@@ -637,7 +525,7 @@ void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
     sci(SCI_SETMODEVENTMASK, mask);
     sci(SCI_SETSAVEPOINT);
 
-    buildMarks(outOfMemory ? QByteArray() : utf8);
+    index_.build(outOfMemory ? std::string_view() : std::string_view(utf8.constData(), size_t(utf8.size())));
     lineEnd_ = lineEnd;
     sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
     sci(SCI_SETEMPTYSELECTION, 0);
@@ -664,7 +552,7 @@ void RichEdit::onModified(int position, int type, const char*, int length, int, 
                                                textOfBytes(position, qint64(position) + length));
             QAccessible::updateAccessibility(&removed);
         }
-        forgetBytes(position, length);
+        index_.forgetBytes(stretches(), position, length);
         noteChange();
     }
 }
@@ -675,7 +563,7 @@ void RichEdit::settle() const {
     const qint64 from = pendingPosition_;
     const qint64 to = pendingPosition_ + pendingLength_;
     pendingLength_ = 0;
-    takeBytes(from, to - from);
+    index_.takeBytes(stretches(), from, to - from);
     if (QAccessible::isActive()) {
         auto* self = const_cast<RichEdit*>(this);
         QAccessibleTextInsertEvent inserted(self, saturated(codeFromByte(from)), textOfBytes(from, to));
@@ -740,7 +628,7 @@ qint64 RichEdit::lineCount() const { return sci(SCI_GETLINECOUNT); }
 
 qint64 RichEdit::Length() const {
     settle();
-    return units_ - crs_ - lfs_ + 2 * (lineCount() - 1);
+    return index_.units() - index_.crs() - index_.lfs() + 2 * (lineCount() - 1);
 }
 
 bool RichEdit::isEmpty() const { return bufferLength() == 0; }
@@ -757,16 +645,6 @@ QString RichEdit::prefix(int n) const {
 }
 
 // Positions.
-//
-// Marks about every MarkSpacing bytes hold the code position of their byte
-// (markByte_[0] is 0). A position is counted from the mark before it; an edit
-// moves the marks after it by what it adds or takes. So a mapping costs a
-// search among the marks and a count over a few kilobytes, whatever the size
-// of the text and the length of its lines.
-//
-// The code position of a byte is the sum of the units of the bytes before it:
-// a continuation byte 0, a four-byte lead 2 (a surrogate pair), a lone CR or
-// LF 2 (it reads as CR LF), a CR or LF of a pair 1, any other byte 1.
 
 char RichEdit::byteAt(qint64 position) const {
     if (position < 0 || position >= bufferLength())
@@ -774,168 +652,17 @@ char RichEdit::byteAt(qint64 position) const {
     return char(sci(SCI_GETCHARAT, position));
 }
 
-qint64 RichEdit::codeOfBytes(qint64 from, qint64 to) const {
-    if (to <= from)
-        return 0;
-    const Span s = span(from, to);
-    return codeUnits(countBytes(s.data, s.size), byteAt(from - 1), s.data[0], s.data[s.size - 1], byteAt(to));
-}
-
-void RichEdit::buildMarks(const QByteArray& utf8) {
-    const char* data = utf8.constData();
-    const qint64 size = utf8.size();
-    markByte_.assign(1, 0);
-    markCode_.assign(1, 0);
-    units_ = crs_ = lfs_ = 0;
-    qint64 code = 0;
-    for (qint64 from = 0; from < size;) {
-        qint64 to = std::min(size, from + MarkSpacing);
-        while (to < size && isContinuation(data[to]))
-            ++to;
-        const ByteCounts counts = countBytes(data + from, to - from);
-        units_ += counts.units;
-        crs_ += counts.cr;
-        lfs_ += counts.lf;
-        code += codeUnits(counts, from > 0 ? data[from - 1] : 0, data[from], data[to - 1], to < size ? data[to] : 0);
-        if (to < size) {
-            markByte_.push_back(to);
-            markCode_.push_back(code);
-        }
-        from = to;
-    }
-}
-
-// Adds marks inside the stretch that begins at mark k, once edits have made it
-// much longer than the spacing.
-void RichEdit::splitLongStretch(size_t k) const {
-    const qint64 length = bufferLength();
-    const qint64 end = k + 1 < markByte_.size() ? markByte_[k + 1] : length;
-    if (end - markByte_[k] <= 4 * MarkSpacing)
-        return;
-    std::vector<qint64> bytes;
-    std::vector<qint64> codes;
-    qint64 code = markCode_[k];
-    for (qint64 from = markByte_[k];;) {
-        qint64 to = from + MarkSpacing;
-        while (to < end && isContinuation(byteAt(to)))
-            ++to;
-        if (to >= end - MarkSpacing / 2)
-            break;
-        code += codeOfBytes(from, to);
-        bytes.push_back(to);
-        codes.push_back(code);
-        from = to;
-    }
-    markByte_.insert(markByte_.begin() + qsizetype(k) + 1, bytes.begin(), bytes.end());
-    markCode_.insert(markCode_.begin() + qsizetype(k) + 1, codes.begin(), codes.end());
-}
-
-// After Scintilla inserted `length` bytes at `position`: counts and marks.
-void RichEdit::takeBytes(qint64 position, qint64 length) const {
-    const Span added = span(position, position + length);
-    const ByteCounts counts = countBytes(added.data, added.size);
-    units_ += counts.units;
-    crs_ += counts.cr;
-    lfs_ += counts.lf;
-
-    const char before = byteAt(position - 1);
-    const char after = byteAt(position + length);
-    const char first = added.data[0];
-    const char last = added.data[added.size - 1];
-    // A CR before the text and a LF after it may have lost or found a partner.
-    const qint64 beforeChange = before == '\r' ? crUnits(first) - crUnits(after) : 0;
-    const qint64 afterChange = after == '\n' ? lfUnits(last) - lfUnits(before) : 0;
-    const qint64 addedUnits = codeUnits(counts, before, first, last, after);
-
-    auto moved = std::upper_bound(markByte_.begin(), markByte_.end(), position);
-    const size_t k = size_t(moved - markByte_.begin());
-    markCode_[k - 1] += markByte_[k - 1] == position ? beforeChange : 0;
-    for (size_t j = k; j < markByte_.size(); ++j) {
-        markByte_[j] += length;
-        markCode_[j] += beforeChange + addedUnits + afterChange;
-    }
-    splitLongStretch(k - 1);
-}
-
-// Before Scintilla deletes `length` bytes at `position`: counts and marks.
-void RichEdit::forgetBytes(qint64 position, qint64 length) const {
-    const qint64 end = position + length;
-    const Span gone = span(position, end);
-    const ByteCounts counts = countBytes(gone.data, gone.size);
-    units_ -= counts.units;
-    crs_ -= counts.cr;
-    lfs_ -= counts.lf;
-
-    const char before = byteAt(position - 1);
-    const char after = byteAt(end);
-    const char first = gone.data[0];
-    const char last = gone.data[gone.size - 1];
-    const qint64 beforeChange = before == '\r' ? crUnits(after) - crUnits(first) : 0;
-    const qint64 afterChange = after == '\n' ? lfUnits(before) - lfUnits(last) : 0;
-    const qint64 removed = codeUnits(counts, before, first, last, after);
-
-    auto firstGone = std::upper_bound(markByte_.begin(), markByte_.end(), position);
-    auto firstKept = std::upper_bound(firstGone, markByte_.end(), end);
-    const size_t k = size_t(firstGone - markByte_.begin());
-    markCode_[k - 1] += markByte_[k - 1] == position ? beforeChange : 0;
-    const qsizetype dropped = firstKept - firstGone;
-    markByte_.erase(firstGone, firstKept);
-    markCode_.erase(markCode_.begin() + qsizetype(k), markCode_.begin() + qsizetype(k) + dropped);
-    for (size_t j = k; j < markByte_.size(); ++j) {
-        markByte_[j] -= length;
-        markCode_[j] += beforeChange - removed + afterChange;
-    }
-}
-
 qint64 RichEdit::codeFromByte(qint64 byte) const {
     settle();
-    byte = std::clamp<qint64>(byte, 0, bufferLength());
-    const size_t k = size_t(std::upper_bound(markByte_.begin(), markByte_.end(), byte) - markByte_.begin()) - 1;
-    // Between the CR and the LF of a pair this is the same place in the CR LF text.
-    return markCode_[k] + codeOfBytes(markByte_[k], byte);
+    return index_.codeFromByte(stretches(), byte);
 }
 
 qint64 RichEdit::byteFromCode(qint64 code, Round round) const {
     settle();
     if (code <= 0)
         return 0;
-    const qint64 length = bufferLength();
-    if (code >= Length())
-        return length;
-    const size_t k = size_t(std::upper_bound(markCode_.begin(), markCode_.end(), code) - markCode_.begin()) - 1;
-    const qint64 from = markByte_[k];
-    const qint64 to = k + 1 < markByte_.size() ? markByte_[k + 1] : length;
-    const Span stretch = span(from, to);
-    const char* p = stretch.data;
-    const char before = byteAt(from - 1);
-    const char after = byteAt(to);
-
-    // A place inside a character's units (a surrogate pair, the CR LF that a
-    // lone line end reads as, a real CR LF) moves to its start or its end.
-    auto roundedInPair = [&](qint64 i) {
-        return round == Round::Up ? from + i + 1 : from + i - 1;
-    };
-    qint64 units = markCode_[k];
-    for (qint64 i = 0; i < stretch.size;) {
-        const char c = p[i];
-        if (units == code) {
-            const char previous = i > 0 ? p[i - 1] : before;
-            return c == '\n' && previous == '\r' ? roundedInPair(i) : from + i;
-        }
-        const int bytes = int(std::min<qint64>(utf8::lenientLength(static_cast<unsigned char>(c)), stretch.size - i));
-        int width = bytes == 4 ? 2 : 1;
-        if (c == '\r')
-            width = crUnits(i + 1 < stretch.size ? p[i + 1] : after);
-        else if (c == '\n')
-            width = lfUnits(i > 0 ? p[i - 1] : before);
-        if (units + width > code)
-            return from + (round == Round::Up ? i + bytes : i);
-        units += width;
-        i += bytes;
-    }
-    return after == '\n' && stretch.size > 0 && p[stretch.size - 1] == '\r' ? roundedInPair(stretch.size) : to;
+    return index_.byteFromCode(stretches(), code, Length(), round);
 }
-
 qint64 RichEdit::cachedCodeFromByte(qint64 byte) const {
     settle();
     for (const CachedPosition& entry : positionCache_) {

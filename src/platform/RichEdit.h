@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PositionIndex.h"
 #include "platform/TextFile.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -141,10 +142,7 @@ public:
     // The buffer's bytes in place, as the two stretches on either side of
     // Scintilla's gap (reading them does not move it); valid until the next
     // edit.
-    struct Stretches {
-        std::string_view before;
-        std::string_view after;
-    };
+    using Stretches = BufferStretches;
     Stretches stretches() const;
 
     // Empties the text the cheap way (no scan of the old text).
@@ -152,7 +150,7 @@ public:
 
     // Positions of the CR LF text and of the buffer; the accessibility
     // interface uses them too.
-    enum class Round { Down, Up };
+    using Round = PositionIndex::Round;
     qint64 codeFromByte(qint64 byte) const;
     qint64 byteFromCode(qint64 code, Round round) const;
     QString textOfBytes(qint64 from, qint64 to) const;
@@ -186,11 +184,6 @@ private:
 
     char byteAt(qint64 position) const;
     qint64 lineCount() const;
-    qint64 codeOfBytes(qint64 from, qint64 to) const;
-    void buildMarks(const QByteArray& utf8);
-    void splitLongStretch(size_t k) const;
-    void takeBytes(qint64 position, qint64 length) const;
-    void forgetBytes(qint64 position, qint64 length) const;
     qint64 cachedCodeFromByte(qint64 byte) const;
 
     QString fileName_;
@@ -212,17 +205,12 @@ private:
     quint32 backColour_ = 0xFFFFFF;
 
     quint64 counter_ = 0;
-    // UTF-16 units, CR bytes and LF bytes of the buffer.
-    mutable qint64 units_ = 0;
-    mutable qint64 crs_ = 0;
-    mutable qint64 lfs_ = 0;
+    // Counted up to the last settled change.
+    mutable PositionIndex index_;
     // An insertion announced but not yet counted: its bytes are in the buffer
     // once Scintilla has made it, which is before anyone asks.
     mutable qint64 pendingPosition_ = 0;
     mutable qint64 pendingLength_ = 0;
-    // Byte positions and their code positions, about every 16 KB.
-    mutable std::vector<qint64> markByte_{0};
-    mutable std::vector<qint64> markCode_{0};
 
     struct CachedPosition {
         quint64 counter = ~quint64(0);
@@ -252,11 +240,7 @@ private:
     long document_ = 0;
     const char* data_ = nullptr;
     qint64 size_ = 0;
-    qint64 units_ = 0;
-    qint64 crs_ = 0;
-    qint64 lfs_ = 0;
-    std::vector<qint64> markByte_;
-    std::vector<qint64> markCode_;
+    PositionIndex index_;
     LineEnd lineEnd_ = LineEnd::Lf;
 };
 
