@@ -12,9 +12,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -272,49 +275,23 @@ void parse(const QByteArray& bytes) {
     }
 }
 
-void load() {
-    Store& s = store();
-    if (s.loaded)
-        return;
-    s.loaded = true;
-    if (s.folder.isEmpty())
-        s.folder = defaultFolder();
-    const std::optional<QByteArray> bytes = readFile(nativePath(filePath()));
-    if (!bytes) {
-        refuse();
-        return;
-    }
-    parse(*bytes);
-}
+// What one write puts on disk: the sections as they stood at the burst's end.
+// Texts and the file's bytes are shared with the store, not copied, so
+// taking it costs a step per section and per entry read, never the file.
+struct Snapshot {
+    QByteArray target;
+    QByteArray file;
+    std::vector<Section> sections;
+};
 
-void write() {
-    Store& s = store();
-    s.dirty = false;
-    if (s.refused)
-        return;
-    // Only the program's own folder is made; a folder it was pointed at and
-    // that has gone since is not made again.
-    if (s.folder == defaultFolder())
-        QDir().mkpath(s.folder);
-    else if (!QFileInfo(s.folder).isDir())
-        return;
-    const std::optional<QByteArray> target = writeTarget(nativePath(filePath()));
-    if (!target) {
-        refuse(false);
-        return;
-    }
-    QSaveFile file(QFile::decodeName(*target));
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("Tolvendi: settings cannot be written to %s", qPrintable(filePath()));
-        return;
-    }
+QByteArray serialized(const Snapshot& snap) {
     QByteArray out;
-    out.reserve(s.file.size());
-    for (const Section& section : s.sections) {
+    out.reserve(snap.file.size());
+    for (const Section& section : snap.sections) {
         if (!section.unread.empty()) {
             out += '[' + nativePath(section.name) + "]\n";
             for (const Span& span : section.unread)
-                out.append(s.file.constData() + span.from, span.to - span.from);
+                out.append(snap.file.constData() + span.from, span.to - span.from);
             if (!out.endsWith('\n'))
                 out += '\n';
             continue;
@@ -330,9 +307,125 @@ void write() {
         }
         out += '\n';
     }
-    file.write(out);
+    return out;
+}
+
+void writeSnapshot(const Snapshot& snap) {
+    QSaveFile file(QFile::decodeName(snap.target));
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning("Tolvendi: settings cannot be written to %s", snap.target.constData());
+        return;
+    }
+    file.write(serialized(snap));
     if (!file.commit())
-        qWarning("Tolvendi: settings cannot be written to %s", qPrintable(filePath()));
+        qWarning("Tolvendi: settings cannot be written to %s", snap.target.constData());
+}
+
+// Writes on a thread of its own, so that rewriting a large file never stalls
+// the window. One write runs at a time; a burst that comes while one runs
+// waits, and replaces any burst still waiting, since it holds all of it.
+class Writer {
+public:
+    ~Writer() { stop(); }
+
+    void submit(Snapshot snap) {
+        std::unique_lock lock(mutex_);
+        if (stopped_) {
+            lock.unlock();
+            writeSnapshot(snap);
+            return;
+        }
+        waiting_ = std::move(snap);
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        wake_.notify_all();
+    }
+
+    // Returns once nothing is waiting or being written.
+    void wait() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return !waiting_ && !busy_; });
+    }
+
+    // Finishes what is waiting; later writes happen on the caller's thread.
+    void stop() {
+        {
+            std::unique_lock lock(mutex_);
+            stopped_ = true;
+            wake_.notify_all();
+        }
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return waiting_ || stopped_; });
+            if (!waiting_)
+                return;
+            const Snapshot snap = std::move(*std::exchange(waiting_, std::nullopt));
+            busy_ = true;
+            lock.unlock();
+            writeSnapshot(snap);
+            lock.lock();
+            busy_ = false;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::optional<Snapshot> waiting_;
+    bool busy_ = false;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
+Writer& writer() {
+    static Writer w;
+    return w;
+}
+
+void load() {
+    Store& s = store();
+    if (s.loaded)
+        return;
+    s.loaded = true;
+    if (s.folder.isEmpty())
+        s.folder = defaultFolder();
+    const std::optional<QByteArray> bytes = readFile(nativePath(filePath()));
+    if (!bytes) {
+        refuse();
+        return;
+    }
+    parse(*bytes);
+}
+
+// Hands the pending changes to the writer and returns at once.
+void startWrite() {
+    Store& s = store();
+    s.dirty = false;
+    if (s.refused)
+        return;
+    // Only the program's own folder is made; a folder it was pointed at and
+    // that has gone since is not made again.
+    if (s.folder == defaultFolder())
+        QDir().mkpath(s.folder);
+    else if (!QFileInfo(s.folder).isDir())
+        return;
+    const std::optional<QByteArray> target = writeTarget(nativePath(filePath()));
+    if (!target) {
+        refuse(false);
+        return;
+    }
+    std::vector<Section> sections;
+    sections.reserve(s.sections.size());
+    for (const Section& section : s.sections)
+        sections.push_back({section.name, section.entries, {}, section.unread});
+    writer().submit({*target, s.file, std::move(sections)});
 }
 
 // A burst of changes (the start sets several values, a dialog all of its
@@ -351,9 +444,11 @@ void scheduleWrite() {
     }
     if (!s.exitHookSet) {
         s.exitHookSet = true;
+        writer();  // made before the hook, so still there when it runs
         std::atexit([] {
             store().refusalNotice = nullptr;
             flush();
+            writer().stop();
         });
     }
     if (s.writeScheduled || !QCoreApplication::instance())
@@ -361,7 +456,8 @@ void scheduleWrite() {
     s.writeScheduled = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
         store().writeScheduled = false;
-        flush();
+        if (store().dirty)
+            startWrite();
     });
 }
 
@@ -440,7 +536,8 @@ bool refused() {
 
 void flush() {
     if (store().dirty)
-        write();
+        startWrite();
+    writer().wait();
 }
 
 }  // namespace platform::settings

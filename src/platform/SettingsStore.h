@@ -7,7 +7,8 @@
 
 // The per-user settings store: sections of keys with text values, compared
 // without regard to case. Reads come from memory; a burst of changes is
-// written once: when the event loop is idle, on flush() or at program end.
+// written once: when the event loop is idle, on flush() or at program end,
+// by a thread of its own, so the window never waits for the disk.
 namespace platform::settings {
 
 QString GetSetting(const QString& section, const QString& key, const QString& defaultValue = {});
@@ -33,7 +34,7 @@ bool refused();
 // Called once, with the store's file, when the store first refuses it.
 void setRefusalNotice(std::function<void(const QString& path)> notice);
 
-// Writes the changes not yet on disk.
+// Writes the changes not yet on disk and returns once they are there.
 void flush();
 
 }  // namespace platform::settings

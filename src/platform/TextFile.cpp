@@ -707,6 +707,8 @@ QString saveFailureHint(const Failure& failure) {
     return QStringLiteral("Die Datei könnte schreibgeschützt sein.");
 }
 
+void removeLeftoverTemporaries(const QString& folder) { removeStaleTemporaries(nativePath(folder)); }
+
 bool probe(const QString& path) {
     const QByteArray native = nativePath(path);
     struct stat st;

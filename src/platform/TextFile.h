@@ -89,6 +89,11 @@ QByteArray encode(const QByteArray& utf8, const Format& format, Format* written 
 void save(const QString& path, const QByteArray& utf8, const Format& format,
           Format* written = nullptr, const Options& options = {});
 
+// Removes what saves killed mid-way left in the folder (hidden temporary
+// files of our own making whose writer is gone); a save does so beside its
+// document, the start beside the last document.
+void removeLeftoverTemporaries(const QString& folder);
+
 // Whether the file opens for reading (the Windows probe); only regular files.
 bool probe(const QString& path);
 

@@ -74,6 +74,9 @@ QString PathInFolder(const QString& name, const QString& folder);
 inline constexpr int RecentFileCount = 6;
 QString RecentFileKey(int position);  // "#1" to "#6"
 void AddRecentFile(const QString& path);
+// A save killed mid-way left its temporary file beside the document, most
+// likely the last one worked on: the start clears that folder of them.
+void RemoveLeftoversBesideLastFile();
 void MoveRecentFileToFront(int position, const QString& text);
 
 // File-info text.

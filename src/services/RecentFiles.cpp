@@ -2,12 +2,20 @@
 
 #include "platform/SettingsStore.h"
 #include "services/SettingsCatalogue.h"
+#include "platform/TextFile.h"
 
 namespace {
 const QString& Section = settings::RecentFilesSection;
 }
 
 QString RecentFileKey(int position) { return u'#' + QString::number(position); }
+
+void RemoveLeftoversBesideLastFile() {
+    const QString last = GetSetting(Section, RecentFileKey(1));
+    const qsizetype slash = last.lastIndexOf(u'/');
+    if (slash >= 0)
+        platform::textfile::removeLeftoverTemporaries(slash == 0 ? QStringLiteral("/") : last.left(slash));
+}
 
 void AddRecentFile(const QString& path) {
     // Linux file names are case-sensitive: only the same path is the same file.

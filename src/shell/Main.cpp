@@ -123,6 +123,7 @@ void Main(const QString& commandLine) {
     splash.addProgressMark();
     MainScreen& m = platform::instanceOf<MainScreen>();
     setUpMainWindow(splash, m);
+    RemoveLeftoversBesideLastFile();
     platform::session::onEnd([&m] { m.SessionEnding(); });
 
     // The start mode. A setting that is no number makes its test hold.

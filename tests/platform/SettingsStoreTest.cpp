@@ -4,9 +4,11 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,8 +32,8 @@ TEST_F(SettingsStore, EveryReadNamesItsDefault) {
     EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("10")), QString());
 }
 
-// The changes of one burst reach the disk together when the event loop is
-// next idle, and read back after a fresh start.
+// The changes of one burst go to the disk together when the event loop is
+// next idle (flush() waits for them there), and read back after a fresh start.
 TEST_F(SettingsStore, ABurstIsWrittenOnceWhenIdleAndReadsBack) {
     const QString value = QStringLiteral("C:\\pfad mit = und\r\nZeilen");
     const QString file = settings::filePath();
@@ -39,6 +41,7 @@ TEST_F(SettingsStore, ABurstIsWrittenOnceWhenIdleAndReadsBack) {
     SaveSetting(QStringLiteral("Dateien"), QStringLiteral("#2"), QStringLiteral("zwei"));
     EXPECT_FALSE(QFile::exists(file));
     QCoreApplication::processEvents();
+    settings::flush();
     EXPECT_EQ(readFile(file), QByteArray("[Dateien]\n#1=C:\\\\pfad mit = und\\r\\nZeilen\n#2=zwei\n\n"));
     settings::useFolder(QFileInfo(file).absolutePath());  // forget memory, read the file again
     EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#1")), value);
@@ -48,6 +51,39 @@ TEST_F(SettingsStore, ABurstIsWrittenOnceWhenIdleAndReadsBack) {
     SaveSetting(QStringLiteral("Dateien"), QStringLiteral("#3"), QStringLiteral("drei"));
     settings::useFolder(QFileInfo(file).absolutePath());
     EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#3")), QStringLiteral("drei"));
+}
+
+// The write runs beside the window: the idle burst lands on its own, and a
+// burst made while a write is on its way, or a section read into memory
+// meanwhile, ends up whole in the file, with no temporary file left over.
+TEST_F(SettingsStore, WritesOnTheirWayKeepEveryBurstWhole) {
+    QByteArray foreign = "[Fremd]\n";
+    for (int i = 0; foreign.size() < 1'000'000; ++i)
+        foreign += "Schluessel" + QByteArray::number(i) + "=Wert " + QByteArray::number(i) + '\n';
+    const QString file = settings::filePath();
+    writeFile(file, foreign);
+    settings::useFolder(QFileInfo(file).absolutePath());
+
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GetSetting(QStringLiteral("Fremd"), QStringLiteral("Schluessel7")), QStringLiteral("Wert 7"));
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("5"));
+    QCoreApplication::processEvents();
+    // Without flush() the last burst still reaches the disk.
+    QByteArray onDisk;
+    for (QDeadlineTimer deadline(30'000); !deadline.hasExpired(); QThread::msleep(5)) {
+        onDisk = readFile(file);
+        if (onDisk.endsWith("[Optionen]\nButAni=25\nTextAni=5\n\n"))
+            break;
+    }
+    EXPECT_TRUE(onDisk.startsWith(foreign)) << onDisk.left(100).toStdString();
+    EXPECT_TRUE(onDisk.endsWith("[Optionen]\nButAni=25\nTextAni=5\n\n")) << onDisk.right(100).toStdString();
+    settings::flush();
+    EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tolvendi.ini")});
+
+    settings::useFolder(QFileInfo(file).absolutePath());
+    EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni")), QStringLiteral("5"));
+    EXPECT_EQ(settings::keys(QStringLiteral("Fremd")).size(), qsizetype(foreign.count('\n') - 1));
 }
 
 // A file name from the disk need not be UTF-8: its bytes are stored as they

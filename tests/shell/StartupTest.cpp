@@ -98,6 +98,27 @@ TEST_F(Startup, SettingsThatAreNotAFileStartOnDefaultsAndSaySoOnce) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A save killed mid-way left its temporary file beside the last document:
+// the start removes it, but nothing a living writer or someone else owns.
+TEST_F(Startup, TheStartRemovesLeftoversOfAKilledSaveBesideTheLastFile) {
+    QTemporaryDir folder;
+    const QString gone = folder.filePath(QStringLiteral(".tolvendi-999999999-1f2e.tmp"));
+    const QString busy = folder.filePath(QStringLiteral(".tolvendi-%1-2a.tmp").arg(::getpid()));
+    const QString other = folder.filePath(QStringLiteral(".fremd-999999999-1f2e.tmp"));
+    for (const QString& path : {gone, busy, other}) {
+        writeFile(path, "halb");
+        const struct timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
+    }
+    SaveSetting(QStringLiteral("Dateien"), QStringLiteral("#1"), folder.filePath(QStringLiteral("brief.txt")));
+    boxes.answer(platform::mb::No);
+    Main(QString());
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_FALSE(QFile::exists(gone));
+    EXPECT_TRUE(QFile::exists(busy));
+    EXPECT_TRUE(QFile::exists(other));
+}
+
 namespace {
 // Records the bar's Left at every repaint of the strip that holds it.
 class LeftRecorder : public QObject {

@@ -23,5 +23,7 @@ int main(int argc, char** argv) {
     platform::sound::Recorder sounds;
     platform::events::setPace(0.0);
 
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    platform::settings::flush();
+    return result;
 }

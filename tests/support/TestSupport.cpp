@@ -9,7 +9,11 @@ TolvendiTest::TolvendiTest() {
     platform::settings::useFolder(settingsFolder_.path());
 }
 
-TolvendiTest::~TolvendiTest() { platform::Form::unloadAll(); }
+TolvendiTest::~TolvendiTest() {
+    platform::Form::unloadAll();
+    // A write still on its way must land before the folder goes.
+    platform::settings::flush();
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
