@@ -621,6 +621,10 @@ public:
 
 private:
     void connectEncoding();
+    // The editors keep a text that starts with the encoding's tag in the
+    // code page when they load and save it.
+    void giveEditorsTheTag();
+    bool editorStartsWithTag() const;
 
 public:
     // File search.
