@@ -1,6 +1,5 @@
 #include "shell/Main.h"
 
-#include "commands/Form2.h"
 #include "options/OptionSettings.h"
 #include "platform/Failure.h"
 #include "platform/Form.h"
@@ -82,9 +81,8 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     SaveSetting(Optionen, QStringLiteral("SplashShow"), QStringLiteral("0"));
     SaveSetting(Optionen, QStringLiteral("TaskAni"), QStringLiteral("0"));
 
-    Form2& menus = platform::instanceOf<Form2>();
-    menus.MenüEnde->setEnabled(false);
-    menus.MenüShow->setEnabled(false);
+    m.setEndMenuEnabled(false);
+    m.setShowMenuEnabled(false);
     splash.addProgressMark();
 
     splash.addProgressMark();
@@ -105,10 +103,9 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     runStep([&] { m.Text2->setSelColor(ColourSetting(QStringLiteral("Optionen"), QStringLiteral("ForeColor"), options::ForeColor.fallback())); });
 }
 
-void enableEndAndShow() {
-    Form2& menus = platform::instanceOf<Form2>();
-    menus.MenüEnde->setEnabled(true);
-    menus.MenüShow->setEnabled(true);
+void enableEndAndShow(MainScreen& m) {
+    m.setEndMenuEnabled(true);
+    m.setShowMenuEnabled(true);
 }
 
 }  // namespace
@@ -141,19 +138,17 @@ void Main(const QString& commandLine) {
     const bool taskbarMode = commandLine.isEmpty() && !trayMode && modeTest(0);
 
     if (trayMode && platform::TrayIcon::available()) {
-        enableEndAndShow();
+        enableEndAndShow(m);
         splash.addProgressMark();
-        Form2& menus = platform::instanceOf<Form2>();
-        menus.show();
-        menus.hide();
+        m.showAndHideMenus();
         splash.Unload();
         return;
     }
     if (!commandLine.isEmpty()) {
-        enableEndAndShow();
+        enableEndAndShow(m);
     } else if (trayMode || taskbarMode) {
         // Without a tray the tray mode would strand the window: taskbar instead.
-        enableEndAndShow();
+        enableEndAndShow(m);
         splash.addProgressMark();
         runStep([&] {
             if (testHolds([] { return SettingNumber(Optionen, QStringLiteral("FullScreen"), QStringLiteral("1")) == 1; })) {
@@ -170,10 +165,10 @@ void Main(const QString& commandLine) {
 
     splash.addProgressMark();
     m.show();
-    platform::instanceOf<Form2>().MenüEnde->setEnabled(true);
+    m.setEndMenuEnabled(true);
     platform::taskbar::setShown(true);
     splash.addProgressMark();
-    platform::instanceOf<Form2>().MenüShow->setEnabled(true);
+    m.setShowMenuEnabled(true);
     m.repaint();
     splash.Unload();
 
