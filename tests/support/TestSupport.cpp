@@ -1,28 +1,8 @@
 #include "support/TestSupport.h"
 
 #include "platform/Form.h"
-#include "platform/SettingsStore.h"
-
-#include <QFile>
-
-TolvendiTest::TolvendiTest() {
-    platform::settings::useFolder(settingsFolder_.path());
-}
 
 TolvendiTest::~TolvendiTest() { platform::Form::unloadAll(); }
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
 
 bool holdsColour(const QImage& image, const QColor& colour) {
     for (int y = 0; y < image.height(); ++y)
