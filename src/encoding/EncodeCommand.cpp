@@ -1,6 +1,8 @@
 #include "shell/MainScreen.h"
 
 #include "encoding/Encode.h"
+#include "encoding/EncodedTag.h"
+#include "encoding/Scrambler.h"
 #include "services/Funktionen.h"
 
 void MainScreen::connectEncoding() {
@@ -21,3 +23,10 @@ void MainScreen::DecodeLoadedDocument() {
     platform::loaded<Encode>().OptDecode->setChecked(true);
     LabelEncode_Click();
 }
+
+void MainScreen::giveEditorsTheTag() {
+    for (platform::RichEdit* editor : {Text2, Text3})
+        editor->setFileOptions({encoding::encodedTagBytes()});
+}
+
+bool MainScreen::editorStartsWithTag() const { return HasEncodedTag(Text2->prefix(encoding::EncodedTagLength)); }

@@ -1,7 +1,5 @@
 #include "shell/MainScreen.h"
 
-#include "encoding/EncodedTag.h"
-#include "encoding/Scrambler.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
 #include "platform/RandomSource.h"
@@ -111,7 +109,7 @@ void MainScreen::Timer9_Timer() {
         return;
     }
 
-    if (HasEncodedTag(Text2->prefix(encoding::EncodedTagLength))) {
+    if (editorStartsWithTag()) {
         Text2->setEnabled(false);
         layOutLockCover();
         if (!Text2->isHidden()) {

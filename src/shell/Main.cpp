@@ -1,6 +1,5 @@
 #include "shell/Main.h"
 
-#include "commands/Form2.h"
 #include "platform/Failure.h"
 #include "platform/Form.h"
 #include "platform/MessageBox.h"
@@ -80,9 +79,8 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     settings::write(settings::SplashShow, QStringLiteral("0"));
     settings::write(settings::TaskAni, QStringLiteral("0"));
 
-    Form2& menus = platform::instanceOf<Form2>();
-    menus.MenüEnde->setEnabled(false);
-    menus.MenüShow->setEnabled(false);
+    m.setEndMenuEnabled(false);
+    m.setShowMenuEnabled(false);
     splash.addProgressMark();
 
     splash.addProgressMark();
@@ -103,10 +101,9 @@ void setUpMainWindow(frmSplash& splash, MainScreen& m) {
     runStep([&] { m.Text2->setSelColor(ColourSetting(settings::ForeColor)); });
 }
 
-void enableEndAndShow() {
-    Form2& menus = platform::instanceOf<Form2>();
-    menus.MenüEnde->setEnabled(true);
-    menus.MenüShow->setEnabled(true);
+void enableEndAndShow(MainScreen& m) {
+    m.setEndMenuEnabled(true);
+    m.setShowMenuEnabled(true);
 }
 
 }  // namespace
@@ -140,19 +137,17 @@ void Main(const QString& commandLine) {
     const bool taskbarMode = commandLine.isEmpty() && !trayMode && modeTest(0);
 
     if (trayMode && platform::TrayIcon::available()) {
-        enableEndAndShow();
+        enableEndAndShow(m);
         splash.addProgressMark();
-        Form2& menus = platform::instanceOf<Form2>();
-        menus.show();
-        menus.hide();
+        m.showAndHideMenus();
         splash.Unload();
         return;
     }
     if (!commandLine.isEmpty()) {
-        enableEndAndShow();
+        enableEndAndShow(m);
     } else if (trayMode || taskbarMode) {
         // Without a tray the tray mode would strand the window: taskbar instead.
-        enableEndAndShow();
+        enableEndAndShow(m);
         splash.addProgressMark();
         runStep([&] {
             if (testHolds([] { return SettingNumber(settings::FullScreen) == 1; })) {
@@ -169,10 +164,10 @@ void Main(const QString& commandLine) {
 
     splash.addProgressMark();
     m.show();
-    platform::instanceOf<Form2>().MenüEnde->setEnabled(true);
+    m.setEndMenuEnabled(true);
     platform::taskbar::setShown(true);
     splash.addProgressMark();
-    platform::instanceOf<Form2>().MenüShow->setEnabled(true);
+    m.setShowMenuEnabled(true);
     m.repaint();
     splash.Unload();
 

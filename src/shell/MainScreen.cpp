@@ -1,6 +1,5 @@
 #include "shell/MainScreen.h"
 
-#include "encoding/EncodedTag.h"
 #include "platform/Failure.h"
 #include "platform/Keys.h"
 #include "platform/Twips.h"
@@ -291,8 +290,7 @@ void MainScreen::buildControls() {
     // Editor and its partners.
     Text2 = build<platform::RichEdit>(this, 4920, 1320, 195, 495, false);
     Text3 = build<platform::RichEdit>(this, 7560, 120, 1515, 735, false);
-    for (platform::RichEdit* editor : {Text2, Text3})
-        editor->setFileOptions({encoding::encodedTagBytes()});
+    giveEditorsTheTag();
     Text2AntiFlick = build<platform::PictureBox>(this, 4920, 1200, 255, 495, false, Qt::black);
     text1 = buildButton(Text2AntiFlick, 0, 120, 10, 150, false, LightGrey, false);
     Hilfe = build<QPlainTextEdit>(this, 4920, 1320, 245745, 3495, false);

@@ -594,10 +594,20 @@ public:
     void mnuDeleteFile_Click();
     void NewFolder_Click();
     void NewDirectory_Click();
+    // The tray menu's "Beenden" and "Anzeigen", kept off while the window
+    // starts; the menus window is made, not loaded.
+    void setEndMenuEnabled(bool enabled);
+    void setShowMenuEnabled(bool enabled);
+    // Both items on again, loading the menus window (the window's return).
+    void enableTrayMenuEntries();
+    // The tray mode's start: the menus window shown and hidden at once.
+    void showAndHideMenus();
 
 private:
     void connectCommands();
     void printNow();
+    // The tray icon gets the menus window's tray menu.
+    void giveTrayItsMenu();
 
 public:
     // Options and sounds.
@@ -621,6 +631,10 @@ public:
 
 private:
     void connectEncoding();
+    // The editors keep a text that starts with the encoding's tag in the
+    // code page when they load and save it.
+    void giveEditorsTheTag();
+    bool editorStartsWithTag() const;
 
 public:
     // File search.
@@ -641,6 +655,8 @@ public:
 
 private:
     void connectSystemInfo();
+    // The system information window goes when the window returns.
+    void unloadSystemInformation();
 
 public:
     // Snaps every control to its end position for the current view; called

@@ -1,6 +1,5 @@
 #include "shell/MainScreen.h"
 
-#include "commands/Form2.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
 #include "platform/Taskbar.h"
@@ -10,9 +9,7 @@
 #include "services/SettingsCatalogue.h"
 #include "services/Switches.h"
 #include "services/Pictures.h"
-#include "sysinfo/frmCallDlls.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -62,7 +59,7 @@ void MainScreen::connectWindowState() {
 
 // A tray the desktop cannot show is simply absent; the program runs on.
 void MainScreen::AddTrayIcon() {
-    Tray->setMenu(platform::instanceOf<Form2>().MenüTask);
+    giveTrayItsMenu();
     Tray->add(shell::pictures::ProgramIcons(), QStringLiteral("Tolvendi"));
 }
 
@@ -118,16 +115,8 @@ void MainScreen::bringUp() {
 void MainScreen::setShownState(Qt::WindowState state) { setWindowState((windowState() & Qt::WindowActive) | state); }
 
 void MainScreen::ReZoom() {
-    runStep([] {
-        auto& systemInformation = platform::instanceOf<frmCallDlls>();
-        if (systemInformation.isLoaded())
-            systemInformation.Unload();
-    });
-    runStep([] {
-        Form2& menus = platform::loaded<Form2>();
-        menus.MenüEnde->setEnabled(true);
-        menus.MenüShow->setEnabled(true);
-    });
+    runStep([&] { unloadSystemInformation(); });
+    runStep([&] { enableTrayMenuEntries(); });
 
     // Both values are read before they are compared, so a value that is no
     // number fails the test (which then holds) whatever the other one is.
@@ -258,4 +247,3 @@ void MainScreen::Tray_Message(int message) {
     InTrayCallback = false;
 }
 
-void MainScreen::showTrayMenu() { platform::loaded<Form2>().MenüTask->exec(QCursor::pos()); }

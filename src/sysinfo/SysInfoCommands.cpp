@@ -18,3 +18,9 @@ void MainScreen::MenüSysInfo_Click() { platform::instanceOf<frmCallDlls>().Show
 void MainScreen::TaskMenüSysInfo_Click() { platform::instanceOf<frmCallDlls>().Show(); }
 void MainScreen::MenüInfo_Click() { platform::instanceOf<Info>().Show(); }
 void MainScreen::MenüTaskInfo_Click() { platform::instanceOf<Info>().Show(); }
+
+void MainScreen::unloadSystemInformation() {
+    auto& systemInformation = platform::instanceOf<frmCallDlls>();
+    if (systemInformation.isLoaded())
+        systemInformation.Unload();
+}

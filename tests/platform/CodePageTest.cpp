@@ -1,6 +1,6 @@
 #include "platform/CodePage.h"
 
-#include "support/TestSupport.h"
+#include "support/LogicTest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,7 +9,7 @@ namespace codepage = platform::codepage;
 
 namespace {
 
-class CodePageTest : public TolvendiTest {};
+class CodePageTest : public LogicTest {};
 
 QByteArray allBytes() {
     QByteArray bytes;

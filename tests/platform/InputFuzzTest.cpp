@@ -7,7 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
-#include "support/TestSupport.h"
+#include "support/LogicTest.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,7 +21,7 @@ namespace textfile = platform::textfile;
 
 namespace {
 
-class InputFuzz : public TolvendiTest {
+class InputFuzz : public LogicTest {
 protected:
     InputFuzz() {
         bool ok = false;

@@ -1,7 +1,7 @@
 #include "platform/NativePath.h"
 #include "platform/NumberText.h"
 #include "platform/SettingsStore.h"
-#include "support/TestSupport.h"
+#include "support/LogicTest.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,7 +15,7 @@
 
 namespace settings = platform::settings;
 
-class SettingsStore : public TolvendiTest {};
+class SettingsStore : public LogicTest {};
 
 TEST_F(SettingsStore, SectionsAndKeysIgnoreCase) {
     SaveSetting(QStringLiteral("Sounds"), QStringLiteral("OKButton"), QStringLiteral("/a/ok.wav"));

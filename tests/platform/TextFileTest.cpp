@@ -3,7 +3,7 @@
 #include "encoding/EncodedTag.h"
 #include "platform/CodePage.h"
 #include "platform/Failure.h"
-#include "support/TestSupport.h"
+#include "support/LogicTest.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -28,7 +28,7 @@ using textfile::Format;
 
 namespace {
 
-class TextFileTest : public TolvendiTest {
+class TextFileTest : public LogicTest {
 protected:
     ~TextFileTest() override {
         textfile::injectWriteFailure(-1);

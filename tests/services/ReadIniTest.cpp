@@ -1,7 +1,7 @@
 #include "services/Funktionen.h"
-#include "support/TestSupport.h"
+#include "support/LogicTest.h"
 
-class ReadIniTest : public TolvendiTest {};
+class ReadIniTest : public LogicTest {};
 
 TEST_F(ReadIniTest, ReadsValuesByTheProfileRules) {
     const QString file = scratchFile(QStringLiteral("SPack.lst"));

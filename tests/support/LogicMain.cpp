@@ -1,0 +1,20 @@
+#include "platform/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The window-free libraries need an event loop for the settings' idle write,
+// but no display.
+int main(int argc, char** argv) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+
+    QTemporaryDir settingsFolder;
+    platform::settings::useFolder(settingsFolder.path());
+
+    return RUN_ALL_TESTS();
+}
