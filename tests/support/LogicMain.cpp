@@ -16,5 +16,7 @@ int main(int argc, char** argv) {
     QTemporaryDir settingsFolder;
     platform::settings::useFolder(settingsFolder.path());
 
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    platform::settings::flush();
+    return result;
 }

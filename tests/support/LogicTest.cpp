@@ -6,6 +6,9 @@
 
 LogicTest::LogicTest() { platform::settings::useFolder(settingsFolder_.path()); }
 
+// A write still on its way must land before the folder goes.
+LogicTest::~LogicTest() { platform::settings::flush(); }
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();

@@ -11,6 +11,7 @@
 class LogicTest : public ::testing::Test {
 protected:
     LogicTest();
+    ~LogicTest() override;
 
     // A scratch folder for files the test makes.
     QString scratch() const { return scratch_.path(); }

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/Form.h"
+#include "platform/SettingsStore.h"
 
 TolvendiTest::~TolvendiTest() {
     platform::Form::unloadAll();
