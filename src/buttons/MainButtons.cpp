@@ -14,9 +14,9 @@ using platform::PictureButton;
 using ResetList = ButtonLooks::ResetList;
 constexpr auto unmarked = &ButtonLooks::unmarked;
 
-namespace {
+using platform::visibility::shown;
 
-bool shown(const QWidget* w) { return !w->isHidden(); }
+namespace {
 
 bool holds(std::initializer_list<PictureButton*> buttons, const PictureButton* b) {
     return std::find(buttons.begin(), buttons.end(), b) != buttons.end();
@@ -133,8 +133,8 @@ void MainScreen::connectButtons() {
 
     // Surfaces that only reset the buttons.
     const auto resetAll = [this](int, int, double, double) { ResetButtonPictures(); };
-    for (shell::Label* label : {Label2, FInfo, NewDorviBar})
-        connect(label, &shell::Label::MouseMove, this, resetAll);
+    for (platform::Label* label : {Label2, FInfo, NewDorviBar})
+        connect(label, &platform::Label::MouseMove, this, resetAll);
     connect(picHideEditorBox, &PictureButton::MouseMove, this, resetAll);
     const auto resetBesideBar = [this](int, int, double, double) { ResetButtonPictures({LabelSaveNow, LabelEncode}); };
     for (QWidget* w : {static_cast<QWidget*>(Dateiname), Dir1->viewport(), File1->viewport()})
@@ -149,7 +149,7 @@ void MainScreen::connectButtons() {
     MouseSurface::watch(Text2->viewport(), resetEditorArea);
     for (PictureButton* b : {text1, DorviBorderHori, DorviBorderVert})
         connect(b, &PictureButton::MouseMove, this, resetEditorArea);
-    connect(DorviBorder, &shell::Label::MouseMove, this, resetEditorArea);
+    connect(DorviBorder, &platform::Label::MouseMove, this, resetEditorArea);
 
     // Drag surfaces; all but the title row show the "Optionen" menu on a right press.
     const auto grab = [&h](int button, int, double x, double y) { h.drag.grab(button, x, y); };
@@ -165,8 +165,8 @@ void MainScreen::connectButtons() {
         connect(b, &PictureButton::MouseDown, this, grab);
         connect(b, &PictureButton::MouseMove, this, resetAndDrag);
     }
-    connect(DemoForm, &shell::DrawingPanel::MouseDown, this, menuAndGrab);
-    connect(DemoForm, &shell::DrawingPanel::MouseMove, this, resetAndDrag);
+    connect(DemoForm, &platform::DrawingPanel::MouseDown, this, menuAndGrab);
+    connect(DemoForm, &platform::DrawingPanel::MouseMove, this, resetAndDrag);
     for (PictureButton* b : {PicOkCancel, Picture1}) {
         connect(b, &PictureButton::MouseDown, this, menuAndGrab);
         connect(b, &PictureButton::MouseMove, this, [this, &h](int button, int, double x, double y) {

@@ -198,8 +198,9 @@ void MainScreen::InfoClose_Click() {
     Hilfe->hide();
     shrinkHelpCurtain();
 
-    for (QWidget* w : std::initializer_list<QWidget*>{Text2AntiFlick, text1, FInfo, Label2, LabelSearch, LabelSaveNow,
-                                                      LabelEncode, Shape1, Shape2, Shape3})
+    for (QWidget* w : std::initializer_list<QWidget*>{Text2AntiFlick, text1})
+        w->hide();
+    for (QWidget* w : InfoGroup())
         w->hide();
     Label2->setText(QStringLiteral("DATEI") + Cr + QStringLiteral("INHALT"));
     FInfo->setText(QString());

@@ -22,7 +22,7 @@ frmPrinting::frmPrinting() : platform::Form(nullptr, Qt::Tool | Qt::FramelessWin
     setAutoFillBackground(true);
     twips::Move(this, 0, 0, 3180, 1140);
 
-    Label1 = new shell::Label(QString(), this);
+    Label1 = new platform::Label(QString(), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
@@ -34,10 +34,10 @@ frmPrinting::frmPrinting() : platform::Form(nullptr, Qt::Tool | Qt::FramelessWin
     Label1->setPalette(green);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    Line4 = new shell::Line(0, 0, 7470, 0, QColor(0xC0, 0xC0, 0xC0), 1, this);
-    Line1 = new shell::Line(0, 0, 0, 1150, QColor(0xFF, 0xFF, 0xFF), 1, this);
-    Line2 = new shell::Line(3160, 0, 3160, 1150, QColor(0xE0, 0xE0, 0xE0), 1, this);
-    Line3 = new shell::Line(0, 1120, 7470, 1120, QColor(0x80, 0x80, 0x80), 1, this);
+    Line4 = new platform::Line(0, 0, 7470, 0, QColor(0xC0, 0xC0, 0xC0), 1, this);
+    Line1 = new platform::Line(0, 0, 0, 1150, QColor(0xFF, 0xFF, 0xFF), 1, this);
+    Line2 = new platform::Line(3160, 0, 3160, 1150, QColor(0xE0, 0xE0, 0xE0), 1, this);
+    Line3 = new platform::Line(0, 1120, 7470, 1120, QColor(0x80, 0x80, 0x80), 1, this);
 
     Command1 = new QPushButton(QStringLiteral("&Abbrechen"), this);
     Command1->setObjectName(QStringLiteral("Command1"));

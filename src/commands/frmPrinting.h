@@ -4,10 +4,10 @@
 
 #include <QPushButton>
 
-namespace shell {
+namespace platform {
 class Label;
 class Line;
-}  // namespace shell
+}  // namespace platform
 
 // The small black notice that stands on screen while a print job goes to
 // the printer.
@@ -17,11 +17,11 @@ class frmPrinting : public platform::Form {
 public:
     frmPrinting();
 
-    shell::Label* Label1;
-    shell::Line* Line4;
-    shell::Line* Line1;
-    shell::Line* Line2;
-    shell::Line* Line3;
+    platform::Label* Label1;
+    platform::Line* Line4;
+    platform::Line* Line1;
+    platform::Line* Line2;
+    platform::Line* Line3;
     // A print cannot be cancelled: the button stays hidden and does nothing.
     QPushButton* Command1;
 

@@ -19,7 +19,7 @@ void MainScreen::connectClosing() {
     connect(LabelEnde, &platform::PictureButton::Click, this, &MainScreen::LabelEnde_Click);
 }
 
-bool MainScreen::DocumentSequenceBusy() const { return documentSequenceDepth_ > 0 || sequences_->openBusy; }
+bool MainScreen::DocumentSequenceBusy() const { return sequences_->depth > 0 || sequences_->openBusy; }
 
 void MainScreen::LabelClose_Click() {
     // A second close from an animation pause would find nothing left to close
@@ -29,10 +29,10 @@ void MainScreen::LabelClose_Click() {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }
-    PendingExit = PendingExit == 1 ? 1 : 0;
+    const bool exitWaits = PendingExit == 1;
+    ClearPending();
+    PendingExit = exitWaits ? 1 : 0;
     PendingClose = 1;
-    PendingNew = 0;
-    PendingOpen = 0;
     OpenFailed = 0;
 
     if (!TextIsUnmodified()) {
@@ -43,13 +43,13 @@ void MainScreen::LabelClose_Click() {
             return;
         }
         if (answer != platform::mb::No) {
-            PendingClose = PendingOpen = PendingExit = PendingNew = 0;
+            ClearPending();
             return;
         }
     }
 
-    ++documentSequenceDepth_;
-    const auto done = qScopeGuard([&] { --documentSequenceDepth_; });
+    ++sequences_->depth;
+    const auto done = qScopeGuard([&] { --sequences_->depth; });
 
     if (!Text2->isHidden())
         PlayEventSound(QStringLiteral("Datei schliessen"));
@@ -77,8 +77,7 @@ void MainScreen::LabelClose_Click() {
     Text2->hide();
     picHideEditorBox->hide();
     ResetEncodeButton();
-    for (QWidget* w : std::initializer_list<QWidget*>{FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1,
-                                                      Shape2, Shape3})
+    for (QWidget* w : InfoGroup())
         w->hide();
     FInfo->clear();
     repaint();

@@ -4,8 +4,14 @@
 
 #include <QByteArray>
 
-// The main window's state while the open and save-as sequences run.
+// The main window's state while the document's sequences run.
 struct MainScreen::DocumentSequences {
+    // The change counter of the editor at the snapshot UnmodifiedText.
+    quint64 unmodifiedCounter = 0;
+    // Close, new-document and open-cancel sequences under way, and exit
+    // commands under way.
+    int depth = 0;
+    int exitDepth = 0;
     // The snapshot as it was when the open panel came up, so that a cancel
     // gives back whether the stashed text was changed.
     QByteArray unmodifiedBeforeOpen;

@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentSequences.h"
 #include "platform/Failure.h"
 #include "platform/Form.h"
 #include "platform/NumberText.h"
@@ -15,6 +16,7 @@
 #include <initializer_list>
 
 using platform::runStep;
+using platform::visibility::shown;
 namespace twips = platform::twips;
 
 namespace {
@@ -28,6 +30,8 @@ bool settingIsOne(const settings::Entry& entry) {
 
 }  // namespace
 
+bool MainScreen::exitRunning() const { return sequences_->exitDepth > 0; }
+
 void MainScreen::LabelEnde_Click() {
     // In the middle of a close, new, open or cancel the editor holds no text
     // of its own (the document may wait in the stash): it would count as
@@ -36,20 +40,12 @@ void MainScreen::LabelEnde_Click() {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }
-    ++exitDepth_;
-    const auto done = qScopeGuard([&] { --exitDepth_; });
+    ++sequences_->exitDepth;
+    const auto done = qScopeGuard([&] { --sequences_->exitDepth; });
+    ClearPending();
     PendingExit = 1;
-    PendingClose = 0;
-    PendingNew = 0;
-    PendingOpen = 0;
 
     // What covers the document goes first, the first match only.
-    const auto shown = [](std::initializer_list<const QWidget*> widgets) {
-        for (const QWidget* w : widgets)
-            if (w->isHidden())
-                return false;
-        return true;
-    };
     if (shown({text1})) {
         InfoClose_Click();
         repaint();
@@ -61,8 +57,8 @@ void MainScreen::LabelEnde_Click() {
         repaint();
         // The panel's Cancel drops every waiting command; the exit still
         // waits, so that a save through the question's Yes ends the program.
+        ClearPending();
         PendingExit = 1;
-        PendingClose = PendingNew = PendingOpen = 0;
     }
 
     LabelClose_Click();

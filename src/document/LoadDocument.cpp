@@ -128,9 +128,7 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         else
             Text2->LoadFile(path);
         AddRecentFile(path);
-        InfoFileName = path.mid(path.lastIndexOf(u'/') + 1);
-        InfoFileDate = GeneralDateText(platform::factsOf(path).modified);
-        FInfo->setText(FileInfoText(InfoFileName, sizeText, InfoFileDate));
+        showFileInfo(path, sizeText, platform::factsOf(path).modified);
     } catch (const platform::Failure& failure) {
         MsgBox(readFailureText(path, failure), platform::mb::Critical);
         OpenFailed = 1;

@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentSequences.h"
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "services/Funktionen.h"
@@ -17,10 +18,8 @@ void MainScreen::LabelNew_Click() {
         return;
     }
     PlayEventSound(QStringLiteral("Neue Datei"));
-    PendingExit = 0;
-    PendingClose = 0;
+    ClearPending();
     PendingNew = 1;
-    PendingOpen = 0;
     // The count only decides whether the frame is built (below 2): it stops
     // at its largest value instead of wrapping round to a negative one.
     if (NewCount < SHRT_MAX)
@@ -41,8 +40,8 @@ void MainScreen::LabelNew_Click() {
             return;
     }
 
-    ++documentSequenceDepth_;
-    const auto done = qScopeGuard([&] { --documentSequenceDepth_; });
+    ++sequences_->depth;
+    const auto done = qScopeGuard([&] { --sequences_->depth; });
 
     DocumentIsNew = 1;
     DocumentFromFile = 0;

@@ -24,8 +24,8 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
     if (asCancel && !Command2->isHidden() && PendingExit == 0)
         PlayEventSound(QStringLiteral("Abbrechen"));
     // The editor stays empty until the stashed text comes back at the end.
-    ++documentSequenceDepth_;
-    const auto done = qScopeGuard([&] { --documentSequenceDepth_; });
+    ++sequences_->depth;
+    const auto done = qScopeGuard([&] { --sequences_->depth; });
     RefreshSettingCopies();
     PendingOpen = 0;
     setWindowTitle(CaptionBeforeOpen);
@@ -61,9 +61,9 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
         BuildEditorFrame();
         runStep([&] { twips::setHeight(DorviBorderVert, ScaleHeight() - 1785); });
         runStep([&] { twips::setHeight(FInfo, ScaleHeight() - 4650); });
-        for (QWidget* w : std::initializer_list<QWidget*>{LabelPrint, LabelClose, LabelSave, LabelEnde, FInfo, Label2,
-                                                          LabelSearch, LabelSaveNow, LabelEncode, Shape1, Shape2,
-                                                          Shape3})
+        for (QWidget* w : std::initializer_list<QWidget*>{LabelPrint, LabelClose, LabelSave, LabelEnde})
+            w->show();
+        for (QWidget* w : InfoGroup())
             w->show();
         repaint();
         if (asCancel)
@@ -78,7 +78,7 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
     // The text comes back as it was, and so does whether it was changed:
     // unsaved edits must still be asked about on close and exit.
     UnmodifiedText = sequences_->unmodifiedBeforeOpen;
-    unmodifiedCounter_ = sequences_->changedBeforeOpen ? ~quint64(0) : Text2->changeCounter();
+    sequences_->unmodifiedCounter = sequences_->changedBeforeOpen ? ~quint64(0) : Text2->changeCounter();
 }
 
 void MainScreen::HomeMenuButton(platform::PictureButton* button, double homeTop) {

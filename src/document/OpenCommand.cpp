@@ -16,20 +16,15 @@
 #include <climits>
 
 using platform::runStep;
+using platform::visibility::shown;
 namespace twips = platform::twips;
-
-namespace {
-
-bool shown(const QWidget* w) { return !w->isHidden(); }
-
-}  // namespace
 
 void MainScreen::connectOpening() {
     sequences_ = std::make_shared<DocumentSequences>();
     connect(LabelOpen, &platform::PictureButton::Click, this, &MainScreen::LabelOpen_Click);
     connect(Command1, &platform::PictureButton::Click, this, &MainScreen::Command1_Click);
     connect(Command2, &platform::PictureButton::Click, this, &MainScreen::Command2_Click);
-    connect(FInfo, &shell::Label::Click, this, &MainScreen::FInfo_Click);
+    connect(FInfo, &platform::Label::Click, this, &MainScreen::FInfo_Click);
     connect(File1, &platform::FileListBox::MouseDown, this, &MainScreen::File1_MouseDown);
     connect(Dir1, &platform::DirListBox::MouseDown, this, &MainScreen::Dir1_MouseDown);
 }
@@ -54,9 +49,7 @@ void MainScreen::ROpen() { openSteps(false); }
 // Both ask the question, stash the text and take the editor view away; only
 // the open command shows the panel. False when the question stopped them.
 bool MainScreen::openSteps(bool fromOpenCommand) {
-    PendingExit = 0;
-    PendingClose = 0;
-    PendingNew = 0;
+    ClearPending();
     PendingOpen = 1;
     OpenFailed = 0;
     if (OpenCount < INT_MAX)
@@ -83,8 +76,7 @@ bool MainScreen::openSteps(bool fromOpenCommand) {
     CollapseEditor();
     picHideEditorBox->hide();
     ResetEncodeButton();
-    for (QWidget* w : std::initializer_list<QWidget*>{FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1,
-                                                      Shape2, Shape3})
+    for (QWidget* w : InfoGroup())
         w->hide();
     repaint();
     RemoveEditorFrame();

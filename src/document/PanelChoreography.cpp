@@ -273,8 +273,7 @@ void MainScreen::ShowEditorView(bool clearFileInfo) {
         w->show();
     if (clearFileInfo)
         FInfo->clear();
-    for (QWidget* w : std::initializer_list<QWidget*>{FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1,
-                                                      Shape2, Shape3})
+    for (QWidget* w : InfoGroup())
         w->show();
     repaint();
     Text2->show();

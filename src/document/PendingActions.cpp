@@ -93,7 +93,7 @@ void MainScreen::RunPendingAction(PendingRunner runner) {
         exitAfterSave(runner);
         // Only when the exit was given up: the document was changed again.
         if (runner == PendingRunner::SavePanel)
-            PendingExit = PendingClose = PendingOpen = PendingNew = 0;
+            ClearPending();
         return;
     }
     // Separate tests: each sees the flags as the command before it left them.
@@ -107,12 +107,15 @@ void MainScreen::RunPendingAction(PendingRunner runner) {
         repaint();
         runStep([&] { LabelOpen_Click(); });
     }
-    if (runner == PendingRunner::SavePanel) {
-        PendingClose = 0;
-        PendingOpen = 0;
-        PendingExit = 0;
-        PendingNew = 0;
-    }
+    if (runner == PendingRunner::SavePanel)
+        ClearPending();
+}
+
+void MainScreen::ClearPending() {
+    PendingClose = 0;
+    PendingOpen = 0;
+    PendingExit = 0;
+    PendingNew = 0;
 }
 
 void MainScreen::exitAfterSave(PendingRunner runner) {

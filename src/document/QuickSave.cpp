@@ -44,10 +44,11 @@ void MainScreen::fillFileInfo(const QString& path) {
     const platform::PathFacts file = platform::factsOf(path);
     if (!file.regular)
         platform::raise(platform::error::FileNotFound);
-    const QString size = FormatSizeText(file.size);
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    const QString date = GeneralDateText(file.modified);
-    InfoFileName = name;
-    InfoFileDate = date;
-    FInfo->setText(FileInfoText(name, size, date));
+    showFileInfo(path, FormatSizeText(file.size), file.modified);
+}
+
+void MainScreen::showFileInfo(const QString& path, const QString& sizeText, const QDateTime& modified) {
+    InfoFileName = path.mid(path.lastIndexOf(u'/') + 1);
+    InfoFileDate = GeneralDateText(modified);
+    FInfo->setText(FileInfoText(InfoFileName, sizeText, InfoFileDate));
 }

@@ -14,9 +14,6 @@ void MainScreen::Command4_Click() {
     PlayEventSound(QStringLiteral("Abbrechen"));
     RefreshSettingCopies();
     // Whatever command waited for this save is dropped.
-    PendingClose = 0;
-    PendingOpen = 0;
-    PendingExit = 0;
-    PendingNew = 0;
+    ClearPending();
     CloseSavePanel(document::CancelSavePanelSteps);
 }

@@ -74,9 +74,7 @@ void MainScreen::Command3_Click() {
     runStep([&] { AddRecentFile(path); });
     runStep([&] {
         const platform::PathFacts written = platform::factsOf(path);
-        InfoFileName = path.mid(path.lastIndexOf(u'/') + 1);
-        InfoFileDate = GeneralDateText(written.modified);
-        FInfo->setText(FileInfoText(InfoFileName, FormatSizeText(written.size), InfoFileDate));
+        showFileInfo(path, FormatSizeText(written.size), written.modified);
     });
     setWindowTitle(QStringLiteral("Tolvendi - ") + Dateiname->text());
 

@@ -17,11 +17,10 @@
 #include <utility>
 
 using platform::runStep;
+using platform::visibility::shown;
 namespace twips = platform::twips;
 
 namespace {
-
-bool shown(const QWidget* w) { return !w->isHidden(); }
 
 void hideEach(std::initializer_list<QWidget*> widgets) {
     for (QWidget* w : widgets)
@@ -74,10 +73,7 @@ void MainScreen::runSavePanelStep(document::SavePanelStep step) {
         PlayEventSound(QStringLiteral("Datei speichern"));
         break;
     case S::dropPendingActions:
-        PendingClose = 0;
-        PendingOpen = 0;
-        PendingExit = 0;
-        PendingNew = 0;
+        ClearPending();
         break;
     case S::markPanelShown:
         SavePanelShown = 1;
@@ -114,7 +110,8 @@ void MainScreen::runSavePanelStep(document::SavePanelStep step) {
         ResetEncodeButton();
         break;
     case S::hideFileInfo:
-        hideEach({FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1, Shape2, Shape3});
+        for (QWidget* w : InfoGroup())
+            w->hide();
         FInfo->clear();
         repaint();
         break;
@@ -242,7 +239,8 @@ void MainScreen::runClosePanelStep(document::ClosePanelStep step) {
         FInfo->setText(KeptFileInfo);
         break;
     case C::showFileInfo:
-        showEach({FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1, Shape2, Shape3});
+        for (QWidget* w : InfoGroup())
+            w->show();
         break;
     case C::clearPanelShown:
         SavePanelShown = 0;

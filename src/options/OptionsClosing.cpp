@@ -13,14 +13,13 @@
 #include <cmath>
 
 using platform::runStep;
+using platform::visibility::shown;
 namespace animation = shell::animation;
 namespace twips = platform::twips;
 
 namespace {
 
 MainScreen& mainScreen() { return platform::instanceOf<MainScreen>(); }
-
-bool shown(const QWidget* w) { return !w->isHidden(); }
 
 QString flag(const platform::CheckBox* box) { return QString::number(box->Value()); }
 

@@ -1,9 +1,16 @@
 #include "platform/Controls.h"
 
+#include "platform/Keys.h"
+#include "platform/Twips.h"
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QRadioButton>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -305,6 +312,176 @@ QColor colorFromNumber(quint32 n) { return QColor(n & 0xFF, (n >> 8) & 0xFF, (n 
 
 quint32 numberFromColor(const QColor& c) {
     return static_cast<quint32>(c.red()) + 256u * static_cast<quint32>(c.green()) + 65536u * static_cast<quint32>(c.blue());
+}
+
+namespace {
+
+double twipsX(const QMouseEvent* e) { return e->position().x() * twips::PerPixel; }
+double twipsY(const QMouseEvent* e) { return e->position().y() * twips::PerPixel; }
+
+}  // namespace
+
+Line::Line(double x1, double y1, double x2, double y2, const QColor& colour, int widthPixels, QWidget* parent)
+    : QWidget(parent), x1_(x1), y1_(y1), x2_(x2), y2_(y2), colour_(colour), width_(widthPixels) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    follow();
+}
+
+void Line::setX1(double v) { setEnds(v, y1_, x2_, y2_); }
+void Line::setY1(double v) { setEnds(x1_, v, x2_, y2_); }
+void Line::setX2(double v) { setEnds(x1_, y1_, v, y2_); }
+void Line::setY2(double v) { setEnds(x1_, y1_, x2_, v); }
+
+void Line::setEnds(double x1, double y1, double x2, double y2) {
+    x1_ = x1;
+    y1_ = y1;
+    x2_ = x2;
+    y2_ = y2;
+    follow();
+}
+
+void Line::setBorderColor(const QColor& colour) {
+    colour_ = colour;
+    update();
+}
+
+// The widget covers the line's bounding box, widened by the pen.
+void Line::follow() {
+    const int margin = width_ / 2 + 1;
+    const int left = std::min(twips::toPixels(x1_), twips::toPixels(x2_)) - margin;
+    const int top = std::min(twips::toPixels(y1_), twips::toPixels(y2_)) - margin;
+    const int right = std::max(twips::toPixels(x1_), twips::toPixels(x2_)) + margin;
+    const int bottom = std::max(twips::toPixels(y1_), twips::toPixels(y2_)) + margin;
+    setGeometry(left, top, right - left + 1, bottom - top + 1);
+    update();
+}
+
+void Line::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(QPen(colour_, width_, Qt::SolidLine, Qt::FlatCap));
+    const QPoint origin = geometry().topLeft();
+    painter.drawLine(QPoint(twips::toPixels(x1_), twips::toPixels(y1_)) - origin,
+                     QPoint(twips::toPixels(x2_), twips::toPixels(y2_)) - origin);
+}
+
+Shape::Shape(const QColor& border, bool filled, const QColor& fill, QWidget* parent)
+    : QWidget(parent), border_(border), filled_(filled), fill_(fill) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void Shape::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (filled_)
+        painter.fillRect(rect(), fill_);
+    painter.setPen(QPen(border_, 1));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) { setMouseTracking(true); }
+
+void Label::paintEvent(QPaintEvent*) {
+    QString shown = text();
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(u'\r', u'\n');
+    QPainter painter(this);
+    const QPixmap picture = pixmap();
+    if (!picture.isNull()) {
+        const QRect place = QStyle::alignedRect(layoutDirection(), alignment(),
+                                                picture.deviceIndependentSize().toSize(), contentsRect());
+        painter.drawPixmap(place.topLeft(), picture);
+    }
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    painter.drawText(contentsRect(), flags, shown);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit Click();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void Label::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove(platform::keys::mouseButtons(event->buttons()), platform::keys::shiftState(event->modifiers()),
+                   twipsX(event), twipsY(event));
+    QLabel::mouseMoveEvent(event);
+}
+
+DrawingPanel::DrawingPanel(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage& DrawingPanel::canvas() {
+    ensureCanvas();
+    return canvas_;
+}
+
+void DrawingPanel::Cls() {
+    ensureCanvas();
+    canvas_.fill(Qt::black);
+    update();
+}
+
+void DrawingPanel::paintEvent(QPaintEvent* event) {
+    ensureCanvas();
+    QPainter painter(this);
+    painter.drawImage(event->rect().topLeft(), canvas_, event->rect());
+}
+
+// A hidden panel gets no resize events, so the canvas follows the size when
+// it is used. The drawing survives a change of size: the canvas only grows.
+void DrawingPanel::ensureCanvas() {
+    if (canvas_.width() >= width() && canvas_.height() >= height())
+        return;
+    QImage bigger(std::max(canvas_.width(), width()), std::max(canvas_.height(), height()), QImage::Format_RGB32);
+    bigger.fill(Qt::black);
+    if (!canvas_.isNull()) {
+        QPainter painter(&bigger);
+        painter.drawImage(0, 0, canvas_);
+    }
+    canvas_ = std::move(bigger);
+}
+
+void DrawingPanel::mousePressEvent(QMouseEvent* event) {
+    emit MouseDown(platform::keys::mouseButton(event->button()), platform::keys::shiftState(event->modifiers()),
+                   twipsX(event), twipsY(event));
+}
+
+void DrawingPanel::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove(platform::keys::mouseButtons(event->buttons()), platform::keys::shiftState(event->modifiers()),
+                   twipsX(event), twipsY(event));
+}
+
+void drawLine(QPainter& painter, const LineShape& line) {
+    painter.setPen(QPen(line.colour, 1));
+    painter.drawLine(twips::toPixels(line.from.x()), twips::toPixels(line.from.y()), twips::toPixels(line.to.x()),
+                     twips::toPixels(line.to.y()));
+}
+
+FittedLabel::FittedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void FittedLabel::setText(const QString& text) {
+    QLabel::setText(text);
+    fit();
+}
+
+void FittedLabel::fit() {
+    const QSize size = sizeHint();
+    twips::setWidth(this, twips::fromPixels(size.width()));
+    twips::setHeight(this, twips::fromPixels(size.height()));
+}
+
+LinedBox::LinedBox(const QColor& background, QWidget* parent) : PictureBox(background, parent) {}
+
+void LinedBox::paintEvent(QPaintEvent* event) {
+    PictureBox::paintEvent(event);
+    QPainter painter(this);
+    for (const LineShape* line : lines)
+        drawLine(painter, *line);
 }
 
 }  // namespace platform

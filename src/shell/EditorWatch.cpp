@@ -49,13 +49,21 @@ const QString& colourAsText(quint32 colour) {
 
 }  // namespace
 
+// The change counter of the editor when Timer9 last saw a change, and
+// whether the text was empty then (an emptied text stays "unchanged").
+struct MainScreen::EditorWatchState {
+    quint64 lastTickCounter = 0;
+    bool lastTickTextEmpty = true;
+};
+
 void MainScreen::connectEditorWatch() {
     connect(Timer9, &platform::Timer::Tick, this, &MainScreen::Timer9_Timer);
     connect(Timer10, &platform::Timer::Tick, this, &MainScreen::Timer10_Timer);
     connect(Timer11, &platform::Timer::Tick, this, &MainScreen::Timer11_Timer);
     connect(tmrBlinkEncode, &platform::Timer::Tick, this, &MainScreen::tmrBlinkEncode_Timer);
-    lastTickCounter_ = Text2->changeCounter();
-    lastTickTextEmpty_ = Text2->isEmpty();
+    editorWatch_ = std::make_shared<EditorWatchState>();
+    editorWatch_->lastTickCounter = Text2->changeCounter();
+    editorWatch_->lastTickTextEmpty = Text2->isEmpty();
 }
 
 // The encode button's blink.
@@ -102,10 +110,11 @@ void MainScreen::CoverLockedEditor() {
 void MainScreen::Timer9_Timer() {
     // The change counter stands in for a copy of the whole text; a text that
     // was emptied and is empty again counts as unchanged, as equal texts do.
-    if (Text2->changeCounter() == lastTickCounter_)
+    EditorWatchState& watch = *editorWatch_;
+    if (Text2->changeCounter() == watch.lastTickCounter)
         return;
-    if (lastTickTextEmpty_ && Text2->isEmpty()) {
-        lastTickCounter_ = Text2->changeCounter();
+    if (watch.lastTickTextEmpty && Text2->isEmpty()) {
+        watch.lastTickCounter = Text2->changeCounter();
         return;
     }
 
@@ -125,8 +134,8 @@ void MainScreen::Timer9_Timer() {
     FInfo->setText(FileInfoText(InfoFileName, FormatSizeText(Text2->Length()), InfoFileDate));
     PlayTypingSound();
 
-    lastTickCounter_ = Text2->changeCounter();
-    lastTickTextEmpty_ = Text2->isEmpty();
+    watch.lastTickCounter = Text2->changeCounter();
+    watch.lastTickTextEmpty = Text2->isEmpty();
     LastKeyAscii = 0;
 }
 
@@ -146,7 +155,7 @@ void MainScreen::PlayTypingSound() {
     }
     if (!settings::read(settings::sound::EditorEnter1).isEmpty()) {
         platform::random::seedFromClock();
-        TypingSoundPick = static_cast<short>(std::floor(platform::random::next() * 3) + 1);
+        const short TypingSoundPick = static_cast<short>(std::floor(platform::random::next() * 3) + 1);
         PlayEventSound(TypingSoundPick == 2 ? QStringLiteral("Editorfeld 2") : QStringLiteral("Editorfeld 1"));
         return;
     }

@@ -32,7 +32,7 @@ double px(double twipsValue) { return twipsValue / twips::PerPixel; }
 
 // Draws on the panel's canvas and repaints only the figure's box.
 template <typename Draw>
-void drawOnPanel(shell::DrawingPanel* panel, const QColor& colour, int penWidth, Draw&& draw) {
+void drawOnPanel(platform::DrawingPanel* panel, const QColor& colour, int penWidth, Draw&& draw) {
     QRectF box;
     {
         QPainter painter(&panel->canvas());
@@ -45,7 +45,13 @@ void drawOnPanel(shell::DrawingPanel* panel, const QColor& colour, int penWidth,
 
 }  // namespace
 
+// Until when the moving line holds its place (a quarter second a figure).
+struct MainScreen::IdleDrawingState {
+    std::chrono::steady_clock::time_point movingLineHeldUntil{};
+};
+
 void MainScreen::connectIdleDrawing() {
+    idleDrawing_ = std::make_shared<IdleDrawingState>();
     connect(Timer5, &platform::Timer::Tick, this, &MainScreen::Timer5_Timer);
     connect(Timer6, &platform::Timer::Tick, this, &MainScreen::Timer6_Timer);
     connect(Image3, &platform::PictureButton::Click, this, &MainScreen::Image3_Click);
@@ -102,7 +108,7 @@ void MainScreen::Timer5_Timer() {
         return;
     // The moving line holds each place a quarter second; the ticks in between
     // pass without blocking the window (the Windows version slept in the tick).
-    if (DemoMovingLine == 1 && std::chrono::steady_clock::now() < movingLineHeldUntil_)
+    if (DemoMovingLine == 1 && std::chrono::steady_clock::now() < idleDrawing_->movingLineHeldUntil)
         return;
     const double width = twips::Width(DemoForm);
     const double height = twips::Height(DemoForm);
@@ -141,7 +147,7 @@ void MainScreen::Timer5_Timer() {
         linLineCtl->setEnds(x1, y1, x2, y2);
         linLineCtl->setBorderColor(colour);
         DemoForm->Cls();
-        movingLineHeldUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        idleDrawing_->movingLineHeldUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace keys = platform::keys;
+using platform::visibility::shown;
 
 namespace {
 
@@ -19,8 +20,6 @@ constexpr int KeyA = 'A', KeyB = 'B', KeyC = 'C', KeyE = 'E', KeyF = 'F', KeyH =
               KeyM = 'M', KeyN = 'N', KeyO = 'O', KeyP = 'P', KeyS = 'S', KeyY = 'Y';
 constexpr int F1 = keys::F1, F3 = keys::F1 + 2, F4 = keys::F1 + 3, F5 = keys::F1 + 4, F6 = keys::F1 + 5,
               F9 = keys::F1 + 8;
-
-bool shown(const QWidget* w) { return !w->isHidden(); }
 
 bool editorShown(const MainScreen& s) { return shown(s.Text2); }
 bool editorHidden(const MainScreen& s) { return !shown(s.Text2); }

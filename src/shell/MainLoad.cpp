@@ -103,10 +103,7 @@ void MainScreen::Form_Load() {
     splashProgress();
     CreatedByNew = 0;
     DocumentFromFile = 0;
-    PendingClose = 0;
-    PendingOpen = 0;
-    PendingExit = 0;
-    PendingNew = 0;
+    ClearPending();
     OpenFailed = 0;
     NewCount = 0;
     ResetSearchDirection();

@@ -22,6 +22,7 @@
 
 namespace twips = platform::twips;
 using platform::runStep;
+using platform::visibility::shown;
 
 namespace {
 
@@ -30,9 +31,6 @@ const QColor LightGrey(192, 192, 192);
 const QColor Purple(128, 0, 128);
 const QColor Green(0, 255, 0);
 const QColor TitleOlive(192, 192, 0);
-
-double twipsX(const QMouseEvent* e) { return e->position().x() * twips::PerPixel; }
-double twipsY(const QMouseEvent* e) { return e->position().y() * twips::PerPixel; }
 
 void colourWidget(QWidget* w, const QColor& back, const QColor& text) {
     w->setAutoFillBackground(true);
@@ -74,144 +72,9 @@ QPixmap elbowPicture() {
 
 }  // namespace
 
-namespace shell {
-
-Line::Line(double x1, double y1, double x2, double y2, const QColor& colour, int widthPixels, QWidget* parent)
-    : QWidget(parent), x1_(x1), y1_(y1), x2_(x2), y2_(y2), colour_(colour), width_(widthPixels) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_TranslucentBackground);
-    follow();
+std::array<QWidget*, 8> MainScreen::InfoGroup() const {
+    return {FInfo, Label2, LabelSearch, LabelSaveNow, LabelEncode, Shape1, Shape2, Shape3};
 }
-
-void Line::setX1(double v) { setEnds(v, y1_, x2_, y2_); }
-void Line::setY1(double v) { setEnds(x1_, v, x2_, y2_); }
-void Line::setX2(double v) { setEnds(x1_, y1_, v, y2_); }
-void Line::setY2(double v) { setEnds(x1_, y1_, x2_, v); }
-
-void Line::setEnds(double x1, double y1, double x2, double y2) {
-    x1_ = x1;
-    y1_ = y1;
-    x2_ = x2;
-    y2_ = y2;
-    follow();
-}
-
-void Line::setBorderColor(const QColor& colour) {
-    colour_ = colour;
-    update();
-}
-
-// The widget covers the line's bounding box, widened by the pen.
-void Line::follow() {
-    const int margin = width_ / 2 + 1;
-    const int left = std::min(twips::toPixels(x1_), twips::toPixels(x2_)) - margin;
-    const int top = std::min(twips::toPixels(y1_), twips::toPixels(y2_)) - margin;
-    const int right = std::max(twips::toPixels(x1_), twips::toPixels(x2_)) + margin;
-    const int bottom = std::max(twips::toPixels(y1_), twips::toPixels(y2_)) + margin;
-    setGeometry(left, top, right - left + 1, bottom - top + 1);
-    update();
-}
-
-void Line::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(QPen(colour_, width_, Qt::SolidLine, Qt::FlatCap));
-    const QPoint origin = geometry().topLeft();
-    painter.drawLine(QPoint(twips::toPixels(x1_), twips::toPixels(y1_)) - origin,
-                     QPoint(twips::toPixels(x2_), twips::toPixels(y2_)) - origin);
-}
-
-Shape::Shape(const QColor& border, bool filled, const QColor& fill, QWidget* parent)
-    : QWidget(parent), border_(border), filled_(filled), fill_(fill) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void Shape::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (filled_)
-        painter.fillRect(rect(), fill_);
-    painter.setPen(QPen(border_, 1));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) { setMouseTracking(true); }
-
-void Label::paintEvent(QPaintEvent*) {
-    QString shown = text();
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(u'\r', u'\n');
-    QPainter painter(this);
-    const QPixmap picture = pixmap();
-    if (!picture.isNull()) {
-        const QRect place = QStyle::alignedRect(layoutDirection(), alignment(),
-                                                picture.deviceIndependentSize().toSize(), contentsRect());
-        painter.drawPixmap(place.topLeft(), picture);
-    }
-    painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
-    const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-    painter.drawText(contentsRect(), flags, shown);
-}
-
-void Label::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit Click();
-    QLabel::mouseReleaseEvent(event);
-}
-
-void Label::mouseMoveEvent(QMouseEvent* event) {
-    emit MouseMove(platform::keys::mouseButtons(event->buttons()), platform::keys::shiftState(event->modifiers()),
-                   twipsX(event), twipsY(event));
-    QLabel::mouseMoveEvent(event);
-}
-
-DrawingPanel::DrawingPanel(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-QImage& DrawingPanel::canvas() {
-    ensureCanvas();
-    return canvas_;
-}
-
-void DrawingPanel::Cls() {
-    ensureCanvas();
-    canvas_.fill(Qt::black);
-    update();
-}
-
-void DrawingPanel::paintEvent(QPaintEvent* event) {
-    ensureCanvas();
-    QPainter painter(this);
-    painter.drawImage(event->rect().topLeft(), canvas_, event->rect());
-}
-
-// A hidden panel gets no resize events, so the canvas follows the size when
-// it is used. The drawing survives a change of size: the canvas only grows.
-void DrawingPanel::ensureCanvas() {
-    if (canvas_.width() >= width() && canvas_.height() >= height())
-        return;
-    QImage bigger(std::max(canvas_.width(), width()), std::max(canvas_.height(), height()), QImage::Format_RGB32);
-    bigger.fill(Qt::black);
-    if (!canvas_.isNull()) {
-        QPainter painter(&bigger);
-        painter.drawImage(0, 0, canvas_);
-    }
-    canvas_ = std::move(bigger);
-}
-
-void DrawingPanel::mousePressEvent(QMouseEvent* event) {
-    emit MouseDown(platform::keys::mouseButton(event->button()), platform::keys::shiftState(event->modifiers()),
-                   twipsX(event), twipsY(event));
-}
-
-void DrawingPanel::mouseMoveEvent(QMouseEvent* event) {
-    emit MouseMove(platform::keys::mouseButtons(event->buttons()), platform::keys::shiftState(event->modifiers()),
-                   twipsX(event), twipsY(event));
-}
-
-}  // namespace shell
 
 MainScreen::MainScreen() : platform::Form(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("MainScreen"));
@@ -232,9 +95,9 @@ W* MainScreen::build(QWidget* parent, double left, double top, double width, dou
     return w;
 }
 
-shell::Line* MainScreen::buildLine(QWidget* parent, double x1, double y1, double x2, double y2,
+platform::Line* MainScreen::buildLine(QWidget* parent, double x1, double y1, double x2, double y2,
                                    const QColor& colour, int widthPixels, bool visible) {
-    auto* line = new shell::Line(x1, y1, x2, y2, colour, widthPixels, parent);
+    auto* line = new platform::Line(x1, y1, x2, y2, colour, widthPixels, parent);
     lineDesign_.push_back({line, x1, y1, x2, y2, visible});
     return line;
 }
@@ -269,23 +132,23 @@ void MainScreen::buildControls() {
     Label5 = buildButton(this, 3240, 4800, 1575, 390, true, Qt::black, false);
 
     // Information group.
-    Label2 = build<shell::Label>(this, 3435, 1605, 1245, 495, false);
+    Label2 = build<platform::Label>(this, 3435, 1605, 1245, 495, false);
     transparentText(Label2, Qt::black);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QFont labelFont(QStringLiteral("MS Sans Serif"));
     labelFont.setPointSizeF(9.75);
     labelFont.setBold(true);
     Label2->setFont(labelFont);
-    FInfo = build<shell::Label>(this, 3420, 2325, 1305, 1935, false);
+    FInfo = build<platform::Label>(this, 3420, 2325, 1305, 1935, false);
     transparentText(FInfo, Qt::black);
     FInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FInfo->setWordWrap(true);
     LabelSearch = buildButton(this, 3390, 1005, 1350, 420, false, Qt::black, false);
     LabelSaveNow = buildButton(this, 3390, 1005, 1350, 420, false, Qt::black, false);
     LabelEncode = buildButton(this, 3390, 1005, 1350, 420, false, Qt::black, false);
-    Shape1 = build<shell::Shape>(this, 3345, 1005, 1605, 450, false, Qt::black, false);
-    Shape2 = build<shell::Shape>(this, 3345, 1005, 1605, 450, false, Qt::black, false);
-    Shape3 = build<shell::Shape>(this, 3345, 1005, 1605, 450, false, Qt::black, false);
+    Shape1 = build<platform::Shape>(this, 3345, 1005, 1605, 450, false, Qt::black, false);
+    Shape2 = build<platform::Shape>(this, 3345, 1005, 1605, 450, false, Qt::black, false);
+    Shape3 = build<platform::Shape>(this, 3345, 1005, 1605, 450, false, Qt::black, false);
 
     // Editor and its partners.
     Text2 = build<platform::RichEdit>(this, 4920, 1320, 195, 495, false);
@@ -314,7 +177,7 @@ void MainScreen::buildControls() {
     // The table is already in alphabetical order.
     for (const FileTypeFilter& filter : FileTypeFilters())
         Endungen->addItem(QString::fromUtf16(filter.text));
-    Label1 = build<shell::Label>(this, 3360, 3015, 855, 255, false, QStringLiteral("Dateiname:"));
+    Label1 = build<platform::Label>(this, 3360, 3015, 855, 255, false, QStringLiteral("Dateiname:"));
     Dateiname = build<QLineEdit>(this, 4320, 3000, 4935, 285, false);
     for (QWidget* w : std::initializer_list<QWidget*>{File1, Dir1, Drive1, Endungen, Label1, Dateiname})
         colourWidget(w, Qt::black, Green);
@@ -325,22 +188,22 @@ void MainScreen::buildControls() {
     Command4 = buildButton(PicOkCancel, 7440, 0, 1800, 450, false, Grey, false);
 
     // Console frame.
-    DorviBorder = build<shell::Label>(this, 3360, 4035, 2040, 495, false);
+    DorviBorder = build<platform::Label>(this, 3360, 4035, 2040, 495, false);
     DorviBorder->setPixmap(elbowPicture());
     DorviBorder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PicHori = build<platform::PictureBox>(this, 5400, 4050, 4815, 225, false, Qt::black);
     DorviBorderHori = buildButton(PicHori, 0, 0, 4815, 225, false, Purple, false);
-    Shape4 = build<shell::Shape>(DorviBorderHori, 1800, 120, 2055, 135, false, Qt::black, true, Qt::black);
+    Shape4 = build<platform::Shape>(DorviBorderHori, 1800, 120, 2055, 135, false, Qt::black, true, Qt::black);
     Line1 = buildLine(DorviBorderHori, 1800, 0, 1800, 240, Qt::black, 4, false);
     Line2 = buildLine(DorviBorderHori, 3840, 0, 3840, 240, Qt::black, 4, false);
     Line3 = buildLine(DorviBorderHori, 360, 0, 360, 240, Qt::black, 4, false);
     BarPic = build<platform::PictureBox>(this, 3390, 1440, 1360, 3495, false, Qt::black);
     DorviBorderVert = buildButton(BarPic, 0, 0, 1345, 165, false, Purple, false);
-    NewDorviBar = build<shell::Label>(this, 3390, 4560, 1350, 165, false);
+    NewDorviBar = build<platform::Label>(this, 3390, 4560, 1350, 165, false);
     colourWidget(NewDorviBar, Purple, Qt::black);
 
     // Idle drawing.
-    DemoForm = build<shell::DrawingPanel>(this, 3120, 960, 7095, 3735, false);
+    DemoForm = build<platform::DrawingPanel>(this, 3120, 960, 7095, 3735, false);
     linLineCtl = buildLine(DemoForm, 240, 2280, 960, 2760, QColor(0, 0, 255), 5, true);
 
     // Their handlers are connected by the subsystems that own them.
@@ -441,7 +304,6 @@ void MainScreen::Form_Resize() {
     using namespace twips;
     const auto SW = [this] { return ScaleWidth(); };
     const auto SH = [this] { return ScaleHeight(); };
-    const auto shown = [](const QWidget* w) { return !w->isHidden(); };
 
     if (HiddenInTray == 0) {
         runStep([&] { setTop(LabelPrint, SH() - 2950); });

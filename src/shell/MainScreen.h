@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QDateTime>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,106 +18,10 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <vector>
-
-namespace shell {
-
-// A line drawn on its container's surface: it takes no mouse events and lies
-// behind the container's windowed controls. Ends are in twips, the width in
-// pixels.
-class Line : public QWidget {
-    Q_OBJECT
-public:
-    Line(double x1, double y1, double x2, double y2, const QColor& colour, int widthPixels,
-         QWidget* parent = nullptr);
-
-    double X1() const { return x1_; }
-    double Y1() const { return y1_; }
-    double X2() const { return x2_; }
-    double Y2() const { return y2_; }
-    void setX1(double v);
-    void setY1(double v);
-    void setX2(double v);
-    void setY2(double v);
-    void setEnds(double x1, double y1, double x2, double y2);
-
-    QColor BorderColor() const { return colour_; }
-    void setBorderColor(const QColor& colour);
-    int BorderWidth() const { return width_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void follow();
-
-    double x1_, y1_, x2_, y2_;
-    QColor colour_;
-    int width_;
-};
-
-// A rectangle drawn on its container's surface: an outline, filled or not.
-class Shape : public QWidget {
-    Q_OBJECT
-public:
-    Shape(const QColor& border, bool filled, const QColor& fill = Qt::black, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor border_;
-    bool filled_;
-    QColor fill_;
-};
-
-// A label whose clicks and mouse moves reach the window as Windows'
-// events (button 1 left, 2 right, 4 middle; x and y in twips).
-class Label : public QLabel {
-    Q_OBJECT
-public:
-    explicit Label(const QString& caption = {}, QWidget* parent = nullptr);
-signals:
-    void Click();
-    void MouseMove(int button, int shift, double x, double y);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    // CR, LF and CR LF each show as one line break, as the captions are built
-    // with CR alone. A picture, where one is set, lies under the caption.
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// A picture box that keeps what is drawn on it until it is cleared. Drawing
-// goes to `canvas()` (pixels from the top left corner), then `update()`.
-class DrawingPanel : public QWidget {
-    Q_OBJECT
-public:
-    explicit DrawingPanel(QWidget* parent = nullptr);
-
-    QImage& canvas();
-    // Erases the drawing.
-    void Cls();
-
-signals:
-    void MouseDown(int button, int shift, double x, double y);
-    void MouseMove(int button, int shift, double x, double y);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    void ensureCanvas();
-
-    QImage canvas_;
-};
-
-}  // namespace shell
 
 namespace document {
 enum class SavePanelStep;
@@ -147,20 +52,22 @@ public:
     platform::PictureButton* Image1;  // minimise
     platform::PictureButton* Image3;  // the wordmark; a click changes the idle drawing
     platform::PictureButton* Label12222;  // the olive title bar
-    shell::Line* Line5;  // the title bar's top edge
-    shell::Line* Line4;  // the title bar's left edge
+    platform::Line* Line5;  // the title bar's top edge
+    platform::Line* Line4;  // the title bar's left edge
     QPlainTextEdit* txtClip;  // hidden; holds text on its way to the clipboard
     platform::PictureButton* Label5;
 
     // Information group beside the editor.
-    shell::Label* Label2;  // the file-info heading
-    shell::Label* FInfo;  // the file-info text
+    platform::Label* Label2;  // the file-info heading
+    platform::Label* FInfo;  // the file-info text
     platform::PictureButton* LabelSearch;
     platform::PictureButton* LabelSaveNow;
     platform::PictureButton* LabelEncode;
-    shell::Shape* Shape1;
-    shell::Shape* Shape2;
-    shell::Shape* Shape3;  // Shape1 to Shape3: outlines of the three buttons above
+    platform::Shape* Shape1;
+    platform::Shape* Shape2;
+    platform::Shape* Shape3;  // Shape1 to Shape3: outlines of the three buttons above
+    // The group as it is shown and hidden as one.
+    std::array<QWidget*, 8> InfoGroup() const;
 
     // The editor and its hidden partners.
     platform::RichEdit* Text2;  // the editor
@@ -176,7 +83,7 @@ public:
     platform::DirListBox* Dir1;
     platform::DriveListBox* Drive1;
     QComboBox* Endungen;
-    shell::Label* Label1;  // "Dateiname:"
+    platform::Label* Label1;  // "Dateiname:"
     QLineEdit* Dateiname;
     platform::PictureButton* PicOkCancel;
     platform::PictureButton* Command1;  // the open panel's OK
@@ -185,20 +92,20 @@ public:
     platform::PictureButton* Command4;  // the save-as panel's Cancel
 
     // Console frame.
-    shell::Label* DorviBorder;
+    platform::Label* DorviBorder;
     platform::PictureBox* PicHori;
     platform::PictureButton* DorviBorderHori;
-    shell::Shape* Shape4;
-    shell::Line* Line1;
-    shell::Line* Line2;
-    shell::Line* Line3;  // Line1 to Line3: notches of the horizontal frame bar
+    platform::Shape* Shape4;
+    platform::Line* Line1;
+    platform::Line* Line2;
+    platform::Line* Line3;  // Line1 to Line3: notches of the horizontal frame bar
     platform::PictureBox* BarPic;
     platform::PictureButton* DorviBorderVert;
-    shell::Label* NewDorviBar;
+    platform::Label* NewDorviBar;
 
     // The idle-drawing panel.
-    shell::DrawingPanel* DemoForm;
-    shell::Line* linLineCtl;
+    platform::DrawingPanel* DemoForm;
+    platform::Line* linLineCtl;
 
     platform::Timer* Timer1;  // window state
     platform::Timer* Timer2;  // closes the sound device after a sound
@@ -240,6 +147,8 @@ public:
     short PendingOpen = 0;
     short PendingExit = 0;
     short PendingNew = 0;
+    // No command waits for a save any more.
+    void ClearPending();
     // Opening (the open command and the file panel complete them).
     void RShow();
     void LoadCommand(const QString& commandLine);
@@ -262,7 +171,7 @@ public:
     void StoreStartSettings();
     // True while the exit command runs; a close request meanwhile is the
     // same request again and starts nothing.
-    bool exitRunning() const { return exitDepth_ > 0; }
+    bool exitRunning() const;
     // Window state and tray icon.
     void AddTrayIcon();
     void RemoveTrayIcon();
@@ -283,8 +192,8 @@ public:
     short WindowMaximized = 0;
 
 private:
-    // True while a tray message is handled: a second one is dropped.
-    bool InTrayCallback = false;
+    struct TrayState;
+    std::shared_ptr<TrayState> trayState_;
     bool trayUsable() const;
     void minimiseToTaskbar();
     void hideIntoTray();
@@ -309,13 +218,10 @@ public:
     QString InfoFileDate;
     // The last character typed into the editor; Timer9 clears it.
     short LastKeyAscii = 0;
-    short TypingSoundPick = 0;
 
 private:
-    // The change counter of the editor when Timer9 last saw a change, and
-    // whether the text was empty then (an emptied text stays "unchanged").
-    quint64 lastTickCounter_ = 0;
-    bool lastTickTextEmpty_ = true;
+    struct EditorWatchState;
+    std::shared_ptr<EditorWatchState> editorWatch_;
     void layOutLockCover();
     void selectWholeText();
     void restoreCaret(int position);
@@ -351,9 +257,6 @@ public:
     void Image3_Click();
     void Timer5_Timer();
     void Timer6_Timer();
-    // Blocks the window for a quarter second, handling no events.
-    std::chrono::steady_clock::time_point movingLineHeldUntil_{};
-    quint64 unmodifiedCounter_ = 0;
     // The drawing mode (1 = on; at most one is 1) and the wipe count.
     short DemoCircles = 0;
     short DemoLines = 0;
@@ -362,6 +265,8 @@ public:
     short DemoWipeTicks = 0;
 
 private:
+    struct IdleDrawingState;
+    std::shared_ptr<IdleDrawingState> idleDrawing_;
     void setDemoMode(short circles, short lines, short dots, short movingLine);
 
 public:
@@ -500,6 +405,7 @@ private:
     // True when the file was written; a later step that fails is passed over.
     bool writeDocument(const QString& path);
     void fillFileInfo(const QString& path);
+    void showFileInfo(const QString& path, const QString& sizeText, const QDateTime& modified);
     void exitAfterSave(PendingRunner runner);
 
 public:
@@ -538,8 +444,6 @@ private:
     // Brings LabelOpen or LabelNew home as the close does: only a button away
     // from its slot in both directions travels.
     void homeFromClose(platform::PictureButton* button, double slotTop);
-    int documentSequenceDepth_ = 0;
-    int exitDepth_ = 0;
 
 public:
     // Help page: the in-window help text on the closed screen. It is up
@@ -680,14 +584,14 @@ private:
         bool visible;
     };
     struct LineDesign {
-        shell::Line* line;
+        platform::Line* line;
         double x1, y1, x2, y2;
         bool visible;
     };
 
     template <typename W, typename... Args>
     W* build(QWidget* parent, double left, double top, double width, double height, bool visible, Args&&... args);
-    shell::Line* buildLine(QWidget* parent, double x1, double y1, double x2, double y2, const QColor& colour,
+    platform::Line* buildLine(QWidget* parent, double x1, double y1, double x2, double y2, const QColor& colour,
                            int widthPixels, bool visible);
     platform::PictureButton* buildButton(QWidget* parent, double left, double top, double width, double height,
                                          bool visible, const QColor& back, bool autoSize);

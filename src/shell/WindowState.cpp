@@ -50,7 +50,13 @@ qint64 squaredDistance(const QRect& a, const QRect& b) {
 
 }  // namespace
 
+struct MainScreen::TrayState {
+    // True while a tray message is handled: a second one is dropped.
+    bool InTrayCallback = false;
+};
+
 void MainScreen::connectWindowState() {
+    trayState_ = std::make_shared<TrayState>();
     Tray = new platform::TrayIcon(this);
     connect(Tray, &platform::TrayIcon::Message, this, &MainScreen::Tray_Message);
     connect(Timer1, &platform::Timer::Tick, this, &MainScreen::Timer1_Timer);
@@ -237,6 +243,7 @@ void MainScreen::Timer1_Timer() {
 void MainScreen::Tray_Message(int message) {
     ResetButtonPictures();
     RefreshSettingCopies();
+    bool& InTrayCallback = trayState_->InTrayCallback;
     if (InTrayCallback)
         return;
     InTrayCallback = true;

@@ -19,12 +19,6 @@ namespace {
 const QString ProgressText = QStringLiteral("Initialisiere DORVI-Interface. Bitte warten");
 constexpr double BarDesignLeft = 8000;
 
-void drawLine(QPainter& painter, const shell::LineShape& line) {
-    painter.setPen(QPen(line.colour, 1));
-    painter.drawLine(twips::toPixels(line.from.x()), twips::toPixels(line.from.y()), twips::toPixels(line.to.x()),
-                     twips::toPixels(line.to.y()));
-}
-
 QFont sansSerif(bool bold) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
@@ -40,32 +34,6 @@ void colourText(QWidget* w, const QColor& colour) {
 }
 
 }  // namespace
-
-namespace shell {
-
-FittedLabel::FittedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
-
-void FittedLabel::setText(const QString& text) {
-    QLabel::setText(text);
-    fit();
-}
-
-void FittedLabel::fit() {
-    const QSize size = sizeHint();
-    twips::setWidth(this, twips::fromPixels(size.width()));
-    twips::setHeight(this, twips::fromPixels(size.height()));
-}
-
-LinedBox::LinedBox(const QColor& background, QWidget* parent) : platform::PictureBox(background, parent) {}
-
-void LinedBox::paintEvent(QPaintEvent* event) {
-    platform::PictureBox::paintEvent(event);
-    QPainter painter(this);
-    for (const LineShape* line : lines)
-        drawLine(painter, *line);
-}
-
-}  // namespace shell
 
 // A tool window has no taskbar button of its own: that stands in for the
 // Windows version's switch of the application's taskbar entry while the splash is up.
@@ -97,18 +65,18 @@ void frmSplash::buildControls() {
     Image3 = placed<platform::PictureButton>(Picture1, 840, 160, 2070, 600);
     Image3->setAutoSize(true);
     Image3->setPicture(shell::pictures::SplashWordmark());
-    Label5 = placed<shell::LinedBox>(Picture1, BarDesignLeft, 150, 4410, 615, QColor(192, 192, 0));
+    Label5 = placed<platform::LinedBox>(Picture1, BarDesignLeft, 150, 4410, 615, QColor(192, 192, 0));
     Label5->lines = {&Line5};
     // Made after the bar so that it covers the bar's right end.
     Picture2 = placed<platform::PictureBox>(Picture1, 7240, 150, 200, 615);
 
-    lblVersion = placed<shell::FittedLabel>(this, 480, 1080, 0, 0);
+    lblVersion = placed<platform::FittedLabel>(this, 480, 1080, 0, 0);
     lblVersion->setFont(sansSerif(false));
     colourText(lblVersion, Qt::white);
-    Label1 = placed<shell::FittedLabel>(this, 480, 1320, 0, 0);
+    Label1 = placed<platform::FittedLabel>(this, 480, 1320, 0, 0);
     Label1->setFont(sansSerif(false));
     colourText(Label1, Qt::white);
-    Label3 = placed<shell::FittedLabel>(this, 480, 2160, 0, 0);
+    Label3 = placed<platform::FittedLabel>(this, 480, 2160, 0, 0);
     Label3->setFont(sansSerif(true));
     colourText(Label3, QColor(0, 255, 255));
 
@@ -139,8 +107,8 @@ void frmSplash::centreOnScreen() { twips::centreOnScreen(this); }
 void frmSplash::paintEvent(QPaintEvent* event) {
     platform::Form::paintEvent(event);
     QPainter painter(this);
-    for (const shell::LineShape* line : {&Line4, &Line1, &Line2, &Line3})
-        drawLine(painter, *line);
+    for (const platform::LineShape* line : {&Line4, &Line1, &Line2, &Line3})
+        platform::drawLine(painter, *line);
 }
 
 void frmSplash::Timer2_Timer() {

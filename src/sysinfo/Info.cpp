@@ -123,7 +123,7 @@ void Info::buildControls() {
     Image5 = placed<platform::PictureButton>(this, 360, 1440, 1050, 3180);
     Image5->setBackColor(Qt::black);
     Image5->setPicture(std::make_shared<const QPixmap>(drawer(Image5->size())));
-    Shape1 = placed<shell::Shape>(Image5, -120, 480, 1335, 855, Qt::black, false);
+    Shape1 = placed<platform::Shape>(Image5, -120, 480, 1335, 855, Qt::black, false);
     Label4 = label(Image5, 620, 1080, 435, 225, QStringLiteral("Ende"), Qt::white);
     Label5 = label(Image5, 0, 480, 1095, 855, QString(), Qt::white);
     Label6 = label(Image5, 0, 0, 1185, 495, QString(), Qt::white);

@@ -5,7 +5,7 @@
 #include "sysinfo/frmCallDlls.h"
 
 void MainScreen::connectSystemInfo() {
-    connect(Label2, &shell::Label::Click, this, &MainScreen::Label2_Click);
+    connect(Label2, &platform::Label::Click, this, &MainScreen::Label2_Click);
     Form2& menus = platform::instanceOf<Form2>();
     connect(menus.MenüSysInfo, &QAction::triggered, this, &MainScreen::MenüSysInfo_Click);
     connect(menus.TaskMenüSysInfo, &QAction::triggered, this, &MainScreen::TaskMenüSysInfo_Click);
