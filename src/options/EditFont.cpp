@@ -12,8 +12,6 @@
 #include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
-#include "sysinfo/Info.h"
-#include "sysinfo/frmCallDlls.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -370,16 +368,6 @@ void EditFont::closeEvent(QCloseEvent* event) {
 }
 
 void EditFont::Form_KeyDown(int& KeyCode, int& Shift) {
-    if (KeyCode == keys::Escape)
-        LabelCancel_Click();
-    else if (Shift != keys::AltMask)
-        return;
-    else if (KeyCode == 'K')
-        LabelOK_Click();
-    else if (KeyCode == 'A')
-        LabelCancel_Click();
-    else if (KeyCode == 'Y')
-        platform::instanceOf<frmCallDlls>().Show();
-    else if (KeyCode == 'I')
-        platform::instanceOf<Info>().Show();
+    if (!DialogChrome::commonKeys(KeyCode, Shift, [this] { LabelOK_Click(); }, [this] { LabelCancel_Click(); }))
+        Options::SystemWindowKeys(KeyCode, Shift);
 }

@@ -402,13 +402,16 @@ void Options::Timer4_Timer() { platform::instanceOf<MainScreen>().Timer5->setEna
 
 void Options::Form_KeyDown(int& KeyCode, int& Shift) {
     Timer3->setEnabled(false);
-    if (DialogChrome::commonKeys(KeyCode, Shift, [this] { LabelOK_Click(); }, [this] { LabelCancel_Click(); }))
+    if (!DialogChrome::commonKeys(KeyCode, Shift, [this] { LabelOK_Click(); }, [this] { LabelCancel_Click(); }))
+        SystemWindowKeys(KeyCode, Shift);
+}
+
+void Options::SystemWindowKeys(int keyCode, int shift) {
+    if (shift != platform::keys::AltMask)
         return;
-    if (Shift != platform::keys::AltMask)
-        return;
-    if (KeyCode == 'Y')
+    if (keyCode == 'Y')
         platform::instanceOf<frmCallDlls>().Show();
-    else if (KeyCode == 'I')
+    else if (keyCode == 'I')
         platform::instanceOf<Info>().Show();
 }
 

@@ -77,6 +77,9 @@ public:
     void SetFoc();
 
     void Form_KeyDown(int& KeyCode, int& Shift);
+    // Alt+Y and Alt+I open the system information and the about box from
+    // every dialog of the options.
+    static void SystemWindowKeys(int keyCode, int shift);
     void Check1_Click();
     void Check3_Click();
     void Check5_Click();

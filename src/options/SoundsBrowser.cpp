@@ -1,5 +1,6 @@
 #include "options/SoundsBrowser.h"
 
+#include "options/Options.h"
 #include "options/SoundFolder.h"
 #include "options/Sounds.h"
 #include "platform/Failure.h"
@@ -9,8 +10,6 @@
 #include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
-#include "sysinfo/Info.h"
-#include "sysinfo/frmCallDlls.h"
 
 #include <QCloseEvent>
 #include <QSignalBlocker>
@@ -273,18 +272,8 @@ void SoundsBrowser::closeEvent(QCloseEvent* event) {
 }
 
 void SoundsBrowser::Form_KeyDown(int& KeyCode, int& Shift) {
-    if (KeyCode == keys::Escape)
-        LabelCancel_Click();
-    else if (Shift != keys::AltMask)
-        return;
-    else if (KeyCode == 'K')
-        LabelOK_Click();
-    else if (KeyCode == 'A')
-        LabelCancel_Click();
-    else if (KeyCode == 'Y')
-        platform::instanceOf<frmCallDlls>().Show();
-    else if (KeyCode == 'I')
-        platform::instanceOf<Info>().Show();
+    if (!DialogChrome::commonKeys(KeyCode, Shift, [this] { LabelOK_Click(); }, [this] { LabelCancel_Click(); }))
+        Options::SystemWindowKeys(KeyCode, Shift);
 }
 
 void Sounds::Command1_Click() {
