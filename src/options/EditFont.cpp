@@ -58,6 +58,20 @@ std::optional<double> sizeFrom(const QString& text) {
     return ok ? std::optional<double>(size) : std::nullopt;
 }
 
+// The editor takes the name and size (a size that is no number leaves its
+// size) and plain style, each step on past a failure.
+void setPlainFont(platform::RichEdit* text2, const QString& name, const QString& sizeText) {
+    runStep([&] { text2->setSelFontName(name); });
+    runStep([&] {
+        if (const std::optional<double> size = sizeFrom(sizeText))
+            text2->setSelFontSize(*size);
+    });
+    runStep([&] { text2->setSelBold(false); });
+    runStep([&] { text2->setSelItalic(false); });
+    runStep([&] { text2->setSelStrikeThru(false); });
+    runStep([&] { text2->setSelUnderline(false); });
+}
+
 std::optional<quint32> colourFrom(const QString& text) {
     bool ok = false;
     const quint32 colour = text.toUInt(&ok);
@@ -294,15 +308,7 @@ void EditFont::LabelOK_Click() {
     platform::RichEdit* text2 = editor();
     runStep([&] { KeptBackColor = QString::number(text2->BackColor()); });
     runStep([&] { KeptForeColor = QString::number(text2->SelColor()); });
-    runStep([&] { text2->setSelFontName(Schrift->text()); });
-    runStep([&] {
-        if (const std::optional<double> size = sizeFrom(Size->text()))
-            text2->setSelFontSize(*size);
-    });
-    runStep([&] { text2->setSelBold(false); });
-    runStep([&] { text2->setSelItalic(false); });
-    runStep([&] { text2->setSelStrikeThru(false); });
-    runStep([&] { text2->setSelUnderline(false); });
+    setPlainFont(text2, Schrift->text(), Size->text());
     applyKeptColours();
     slideOut();
     closeDialog();
@@ -317,15 +323,7 @@ void EditFont::LabelCancel_Click() {
     KeptBackColor = options::read(options::BackColor);
     KeptForeColor = options::read(options::ForeColor);
     platform::RichEdit* text2 = editor();
-    runStep([&] { text2->setSelFontName(InitialFontName); });
-    runStep([&] {
-        if (const std::optional<double> size = sizeFrom(InitialFontSize))
-            text2->setSelFontSize(*size);
-    });
-    runStep([&] { text2->setSelBold(false); });
-    runStep([&] { text2->setSelItalic(false); });
-    runStep([&] { text2->setSelStrikeThru(false); });
-    runStep([&] { text2->setSelUnderline(false); });
+    setPlainFont(text2, InitialFontName, InitialFontSize);
     applyKeptColours();
     slideOut();
     closeDialog();
