@@ -11,6 +11,7 @@
 #include "platform/RandomSource.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
+#include "services/Animation.h"
 #include "services/Funktionen.h"
 #include "services/SettingsCatalogue.h"
 
@@ -165,6 +166,7 @@ double DialogChrome::buttonStep() {
     return ButAniStep(settings::read(settings::ButAni));
 }
 
+// The strip is looked up at each pass: a pause may have closed the dialog.
 void DialogChrome::repaintStrip() {
     if (strip_)
         strip_->repaint();
@@ -173,26 +175,29 @@ void DialogChrome::repaintStrip() {
 void DialogChrome::slideAway(platform::PictureButton* button, Axis axis, double end, double step) {
     if (step == 0)
         return;
-    platform::runStep([&] {
-        while (step > 0 ? coordinate(button, axis) < end : coordinate(button, axis) > end) {
-            setCoordinate(button, axis, coordinate(button, axis) + step);
+    shell::animation::animateWhile(
+        [&] { return step > 0 ? coordinate(button, axis) < end : coordinate(button, axis) > end; },
+        [&] {
+            const double at = coordinate(button, axis);
+            setCoordinate(button, axis, at + step);
             repaintStrip();
-            PauseAnimation(AnimationDelay);
-        }
-    });
+            return coordinate(button, axis) != at;
+        },
+        {});
 }
 
 void DialogChrome::slideTo(platform::PictureButton* button, Axis axis, double end, double step) {
     step = std::abs(step);
     if (step > 0) {
-        platform::runStep([&] {
-            while (coordinate(button, axis) != end) {
+        shell::animation::animateWhile(
+            [&] { return coordinate(button, axis) != end; },
+            [&] {
                 const double at = coordinate(button, axis);
                 setCoordinate(button, axis, at < end ? std::min(end, at + step) : std::max(end, at - step));
                 repaintStrip();
-                PauseAnimation(AnimationDelay);
-            }
-        });
+                return coordinate(button, axis) != at;
+            },
+            {});
     }
     platform::runStep([&] { setCoordinate(button, axis, end); });
 }

@@ -89,7 +89,8 @@ public:
     static double buttonStep();
     enum class Axis { Left, Top };
     // Moves the button by `step` per pass (negative: left or up) while its
-    // coordinate is short of `end`; a failing pass ends the slide.
+    // coordinate is short of `end`, on the one animation loop: a failing pass,
+    // or one that moves nothing, ends the slide.
     void slideAway(platform::PictureButton* button, Axis axis, double end, double step);
     // Moves the button from where it stands towards `end` by |step| per pass,
     // then puts it exactly there.
