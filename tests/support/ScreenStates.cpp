@@ -40,7 +40,8 @@ public:
 
 }  // namespace
 
-void ShownScreenTest::click(QWidget* control, Qt::MouseButton button, std::optional<QPoint> local, bool ends) {
+void ShownScreenTest::pressAndRelease(QWidget* control, Qt::MouseButton button, std::optional<QPoint> local,
+                                      bool ends) {
     const QPoint inWindow = control->mapTo(&s, local.value_or(control->rect().center()));
     QWidget* top = s.childAt(inWindow);
     ASSERT_NE(top, nullptr);
