@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <functional>
+
 namespace twips = platform::twips;
 namespace mb = platform::mb;
 
@@ -438,7 +440,7 @@ TEST_F(CloseNew, CommandsFromTheCloseAnimationAreRefused) {
     QTimer::singleShot(0, &s, [&] {
         EXPECT_TRUE(s.DocumentSequenceBusy());
         for (Command c : commands)
-            (s.*c)();
+            std::invoke(c, s);  // not `(s.*c)()`, which GCC's vptr check miscompiles
         ++ran;
     });
     boxes.answer(mb::No);

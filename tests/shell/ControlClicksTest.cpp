@@ -73,7 +73,7 @@ TEST_F(ControlClicks, EachControlDoesItsCommandWhereItIsShown) {
         {"NEUE DATEI", Screen::Closed, [&] { clickOver(s.LabelNew); },
          [&] { return !s.Text2->isHidden() && s.windowTitle() == QStringLiteral("Tolvendi - Unbenannt"); }},
         {"HILFE", Screen::Closed, [&] { clickOver(s.Label3); }, [&] { return !s.text1->isHidden(); }},
-        {"BEENDEN", Screen::Closed, [&] { clickOver(s.LabelEnde); }, [&] { return ended == 1; }},
+        {"BEENDEN", Screen::Closed, [&] { clickEnding(s.LabelEnde); }, [&] { return ended == 1; }},
         {"Minimieren", Screen::Closed, [&] { clickOver(s.Image1); },
          [&] { return bool(s.windowState() & Qt::WindowMinimized); }},
         {"OK of the help page", Screen::HelpPage, [&] { clickOver(s.InfoClose); }, [&] { return s.text1->isHidden(); }},
@@ -131,7 +131,7 @@ TEST_F(ControlClicks, EachControlDoesItsCommandWhereItIsShown) {
         if (s.windowState() & Qt::WindowMinimized) {
             s.showNormal();
             s.activateWindow();
-            QTest::qWaitForWindowActive(&s);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
         }
         if (!s.text1->isHidden())
             s.InfoClose_Click();

@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 QDateTime stamped() { return QDateTime(QDate(2010, 12, 2), QTime(14, 5, 33)); }
@@ -251,7 +253,9 @@ TEST_F(EditorClipboard, FocusGoesToTheEditorAndFailuresAreIgnored) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     for (void (MainScreen::*focus)() : {&MainScreen::SetTextFocus, &MainScreen::TxtSetFoc}) {
         screen.Dateiname->setFocus();
-        (screen.*focus)();
+        // Not `(screen.*focus)()`: GCC's vptr check evaluates a member object
+        // of such a call only on the virtual path and calls through garbage.
+        std::invoke(focus, screen);
         EXPECT_TRUE(screen.Text2->hasFocus());
     }
     screen.Text2->hide();

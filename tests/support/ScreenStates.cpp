@@ -1,6 +1,9 @@
 #include "support/ScreenStates.h"
 
 #include "platform/PictureButton.h"
+#include "platform/ProgramEnd.h"
+
+#include <exception>
 
 QString question(const QString& name) {
     const QChar cr(13);
@@ -13,6 +16,44 @@ QString ScreenTest::sound(const QString& word) {
     writeFile(path, "RIFF");
     SaveSetting(QStringLiteral("Sounds"), SoundKeyForWord(word), path);
     return QStringLiteral("async:") + path;
+}
+
+namespace {
+
+// Hands its widget the mouse release itself and keeps a ProgramEnded thrown
+// from there, instead of letting Qt call the widget.
+class EndCatcher : public QObject {
+public:
+    std::exception_ptr ended;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        try {
+            watched->event(event);
+        } catch (const platform::ProgramEnded&) {
+            ended = std::current_exception();
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+void ShownScreenTest::pressAndRelease(QWidget* control, Qt::MouseButton button, std::optional<QPoint> local,
+                                      bool ends) {
+    const QPoint inWindow = control->mapTo(&s, local.value_or(control->rect().center()));
+    QWidget* top = s.childAt(inWindow);
+    ASSERT_NE(top, nullptr);
+    const QPoint at = top->mapFrom(&s, inWindow);
+    EndCatcher catcher;
+    if (ends)
+        top->installEventFilter(&catcher);
+    QTest::mousePress(top, button, {}, at);
+    QTest::mouseRelease(top, button, {}, at);
+    top->removeEventFilter(&catcher);
+    if (catcher.ended)
+        std::rethrow_exception(catcher.ended);
 }
 
 namespace screens {

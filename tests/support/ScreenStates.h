@@ -96,13 +96,16 @@ protected:
     // A click (press and release) on whatever the window shows at `local`
     // of `control` (its middle when not given): what a person hits there.
     void clickOver(QWidget* control, Qt::MouseButton button = Qt::LeftButton, std::optional<QPoint> local = {}) {
-        const QPoint inWindow = control->mapTo(&s, local.value_or(control->rect().center()));
-        QWidget* top = s.childAt(inWindow);
-        ASSERT_NE(top, nullptr);
-        const QPoint at = top->mapFrom(&s, inWindow);
-        QTest::mousePress(top, button, {}, at);
-        QTest::mouseRelease(top, button, {}, at);
+        pressAndRelease(control, button, local, false);
     }
+
+    // A left click on the middle of a button that ends the program, which
+    // throws ProgramEnded here. Qt's libraries are built without exception
+    // support: a throw through their event delivery skips its clean-up and
+    // leaves the events it made behind. The button (which has no event filter
+    // of its own) gets its release inside a catch, and the end is thrown on
+    // once Qt is out of the way.
+    void clickEnding(QWidget* button) { pressAndRelease(button, Qt::LeftButton, {}, true); }
 
     // Loads a file through the open panel by keys alone.
     void openByKeys(const QString& path) {
@@ -114,4 +117,7 @@ protected:
         ASSERT_EQ(s.Text2->FileName(), path);
         ASSERT_EQ(focusIn(&s), s.Text2);
     }
+
+private:
+    void pressAndRelease(QWidget* control, Qt::MouseButton button, std::optional<QPoint> local, bool ends);
 };
