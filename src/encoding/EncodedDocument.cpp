@@ -94,6 +94,13 @@ struct PassTables {
     std::array<std::int16_t, 0x10000> code{};
     std::array<std::uint8_t, 256> length{};
     std::array<std::uint32_t, 4> least{0, 0, 0x80, 0x800};
+    // Per length: which bits of the first three bytes make the unit, and
+    // where they go; the unit is put together without a branch.
+    struct Shape {
+        std::uint32_t first, firstShift, second, secondShift, third;
+    };
+    std::array<Shape, 4> shapes{{{0x0F, 12, 0x3F, 6, 0x3F}, {0x7F, 0, 0, 0, 0}, {0x1F, 6, 0x3F, 0, 0},
+                                 {0x0F, 12, 0x3F, 6, 0x3F}}};
     PassTables() {
         code.fill(-1);
         for (int c = 0; c < 256; ++c) {
@@ -207,9 +214,9 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, const Sink& sink) {
                 const std::uint32_t b1 = (word >> 8) & 0x3F;
                 const std::uint32_t b2 = (word >> 16) & 0x3F;
                 const unsigned length = t.length[b0];
-                std::uint32_t unit = ((b0 & 0x0F) << 12) | (b1 << 6) | b2;
-                unit = length == 2 ? ((b0 & 0x1F) << 6) | b1 : unit;
-                unit = length == 1 ? b0 : unit;
+                const PassTables::Shape& shape = t.shapes[length];
+                const std::uint32_t unit =
+                    ((b0 & shape.first) << shape.firstShift) | ((b1 & shape.second) << shape.secondShift) | (b2 & shape.third);
                 const int code = t.code[unit];
                 // The bytes up to the next start are continuation bytes, so a
                 // character is sound when its first byte announces that many.
