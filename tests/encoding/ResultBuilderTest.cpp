@@ -28,6 +28,9 @@ TEST_F(ResultBuilderTest, ResultArrivesWholeOnlyWhenAdopted) {
          20000, RichEdit::LineEnd::CrLf},
         {"no line end keeps the shown one's", "\xe2\x82\xac", 5000, RichEdit::LineEnd::Cr},
         {"nothing at all", "", 1, RichEdit::LineEnd::Cr},
+        // More than one look copies, so the queue is handed on in parts that
+        // must not cut a character.
+        {"parts cut between characters", "\xe2\x82\xac\xc3\xa4x", 1000000, RichEdit::LineEnd::Cr},
     };
     for (const Case& c : cases) {
         shown.setRawText("alt\rtext\r");
