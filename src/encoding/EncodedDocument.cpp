@@ -2,6 +2,7 @@
 
 #include "encoding/EncodedTag.h"
 #include "platform/CodePage.h"
+#include "platform/HugePages.h"
 
 #include <algorithm>
 #include <array>
@@ -255,6 +256,7 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, const Sink& sink) {
 void reserveFor(QByteArray& out, qsizetype bytes) {
     out.clear();
     out.reserve(bytes + 64);
+    platform::hugepages::advise(out.data(), size_t(out.capacity()));
 }
 
 }  // namespace
