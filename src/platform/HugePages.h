@@ -26,6 +26,8 @@ public:
     ForLargeBlocks(const ForLargeBlocks&) = delete;
     ForLargeBlocks& operator=(const ForLargeBlocks&) = delete;
 };
+
+// Whether a ForLargeBlocks lives on this thread (asked by operator new).
 bool advisingLargeBlocks() noexcept;
 
 }  // namespace platform::hugepages
