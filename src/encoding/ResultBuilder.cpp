@@ -36,6 +36,12 @@ struct ResultBuilder::Shared {
 
 ResultBuilder::ResultBuilder(const platform::RichEdit& shown, qint64 bytes) : shared_(std::make_shared<Shared>()) {
     shared_->aside = shown.makeAside();
+    reserve(bytes);
+}
+
+void ResultBuilder::reserve(qint64 bytes) {
+    room_ = filled_ + bytes;
+    shared_->reservation = Pending;
     platform::RichEdit* aside = shared_->aside.get();
     std::shared_ptr<Shared> held = shared_;
     shared_->worker = QThread::create([aside, bytes, held = std::move(held)] {
@@ -43,6 +49,11 @@ ResultBuilder::ResultBuilder(const platform::RichEdit& shown, qint64 bytes) : sh
     });
     QObject::connect(shared_->worker, &QThread::finished, shared_->worker, &QObject::deleteLater);
     shared_->worker->start();
+}
+
+void ResultBuilder::append(QByteArrayView utf8) {
+    shared_->aside->appendRawText(utf8);
+    filled_ += utf8.size();
 }
 
 ResultBuilder::~ResultBuilder() = default;
@@ -84,7 +95,13 @@ void ResultBuilder::drain(qint64 budget) {
             --n;
         if (n == 0)
             break;
-        shared_->aside->appendRawText(QByteArrayView(front).sliced(drained_, n));
+        // Outgrowing the room would have the editor copy the whole result at
+        // once; more room is reserved on a worker instead, as at the start.
+        if (filled_ + n > room_) {
+            reserve(std::max(room_ / 2, n));
+            return;
+        }
+        append(QByteArrayView(front).sliced(drained_, n));
         budget -= n;
         drained_ += n;
     }
@@ -95,13 +112,13 @@ void ResultBuilder::drain(qint64 budget) {
 }
 
 void ResultBuilder::take(QByteArrayView utf8) {
-    if (!ready() || !queue_.empty()) {
-        stage(utf8);
-        if (ready())
-            drain(AppendBudget);
+    if (ready() && queue_.empty() && filled_ + utf8.size() <= room_) {
+        append(utf8);
         return;
     }
-    shared_->aside->appendRawText(utf8);
+    stage(utf8);
+    if (ready())
+        drain(AppendBudget);
 }
 
 bool ResultBuilder::finish() {
