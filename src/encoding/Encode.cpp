@@ -356,7 +356,8 @@ void Encode::decodingRun() {
     encoding::PassResult result = encoding::PassResult::Stopped;
     const bool passed = runPass(
         [&] {
-            // The plain text takes at most as many bytes as its encoded form.
+            // The plain text mostly takes fewer bytes than its encoded form; a
+            // larger one gets more room as it comes.
             encoding::ResultBuilder built(*editor, body.size());
             result = passOnWorker(
                 built, [&](const encoding::Sink& sink) { return encoding::decodeBody(body, password, sink); }, run);
