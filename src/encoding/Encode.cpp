@@ -2,6 +2,7 @@
 
 #include "encoding/EncodedDocument.h"
 #include "encoding/EncodedTag.h"
+#include "encoding/PassWorker.h"
 #include "encoding/ResultBuilder.h"
 #include "encoding/Scrambler.h"
 #include "platform/Failure.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 #include <climits>
@@ -45,6 +47,10 @@ const QString DecodeText = QStringLiteral(
     "Groß-/Kleinschreibung des Paßwortes!");
 
 const QString Fehler = QStringLiteral("Fehler");
+
+// How long the window waits for the pass's next block before it looks at
+// its events again.
+constexpr int WaitForBlockMs = 5;
 
 // Encoding keeps only what the code page can hold; anything else would come
 // back as "?" after decoding.
@@ -284,8 +290,9 @@ void Encode::encodingRun() {
         [&] {
             // About two bytes a code once enciphered.
             encoding::ResultBuilder built(*editor, 2 * plain->bytes().size() + encoding::MaxHeaderLength);
-            result = encoding::encodeText(plain->bytes(), *password,
-                                          [&](QByteArrayView block) { return takeBlock(built, block, run); });
+            result = passOnWorker(
+                built, [&](const encoding::Sink& sink) { return encoding::encodeText(plain->bytes(), *password, sink); },
+                run);
             if (result == encoding::PassResult::Done && finishResult(built, run))
                 watchEditorNow();
         },
@@ -316,9 +323,14 @@ void Encode::decodingRun() {
         return;
     }
     const QByteArray password = encoding::ansiCodes(Text1->text());
-    const encoding::HeaderRead header = encoding::readHeader(
-        encoding::leadingCodes(editor->rawPrefix(3 * encoding::MaxHeaderLength), encoding::MaxHeaderLength),
-        password);
+    const auto readHeader = [&](qsizetype codes) {
+        return encoding::readHeader(encoding::leadingCodes(editor->rawPrefix(3 * codes), codes), password);
+    };
+    // The right password's header is no longer than the typed one's: only a
+    // wrong password needs the longest header read (megabytes to convert).
+    encoding::HeaderRead header = readHeader(encoding::MaxHeaderLength - encoding::MaxPasswordLength + password.size());
+    if (header.outcome != encoding::HeaderRead::Matches)
+        header = readHeader(encoding::MaxHeaderLength);
     if (header.outcome != encoding::HeaderRead::Matches) {
         if (header.outcome == encoding::HeaderRead::WrongPassword) {
             editor->setSelStart(0);
@@ -344,10 +356,11 @@ void Encode::decodingRun() {
     encoding::PassResult result = encoding::PassResult::Stopped;
     const bool passed = runPass(
         [&] {
-            // The plain text takes at most as many bytes as its encoded form.
+            // The plain text mostly takes fewer bytes than its encoded form; a
+            // larger one gets more room as it comes.
             encoding::ResultBuilder built(*editor, body.size());
-            result = encoding::decodeBody(body, password,
-                                          [&](QByteArrayView block) { return takeBlock(built, block, run); });
+            result = passOnWorker(
+                built, [&](const encoding::Sink& sink) { return encoding::decodeBody(body, password, sink); }, run);
             if (result == encoding::PassResult::NotInCodePage)
                 platform::raise(platform::error::InvalidCall);
             if (result == encoding::PassResult::Done)
@@ -379,9 +392,17 @@ bool Encode::goOn(int run) const {
     return CipherRunning == -1 && runNumber_ == run;
 }
 
-bool Encode::takeBlock(encoding::ResultBuilder& built, QByteArrayView block, int run) {
-    built.take(block);
-    return goOn(run);
+encoding::PassResult Encode::passOnWorker(encoding::ResultBuilder& built, const encoding::PassWorker::Pass& pass,
+                                          int run) {
+    encoding::PassWorker worker(pass);
+    const QScopedValueRollback<encoding::PassWorker*> active(activePass_, &worker);
+    while (worker.next([&](QByteArrayView block) { built.take(block); }, WaitForBlockMs)) {
+        if (!goOn(run)) {
+            worker.stop();
+            return encoding::PassResult::Stopped;
+        }
+    }
+    return worker.result();
 }
 
 bool Encode::finishResult(encoding::ResultBuilder& built, int run) {
@@ -429,6 +450,9 @@ void Encode::failRun(const QString& description) {
 }
 
 void Encode::restoreEditor() {
+    // The pass reads the parked text until its worker has ended.
+    if (activePass_)
+        activePass_->stop();
     if (EncodeBusy != -1)
         return;
     EncodeBusy = 0;

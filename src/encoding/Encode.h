@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encoding/EncodedDocument.h"
 #include "services/DialogChrome.h"
 #include "platform/Form.h"
 #include "platform/PictureButton.h"
@@ -16,6 +17,7 @@
 
 namespace encoding {
 class ResultBuilder;
+class PassWorker;
 }
 
 
@@ -81,9 +83,10 @@ private:
     void beginRun();
     // Lets the events through; false once the run was stopped.
     bool goOn(int run) const;
-    // Asked after each block of a pass: keeps it for the result and lets the
-    // events through; false once the run was stopped.
-    bool takeBlock(encoding::ResultBuilder& built, QByteArrayView block, int run);
+    // Runs a pass on a worker, keeping each block for the result and letting
+    // the events through between blocks.
+    encoding::PassResult passOnWorker(encoding::ResultBuilder& built,
+                                      const std::function<encoding::PassResult(const encoding::Sink&)>& pass, int run);
     // After the last block: puts the whole result into the editor, letting
     // the events through meanwhile; false when the run was stopped.
     bool finishResult(encoding::ResultBuilder& built, int run);
@@ -104,5 +107,7 @@ private:
     // Counts the runs: a pass that finds another run begun meanwhile (its
     // dialog closed and opened again) ends without a write.
     int runNumber_ = 0;
+    // The worker of the pass under way, stopped before the text goes back.
+    encoding::PassWorker* activePass_ = nullptr;
     bool closing_ = false;
 };

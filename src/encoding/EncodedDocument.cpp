@@ -2,12 +2,18 @@
 
 #include "encoding/EncodedTag.h"
 #include "platform/CodePage.h"
+#include "platform/HugePages.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace codepage = platform::codepage;
 
@@ -82,9 +88,20 @@ std::optional<qsizetype> storedLength(QByteArrayView codes, int width, bool stri
 // Per code: its UTF-8 form in the low bytes and its length in the top byte,
 // so that one four-byte store writes it (the bytes past its length are
 // written over by the next character). Per UTF-16 unit: its code, or -1.
+// Per first byte of a UTF-8 character: its length (0 when no character of
+// the code page starts so); per length, the least unit not overlong.
 struct PassTables {
     std::array<std::uint32_t, 256> utf8{};
     std::array<std::int16_t, 0x10000> code{};
+    std::array<std::uint8_t, 256> length{};
+    std::array<std::uint32_t, 4> least{0, 0, 0x80, 0x800};
+    // Per length: which bits of the first three bytes make the unit, and
+    // where they go; the unit is put together without a branch.
+    struct Shape {
+        std::uint32_t first, firstShift, second, secondShift, third;
+    };
+    std::array<Shape, 4> shapes{{{0x0F, 12, 0x3F, 6, 0x3F}, {0x7F, 0, 0, 0, 0}, {0x1F, 6, 0x3F, 0, 0},
+                                 {0x0F, 12, 0x3F, 6, 0x3F}}};
     PassTables() {
         code.fill(-1);
         for (int c = 0; c < 256; ++c) {
@@ -95,6 +112,7 @@ struct PassTables {
             for (qsizetype i = 0; i < form.size(); ++i)
                 packed |= std::uint32_t(static_cast<unsigned char>(form[i])) << (8 * i);
             utf8[size_t(c)] = packed;
+            length[size_t(c)] = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : 0;
         }
     }
 };
@@ -104,50 +122,43 @@ const PassTables& passTables() {
     return tables;
 }
 
-std::uint32_t load32(const unsigned char* p) {
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
+// Bytes looked at together, one bit each in a mask: where characters start
+// (every byte but a continuation byte) and which bytes lie above 127.
+constexpr qsizetype Window = 64;
 
-// One character read from at least four readable bytes: its code (-1 when
-// it has none, or the bytes are no sound UTF-8) and its length in bytes.
-struct Read {
-    int code;
-    int length;
+struct WindowMasks {
+    std::uint64_t starts;
+    std::uint64_t high;
 };
 
-Read readCharacter(const PassTables& t, const unsigned char* p) {
-    const std::uint32_t w = load32(p);
-    const std::uint32_t b0 = w & 0xFF;
-    if (b0 < 0x80)
-        return {int(b0), 1};
-    const std::uint32_t b1 = (w >> 8) & 0xFF;
-    const std::uint32_t b2 = (w >> 16) & 0xFF;
-    if (b0 >= 0xC2 && b0 < 0xE0) {
-        if ((b1 & 0xC0) != 0x80)
-            return {-1, 1};
-        return {t.code[((b0 & 0x1F) << 6) | (b1 & 0x3F)], 2};
+// Reads exactly `Window` bytes.
+WindowMasks masksOf(const unsigned char* p) {
+#if defined(__SSE2__)
+    std::uint64_t continuation = 0;
+    std::uint64_t high = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        high |= std::uint64_t(unsigned(_mm_movemask_epi8(v))) << (16 * k);
+        // 0x80 to 0xBF are the signed bytes below -64.
+        const __m128i follows = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
+        continuation |= std::uint64_t(unsigned(_mm_movemask_epi8(follows))) << (16 * k);
     }
-    if (b0 >= 0xE0 && b0 < 0xF0) {
-        const std::uint32_t unit = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
-        // Overlong forms and surrogates have no code.
-        if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || unit < 0x800 || (unit >= 0xD800 && unit < 0xE000))
-            return {-1, 1};
-        return {t.code[unit], 3};
+    return {~continuation, high};
+#else
+    WindowMasks m{0, 0};
+    for (int k = 0; k < Window; ++k) {
+        m.starts |= std::uint64_t((p[k] & 0xC0) != 0x80) << k;
+        m.high |= std::uint64_t(p[k] >> 7) << k;
     }
-    return {-1, 1};
-}
-
-bool eightAscii(const unsigned char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return (w & 0x8080808080808080ull) == 0;
+    return m;
+#endif
 }
 
 // One pass: each character's code, the key added (or subtracted, through a
 // negated key stream) and the result's UTF-8 form, in one loop over the
-// bytes; the sink takes the result block by block.
+// bytes; the sink takes the result block by block. The characters are found
+// through a window's mask of starting bytes rather than through each one's
+// length, so that no character waits for the one before it.
 template <int Sign>
 PassResult pass(QByteArrayView utf8, QByteArrayView key, const Sink& sink) {
     const PassTables& t = passTables();
@@ -159,8 +170,9 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, const Sink& sink) {
     for (size_t i = 0; i < stream.size(); ++i)
         stream[i] = static_cast<unsigned char>(Sign * static_cast<unsigned char>(key[qsizetype(i % size_t(m))]));
     QByteArray block(3 * PassBlock + 4, Qt::Uninitialized);
-    // The last characters are read from a copy padded with zeros.
-    unsigned char tail[8 + 4] = {};
+    // The last window and the four bytes a character is read with, from a
+    // copy padded with zeros.
+    unsigned char tail[Window + 4];
 
     const auto* const data = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
@@ -168,41 +180,67 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, const Sink& sink) {
     qsizetype from = 0;
     while (from < size) {
         qsizetype to = std::min(from + PassBlock, size);
-        while (to < size && (data[to] & 0xC0) == 0x80)
+        while (to < size && to > from + 1 && (data[to] & 0xC0) == 0x80)
             --to;
         const unsigned char* s = stream.data() + at;
         auto* o = reinterpret_cast<unsigned char*>(block.data());
-        const unsigned char* p = data + from;
-        const unsigned char* const end = data + to;
-        const unsigned char* const safe = data + std::max<qsizetype>(from, size - 8);
         bool sound = true;
-        while (p < end) {
-            if (p + 8 <= end && p < safe && eightAscii(p)) {
-                for (int i = 0; i < 8; ++i) {
-                    const std::uint32_t form = t.utf8[static_cast<unsigned char>(p[i] + s[i])];
+        for (qsizetype i = from; i < to && sound;) {
+            const qsizetype n = std::min(Window, to - i);
+            const unsigned char* w = data + i;
+            if (i + Window + 4 > size) {
+                std::memset(tail, 0, sizeof tail);
+                std::memcpy(tail, w, size_t(size - i));
+                w = tail;
+            }
+            const WindowMasks masks = masksOf(w);
+            const std::uint64_t inside = n == Window ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+            if ((masks.high & inside) == 0) {
+                for (qsizetype k = 0; k < n; ++k) {
+                    const std::uint32_t form = t.utf8[static_cast<unsigned char>(w[k] + s[k])];
                     std::memcpy(o, &form, 4);
                     o += form >> 24;
                 }
-                p += 8;
-                s += 8;
+                s += n;
+                i += n;
                 continue;
             }
-            Read r;
-            if (p < safe) {
-                r = readCharacter(t, p);
-            } else {
-                std::memcpy(tail, p, size_t(std::min<qsizetype>(8, data + size - p)));
-                r = readCharacter(t, tail);
-                std::memset(tail, 0, sizeof tail);
+            const std::uint64_t starts = masks.starts & inside;
+            // A window always begins with a character.
+            sound = (starts & 1) != 0;
+            const auto character = [&](qsizetype pos, qsizetype bytes) {
+                std::uint32_t word;
+                std::memcpy(&word, w + pos, 4);
+                const std::uint32_t b0 = word & 0xFF;
+                const std::uint32_t b1 = (word >> 8) & 0x3F;
+                const std::uint32_t b2 = (word >> 16) & 0x3F;
+                const unsigned length = t.length[b0];
+                const PassTables::Shape& shape = t.shapes[length];
+                const std::uint32_t unit =
+                    ((b0 & shape.first) << shape.firstShift) | ((b1 & shape.second) << shape.secondShift) | (b2 & shape.third);
+                const int code = t.code[unit];
+                // The bytes up to the next start are continuation bytes, so a
+                // character is sound when its first byte announces that many.
+                sound &= length == bytes && unit >= t.least[length] && code >= 0;
+                const std::uint32_t form = t.utf8[static_cast<unsigned char>(code + *s++)];
+                std::memcpy(o, &form, 4);
+                o += form >> 24;
+            };
+            qsizetype pos = 0;
+            for (std::uint64_t rest = starts & (starts - 1); rest != 0; rest &= rest - 1) {
+                const qsizetype next = std::countr_zero(rest);
+                character(pos, next - pos);
+                pos = next;
             }
-            if (r.code < 0 || p + r.length > end) {
+            // The window's last character is complete only at the block's
+            // end; otherwise the next window begins with it.
+            if (i + n == to) {
+                character(pos, n - pos);
+                pos = n;
+            } else if (pos == 0) {
                 sound = false;
-                break;
             }
-            const std::uint32_t form = t.utf8[static_cast<unsigned char>(r.code + *s++)];
-            std::memcpy(o, &form, 4);
-            o += form >> 24;
-            p += r.length;
+            i += pos;
         }
         if (!sound)
             return PassResult::NotInCodePage;
@@ -218,6 +256,7 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, const Sink& sink) {
 void reserveFor(QByteArray& out, qsizetype bytes) {
     out.clear();
     out.reserve(bytes + 64);
+    platform::hugepages::advise(out.data(), size_t(out.capacity()));
 }
 
 }  // namespace

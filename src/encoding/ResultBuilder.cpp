@@ -1,10 +1,12 @@
 #include "encoding/ResultBuilder.h"
 
 #include "platform/Failure.h"
+#include "platform/HugePages.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 namespace encoding {
@@ -13,6 +15,9 @@ namespace {
 
 // Bytes copied into the hidden editor per call: a few milliseconds.
 constexpr qint64 AppendBudget = 2 * 1024 * 1024;
+// The queue's pieces: each is reserved once and filled block by block, so
+// that waiting blocks cost no allocation and few page faults each.
+constexpr qsizetype StagePiece = 32 * 1024 * 1024;
 // How long finish waits for the worker before it lets the events through.
 constexpr int WaitSliceMs = 5;
 
@@ -31,6 +36,12 @@ struct ResultBuilder::Shared {
 
 ResultBuilder::ResultBuilder(const platform::RichEdit& shown, qint64 bytes) : shared_(std::make_shared<Shared>()) {
     shared_->aside = shown.makeAside();
+    reserve(bytes);
+}
+
+void ResultBuilder::reserve(qint64 bytes) {
+    room_ = filled_ + bytes;
+    shared_->reservation = Pending;
     platform::RichEdit* aside = shared_->aside.get();
     std::shared_ptr<Shared> held = shared_;
     shared_->worker = QThread::create([aside, bytes, held = std::move(held)] {
@@ -38,6 +49,11 @@ ResultBuilder::ResultBuilder(const platform::RichEdit& shown, qint64 bytes) : sh
     });
     QObject::connect(shared_->worker, &QThread::finished, shared_->worker, &QObject::deleteLater);
     shared_->worker->start();
+}
+
+void ResultBuilder::append(QByteArrayView utf8) {
+    shared_->aside->appendRawText(utf8);
+    filled_ += utf8.size();
 }
 
 ResultBuilder::~ResultBuilder() = default;
@@ -53,23 +69,56 @@ bool ResultBuilder::ready() {
     }
 }
 
+void ResultBuilder::stage(QByteArrayView utf8) {
+    if (queue_.empty() || queue_.back().capacity() - queue_.back().size() < utf8.size()) {
+        QByteArray& piece = queue_.emplace_back();
+        piece.reserve(std::max(StagePiece, utf8.size()));
+        platform::hugepages::advise(piece.data(), size_t(piece.capacity()));
+    }
+    queue_.back().append(utf8);
+}
+
 void ResultBuilder::drain(qint64 budget) {
     while (!queue_.empty() && budget > 0) {
-        QByteArray& front = queue_.front();
-        shared_->aside->appendRawText(front);
-        budget -= front.size();
+        const QByteArray& front = queue_.front();
+        if (drained_ == front.size()) {
+            queue_.pop_front();
+            drained_ = 0;
+            continue;
+        }
+        qsizetype n = std::min<qsizetype>(front.size() - drained_, budget);
+        // A part ends between two characters; the rest of the budget may be
+        // too small for the next one.
+        const qsizetype wanted = n;
+        while (drained_ + n < front.size() && n > 0 && wanted - n < 3
+               && (static_cast<unsigned char>(front[drained_ + n]) & 0xC0) == 0x80)
+            --n;
+        if (n == 0)
+            break;
+        // Outgrowing the room would have the editor copy the whole result at
+        // once; more room is reserved on a worker instead, as at the start.
+        if (filled_ + n > room_) {
+            reserve(std::max(room_ / 2, n));
+            return;
+        }
+        append(QByteArrayView(front).sliced(drained_, n));
+        budget -= n;
+        drained_ += n;
+    }
+    if (!queue_.empty() && drained_ == queue_.front().size()) {
         queue_.pop_front();
+        drained_ = 0;
     }
 }
 
 void ResultBuilder::take(QByteArrayView utf8) {
-    if (!ready() || !queue_.empty()) {
-        queue_.emplace_back(utf8.toByteArray());
-        if (ready())
-            drain(AppendBudget);
+    if (ready() && queue_.empty() && filled_ + utf8.size() <= room_) {
+        append(utf8);
         return;
     }
-    shared_->aside->appendRawText(utf8);
+    stage(utf8);
+    if (ready())
+        drain(AppendBudget);
 }
 
 bool ResultBuilder::finish() {

@@ -1,6 +1,7 @@
 #include "platform/RichEdit.h"
 
 #include "platform/Failure.h"
+#include "platform/HugePages.h"
 #include "platform/RichEditAccessible.h"
 #include "platform/Utf8.h"
 
@@ -434,16 +435,8 @@ void RichEdit::restoreText(const std::shared_ptr<ParkedText>& parked) {
     finishChange();
 }
 
-void RichEdit::reserveRawText(qint64 bytes) {
-    const qint64 wanted = bufferLength() + bytes + MinimumSlack;
-    sci(SCI_ALLOCATE, wanted);
-    if (sci(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
-        sci(SCI_SETSTATUS, SC_STATUS_OK);
-        platform::raise(error::OutOfMemory);
-    }
-}
-
 bool RichEdit::reserveRawTextAside(qint64 bytes) noexcept {
+    const hugepages::ForLargeBlocks onHugePages;
     sci(SCI_ALLOCATE, bufferLength() + bytes + MinimumSlack);
     if (sci(SCI_GETSTATUS) != SC_STATUS_BADALLOC)
         return true;

@@ -116,13 +116,13 @@ public:
     void restoreText(const std::shared_ptr<ParkedText>& parked);
     // Appends whole UTF-8 characters without an undo record, so that a long
     // text can be put in part by part with the events handled between.
-    // Reserving the final size first spares the buffer's regrowth copies.
-    void reserveRawText(qint64 bytes);
     void appendRawText(QByteArrayView utf8);
+    // Reserving the final size first spares the buffer's regrowth copies.
     // The first touch of a large fresh buffer takes about a second per
-    // 150 MB: an editor out of sight (makeAside) may reserve on another
-    // thread, as long as nothing else uses it until this returns. False when
-    // memory ran out.
+    // 150 MB on small pages: the room goes on huge pages where the system
+    // has them, and an editor out of sight (makeAside) may reserve on
+    // another thread, as long as nothing else uses it until this returns.
+    // False when memory ran out.
     bool reserveRawTextAside(qint64 bytes) noexcept;
     // A hidden editor with this one's line end, to build a long text in out
     // of sight; adoptText then moves that text here without a copy and

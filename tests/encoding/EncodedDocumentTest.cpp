@@ -153,6 +153,50 @@ TEST(EncodedDocument, PassesStopWhenAskedAndRefuseForeignCharacters) {
     EXPECT_EQ(encodeText(QStringLiteral("Grüße 日本").toUtf8(), "pw", out, always), PassResult::NotInCodePage);
 }
 
+// Bytes that are no character of the code page are refused wherever they
+// stand: at the start, on either side of a 64-byte window's edge, at the end
+// of the text and where a character is cut short by it; the same places
+// take a sound character.
+TEST(EncodedDocument, PassesRefuseBrokenBytesWhereverTheyStand) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } broken[] = {
+        {"lone continuation byte", "\x80"},
+        {"two-byte character cut short", "\xc3"},
+        {"three-byte character cut short", "\xe2\x82"},
+        {"overlong two bytes", "\xc0\xaf"},
+        {"overlong three bytes", "\xe0\x80\xaf"},
+        {"surrogate", "\xed\xa0\x80"},
+        {"four bytes", "\xf0\x9f\x98\x80"},
+        {"outside the code page", "\xe6\x97\xa5"},
+        {"first byte that starts nothing", "\xff"},
+    };
+    const QByteArray sound = "\xc3\xa4\xe2\x82\xac";
+    for (const qsizetype at : {0, 1, 62, 63, 64, 65, 200}) {
+        const QByteArray before(at, 'a');
+        for (const QByteArray& after : {QByteArray(100, 'b'), QByteArray()}) {
+            for (const auto& b : broken) {
+                const QByteArray text = before + b.bytes + after;
+                QByteArray out;
+                EXPECT_EQ(encodeText(text, "pw", out, always), PassResult::NotInCodePage) << b.name << " at " << at;
+                EXPECT_EQ(decodeBody(text, "pw", out, always), PassResult::NotInCodePage) << b.name << " at " << at;
+            }
+            const QByteArray text = before + sound + after;
+            QByteArray encoded;
+            ASSERT_EQ(encodeText(text, "pw", encoded, always), PassResult::Done) << at;
+            const HeaderRead header = readHeader(leadingCodes(encoded, MaxHeaderLength), "pw");
+            ASSERT_EQ(header.outcome, HeaderRead::Matches) << at;
+            QByteArray back;
+            ASSERT_EQ(decodeBody(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), "pw", back,
+                                 always),
+                      PassResult::Done)
+                << at;
+            EXPECT_EQ(back, text) << at;
+        }
+    }
+}
+
 TEST(EncodedDocument, PositionsInUtf8) {
     const QByteArray utf8 = QStringLiteral("aü€b").toUtf8();
     EXPECT_EQ(utf8Offset(utf8, 0), 0);

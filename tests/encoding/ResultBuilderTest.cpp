@@ -21,6 +21,8 @@ TEST_F(ResultBuilderTest, ResultArrivesWholeOnlyWhenAdopted) {
         QByteArray block;
         int blocks;
         RichEdit::LineEnd lineEnd;
+        // Room reserved at the start; by default exactly the result's size.
+        qint64 room = -1;
     };
     const Case cases[] = {
         {"many blocks with CR LF", "Gr\xc3\xbc\xc3\x9f"
@@ -28,12 +30,17 @@ TEST_F(ResultBuilderTest, ResultArrivesWholeOnlyWhenAdopted) {
          20000, RichEdit::LineEnd::CrLf},
         {"no line end keeps the shown one's", "\xe2\x82\xac", 5000, RichEdit::LineEnd::Cr},
         {"nothing at all", "", 1, RichEdit::LineEnd::Cr},
+        // More than one look copies, so the queue is handed on in parts that
+        // must not cut a character.
+        {"parts cut between characters", "\xe2\x82\xac\xc3\xa4x", 1000000, RichEdit::LineEnd::Cr},
+        // A result larger than its room gets more, however small the start.
+        {"outgrowing the room", "Zeile \xe2\x82\xac\n", 400000, RichEdit::LineEnd::Lf, 16},
     };
     for (const Case& c : cases) {
         shown.setRawText("alt\rtext\r");
         QByteArray whole;
         {
-            encoding::ResultBuilder built(shown, qint64(c.block.size()) * c.blocks);
+            encoding::ResultBuilder built(shown, c.room >= 0 ? c.room : qint64(c.block.size()) * c.blocks);
             for (int i = 0; i < c.blocks; ++i) {
                 built.take(c.block);
                 whole += c.block;
