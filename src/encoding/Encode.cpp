@@ -52,6 +52,10 @@ const QString Fehler = QStringLiteral("Fehler");
 // its events again.
 constexpr int WaitForBlockMs = 5;
 
+// The pass alone takes longer than putting its result into the editor; two
+// workers bring it below that.
+constexpr int PassWorkers = 2;
+
 // Encoding keeps only what the code page can hold; anything else would come
 // back as "?" after decoding.
 const QString TextOutsideCodePage = QStringLiteral(
@@ -291,7 +295,10 @@ void Encode::encodingRun() {
             // About two bytes a code once enciphered.
             encoding::ResultBuilder built(*editor, 2 * plain->bytes().size() + encoding::MaxHeaderLength);
             result = passOnWorker(
-                built, [&](const encoding::Sink& sink) { return encoding::encodeText(plain->bytes(), *password, sink); },
+                built,
+                [&](encoding::Share share, const encoding::NumberedSink& sink) {
+                    return encoding::encodeText(plain->bytes(), *password, share, sink);
+                },
                 run);
             if (result == encoding::PassResult::Done && finishResult(built, run))
                 watchEditorNow();
@@ -360,7 +367,11 @@ void Encode::decodingRun() {
             // larger one gets more room as it comes.
             encoding::ResultBuilder built(*editor, body.size());
             result = passOnWorker(
-                built, [&](const encoding::Sink& sink) { return encoding::decodeBody(body, password, sink); }, run);
+                built,
+                [&](encoding::Share share, const encoding::NumberedSink& sink) {
+                    return encoding::decodeBody(body, password, share, sink);
+                },
+                run);
             if (result == encoding::PassResult::NotInCodePage)
                 platform::raise(platform::error::InvalidCall);
             if (result == encoding::PassResult::Done)
@@ -392,9 +403,9 @@ bool Encode::goOn(int run) const {
     return CipherRunning == -1 && runNumber_ == run;
 }
 
-encoding::PassResult Encode::passOnWorker(encoding::ResultBuilder& built, const encoding::PassWorker::Pass& pass,
-                                          int run) {
-    encoding::PassWorker worker(pass);
+encoding::PassResult Encode::passOnWorker(encoding::ResultBuilder& built,
+                                          const encoding::PassWorker::SharedPass& pass, int run) {
+    encoding::PassWorker worker(pass, PassWorkers);
     const QScopedValueRollback<encoding::PassWorker*> active(activePass_, &worker);
     while (worker.next([&](QByteArrayView block) { built.take(block); }, WaitForBlockMs)) {
         if (!goOn(run)) {

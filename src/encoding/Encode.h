@@ -83,10 +83,11 @@ private:
     void beginRun();
     // Lets the events through; false once the run was stopped.
     bool goOn(int run) const;
-    // Runs a pass on a worker, keeping each block for the result and letting
+    // Runs a pass on workers, keeping each block for the result and letting
     // the events through between blocks.
-    encoding::PassResult passOnWorker(encoding::ResultBuilder& built,
-                                      const std::function<encoding::PassResult(const encoding::Sink&)>& pass, int run);
+    encoding::PassResult passOnWorker(
+        encoding::ResultBuilder& built,
+        const std::function<encoding::PassResult(encoding::Share, const encoding::NumberedSink&)>& pass, int run);
     // After the last block: puts the whole result into the editor, letting
     // the events through meanwhile; false when the run was stopped.
     bool finishResult(encoding::ResultBuilder& built, int run);

@@ -154,13 +154,26 @@ WindowMasks masksOf(const unsigned char* p) {
 #endif
 }
 
+// Characters starting in `size` bytes: the bytes that are no continuation
+// byte.
+qsizetype characterCount(const unsigned char* p, qsizetype size) {
+    qsizetype count = 0;
+    qsizetype i = 0;
+    for (; i + Window <= size; i += Window)
+        count += std::popcount(masksOf(p + i).starts);
+    for (; i < size; ++i)
+        count += (p[i] & 0xC0) != 0x80;
+    return count;
+}
+
 // One pass: each character's code, the key added (or subtracted, through a
 // negated key stream) and the result's UTF-8 form, in one loop over the
 // bytes; the sink takes the result block by block. The characters are found
 // through a window's mask of starting bytes rather than through each one's
-// length, so that no character waits for the one before it.
+// length, so that no character waits for the one before it. Blocks of the
+// other workers' share are only counted; the first block has number `first`.
 template <int Sign>
-PassResult pass(QByteArrayView utf8, QByteArrayView key, const Sink& sink) {
+PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype first, const NumberedSink& sink) {
     const PassTables& t = passTables();
     const qsizetype m = key.size();
     if (m == 0)
@@ -178,10 +191,16 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, const Sink& sink) {
     const qsizetype size = utf8.size();
     qsizetype at = 1 % m;
     qsizetype from = 0;
-    while (from < size) {
+    for (qsizetype number = 0; from < size; ++number) {
         qsizetype to = std::min(from + PassBlock, size);
         while (to < size && to > from + 1 && (data[to] & 0xC0) == 0x80)
             --to;
+        if (number % share.workers != share.index) {
+            // A broken block counts wrongly here, but its own worker refuses it.
+            at = (at + characterCount(data + from, to - from)) % m;
+            from = to;
+            continue;
+        }
         const unsigned char* s = stream.data() + at;
         auto* o = reinterpret_cast<unsigned char*>(block.data());
         bool sound = true;
@@ -247,7 +266,7 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, const Sink& sink) {
         const qsizetype chars = s - (stream.data() + at);
         at = (at + chars) % m;
         from = to;
-        if (!sink(QByteArrayView(block.constData(), reinterpret_cast<char*>(o) - block.constData())))
+        if (!sink(first + number, QByteArrayView(block.constData(), reinterpret_cast<char*>(o) - block.constData())))
             return PassResult::Stopped;
     }
     return PassResult::Done;
@@ -348,17 +367,27 @@ qsizetype utf8Offset(QByteArrayView utf8, qsizetype count) {
     return utf8.size();
 }
 
+PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
+    if (share.index == 0) {
+        const QByteArray header = writeHeader(password);
+        QByteArray first(3 * header.size() + 4, Qt::Uninitialized);
+        first.truncate(codepage::toUtf8(header.constData(), header.size(), first.data()));
+        if (!sink(0, first))
+            return PassResult::Stopped;
+    }
+    return pass<1>(plainUtf8, password, share, 1, sink);
+}
+
+PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
+    return pass<-1>(bodyUtf8, password, share, 0, sink);
+}
+
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, const Sink& sink) {
-    const QByteArray header = writeHeader(password);
-    QByteArray first(3 * header.size() + 4, Qt::Uninitialized);
-    first.truncate(codepage::toUtf8(header.constData(), header.size(), first.data()));
-    if (!sink(first))
-        return PassResult::Stopped;
-    return pass<1>(plainUtf8, password, sink);
+    return encodeText(plainUtf8, password, {}, [&](qsizetype, QByteArrayView block) { return sink(block); });
 }
 
 PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, const Sink& sink) {
-    return pass<-1>(bodyUtf8, password, sink);
+    return decodeBody(bodyUtf8, password, {}, [&](qsizetype, QByteArrayView block) { return sink(block); });
 }
 
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn) {

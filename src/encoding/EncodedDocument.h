@@ -71,4 +71,18 @@ using Sink = std::function<bool(QByteArrayView utf8)>;
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, const Sink& sink);
 PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, const Sink& sink);
 
+// A pass shared among workers: worker `index` of `workers` makes the blocks
+// whose place in the text, counted from 0, leaves `index` over when divided
+// by `workers`, and only counts the characters of the others to know where
+// in the key its next block starts. Each block goes to the sink with its
+// number; the numbers of the whole pass run from 0 without a gap (the
+// encoding's header is block 0, made by worker 0).
+struct Share {
+    int index = 0;
+    int workers = 1;
+};
+using NumberedSink = std::function<bool(qsizetype number, QByteArrayView utf8)>;
+PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const NumberedSink& sink);
+PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const NumberedSink& sink);
+
 }  // namespace encoding

@@ -7,40 +7,77 @@ namespace encoding {
 
 namespace {
 
-// Enough for the worker to run ahead while one block goes into the editor.
-constexpr int BlockBuffers = 4;
+// Blocks a worker may be ahead of the caller: enough to run on while one
+// block goes into the editor.
+constexpr int BlocksAhead = 4;
+
+int rank(PassResult result) {
+    switch (result) {
+    case PassResult::Done:
+        return 0;
+    case PassResult::Stopped:
+        return 1;
+    case PassResult::NotInCodePage:
+        break;
+    }
+    return 2;
+}
 
 }  // namespace
 
-PassWorker::PassWorker(Pass pass) {
-    thread_ = std::thread([this, pass = std::move(pass)] {
-        PassResult result = PassResult::Stopped;
-        std::exception_ptr failure;
-        try {
-            result = pass([this](QByteArrayView block) { return hand(block); });
-        } catch (...) {
-            failure = std::current_exception();
+PassWorker::PassWorker(Pass pass)
+    : PassWorker(
+          [pass = std::move(pass)](Share, const NumberedSink& sink) {
+              qsizetype number = 0;
+              return pass([&](QByteArrayView block) { return sink(number++, block); });
+          },
+          1) {}
+
+PassWorker::PassWorker(SharedPass pass, int workers) {
+    ahead_ = qsizetype(BlocksAhead) * workers;
+    running_ = workers;
+    try {
+        for (int index = 0; index < workers; ++index) {
+            threads_.emplace_back([this, pass, share = Share{index, workers}] {
+                PassResult result = PassResult::Stopped;
+                std::exception_ptr failure;
+                try {
+                    result = pass(share, [this](qsizetype number, QByteArrayView block) { return hand(number, block); });
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                ended(result, failure);
+            });
         }
-        const std::lock_guard lock(mutex_);
-        result_ = result;
-        failure_ = failure;
-        ended_ = true;
-        changed_.notify_all();
-    });
+    } catch (...) {
+        stop();
+        throw;
+    }
 }
 
 PassWorker::~PassWorker() { stop(); }
 
-bool PassWorker::hand(QByteArrayView block) {
+void PassWorker::ended(PassResult result, std::exception_ptr failure) {
+    const std::lock_guard lock(mutex_);
+    if (failure && !failure_)
+        failure_ = failure;
+    if (rank(result) > rank(result_))
+        result_ = result;
+    // The other shares' work is lost once one share is refused or failed.
+    if (failure || result == PassResult::NotInCodePage)
+        stopping_ = true;
+    --running_;
+    changed_.notify_all();
+}
+
+bool PassWorker::hand(qsizetype number, QByteArrayView block) {
     QByteArray buffer;
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || !spare_.empty() || buffers_ < BlockBuffers; });
+        changed_.wait(lock, [&] { return stopping_ || number < taken_ + ahead_; });
         if (stopping_)
             return false;
-        if (spare_.empty()) {
-            ++buffers_;
-        } else {
+        if (!spare_.empty()) {
             buffer = std::move(spare_.back());
             spare_.pop_back();
         }
@@ -50,7 +87,7 @@ bool PassWorker::hand(QByteArrayView block) {
     if (!block.isEmpty())
         std::memcpy(buffer.data(), block.data(), size_t(block.size()));
     const std::lock_guard lock(mutex_);
-    filled_.push_back(std::move(buffer));
+    filled_.emplace(number, std::move(buffer));
     changed_.notify_all();
     return !stopping_;
 }
@@ -59,14 +96,14 @@ bool PassWorker::next(const std::function<void(QByteArrayView block)>& take, int
     QByteArray block;
     {
         std::unique_lock lock(mutex_);
-        const bool any = changed_.wait_for(lock, std::chrono::milliseconds(waitMs),
-                                           [&] { return !filled_.empty() || ended_; });
-        if (!any)
+        const auto due = [&] { return !filled_.empty() && filled_.begin()->first == taken_; };
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return due() || running_ == 0; }))
             return true;
-        if (filled_.empty())
+        if (!due())
             return false;
-        block = std::move(filled_.front());
-        filled_.pop_front();
+        block = std::move(filled_.begin()->second);
+        filled_.erase(filled_.begin());
+        ++taken_;
     }
     take(block);
     const std::lock_guard lock(mutex_);
@@ -81,8 +118,10 @@ void PassWorker::stop() {
         stopping_ = true;
         changed_.notify_all();
     }
-    if (thread_.joinable())
-        thread_.join();
+    for (std::thread& thread : threads_) {
+        if (thread.joinable())
+            thread.join();
+    }
 }
 
 PassResult PassWorker::result() const {

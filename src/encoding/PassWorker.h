@@ -6,53 +6,63 @@
 #include <QByteArrayView>
 
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace encoding {
 
-// Runs a pass on a worker thread while the caller's thread puts its blocks
+// Runs a pass on worker threads while the caller's thread puts its blocks
 // where they belong and handles the window's events, so that the cipher and
 // the copying into the editor overlap. A few block buffers go round between
-// the two threads: the worker waits while all are full, and no block costs
-// fresh memory. The pass's input must stay unchanged until the worker has
-// ended (stop, or next answering false).
+// the threads: a worker waits while its block lies too far ahead of the
+// caller, and no block costs fresh memory. The pass's input must stay
+// unchanged until the workers have ended (stop, or next answering false).
 class PassWorker {
 public:
     using Pass = std::function<PassResult(const Sink& sink)>;
+    // Called once on each worker with its share; the blocks of all shares
+    // reach the caller in the order of their numbers.
+    using SharedPass = std::function<PassResult(Share share, const NumberedSink& sink)>;
 
+    // The pass on one worker.
     explicit PassWorker(Pass pass);
+    PassWorker(SharedPass pass, int workers);
     // Stops the pass.
     ~PassWorker();
     PassWorker(const PassWorker&) = delete;
     PassWorker& operator=(const PassWorker&) = delete;
 
-    // Hands the next finished block to `take`, waiting at most `waitMs` for
-    // one; false once the pass has ended and every block has been taken.
+    // Hands the next block to `take`, waiting at most `waitMs` for it; false
+    // once every worker has ended and no further block follows (after a
+    // refusal or a failure the blocks behind it never come).
     bool next(const std::function<void(QByteArrayView block)>& take, int waitMs);
-    // Asks the pass to stop and waits for the worker's end.
+    // Asks every worker to stop and waits for their end.
     void stop();
-    // How the pass ended, once next has answered false; a failure of the
-    // pass is thrown here, on the caller's thread.
+    // How the pass ended, once next has answered false: a failure of any
+    // share is thrown here, on the caller's thread; otherwise a refusal
+    // comes before a stop, and a stop before the end.
     PassResult result() const;
 
 private:
-    bool hand(QByteArrayView block);
+    bool hand(qsizetype number, QByteArrayView block);
+    void ended(PassResult result, std::exception_ptr failure);
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<QByteArray> filled_;
+    // Finished blocks by number; the caller takes `taken_` next.
+    std::map<qsizetype, QByteArray> filled_;
+    qsizetype taken_ = 0;
+    qsizetype ahead_ = 0;
     std::vector<QByteArray> spare_;
-    int buffers_ = 0;
     bool stopping_ = false;
-    bool ended_ = false;
-    PassResult result_ = PassResult::Stopped;
+    int running_ = 0;
+    PassResult result_ = PassResult::Done;
     std::exception_ptr failure_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace encoding

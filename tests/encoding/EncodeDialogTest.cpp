@@ -209,19 +209,24 @@ TEST_F(EncodeDialog, WrongInputGivesItsMessageAndKeepsTheText) {
     }
 }
 
+// Also when the character lies in the second worker's share only.
 TEST_F(EncodeDialog, TextOutsideTheCodePageIsNotEncoded) {
-    const QByteArray file = QStringLiteral("Grüße aus 東京").toUtf8();
-    load(file);
-    clickEncodeButton([&](Encode& d) {
-        typeAndEnter(d, QStringLiteral("pw"));
-        EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(d.EncodeBusy, 0);
-        EXPECT_TRUE(d.Text1->isEnabled());
-    });
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("Der Text enthält Zeichen")));
-    EXPECT_EQ(editor.rawText(), file);
-    EXPECT_EQ(saved(), file);
+    const QByteArray files[] = {QStringLiteral("Grüße aus 東京").toUtf8(),
+                                QByteArray(300 * 1024, 'a') + QStringLiteral("Grüße aus 東京").toUtf8()};
+    for (const QByteArray& file : files) {
+        boxes.clear();
+        load(file);
+        clickEncodeButton([&](Encode& d) {
+            typeAndEnter(d, QStringLiteral("pw"));
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.EncodeBusy, 0);
+            EXPECT_TRUE(d.Text1->isEnabled());
+        });
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_TRUE(boxes.shown()[0].prompt.startsWith(QStringLiteral("Der Text enthält Zeichen")));
+        EXPECT_EQ(editor.rawText(), file);
+        EXPECT_EQ(saved(), file);
+    }
 }
 
 TEST_F(EncodeDialog, PasswordsUpToTheLimitWork) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <stdexcept>
 
 using namespace encoding;
@@ -16,6 +17,21 @@ QByteArray text(qsizetype bytes) {
     while (t.size() < bytes)
         t += "Gr\xc3\xbc\xc3\x9f"
              "e aus K\xc3\xb6ln \xe2\x82\xac\r\n";
+    return t;
+}
+
+// Bytes per block of a pass (the last block's end moves back to the start
+// of the character it would cut).
+constexpr qsizetype Block = 256 * 1024;
+
+// Characters of one, two and three bytes at random, so that the blocks'
+// ends fall anywhere.
+QByteArray mixed(qsizetype bytes) {
+    const char* const pieces[] = {"a", "\xc3\xa4", "\xe2\x82\xac", "\r\n", "Z", "\xc2\xa0"};
+    std::mt19937 random(7);
+    QByteArray t;
+    while (t.size() < bytes)
+        t += pieces[random() % std::size(pieces)];
     return t;
 }
 
@@ -46,6 +62,64 @@ TEST(PassWorker, BlocksArriveWholeAndInOrder) {
     EXPECT_EQ(refusing.result(), PassResult::NotInCodePage);
 }
 
+// Workers sharing a pass make exactly what one pass makes, however the
+// blocks' ends fall and however many share it; a character outside the code
+// page in a later worker's share alone refuses the whole pass.
+TEST(PassWorker, SharedPassesMakeWhatOnePassMakes) {
+    const QByteArray afterBlock(Block - 1, 'a');
+    const struct {
+        const char* name;
+        QByteArray plain;
+    } texts[] = {
+        {"shorter than a block", text(1000)},
+        {"empty", QByteArray()},
+        {"block ends inside a two-byte character", afterBlock + "\xc3\xa4" + text(Block)},
+        {"block ends inside a three-byte character", QByteArray(Block - 2, 'a') + "\xe2\x82\xac" + text(Block)},
+        {"block ends right after a character", afterBlock + "a\xc3\xa4" + text(10)},
+        {"many blocks of mixed characters", mixed(5 * Block / 2)},
+    };
+    const QByteArray foreign = "\xe6\x97\xa5";
+    const QByteArray refused[] = {
+        QByteArray(Block + 10, 'a') + foreign + text(100),
+        text(2 * Block) + foreign,
+        text(3 * Block) + foreign + text(Block),
+    };
+    // A key of seven codes, one above 127, so that a wrong position in it
+    // shows in every block.
+    const QByteArray key = "Kennw\xf6r";
+    for (const int workers : {2, 3}) {
+        const auto shared = [&](auto pass) {
+            PassWorker worker([&](Share share, const NumberedSink& sink) { return pass(share, sink); }, workers);
+            const QByteArray all = takeAll(worker);
+            return std::pair(worker.result(), all);
+        };
+        for (const auto& t : texts) {
+            QByteArray encoded;
+            ASSERT_EQ(encodeText(t.plain, key, encoded, [] { return true; }), PassResult::Done) << t.name;
+            const auto [encodedResult, encodedShared] =
+                shared([&](Share share, const NumberedSink& sink) { return encodeText(t.plain, key, share, sink); });
+            EXPECT_EQ(encodedResult, PassResult::Done) << t.name << ", " << workers;
+            EXPECT_TRUE(encodedShared == encoded) << t.name << ", " << workers;
+
+            const QByteArrayView body = QByteArrayView(encoded).sliced(utf8Offset(encoded, writeHeader(key).size()));
+            const auto [decodedResult, decoded] =
+                shared([&](Share share, const NumberedSink& sink) { return decodeBody(body, key, share, sink); });
+            EXPECT_EQ(decodedResult, PassResult::Done) << t.name << ", " << workers;
+            EXPECT_TRUE(decoded == t.plain) << t.name << ", " << workers;
+        }
+        for (const QByteArray& plain : refused) {
+            EXPECT_EQ(shared([&](Share share, const NumberedSink& sink) { return encodeText(plain, key, share, sink); })
+                          .first,
+                      PassResult::NotInCodePage)
+                << plain.size() << ", " << workers;
+            EXPECT_EQ(shared([&](Share share, const NumberedSink& sink) { return decodeBody(plain, key, share, sink); })
+                          .first,
+                      PassResult::NotInCodePage)
+                << plain.size() << ", " << workers;
+        }
+    }
+}
+
 // A stop ends the worker at its next block, before the input may go; a
 // failure of the pass reaches the caller's thread.
 TEST(PassWorker, StopsAtOnceAndPassesFailuresOn) {
@@ -65,6 +139,33 @@ TEST(PassWorker, StopsAtOnceAndPassesFailuresOn) {
     // The worker waits while its few buffers are full, so it cannot have
     // gone on far.
     EXPECT_LT(blocks.load(), 10);
+
+    // Shared by two workers: a stop ends both, and a failure of one share
+    // stops the other and reaches the caller.
+    std::atomic<int> sharedBlocks{0};
+    {
+        PassWorker worker(
+            [&](Share share, const NumberedSink& sink) {
+                return encodeText(plain, "pw", share, [&](qsizetype number, QByteArrayView block) {
+                    ++sharedBlocks;
+                    return sink(number, block);
+                });
+            },
+            2);
+        ASSERT_TRUE(worker.next([](QByteArrayView) {}, 5000));
+        worker.stop();
+        EXPECT_EQ(worker.result(), PassResult::Stopped);
+    }
+    EXPECT_LT(sharedBlocks.load(), 20);
+    PassWorker halfFailing(
+        [&](Share share, const NumberedSink& sink) -> PassResult {
+            if (share.index == 1)
+                throw std::bad_alloc();
+            return encodeText(plain, "pw", share, sink);
+        },
+        2);
+    takeAll(halfFailing);
+    EXPECT_THROW(halfFailing.result(), std::bad_alloc);
 
     PassWorker failing([](const Sink&) -> PassResult { throw std::bad_alloc(); });
     takeAll(failing);
