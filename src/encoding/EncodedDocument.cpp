@@ -155,14 +155,26 @@ WindowMasks masksOf(const unsigned char* p) {
 }
 
 // Characters starting in `size` bytes: the bytes that are no continuation
-// byte.
+// byte. Without a popcount instruction in the baseline, the continuation
+// bytes are counted per byte lane and the lanes summed now and then.
 qsizetype characterCount(const unsigned char* p, qsizetype size) {
-    qsizetype count = 0;
+    qsizetype count = size;
     qsizetype i = 0;
-    for (; i + Window <= size; i += Window)
-        count += std::popcount(masksOf(p + i).starts);
+#if defined(__SSE2__)
+    while (size - i >= 16) {
+        __m128i lanes = _mm_setzero_si128();
+        // A lane holds at most 255.
+        const qsizetype rounds = std::min<qsizetype>((size - i) / 16, 255);
+        for (qsizetype r = 0; r < rounds; ++r, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(v, _mm_set1_epi8(-64)));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count -= _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+#endif
     for (; i < size; ++i)
-        count += (p[i] & 0xC0) != 0x80;
+        count -= (p[i] & 0xC0) == 0x80;
     return count;
 }
 
