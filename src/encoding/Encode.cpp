@@ -52,8 +52,8 @@ const QString Fehler = QStringLiteral("Fehler");
 // its events again.
 constexpr int WaitForBlockMs = 5;
 
-// The pass alone takes longer than putting its result into the editor; two
-// workers bring it below that.
+// On one worker the pass took most of an encoding run; two halve it. More
+// bring nothing: the run is then bound by fresh memory for the result.
 constexpr int PassWorkers = 2;
 
 // Encoding keeps only what the code page can hold; anything else would come
