@@ -7,10 +7,12 @@ namespace encoding {
 
 namespace {
 
-// Blocks a worker may be ahead of the caller: enough to run on while one
-// block goes into the editor.
+// Blocks per worker that may lie ahead of the caller: enough to run on
+// while one block goes into the editor.
 constexpr int BlocksAhead = 4;
 
+// How the shares' ends make the pass's: a refusal outweighs a stop, and a
+// stop the end.
 int rank(PassResult result) {
     switch (result) {
     case PassResult::Done:
