@@ -21,6 +21,7 @@
 
 #include <climits>
 #include <new>
+#include <system_error>
 
 using platform::placed;
 namespace keys = platform::keys;
@@ -442,6 +443,10 @@ bool Encode::runPass(const std::function<void()>& pass, int run) {
     } catch (const platform::Failure& f) {
         failure = f.Description();
     } catch (const std::bad_alloc&) {
+        failure = platform::errorDescription(platform::error::OutOfMemory);
+    } catch (const std::system_error&) {
+        // No thread for a worker: the system is out of resources, and the
+        // run fails like one out of memory instead of ending the program.
         failure = platform::errorDescription(platform::error::OutOfMemory);
     }
     // Cancel or the closing stopped the pass and gave the editor its text back.
