@@ -11,6 +11,7 @@
 #include "platform/RichEdit.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/ThemeColours.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
 
@@ -30,7 +31,7 @@ namespace pictures = shell::pictures;
 
 namespace {
 
-const QColor DesignGrey(0x80, 0x80, 0x80);
+using theme::DesignGrey;
 
 struct ButtonPlace {
     double left, top;

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/ThemeColours.h"
 #include "shell/MainScreen.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ namespace folders = platform::folders;
 
 namespace {
 
-const QColor Green(0, 255, 0);
+using theme::Green;
 const QColor Silver(192, 192, 192);
 
 const QString SearchCaption = QStringLiteral("&Suchen");

@@ -6,6 +6,7 @@
 #include "platform/TextCase.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/ThemeColours.h"
 #include "services/Pictures.h"
 
 #include <QFocusEvent>
@@ -17,7 +18,7 @@ namespace pictures = shell::pictures;
 
 namespace {
 
-const QColor DesignGrey(0x80, 0x80, 0x80);
+using theme::DesignGrey;
 
 struct ButtonPlace {
     double left, top;

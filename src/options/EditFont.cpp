@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/ThemeColours.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
 
@@ -28,8 +29,8 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QColor Cyan(0, 255, 255);
-const QColor DesignGrey(0x80, 0x80, 0x80);
+using theme::Cyan;
+using theme::DesignGrey;
 const QStringList FontSizes = {QStringLiteral("8"),  QStringLiteral("9"),  QStringLiteral("10"), QStringLiteral("12"),
                                QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"), QStringLiteral("20"),
                                QStringLiteral("22"), QStringLiteral("24"), QStringLiteral("26"), QStringLiteral("28"),

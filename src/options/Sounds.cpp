@@ -10,6 +10,7 @@
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/ThemeColours.h"
 #include "services/SettingsCatalogue.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
@@ -30,10 +31,10 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QColor Green(0, 255, 0);
-const QColor Cyan(0, 255, 255);
-const QColor LightGrey(192, 192, 192);
-const QColor DesignGrey(0x80, 0x80, 0x80);
+using theme::Green;
+using theme::Cyan;
+using theme::LightGrey;
+using theme::DesignGrey;
 const QString PackTitle = QStringLiteral("Sound Pack einrichten");
 const QString TwoLineFeeds = QStringLiteral("\n\n");
 

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/ThemeColours.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
 
@@ -22,10 +23,10 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QColor Green(0, 255, 0);
-const QColor Cyan(0, 255, 255);
-const QColor LightGrey(192, 192, 192);
-const QColor DesignGrey(0x80, 0x80, 0x80);
+using theme::Green;
+using theme::Cyan;
+using theme::LightGrey;
+using theme::DesignGrey;
 const QString WavFilter = QStringLiteral("WAV-Dateien (*.wav)");
 const QString AllFilter = QStringLiteral("Alle Dateien (*.*)");
 const QString WavPattern = QStringLiteral("*.wav");

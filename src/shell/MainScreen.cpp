@@ -4,6 +4,7 @@
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/ThemeColours.h"
 #include "services/Pictures.h"
 #include "shell/SplashPictures.h"
 
@@ -27,9 +28,9 @@ using platform::visibility::shown;
 namespace {
 
 const QColor Grey(128, 128, 128);
-const QColor LightGrey(192, 192, 192);
+using theme::LightGrey;
 const QColor Purple(128, 0, 128);
-const QColor Green(0, 255, 0);
+using theme::Green;
 const QColor TitleOlive(192, 192, 0);
 
 void colourWidget(QWidget* w, const QColor& back, const QColor& text) {

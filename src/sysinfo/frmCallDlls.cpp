@@ -4,6 +4,7 @@
 #include "platform/Keys.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "services/ThemeColours.h"
 #include "services/SettingsCatalogue.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
@@ -20,11 +21,11 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QColor Green(0, 255, 0);
-const QColor LightGrey(0xC0, 0xC0, 0xC0);
+using theme::Green;
+using theme::LightGrey;
 const QColor BarGreen(0, 128, 0);
 const QColor BarRed(255, 0, 0);
-const QColor DesignGrey(0x80, 0x80, 0x80);
+using theme::DesignGrey;
 
 constexpr double OKLeft = 120, OKTop = 120;
 constexpr double OKHidden = 850, OKGone = 800;
