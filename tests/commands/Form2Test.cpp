@@ -29,12 +29,14 @@ void expectMenu(QMenu* menu, const QString& title, const std::vector<Item>& item
         EXPECT_EQ(actions[k], item.action) << "in its place";
         EXPECT_EQ(item.action->objectName(), QString::fromUtf8(item.name));
         EXPECT_EQ(item.action->isSeparator(), item.caption.isEmpty());
-        if (!item.caption.isEmpty())
+        if (!item.caption.isEmpty()) {
             EXPECT_EQ(item.action->text(), item.caption);
+        }
         EXPECT_EQ(item.action->isVisible(), item.visible);
         // Qt reports a hidden action as disabled; its own state shows once visible.
-        if (item.visible)
+        if (item.visible) {
             EXPECT_EQ(item.action->isEnabled(), item.enabled);
+        }
     }
 }
 

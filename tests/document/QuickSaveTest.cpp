@@ -305,8 +305,9 @@ TEST_F(QuickSave, AFolderThatCannotBeWrittenIsNamedAsTheCause) {
     ASSERT_EQ(::chmod(QFile::encodeName(scratch()).constData(), 0755), 0);
     const bool root = ::geteuid() == 0;
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), root ? 0755 : 0555), 0);
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+    }
     load(path);
     appendText(QStringLiteral("neu"));
     boxes.clear();

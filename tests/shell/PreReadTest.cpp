@@ -56,8 +56,9 @@ TEST_F(PreRead, HandsOverOnlyAnUnchangedReadOfTheSamePath) {
         c.between(path, other);
         const auto taken = preread::take(c.otherPath ? other : path);
         ASSERT_EQ(taken.has_value(), c.handedOver);
-        if (taken)
+        if (taken) {
             EXPECT_EQ(taken->utf8, QByteArray("Text\n"));
+        }
         // The read is used up either way.
         EXPECT_FALSE(preread::take(path).has_value());
         QFile::remove(path);
