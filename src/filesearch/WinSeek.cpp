@@ -4,12 +4,12 @@
 #include "platform/Failure.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
 #include "services/ThemeColours.h"
 #include "shell/MainScreen.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -158,7 +158,7 @@ void WinSeek::resetToDesign() {
     Picture1->show();
     Picture2->hide();
     txtSearchSpec->setText(QStringLiteral("*.*"));
-    runStep([&] { dirList->setPath(QDir::currentPath()); });
+    runStep([&] { dirList->setPath(platform::currentFolder()); });
     runStep([&] { drvList->setDrive(dirList->Path()); });
 }
 
@@ -253,7 +253,7 @@ void WinSeek::ResetFileSearch() {
     cmdSearch->setText(SearchCaption);
     cmdExit->setText(ExitCaption);
     Picture1->show();
-    runStep([&] { dirList->setPath(QDir::currentPath()); });
+    runStep([&] { dirList->setPath(platform::currentFolder()); });
     runStep([&] { drvList->setDrive(dirList->Path()); });
 }
 

@@ -1,10 +1,9 @@
 #include "options/SoundAssignments.h"
 
 #include "platform/IniFile.h"
+#include "platform/NativePath.h"
 #include "services/Funktionen.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSet>
 
 const std::array<SoundEventRow, SoundEventRows>& SoundEventRowTable() {
@@ -69,9 +68,9 @@ namespace {
 
 QStringList dataFolders() {
     QStringList folders;
-    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    folders << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home);
-    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    const QString home = platform::environmentPath("XDG_DATA_HOME");
+    folders << (home.isEmpty() ? platform::homeFolder() + QStringLiteral("/.local/share") : home);
+    QString dirs = platform::environmentPath("XDG_DATA_DIRS");
     if (dirs.isEmpty())
         dirs = QStringLiteral("/usr/local/share:/usr/share");
     folders << dirs.split(u':', Qt::SkipEmptyParts);
@@ -82,7 +81,7 @@ QStringList dataFolders() {
 QStringList inheritedThemes(const QString& theme) {
     for (const QString& folder : dataFolders()) {
         const QString index = folder + QStringLiteral("/sounds/") + theme + QStringLiteral("/index.theme");
-        if (!QFileInfo(index).isFile())
+        if (!platform::factsOf(index).regular)
             continue;
         const QString inherits = platform::ini::readValue(index, QStringLiteral("Sound Theme"), QStringLiteral("Inherits"));
         return inherits.split(u',', Qt::SkipEmptyParts);
@@ -99,7 +98,7 @@ QString soundInTheme(const QString& theme, const QString& name) {
             for (const char* ending : endings) {
                 const QString path = base + (*kind ? u'/' + QString::fromLatin1(kind) : QString()) + u'/' + name +
                                      QString::fromLatin1(ending);
-                if (QFileInfo(path).isFile())
+                if (platform::factsOf(path).regular)
                     return path;
             }
     }
@@ -130,9 +129,8 @@ QString DesktopSoundFile(const QString& soundName, const QString& theme) {
 
 QString DesktopSoundTheme() {
     // The XSettings of GTK desktops keep it in their settings file.
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME").isEmpty()
-                               ? QDir::homePath() + QStringLiteral("/.config")
-                               : qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString configHome = platform::environmentPath("XDG_CONFIG_HOME");
+    const QString config = configHome.isEmpty() ? platform::homeFolder() + QStringLiteral("/.config") : configHome;
     for (const char* file : {"/gtk-3.0/settings.ini", "/gtk-4.0/settings.ini"}) {
         const QString theme = platform::ini::readValue(config + QString::fromLatin1(file), QStringLiteral("Settings"),
                                                        QStringLiteral("gtk-sound-theme-name"));

@@ -19,7 +19,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -306,8 +305,7 @@ void Sounds::Command4_Click() {
 }
 
 bool Sounds::packListOpens(const QString& folder) const {
-    QFile list(folder + u'/' + SoundPackList);
-    return platform::textfile::probe(list.fileName());
+    return platform::textfile::probe(folder + u'/' + SoundPackList);
 }
 
 void Sounds::Command5_Click() {

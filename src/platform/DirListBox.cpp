@@ -3,8 +3,8 @@
 #include "platform/FileListsShared.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 
-#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
@@ -40,7 +40,7 @@ DirListBox::DirListBox(QWidget* parent)
       openIcon_(style()->standardIcon(QStyle::SP_DirOpenIcon)),
       closedIcon_(style()->standardIcon(QStyle::SP_DirClosedIcon)) {
     setUpListView(this, model_);
-    path_ = folders::normalPath(QDir::currentPath());
+    path_ = folders::normalPath(currentFolder());
     ancestors_.clear();
     rebuildRows();
 }

@@ -1,8 +1,8 @@
 #include "platform/FileLists.h"
 
 #include "platform/FileListsShared.h"
+#include "platform/NativePath.h"
 
-#include <QDir>
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::currentIndexChanged, this, &DriveListBox::onIndexChanged);
     Refresh();
     filling_ = true;
-    setCurrentIndex(findText(drives::driveOf(QDir::currentPath(), [this] {
+    setCurrentIndex(findText(drives::driveOf(currentFolder(), [this] {
         QStringList points;
         for (int i = 0; i < count(); ++i)
             points << itemText(i);

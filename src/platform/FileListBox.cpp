@@ -2,8 +2,8 @@
 
 #include "platform/FileListsShared.h"
 #include "platform/Keys.h"
+#include "platform/NativePath.h"
 
-#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -15,7 +15,7 @@ using namespace lists;
 
 FileListBox::FileListBox(QWidget* parent) : QListView(parent), model_(new RowsModel(this)) {
     setUpListView(this, model_);
-    path_ = folders::normalPath(QDir::currentPath());
+    path_ = folders::normalPath(currentFolder());
 }
 
 FileListBox::~FileListBox() = default;

@@ -190,7 +190,7 @@ int timeout() { return waitLimit; }
 QString normalPath(const QString& path) {
     if (path.isEmpty())
         return {};
-    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path);
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : currentFolder() + u'/' + path);
 }
 
 bool matchesPattern(const QString& name, const QString& patterns) {

@@ -1,8 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/Failure.h"
-
-#include <QFile>
+#include "platform/NativePath.h"
 
 #include <cerrno>
 
@@ -54,14 +53,14 @@ QString describeErrno(int code) {
 void removeFile(const QString& path) {
     if (path.isEmpty())
         fail(ENOENT);
-    if (::unlink(QFile::encodeName(path).constData()) != 0)
+    if (::unlink(nativePath(path).constData()) != 0)
         fail(errno);
 }
 
 void makeFolder(const QString& path) {
     if (path.isEmpty())
         fail(ENOENT);
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+    if (::mkdir(nativePath(path).constData(), 0777) != 0)
         fail(errno);
 }
 

@@ -5,15 +5,16 @@
 #include "platform/TextCase.h"
 #include "platform/TextFile.h"
 
-#include <QFileInfo>
-
 namespace platform::ini {
 namespace {
 
 QString resolve(const QString& file) {
     if (file.contains(u'/'))
         return file;
-    return QFileInfo(settings::filePath()).absolutePath() + u'/' + file;
+    // The settings file's own folder, cut from its path as text: its bytes
+    // need not be UTF-8.
+    const QString settingsFile = settings::filePath();
+    return settingsFile.left(settingsFile.lastIndexOf(u'/')) + u'/' + file;
 }
 
 QString unquote(const QString& value) {

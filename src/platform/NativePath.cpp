@@ -1,8 +1,13 @@
 #include "platform/NativePath.h"
 
+#include <QDir>
+
+#include <cerrno>
 #include <cstring>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -101,13 +106,61 @@ PathFacts factsOf(const QString& path) {
     if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
         return {};
     const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-    return {true, S_ISREG(st.st_mode), qint64(st.st_size), QDateTime::fromMSecsSinceEpoch(ms)};
+    return {true, S_ISREG(st.st_mode), S_ISDIR(st.st_mode), qint64(st.st_size), QDateTime::fromMSecsSinceEpoch(ms),
+            unsigned(st.st_mode & 0777)};
 }
 
 bool nameTaken(const QString& path) {
     const QByteArray native = nativePath(path);
     struct stat st;
     return !native.isEmpty() && ::lstat(native.constData(), &st) == 0;
+}
+
+bool isLink(const QString& path) {
+    const QByteArray native = nativePath(path);
+    struct stat st;
+    return !native.isEmpty() && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+QString currentFolder() {
+    QByteArray folder(4096, '\0');
+    while (::getcwd(folder.data(), size_t(folder.size())) == nullptr) {
+        if (errno != ERANGE)
+            return QStringLiteral("/");
+        folder.resize(folder.size() * 2);
+    }
+    return pathFromNative(folder.constData());
+}
+
+QString absolutePath(const QString& path) {
+    // cleanPath works on the text alone, so the stand-ins pass through it.
+    if (path.startsWith(u'/'))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(currentFolder() + u'/' + path);
+}
+
+QString environmentPath(const char* name) { return pathFromNative(qgetenv(name)); }
+
+QString homeFolder() {
+    QString home = environmentPath("HOME");
+    if (home.isEmpty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()))
+            home = pathFromNative(pw->pw_dir);
+    }
+    return home.isEmpty() ? QStringLiteral("/") : home;
+}
+
+bool makeFolders(const QString& path) {
+    const QByteArray native = nativePath(absolutePath(path));
+    for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray step = slash < 0 ? native : native.left(slash);
+        if (::mkdir(step.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+    }
+    struct stat st;
+    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace platform

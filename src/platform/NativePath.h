@@ -19,13 +19,35 @@ QByteArray nativePath(const QString& path);
 struct PathFacts {
     bool exists = false;
     bool regular = false;
+    bool folder = false;
     qint64 size = 0;
     QDateTime modified;
+    // The nine permission bits, owner first.
+    unsigned permissions = 0;
 };
 PathFacts factsOf(const QString& path);
 
 // Whether anything has the name: a file, folder, device, or a link, even
 // one to nothing.
 bool nameTaken(const QString& path);
+
+// Whether the name itself is a symbolic link.
+bool isLink(const QString& path);
+
+// The process's working folder, with its bytes kept.
+QString currentFolder();
+
+// The path made absolute against the working folder, with "." and ".."
+// steps and doubled separators taken out as text.
+QString absolutePath(const QString& path);
+
+// An environment variable holding a path, with its bytes kept.
+QString environmentPath(const char* name);
+
+// The user's home folder.
+QString homeFolder();
+
+// Makes the folder and any missing parents; true when it is there after.
+bool makeFolders(const QString& path);
 
 }  // namespace platform

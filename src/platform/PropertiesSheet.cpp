@@ -1,5 +1,7 @@
 #include "platform/PropertiesSheet.h"
 
+#include "platform/NativePath.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,12 +9,9 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -24,8 +23,17 @@ std::optional<QDBusConnection> testBus;
 
 QDBusConnection bus() { return testBus ? *testBus : QDBusConnection::sessionBus(); }
 
-QFileInfo infoOf(const QString& path) {
-    return QFileInfo(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+// The folder and the name, split at the last "/"; the root is its own name.
+struct Place {
+    QString folder;
+    QString name;
+};
+Place placeOf(const QString& path) {
+    const QString full = absolutePath(path);
+    const qsizetype slash = full.lastIndexOf(u'/');
+    if (full == QStringLiteral("/"))
+        return {full, full};
+    return {slash == 0 ? QStringLiteral("/") : full.left(slash), full.mid(slash + 1)};
 }
 
 QString sizeText(qint64 bytes) {
@@ -42,16 +50,11 @@ QString modifiedText(const QDateTime& time) {
     return locale.toString(time.date(), dateFormat) + u' ' + locale.toString(time.time(), QLocale::ShortFormat);
 }
 
-QString permissionText(QFileDevice::Permissions permissions) {
-    static const QFileDevice::Permission bits[] = {
-        QFileDevice::ReadOwner, QFileDevice::WriteOwner, QFileDevice::ExeOwner,
-        QFileDevice::ReadGroup, QFileDevice::WriteGroup, QFileDevice::ExeGroup,
-        QFileDevice::ReadOther, QFileDevice::WriteOther, QFileDevice::ExeOther,
-    };
+QString permissionText(unsigned permissions) {
     static const char letters[] = "rwxrwxrwx";
     QString text;
     for (int i = 0; i < 9; ++i)
-        text += permissions.testFlag(bits[i]) ? QLatin1Char(letters[i]) : QLatin1Char('-');
+        text += (permissions & (0400u >> i)) != 0 ? QLatin1Char(letters[i]) : QLatin1Char('-');
     return text;
 }
 
@@ -69,12 +72,16 @@ void addRow(QFormLayout* form, const QString& label, const QString& name, const 
 namespace properties {
 
 QString itemUri(const QString& path) {
-    return QUrl::fromLocalFile(infoOf(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    // Built from the name's bytes: QUrl would turn a byte that is not UTF-8
+    // into U+FFFD, which names another file.
+    return QStringLiteral("file://")
+           + QString::fromLatin1(nativePath(absolutePath(path)).toPercentEncoding(QByteArrayLiteral("/!$&'()*+,;=:@")));
 }
 
 QDialog* showOwnWindow(const QString& path, QWidget* owner) {
-    const QFileInfo info = infoOf(path);
-    const QString name = info.fileName().isEmpty() ? info.absoluteFilePath() : info.fileName();
+    const Place place = placeOf(path);
+    const PathFacts facts = factsOf(path);
+    const QString& name = place.name;
 
     auto* dialog = new QDialog(owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -82,10 +89,10 @@ QDialog* showOwnWindow(const QString& path, QWidget* owner) {
 
     auto* form = new QFormLayout;
     addRow(form, QStringLiteral("Name:"), QStringLiteral("name"), name);
-    addRow(form, QStringLiteral("Ort:"), QStringLiteral("location"), info.absolutePath());
-    addRow(form, QStringLiteral("Größe:"), QStringLiteral("size"), info.isFile() ? sizeText(info.size()) : QString());
-    addRow(form, QStringLiteral("Geändert am:"), QStringLiteral("modified"), modifiedText(info.lastModified()));
-    addRow(form, QStringLiteral("Berechtigungen:"), QStringLiteral("permissions"), permissionText(info.permissions()));
+    addRow(form, QStringLiteral("Ort:"), QStringLiteral("location"), place.folder);
+    addRow(form, QStringLiteral("Größe:"), QStringLiteral("size"), facts.regular ? sizeText(facts.size) : QString());
+    addRow(form, QStringLiteral("Geändert am:"), QStringLiteral("modified"), modifiedText(facts.modified));
+    addRow(form, QStringLiteral("Berechtigungen:"), QStringLiteral("permissions"), permissionText(facts.permissions));
 
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -107,7 +114,7 @@ void useSessionBus() { testBus.reset(); }
 }  // namespace properties
 
 int showProperties(const QString& path, QWidget* owner) {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty() || !factsOf(path).exists)
         return PropertiesNotShown;
 
     const QDBusConnection connection = bus();
@@ -129,7 +136,7 @@ int showProperties(const QString& path, QWidget* owner) {
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [path, owner](QDBusPendingCallWatcher* self) {
         self->deleteLater();
         // The watcher lives no longer than the owner, so owner is still there.
-        if (self->isError() && QFileInfo::exists(path))
+        if (self->isError() && factsOf(path).exists)
             properties::showOwnWindow(path, owner);
     });
     return PropertiesAskedDesktop;

@@ -2,13 +2,13 @@
 
 #include "platform/Failure.h"
 #include "platform/HugePages.h"
+#include "platform/NativePath.h"
 #include "platform/RichEditAccessible.h"
 #include "platform/Utf8.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
-#include <QFileInfo>
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -820,7 +820,7 @@ bool RichEdit::leadsElsewhere(const QString& path) const {
     if (path != fileName_ || !identity_.known)
         return false;
     const textfile::Identity now = textfile::identify(path);
-    return now.known ? now != identity_ : QFileInfo(path).isSymLink();
+    return now.known ? now != identity_ : isLink(path);
 }
 
 textfile::Format RichEdit::format() const { return format_; }

@@ -78,9 +78,9 @@ Store& store() {
 QString folded(const QString& name) { return name.toCaseFolded(); }
 
 QString defaultFolder() {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QString config = environmentPath("XDG_CONFIG_HOME");
     if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
+        config = homeFolder() + QStringLiteral("/.config");
     return config + QStringLiteral("/Tolvendi");
 }
 
@@ -413,8 +413,8 @@ void startWrite() {
     // Only the program's own folder is made; a folder it was pointed at and
     // that has gone since is not made again.
     if (s.folder == defaultFolder())
-        QDir().mkpath(s.folder);
-    else if (!QFileInfo(s.folder).isDir())
+        makeFolders(s.folder);
+    else if (!factsOf(s.folder).folder)
         return;
     const std::optional<QByteArray> target = writeTarget(nativePath(filePath()));
     if (!target) {

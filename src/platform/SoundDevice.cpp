@@ -1,5 +1,7 @@
 #include "platform/SoundDevice.h"
 
+#include "platform/NativePath.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -17,7 +19,9 @@
 #include <cstring>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 namespace platform::sound {
@@ -44,7 +48,7 @@ bool isRegularFile(const QString& path) {
     if (path.isEmpty())
         return false;
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 struct WaveFormat {
@@ -230,8 +234,16 @@ private:
 // Reads at most one byte past the largest sound: files under /proc report
 // no size and some never end.
 std::optional<WaveSound> readWaveFile(const QString& path) {
-    QFile file(path);
-    if (file.size() > largestSoundFile || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Opened by the name's bytes; never waiting for a pipe's writer.
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (file.size() > largestSoundFile)
         return std::nullopt;
     QByteArray bytes;
     char block[64 * 1024];

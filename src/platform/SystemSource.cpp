@@ -1,6 +1,7 @@
 #include "platform/SystemSource.h"
 
 #include "platform/FileLists.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ std::optional<QString> diskName(const QString& folder, const QString& device) {
 
 bool removableDevice(const QString& device) {
     struct stat st {};
-    if (device.isEmpty() || ::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+    if (device.isEmpty() || ::stat(nativePath(device).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
         return false;
     const QString sys = QStringLiteral("/sys/dev/block/%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
     // A partition's flag stands on its whole disk, one folder up.
@@ -160,7 +161,7 @@ public:
             DriveSpace space;
         };
         auto shared = std::make_shared<Shared>();
-        const QByteArray path = QFile::encodeName(root);
+        const QByteArray path = nativePath(root);
         const auto ask = [shared, path] {
             struct statvfs st {};
             DriveSpace space;

@@ -5,6 +5,7 @@
 #include "platform/FileLists.h"
 #include "platform/Form.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/PropertiesSheet.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
@@ -15,6 +16,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -227,6 +232,71 @@ TEST_F(FileCommands, PropertiesShowTheSelectedFile) {
     EXPECT_EQ(sheets[0]->findChild<QLabel*>(QStringLiteral("location"))->text(), scratch() + QStringLiteral("/ab"));
     EXPECT_TRUE(boxes.shown().empty());
     delete sheets[0];
+    platform::properties::useSessionBus();
+    QDBusConnection::disconnectFromBus(QStringLiteral("tolvendi-no-bus"));
+}
+
+// Names that are bytes and not UTF-8, as a Linux folder may hold them: the
+// command must reach the file of these bytes, never its lossy twin.
+TEST_F(FileCommands, EachCommandReachesTheFileOfTheSelectedBytes) {
+    platform::properties::useBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                               QStringLiteral("tolvendi-no-bus")));
+    const QByteArray latin1("x\xE4.txt"), twin("x\xEF\xBF\xBD.txt"), newline("zeile\nzwei.txt");
+    for (const QByteArray& folder : {QByteArray("utf8"), QByteArray("ordner\xE9")}) {
+        SCOPED_TRACE(folder.toHex().toStdString());
+        const QByteArray raw = platform::nativePath(scratch()) + '/' + folder;
+        ASSERT_EQ(::mkdir(raw.constData(), 0777), 0);
+        const auto make = [&](const QByteArray& name, const QByteArray& content) {
+            const int fd = ::open((raw + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+            ::close(fd);
+        };
+        const auto inode = [&](const QByteArray& name) -> ino_t {
+            struct stat st;
+            return ::lstat((raw + '/' + name).constData(), &st) == 0 ? st.st_ino : 0;
+        };
+        make(latin1, "1");
+        make(twin, "22");
+        make(newline, "333");
+        const ino_t twinInode = inode(twin), newlineInode = inode(newline);
+        const QString shown = platform::pathFromNative(raw);
+        showFolder(shown);
+
+        // The sheet describes the selected file.
+        boxes.clear();
+        clickFile(platform::pathFromNative(latin1));
+        chooseInFileMenu(menus.FileProp);
+        QList<QDialog*> sheets = s.findChildren<QDialog*>();
+        ASSERT_EQ(sheets.size(), 1);
+        EXPECT_EQ(sheets[0]->findChild<QLabel*>(QStringLiteral("size"))->text(), QStringLiteral("1 Byte"));
+        EXPECT_EQ(sheets[0]->findChild<QLabel*>(QStringLiteral("location"))->text(), shown);
+        delete sheets[0];
+
+        // Delete removes that file alone.
+        boxes.answer(platform::mb::Yes);
+        chooseInFileMenu(menus.mnuDeleteFile);
+        ASSERT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().prompt.toStdString();
+        EXPECT_EQ(inode(latin1), ino_t(0));
+        EXPECT_EQ(inode(twin), twinInode);
+        EXPECT_EQ(inode(newline), newlineInode);
+
+        boxes.clear();
+        clickFile(platform::pathFromNative(newline));
+        boxes.answer(platform::mb::Yes);
+        chooseInFileMenu(menus.mnuDeleteFile);
+        EXPECT_EQ(inode(newline), ino_t(0));
+        EXPECT_EQ(inode(twin), twinInode);
+
+        // A new folder goes into the shown folder.
+        boxes.clear();
+        boxes.type(QStringLiteral("Neu"));
+        chooseInFileMenu(menus.NewFolder);
+        ASSERT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().prompt.toStdString();
+        struct stat st;
+        EXPECT_EQ(::stat((raw + "/Neu").constData(), &st), 0);
+        EXPECT_TRUE(folderListed(shown + QStringLiteral("/Neu")));
+    }
     platform::properties::useSessionBus();
     QDBusConnection::disconnectFromBus(QStringLiteral("tolvendi-no-bus"));
 }

@@ -1,5 +1,7 @@
 #include "platform/PropertiesSheet.h"
 
+#include "platform/NativePath.h"
+
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -201,6 +203,8 @@ TEST_F(PropertiesOnABusTest, TheDesktopFileManagerIsAskedWithoutWaiting) {
     EXPECT_TRUE(properties::itemUri(path).endsWith(QStringLiteral("/mit%20Leer%20zeichen%20&%20%C3%BC%23.txt")))
         << properties::itemUri(path).toStdString();
     EXPECT_EQ(QUrl(properties::itemUri(path)).toLocalFile(), path);
+    // A byte that is not UTF-8 is sent as that byte, never as U+FFFD.
+    EXPECT_TRUE(properties::itemUri(pathFromNative(nativePath(scratch()) + "/x\xE4.txt")).endsWith(u"/x%E4.txt"));
 
     QTRY_VERIFY(answered());
     EXPECT_TRUE(windows().isEmpty());

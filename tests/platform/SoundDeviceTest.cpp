@@ -1,5 +1,7 @@
 #include "platform/SoundDevice.h"
 
+#include "platform/NativePath.h"
+
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -8,7 +10,9 @@
 
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -216,6 +220,25 @@ TEST_F(SoundDeviceTest, ReadsAWaveFileOnlyUpToTheSizeOfASound) {
     EXPECT_FALSE(sound::readWaveFile(sparse).has_value());
     EXPECT_FALSE(sound::readWaveFile(QStringLiteral("/proc/self/pagemap")).has_value());
     EXPECT_FALSE(sound::readWaveFile(scratchFile(QStringLiteral("fehlt.wav"))).has_value());
+}
+
+// A sound path keeps the bytes of a name that is not UTF-8; its U+FFFD
+// twin beside it is another sound.
+TEST_F(SoundDeviceTest, ASoundIsReadByTheBytesOfItsName) {
+    const QByteArray pcm16 = QByteArray::fromHex("01000200");
+    const QByteArray folder = nativePath(scratch());
+    const auto make = [&](const QByteArray& name, quint32 rate) {
+        const QByteArray bytes = riff(fmt(1, 1, rate, 16) + chunk("data", pcm16));
+        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    make("klick\xE4.wav", 8000);
+    make("klick\xEF\xBF\xBD.wav", 11025);
+    const std::optional<sound::WaveSound> read = sound::readWaveFile(pathFromNative(folder + "/klick\xE4.wav"));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->sampleRate, 8000);
 }
 
 }  // namespace
