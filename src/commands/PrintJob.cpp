@@ -56,8 +56,12 @@ void useFont(PageWalk& walk, PainterSink& sink, QPrinter& printer, double points
     });
 }
 
+// Without any printer Qt sets up a PDF printer with no file to write to;
+// starting a job on it fails and leaves the printer stuck.
 bool printerMissing(const QPrinter& printer) {
-    return printer.outputFormat() == QPrinter::NativeFormat && (printer.printerName().isEmpty() || !printer.isValid());
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return printer.outputFileName().isEmpty();
+    return printer.printerName().isEmpty() || !printer.isValid();
 }
 
 }  // namespace
