@@ -1,5 +1,6 @@
 #include "encoding/EncodedTag.h"
 #include "platform/CommandLine.h"
+#include "platform/Translations.h"
 #include "shell/Main.h"
 #include "shell/PaintReport.h"
 #include "services/Pictures.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tolvendi"));
     QApplication::setWindowIcon(shell::pictures::ProgramIcons());
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::useQtTranslations();
     shell::reportFirstTextPaint();
     Main(commandLine);
     return app.exec();

@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "commands/frmPrinting.h"
+#include "options/Options.h"
 #include "platform/Form.h"
 #include "platform/Printer.h"
 #include "platform/SettingsStore.h"
@@ -8,11 +9,18 @@
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -234,4 +242,69 @@ TEST_F(Printing, AMissingPrinterIsReportedAndTheNoticeCloses) {
               QStringLiteral("Drucken"));
     EXPECT_FALSE(platform::instanceOf<frmPrinting>().isVisible());
     EXPECT_FALSE(s.Text2->isHidden());
+}
+
+// On a machine without a printer Qt offers a PDF printer with no file. The
+// failed print must leave the printer free for the setup, where the user
+// chooses "In PDF-Datei drucken"; the next print then writes that file.
+TEST_F(Printing, AfterAFailedPrintTheSetupChoosesAPdfFileThatIsPrinted) {
+    platform::printer().setOutputFileName({});
+    openFile(QStringLiteral("brief.txt"), "Nach dem Fehler gedruckt");
+    boxes.answer(platform::mb::Yes);
+    clickPrint();
+    expectBox(1, QStringLiteral("Es ist kein Drucker verfügbar. Das Dokument wurde nicht gedruckt."), 16,
+              QStringLiteral("Drucken"));
+    EXPECT_EQ(platform::printer().printerState(), QPrinter::Idle);
+
+    // The options' printer setup, Qt's own dialog, answered as a person would.
+    Options& options = platform::instanceOf<Options>();
+    QTest::keyClick(s.Picture1, Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(options.isVisible());
+    QStringList buttons;
+    bool handled = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            buttons << b->text();
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_NE(printers, nullptr);
+        printers->setCurrentIndex(printers->findText(QStringLiteral("In PDF-Datei drucken")));
+        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(file, nullptr);
+        file->setText(pdf);
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("&Drucken"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        handled = true;
+    });
+    boxes.answer(platform::mb::Yes);
+    QTest::mouseClick(options.Command3, Qt::LeftButton);
+    ASSERT_TRUE(handled);
+    QTest::mouseClick(options.LabelCancel, Qt::LeftButton);
+    // Qt's dialog speaks German.
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Drucken"))) << buttons.join(u'|').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen")));
+    EXPECT_EQ(platform::printer().outputFileName(), pdf);
+
+    boxes.clear();
+    boxes.answer(platform::mb::Yes);
+    clickPrint();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(linesOf(printout()).contains(QStringLiteral("Nach dem Fehler gedruckt")));
+}
+
+// A job that failed to start for any other reason leaves Qt's printer
+// "active"; the shared printer is then replaced with the same setup.
+TEST_F(Printing, AStuckPrinterIsReplacedKeepingItsSetup) {
+    platform::printer().setOutputFileName({});
+    {
+        QPainter painter;
+        EXPECT_FALSE(painter.begin(&platform::printer()));
+    }
+    QPrinter& next = platform::printer();
+    EXPECT_EQ(next.printerState(), QPrinter::Idle);
+    EXPECT_EQ(next.outputFormat(), QPrinter::PdfFormat);
+    next.setOutputFileName(pdf);
+    EXPECT_EQ(next.outputFileName(), pdf);
 }

@@ -2,6 +2,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
+    // As the program does at its start.
+    platform::useQtTranslations();
     ::testing::InitGoogleTest(&argc, argv);
 
     // Outside any fixture too, nothing reaches the user's settings, a real
