@@ -17,10 +17,15 @@ const QChar CR(13);
 // it ends in one already, so "/ab" and "x.txt" give "/ab/x.txt".
 QString selectedFilePath(const platform::FileListBox& list) { return PathInFolder(list.FileName(), list.Path()); }
 
-// A typed name makes one folder in the shown folder, never one elsewhere.
+// A typed name makes one folder in the shown folder, never one elsewhere;
+// "..." or "a..b" are names like any other.
 bool isPlainFolderName(const QString& name) {
-    return !name.contains(u'/') && !name.contains(QStringLiteral(".."));
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
+
+const QString InvalidFolderName = QStringLiteral(
+    "Ungültiger Ordnername! Ein Ordnername darf weder \".\" noch \"..\" sein und weder \"/\" noch ein "
+    "Nullzeichen enthalten.");
 
 }  // namespace
 
@@ -52,8 +57,7 @@ void MainScreen::NewFolder_Click() {
     if (!name.isEmpty()) {
         try {
             if (!isPlainFolderName(name))
-                platform::raise(platform::error::PathNotFound,
-                                QStringLiteral("Ungültiger Ordnername: Der Name darf weder \"/\" noch \"..\" enthalten"));
+                platform::raise(platform::error::PathNotFound, InvalidFolderName);
             platform::files::makeFolder(PathInFolder(name, Dir1->Path()));
         } catch (const platform::Failure& failure) {
             MsgBox(failure.Description(), mb::Critical, QStringLiteral("Fehler"));

@@ -193,30 +193,46 @@ TEST_F(FileCommands, NamesThatExistOrLeaveTheFolderAreRefused) {
     QDir(scratch()).mkdir(QStringLiteral("x"));
     file(QStringLiteral("a.txt"));
     showFolder(scratch());
+    const QString invalid = QStringLiteral("Ungültiger Ordnername! Ein Ordnername darf weder \".\" noch \"..\" sein "
+                                           "und weder \"/\" noch ein Nullzeichen enthalten.");
     struct Case {
-        const char* typed;
-        const char* message;
+        QString typed;
+        QString message;
     };
     const Case cases[] = {
-        {"x", "Eine Datei oder ein Ordner dieses Namens existiert bereits"},
-        {"x/y", "Ungültiger Ordnername: Der Name darf weder \"/\" noch \"..\" enthalten"},
-        {"..", "Ungültiger Ordnername: Der Name darf weder \"/\" noch \"..\" enthalten"},
-        {"../raus", "Ungültiger Ordnername: Der Name darf weder \"/\" noch \"..\" enthalten"},
+        {QStringLiteral("x"), QStringLiteral("Eine Datei oder ein Ordner dieses Namens existiert bereits")},
+        {QStringLiteral("x/y"), invalid},
+        {QStringLiteral("."), invalid},
+        {QStringLiteral(".."), invalid},
+        {QStringLiteral("../raus"), invalid},
+        {QStringLiteral("/tmp"), invalid},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), invalid},
     };
-    const QStringList before = QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList before = QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.typed.toStdString());
         boxes.clear();
-        boxes.type(QString::fromUtf8(c.typed));
+        boxes.type(c.typed);
         chooseInFileMenu(menus.NewFolder);
         ASSERT_EQ(boxes.shown().size(), 2u);
-        EXPECT_EQ(boxes.shown()[1].prompt, QString::fromUtf8(c.message));
+        EXPECT_EQ(boxes.shown()[1].prompt, c.message);
         EXPECT_EQ(boxes.shown()[1].style, 16);
         EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Fehler"));
     }
-    EXPECT_EQ(QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     EXPECT_FALSE(QFileInfo::exists(scratchFile(QStringLiteral("x/y"))));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(scratch()).dir().filePath(QStringLiteral("raus"))));
+
+    // Dots inside or around a name are harmless.
+    for (const QString& name : {QStringLiteral("..."), QStringLiteral("a..b"), QStringLiteral(".versteckt"),
+                                QStringLiteral("Ende..")}) {
+        SCOPED_TRACE(name.toStdString());
+        boxes.clear();
+        boxes.type(name);
+        chooseInFileMenu(menus.NewFolder);
+        EXPECT_EQ(boxes.shown().size(), 1u);
+        EXPECT_TRUE(QFileInfo(scratchFile(name)).isDir());
+    }
 }
 
 TEST_F(FileCommands, PropertiesShowTheSelectedFile) {
