@@ -374,14 +374,23 @@ void Encode::decodingRun() {
                     return encoding::decodeBody(body, password, share, sink);
                 },
                 run);
-            if (result == encoding::PassResult::NotInCodePage)
-                platform::raise(platform::error::InvalidCall);
             if (result == encoding::PassResult::Done)
                 finishResult(built, run);
         },
         run);
     if (!passed)
         return;
+    if (result == encoding::PassResult::NotInCodePage) {
+        // A body no encoding could have written: the file is damaged, not
+        // too large. The encoded text goes back unchanged.
+        restoreEditor();
+        endRun(false);
+        LabelStatus->clear();
+        platform::MsgBox(
+            QStringLiteral("Diese Datei ist nicht kodiert. Sie kann daher auch nicht dekodiert werden!"),
+            mb::Critical);
+        return;
+    }
     LabelStatus->setText(QStringLiteral("Dekodierung abgeschlossen."));
     endRun(true);
     LabelStatus->repaint();

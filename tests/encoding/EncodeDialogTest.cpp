@@ -371,3 +371,36 @@ TEST_F(EncodeDialog, CommandsAndKeysAsTheUserGivesThem) {
     clickEncodeButton([&](Encode& d) { QTest::keyClick(d.Text1, Qt::Key_Escape); });
     EXPECT_EQ(editor.rawText(), before);
 }
+
+// A damaged encoded file is named so, not taken for one too large, and
+// keeps its text: a header or length field that runs past the end, or a
+// body holding a character no encoding writes (also in the second worker's
+// share only).
+TEST_F(EncodeDialog, ADamagedFileSaysSoAndKeepsItsText) {
+    const QByteArray good = encodedFile("Hallo Welt", "geheim");
+    const auto utf8 = [](const QByteArray& codes) { return codepage::toUnicode(codes).toUtf8(); };
+    const QByteArray foreign = QStringLiteral("東").toUtf8();
+    const QByteArray files[] = {
+        good.left(30),
+        encoding::writeHeader("geheim").left(27) + encoding::encipherText("99", encoding::LengthFieldKey) + "ab",
+        utf8(good) + foreign,
+        QByteArray("\xEF\xBB\xBF") + utf8(good) + QByteArray(300 * 1024, 'a') + foreign,
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.left(40).toHex().toStdString());
+        boxes.clear();
+        load(file);
+        altK([&](Encode& d) {
+            typeAndEnter(d, QStringLiteral("geheim"));
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.EncodeBusy, 0);
+            EXPECT_TRUE(d.Text1->isEnabled());
+        });
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].prompt,
+                  QStringLiteral("Diese Datei ist nicht kodiert. Sie kann daher auch nicht dekodiert werden!"));
+        EXPECT_EQ(boxes.shown()[0].title, platform::ApplicationTitle);
+        EXPECT_EQ(boxes.shown()[0].style, mb::Critical);
+        EXPECT_EQ(saved(), file);
+    }
+}
