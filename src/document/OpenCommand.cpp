@@ -4,13 +4,13 @@
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/NumberText.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
 #include "services/SettingsCatalogue.h"
 #include "shell/PreRead.h"
 
-#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include <climits>
@@ -108,7 +108,7 @@ void MainScreen::keepDocumentForCancel() {
 }
 
 void MainScreen::RShow() {
-    Dateiname->setText(QCoreApplication::applicationDirPath() + QStringLiteral("/Readme.txt"));
+    Dateiname->setText(platform::programFolder() + QStringLiteral("/Readme.txt"));
     if (!openSteps(false))
         return;
     // A readme that cannot be opened would leave neither editor nor panel,

@@ -6,6 +6,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
@@ -18,7 +19,6 @@
 #include "sysinfo/frmCallDlls.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -324,7 +324,7 @@ void Sounds::Command5_Click() {
         backToDialog(left, top);
         return;
     }
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = platform::programFolder();
     if (!packListOpens(programFolder)) {
         InstallSoundPackFrom();
         return;

@@ -1,5 +1,6 @@
 #include "platform/NativePath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <cerrno>
@@ -148,6 +149,17 @@ QString homeFolder() {
             home = pathFromNative(pw->pw_dir);
     }
     return home.isEmpty() ? QStringLiteral("/") : home;
+}
+
+QString programFolder() {
+    QByteArray target(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", target.data(), size_t(target.size()));
+    if (n <= 0 || n >= target.size())
+        return QCoreApplication::applicationDirPath();
+    target.truncate(n);
+    const QString program = pathFromNative(target);
+    const qsizetype slash = program.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : program.left(slash);
 }
 
 bool makeFolders(const QString& path) {

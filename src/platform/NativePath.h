@@ -47,6 +47,9 @@ QString environmentPath(const char* name);
 // The user's home folder.
 QString homeFolder();
 
+// The folder the running program file lies in.
+QString programFolder();
+
 // Makes the folder and any missing parents; true when it is there after.
 bool makeFolders(const QString& path);
 

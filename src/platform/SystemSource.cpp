@@ -204,7 +204,7 @@ public:
         return ok ? std::optional<quint32>(serial) : std::nullopt;
     }
 
-    QString homeFolder() const override { return QDir::homePath(); }
+    QString homeFolder() const override { return platform::homeFolder(); }
     QString systemFolder() const override { return QStringLiteral("/usr/lib"); }
     QString tempFolder() const override { return QDir::tempPath(); }
     QString hostName() const override { return QSysInfo::machineHostName(); }
