@@ -166,7 +166,10 @@ bool makeFolders(const QString& path) {
     const QByteArray native = nativePath(absolutePath(path));
     for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
         const QByteArray step = slash < 0 ? native : native.left(slash);
-        if (::mkdir(step.constData(), 0777) != 0 && errno != EEXIST)
+        // A folder that is there may still refuse mkdir (a read-only mount).
+        struct stat st;
+        if (::mkdir(step.constData(), 0777) != 0 && errno != EEXIST
+            && !(::stat(step.constData(), &st) == 0 && S_ISDIR(st.st_mode)))
             return false;
         if (slash < 0)
             break;
