@@ -3,6 +3,7 @@
 #include "commands/Form2.h"
 #include "platform/FileLists.h"
 #include "platform/Keys.h"
+#include "platform/NativePath.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
@@ -12,6 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace twips = platform::twips;
 
@@ -327,4 +332,34 @@ TEST_F(OpenCommand, FileListMouseDownSetsTheFileMenu) {
     EXPECT_EQ(menus.FileProp->text(), QStringLiteral("&Eigenschaften von brief.txt"));
     EXPECT_TRUE(menus.FileProp->isEnabled());
     EXPECT_TRUE(menus.mnuDeleteFile->isEnabled());
+}
+
+// A name that is not UTF-8 beside its U+FFFD twin: opened, kept in the
+// recent files across a fresh read of the settings file, and reopened from
+// there, it is always the file of these bytes.
+TEST_F(OpenCommand, ARecentFileNamedInBytesReopensThatFile) {
+    const QByteArray folder = platform::nativePath(scratch()) + "/ordner\xE9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0777), 0);
+    for (const auto& [name, text] : {std::pair<QByteArray, QByteArray>{"/x\xE4.txt", "latin"},
+                                     std::pair<QByteArray, QByteArray>{"/x\xEF\xBF\xBD.txt", "twin"}}) {
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, text.constData(), size_t(text.size())), text.size());
+        ::close(fd);
+    }
+    const QString path = platform::pathFromNative(folder + "/x\xE4.txt");
+    load(path);
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("latin"));
+
+    const QString settingsFile = platform::settings::filePath();
+    platform::settings::useFolder(settingsFile.left(settingsFile.lastIndexOf(u'/')));
+    ASSERT_EQ(GetSetting(Dateien, QStringLiteral("#1")), path);
+
+    load(file(QStringLiteral("anders.txt"), "anders"));
+    const auto items = platform::loaded<Form2>().recentFileItems();
+    items[1]->setText(QStringLiteral("&2 ") + GetSetting(Dateien, QStringLiteral("#2")));
+    s.LabelOpen_Click();
+    items[1]->trigger();
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("latin"));
+    EXPECT_EQ(s.Dir1->Path(), platform::pathFromNative(folder));
 }
