@@ -1,5 +1,7 @@
 #include "platform/FolderChooser.h"
 
+#include "platform/NativePath.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -12,7 +14,9 @@ ScriptedFolderChooser* scripted = nullptr;
 QString ChooseFolder(QWidget* parent, const QString& title) {
     if (scripted)
         return scripted->next(title);
-    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+    // Qt's dialog shows a byte that is not UTF-8 as U+FFFD; the answer is
+    // turned back into the folder's own bytes.
+    return pathFromQt(QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly));
 }
 
 ScriptedFolderChooser::ScriptedFolderChooser() : previous_(scripted) { scripted = this; }

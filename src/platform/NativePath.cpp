@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,6 +162,34 @@ QString programFolder() {
     const QString program = pathFromNative(target);
     const qsizetype slash = program.lastIndexOf(u'/');
     return slash <= 0 ? QStringLiteral("/") : program.left(slash);
+}
+
+QString pathFromQt(const QString& path) {
+    if (!path.startsWith(u'/') || !path.contains(QChar::ReplacementCharacter) || nameTaken(path))
+        return path;
+    QString resolved;
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        QString next = resolved + u'/' + part;
+        if (part.contains(QChar::ReplacementCharacter) && !nameTaken(next)) {
+            const QByteArray folder = resolved.isEmpty() ? QByteArray("/") : nativePath(resolved);
+            QByteArray match;
+            int matches = 0;
+            if (DIR* dir = ::opendir(folder.constData())) {
+                while (const dirent* entry = ::readdir(dir)) {
+                    if (QFile::decodeName(entry->d_name) == part) {
+                        match = entry->d_name;
+                        ++matches;
+                    }
+                }
+                ::closedir(dir);
+            }
+            if (matches == 1)
+                next = resolved + u'/' + pathFromNative(match);
+        }
+        resolved = next;
+    }
+    return resolved.isEmpty() ? path : resolved;
 }
 
 bool makeFolders(const QString& path) {

@@ -50,6 +50,12 @@ QString homeFolder();
 // The folder the running program file lies in.
 QString programFolder();
 
+// A path that came through Qt's own conversion (its file dialogs), where a
+// byte that is not UTF-8 became U+FFFD: each part that names nothing is
+// matched with the one name in its folder that Qt would show so. Parts that
+// exist, or match no name or more than one, stay as they are.
+QString pathFromQt(const QString& path);
+
 // Makes the folder and any missing parents; true when it is there after.
 bool makeFolders(const QString& path);
 

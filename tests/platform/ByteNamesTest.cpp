@@ -6,6 +6,8 @@
 
 #include "support/LogicTest.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <map>
 
@@ -141,6 +143,18 @@ TEST_F(ByteNames, TheSettingsFolderAndFilesBesideItKeepTheirBytes) {
     ::close(fd);
     EXPECT_EQ(ini::readValue(QStringLiteral("pack.ini"), QStringLiteral("Klang"), QStringLiteral("Datei")),
               QStringLiteral("a.wav"));
+}
+
+// Qt's file dialogs answer with U+FFFD for each byte that is not UTF-8.
+TEST_F(ByteNames, AnAnswerOfQtsDialogsFindsTheFolderOfItsBytes) {
+    ASSERT_EQ(::mkdir(raw("sub\xFC").constData(), 0777), 0);
+    const auto qtForm = [](const QByteArray& bytes) { return QFile::decodeName(bytes); };
+    EXPECT_EQ(nativePath(pathFromQt(qtForm(raw("sub\xFC")))), raw("sub\xFC"));
+    // A name that exists as Qt shows it is taken as it stands.
+    EXPECT_EQ(nativePath(pathFromQt(qtForm(folder + '/' + TwinName))), folder + '/' + TwinName);
+    // Two names Qt shows alike: that part is not guessed.
+    ASSERT_EQ(::mkdir(raw("sub\xFD").constData(), 0777), 0);
+    EXPECT_EQ(nativePath(pathFromQt(qtForm(raw("sub\xFC")))), raw("sub\xEF\xBF\xBD"));
 }
 
 }  // namespace
