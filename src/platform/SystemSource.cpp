@@ -206,7 +206,10 @@ public:
 
     QString homeFolder() const override { return platform::homeFolder(); }
     QString systemFolder() const override { return QStringLiteral("/usr/lib"); }
-    QString tempFolder() const override { return QDir::tempPath(); }
+    QString tempFolder() const override {
+        const QString folder = environmentPath("TMPDIR");
+        return folder.isEmpty() ? QStringLiteral("/tmp") : QDir::cleanPath(folder);
+    }
     QString hostName() const override { return QSysInfo::machineHostName(); }
 
     QString userName() const override {
