@@ -4,6 +4,15 @@
 //                               temporary folder and measures each in its own
 //                               process (so that peak memory is per size)
 //   EditorBench <file> <label>  measures one file
+//   EditorBench --long-lines    only the long lines: one line of 1, 5 and
+//                               50 MB, each opened, typed into and moved in
+//                               at its end and middle, and left idle
+//
+// bench/long-lines builds this benchmark also against the packaged control
+// and runs both, side by side. Long-line targets: a key or caret move at the
+// end of a 1 MB line repainted in 50 ms, of a 5 MB line in 200 ms; a 50 MB
+// line opened and painted in 3 s, a key on it in 0.5 s; idle with a long
+// line open at most 1 % of a core.
 //
 // Runs headless (QT_QPA_PLATFORM=offscreen) or on a display. Targets: 100 MB
 // loaded and painted in 0.5 s at most, peak memory at most 3.5 times the file,
@@ -33,7 +42,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QTimer>
+
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -63,14 +75,43 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
             painted_ = true;
+            ++paints_;
+        }
         return false;
     }
+    int paints() const { return paints_; }
 
 private:
     bool painted_ = false;
+    int paints_ = 0;
 };
+
+// Which editor control this run links: the one built from source with our
+// patches, or the packaged one (a build with TOLVENDI_PACKAGED_QSCINTILLA).
+#ifdef TOLVENDI_PACKAGED_QSCINTILLA
+constexpr const char* Control = "packaged control";
+#else
+constexpr const char* Control = "patched control";
+#endif
+
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Share of one core the process uses while it waits for input for `ms`.
+double idleCorePercent(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QElapsedTimer wall;
+    const double cpuBefore = processCpuMs();
+    wall.start();
+    loop.exec();
+    return 100.0 * (processCpuMs() - cpuBefore) / double(wall.elapsed());
+}
 
 void pressKey(QWidget* target, Qt::Key key, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -195,8 +236,9 @@ int measureLongLine(const QString& path, const QString& label, double loadTarget
     timer.start();
     editor.LoadFile(path);
     watch.waitForPaint();
-    std::printf("%s: load and paint %.1f ms (target %.0f ms)\n", qPrintable(label), timer.nsecsElapsed() / 1e6,
-                loadTargetMs);
+    std::printf("%s, %s: load and paint %.1f ms (target %.0f ms)\n", Control, qPrintable(label),
+                timer.nsecsElapsed() / 1e6, loadTargetMs);
+    editor.activateWindow();
     editor.setFocus();
 
     const auto timeKeys = [&](const char* what, Qt::Key key, const QString& text, int keys) {
@@ -210,12 +252,24 @@ int measureLongLine(const QString& path, const QString& label, double loadTarget
             watch.waitForPaint();
             worst = std::max(worst, one.nsecsElapsed() / 1e6);
         }
-        std::printf("%s: %s with repaint %.1f ms, worst %.1f ms (target %.0f ms)\n", qPrintable(label), what,
-                    t.nsecsElapsed() / 1e6 / keys, worst, keyTargetMs);
+        std::printf("%s, %s: %s with repaint %.1f ms, worst %.1f ms (target %.0f ms)\n", Control, qPrintable(label),
+                    what, t.nsecsElapsed() / 1e6 / keys, worst, keyTargetMs);
     };
+    // The packaged control takes seconds a key on the largest line.
+#ifdef TOLVENDI_PACKAGED_QSCINTILLA
+    const int keys = QFileInfo(path).size() > 10'000'000 ? 1 : 5;
+#else
     const int keys = QFileInfo(path).size() > 10'000'000 ? 3 : 10;
+#endif
     editor.SendScintilla(Sci::SCI_DOCUMENTEND);
     watch.waitForPaint();
+
+    // Left alone with the caret blinking at the end, the window should cost nothing.
+    const int paintsBefore = watch.paints();
+    const double idle = idleCorePercent(5000);
+    std::printf("%s, %s: idle with the caret at the end %.2f %% of a core over 5 s, %d repaints (target 1 %%)\n",
+                Control, qPrintable(label), idle, watch.paints() - paintsBefore);
+
     timeKeys("keystroke at the end", Qt::Key_A, QStringLiteral("a"), keys);
     timeKeys("caret move at the end", Qt::Key_Left, QString(), keys);
     editor.SendScintilla(Sci::SCI_GOTOPOS, editor.SendScintilla(Sci::SCI_GETLENGTH) / 2);
@@ -274,7 +328,7 @@ int main(int argc, char** argv) {
     if (onlyLongLines)
         return 0;
     for (qint64 megabytesOfText : {10, 100}) {
-        const QString label = QStringLiteral("%1 MB").arg(megabytesOfText);
+        const QString label = QStringLiteral("%1, %2 MB").arg(QString::fromLatin1(Control)).arg(megabytesOfText);
         const QString path = folder.filePath(QStringLiteral("text-%1.txt").arg(megabytesOfText));
         bench::writeGermanText(path, megabytesOfText * 1000 * 1000, 12345);
         if (runChild({path, label}) != 0)

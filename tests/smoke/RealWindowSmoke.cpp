@@ -3,8 +3,9 @@
 // controls and key presses with their real modifiers: opens a Windows-1252
 // file with CR LF line ends through the open panel, types, saves with Alt+S
 // and compares the file's bytes; starts a new document, types, saves it
-// through the save-as panel by keys; finds a word with Alt+F; ends the
-// program with BEENDEN. Each step waits at most a few seconds for what the
+// through the save-as panel by keys; finds a word with Alt+F; opens a file
+// of one 1 MB line, types at its end, deletes the typed keys, saves and
+// compares the bytes; ends the program with BEENDEN. Each step waits at most a few seconds for what the
 // person would see; the first step that fails ends the run with status 1.
 // The program's own end (status 0) is the last check.
 //   RealWindowSmoke <folder>   the folder holds the files and is the working folder
@@ -19,7 +20,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QMessageBox>
 #include <QTest>
@@ -46,6 +49,11 @@ constexpr qint64 StepTimeoutMs = 20000;
     std::fprintf(stderr, "SMOKE FAILED: %s\n", qPrintable(why));
     std::fflush(nullptr);
     std::_Exit(1);
+}
+
+// One line of 1 MB, as a minified data file has.
+QByteArray longLine() {
+    return QByteArray("{\"name\":\"Gr\xc3\xbc\xc3\x9f" "e\",\"size\":12345,\"list\":[1,2,3]},").repeated(25000);
 }
 
 QByteArray bytesOf(const QString& path) {
@@ -148,13 +156,16 @@ void plan(const QString& folder) {
     // or lands mid-flight. Each step waits for the sequence to end.
     const auto settled = [&m] { return !m.DocumentSequenceBusy() && QApplication::activeModalWidget() == nullptr; };
     const auto editorReady = [&m, settled] { return settled() && shown(m.Text2) && !shown(m.File1); };
-    const auto fileListed = [&m] {
+    const auto listed = [&m](const QString& name) {
         const QAbstractItemModel* model = m.File1->model();
         for (int row = 0; model && row < model->rowCount(); ++row)
-            if (model->index(row, 0).data().toString() == u"alt.txt")
+            if (model->index(row, 0).data().toString() == name)
                 return model->index(row, 0);
         return QModelIndex();
     };
+    const auto fileListed = [listed] { return listed(QStringLiteral("alt.txt")); };
+    const auto longListed = [listed] { return listed(QStringLiteral("lang.txt")); };
+    const QString longFile = folder + QStringLiteral("/lang.txt");
 
     steps = {
         {"the greeting asks about the readme: Nein", [] { return messageBox() != nullptr; },
@@ -223,6 +234,49 @@ void plan(const QString& folder) {
              if (SearchText != u"Maß")
                  fail(QStringLiteral("the kept search word is \"%1\"").arg(SearchText));
          }},
+        {"Alt+C closes the new document",
+         [&m, editorReady] { return editorReady() && m.TextIsUnmodified() && !platform::instanceOf<frmFind>().isVisible(); },
+         [&m] {
+             click(m.Text2, QPoint(2, 2));
+             press(Qt::Key_C, Qt::AltModifier);
+         }},
+        {"click ÖFFNEN for the long line",
+         [&m, settled] { return settled() && !shown(m.Text2) && shown(m.LabelOpen); }, [&m] { click(m.LabelOpen); }},
+        {"click the long line's file", [&m, settled, longListed] { return settled() && shown(m.Command1) && longListed().isValid(); },
+         [&m, longListed] { click(m.File1->viewport(), m.File1->visualRect(longListed()).center()); }},
+        {"click OK for the long line", [&m, settled] { return settled() && m.Dateiname->text() == u"lang.txt"; },
+         [&m] { click(m.Command1); }},
+        {"type at the end of the long line and delete the typed keys",
+         [&m, editorReady] { return editorReady() && m.Text2->Length() > 900000; },
+         [&m] {
+             click(m.Text2, QPoint(2, 2));
+             press(Qt::Key_End, Qt::ControlModifier);
+             type(QStringLiteral("äx€"));
+             if (!m.Text2->Text().endsWith(QStringLiteral("},äx€")))
+                 fail(QStringLiteral("the typed keys are not at the end of the long line"));
+             for (int i = 0; i < 3; ++i)
+                 press(Qt::Key_Backspace);
+         }},
+        {"Alt+S saves the long line", [&m] { return m.Text2->Text().endsWith(u"3]},"); },
+         [longFile] {
+             QFile(longFile).setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime);
+             press(Qt::Key_S, Qt::AltModifier);
+         }},
+        {"the long line's file is byte-identical",
+         [&m, editorReady, longFile] {
+             return editorReady() && m.TextIsUnmodified() && QFileInfo(longFile).lastModified().date().year() > 2001;
+         },
+         [longFile] {
+             const QByteArray saved = bytesOf(longFile);
+             const QByteArray expected = longLine();
+             if (saved != expected) {
+                 qsizetype at = 0;
+                 while (at < saved.size() && at < expected.size() && saved[at] == expected[at])
+                     ++at;
+                 fail(QStringLiteral("the long line's file has %1 bytes, expected %2; first difference at %3")
+                          .arg(saved.size()).arg(expected.size()).arg(at));
+             }
+         }},
         {"click BEENDEN", [&m, editorReady] { return editorReady() && shown(m.LabelEnde) && m.TextIsUnmodified(); },
          [&m] { click(m.LabelEnde); }},
         {"the program ends", [] { return false; }, [] {}},
@@ -240,6 +294,10 @@ int main(int argc, char** argv) {
     if (!file.open(QIODevice::WriteOnly) || file.write("Gr\xfc\xdf" "e\r\nZeile zwei\r\n") < 0)
         fail(QStringLiteral("cannot write the sample file"));
     file.close();
+    QFile longOne(folder + QStringLiteral("/lang.txt"));
+    if (!longOne.open(QIODevice::WriteOnly) || longOne.write(longLine()) != longLine().size())
+        fail(QStringLiteral("cannot write the long line"));
+    longOne.close();
 
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
