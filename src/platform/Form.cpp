@@ -46,6 +46,9 @@ void Form::Show() {
     ensureLoaded();
     show();
     raise();
+    // A window that opens takes the keyboard: keys must not go on reaching
+    // the window behind it.
+    activateWindow();
 }
 
 void Form::finishUnload() {

@@ -26,7 +26,7 @@ public:
     bool Unload();
 
     // Shows the window without waiting, loading it first; a window already
-    // up only comes forward.
+    // up only comes forward. Either way it takes the keyboard focus.
     void Show();
 
     // Unloads every loaded window without asking (tests start afresh).

@@ -41,6 +41,10 @@ private:
         auto* widget = qobject_cast<QWidget*>(receiver);
         if (!widget || widget->window() != window_)
             return;
+        // A window disabled behind a dialog of its own takes no keys, even
+        // when the desktop gives it the focus.
+        if (!window_->isEnabled())
+            return;
         if (event == seen_ && seenBy_ && widget->isAncestorOf(seenBy_))
             return;  // the same press, passed on to a parent
         seen_ = event;
