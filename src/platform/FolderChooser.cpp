@@ -1,5 +1,7 @@
 #include "platform/FolderChooser.h"
 
+#include "platform/MessageBox.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -12,7 +14,16 @@ ScriptedFolderChooser* scripted = nullptr;
 QString ChooseFolder(QWidget* parent, const QString& title) {
     if (scripted)
         return scripted->next(title);
-    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+    QFileDialog chooser(parent ? parent : askingWindow(), title);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    putInFront(&chooser);
+    // A chooser the desktop draws does not stay on top with its owner.
+    if (chooser.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return {};
+    return chooser.selectedFiles().constFirst();
 }
 
 ScriptedFolderChooser::ScriptedFolderChooser() : previous_(scripted) { scripted = this; }
