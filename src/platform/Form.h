@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace platform {
@@ -46,6 +47,7 @@ private:
 
     bool loaded_ = false;
     bool loading_ = false;
+    QPointer<QWidget> opener_;  // the active window when this one was shown
 };
 
 // The single instance of a window class, created on first use (not loaded).
