@@ -19,9 +19,14 @@ def every_launch_with_a_file_answers_keys(program):
         p.args = ["start.txt"]
         p.start()
         try:
-            p.main_window(re.escape("Tolvendi - " + p.path("start.txt")))
+            title = re.escape("Tolvendi - " + p.path("start.txt"))
+            p.main_window(title)
             key("alt+y")
             p.wait_window_holding("Betriebssystem", timeout=10)
+            # The system information takes the keys: Esc closes it.
+            key("Escape")
+            p.wait_no_window_holding("Betriebssystem", timeout=10)
+            p.main_window(title)
             key("alt+b")
             check(p.wait_end() == 0, "the program ends cleanly")
         except desktop.Failed as failure:
