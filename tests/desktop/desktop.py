@@ -189,9 +189,29 @@ def node_text(node):
         return ""
 
 
-def _editable(node):
+def box_text(node):
+    """The text a text box holds (its name is its label's)."""
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def _multi_line(node):
     try:
-        return node.getState().contains(pyatspi.STATE_EDITABLE) or node.getState().contains(pyatspi.STATE_MULTI_LINE)
+        return node.getState().contains(pyatspi.STATE_MULTI_LINE)
+    except Exception:
+        return False
+
+
+def is_enabled(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_ENABLED)
+    except Exception:
+        return False
+
+
+def is_checked(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_CHECKED)
     except Exception:
         return False
 
@@ -248,6 +268,22 @@ class Program:
         self.env.update(env or {})
         self.log = os.path.join(self.folder, "program.log")
         self.process = None
+
+    def settings(self):
+        """The settings store as the program left it: {section: {key: value}},
+        names in lower case (the store ignores their case)."""
+        out, section = {}, None
+        data = file_bytes(os.path.join(self.config, "Tolvendi", "Tolvendi.ini")) or b""
+        for line in data.decode("utf-8", "replace").splitlines():
+            if line.startswith("[") and line.endswith("]"):
+                section = out.setdefault(line[1:-1].lower(), {})
+            elif "=" in line and section is not None:
+                name, value = line.split("=", 1)
+                section[name.lower()] = value
+        return out
+
+    def setting(self, section, name):
+        return self.settings().get(section.lower(), {}).get(name.lower())
 
     def path(self, name):
         return os.path.join(self.cwd, name)
@@ -476,12 +512,39 @@ class Program:
         click(x, y)
 
     def click_text(self, text, timeout=TIMEOUT):
-        self.click_node(self.wait_text(text, timeout=timeout))
+        """Clicks the shown control with this text once it is enabled."""
+        def enabled():
+            node = self.find_node(text)
+            return node if node is not None and is_enabled(node) else None
+        self.click_node(wait_for("%r to be shown and enabled" % text, enabled, timeout))
 
     def editor(self):
-        return self.find_node(role=pyatspi.ROLE_TEXT, match=None) if False else next(
-            (n for n in self.nodes() if _role(n) == pyatspi.ROLE_TEXT and self.window_holding is not None
-             and _editable(n)), None)
+        """The shown editor (the one multi-line text box), or None."""
+        for node in self.nodes():
+            if _role(node) == pyatspi.ROLE_TEXT and _multi_line(node):
+                return node
+        return None
+
+    def focused(self):
+        """The shown node with the keyboard focus, or None."""
+        for node in self.nodes():
+            try:
+                if node.getState().contains(pyatspi.STATE_FOCUSED):
+                    return node
+            except Exception:
+                continue
+        return None
+
+    def selection(self):
+        """The editor's selection as (start, end) in characters, or None."""
+        node = self.editor()
+        if node is None:
+            return None
+        text = node.queryText()
+        if text.getNSelections() == 0:
+            return None
+        start, end = text.getSelection(0)
+        return (start, end) if start != end else None
 
     def click_editor(self):
         """Clicks into the editor's first line, as a person does before typing."""
@@ -498,6 +561,6 @@ class Program:
             raise Failed("the editor holds %r, not %r" % (self.editor_text(), expected))
 
     def editor_text(self):
-        """The editor's text as the accessibility tree gives it."""
-        node = self.find_node(role=pyatspi.ROLE_TEXT) or self.find_node(role=pyatspi.ROLE_ENTRY)
-        return node_text(node) if node else None
+        """The editor's text as the accessibility tree gives it; None while hidden."""
+        node = self.editor()
+        return box_text(node) if node else None
