@@ -238,3 +238,26 @@ def editor_keys_alt_p_alt_k(program):
     key("Escape")
     p.wait_no_window_holding("Paßwort:")
     p.wait_editor_text("Gr\xfc\xdfe\r\nZeile zwei\r\n")
+
+
+@case
+def f9_switches_the_idle_drawing(program):
+    # The lines mode draws every line from the drawing's top-left corner; the
+    # next mode clears the drawing and leaves that corner black.
+    p = closed_screen(program)
+    x, y, _, _ = desktop.window_geometry(p.main_window("Tolvendi"))
+    corner = (x + 208, y + 64)  # the drawing's place in the window, in pixels
+
+    def corner_lit():
+        return any(any(c) for row in desktop.screen_pixels(corner[0], corner[1], 3, 3) for c in row)
+
+    for _ in range(4):
+        try:
+            wait_for("the lines mode", corner_lit, timeout=3)
+            break
+        except desktop.Failed:
+            key("F9")
+    else:
+        raise desktop.Failed("F9 never reached the lines mode")
+    key("F9")
+    wait_for("the drawing cleared for the next mode", lambda: not corner_lit())
