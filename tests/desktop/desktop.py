@@ -19,6 +19,8 @@ import pyatspi
 
 # Generous: the machine running the cases may be busy building.
 TIMEOUT = float(os.environ.get("TOLVENDI_DESKTOP_TIMEOUT", "20"))
+# Set to show how long each wait took.
+DEBUG = bool(os.environ.get("TOLVENDI_DESKTOP_DEBUG"))
 
 
 class Failed(Exception):
@@ -32,12 +34,15 @@ def check(condition, why):
 
 def wait_for(what, probe, timeout=TIMEOUT, step=0.05):
     """Returns the first true value of `probe`, or fails naming `what`."""
-    end = time.monotonic() + timeout
+    begun = time.monotonic()
+    end = begun + timeout
     last_error = None
     while True:
         try:
             value = probe()
             if value:
+                if DEBUG:
+                    print("  waited %.1f s for %s" % (time.monotonic() - begun, what), flush=True)
                 return value
         except (Failed, RuntimeError, OSError, subprocess.CalledProcessError) as error:
             last_error = error
@@ -50,7 +55,10 @@ def wait_for(what, probe, timeout=TIMEOUT, step=0.05):
 
 
 def run(*args, check_status=True):
+    begun = time.monotonic()
     done = subprocess.run(list(args), capture_output=True, text=True, timeout=30)
+    if DEBUG and time.monotonic() - begun > 0.5:
+        print("  %s took %.1f s" % (" ".join(args), time.monotonic() - begun), flush=True)
     if check_status and done.returncode != 0:
         raise subprocess.CalledProcessError(done.returncode, args, done.stdout, done.stderr)
     return done.stdout
@@ -76,12 +84,22 @@ def type_text(text, delay_ms=20):
     run("env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", str(delay_ms), "--", text)
 
 
-def click(x, y, button=1):
-    run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", str(button))
+def mouse_location():
+    out = run("xdotool", "getmouselocation", "--shell")
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"])
 
 
 def move_mouse(x, y):
-    run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+    # A synchronous move to where the pointer already is waits for a motion
+    # that never comes.
+    if mouse_location() != (int(x), int(y)):
+        run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+
+
+def click(x, y, button=1):
+    move_mouse(x, y)
+    run("xdotool", "click", str(button))
 
 
 # ---------------------------------------------------------------- windows
@@ -441,6 +459,21 @@ class Program:
             if window_geometry(w) == (extents.x, extents.y, extents.width, extents.height):
                 return w
         return None
+
+    def activate(self, text=None, match=None):
+        """Clicks a label of a shown window, as a person does to give that
+        window the keyboard, and waits until it has it. Returns the window's node."""
+        node = self.wait_text(text, match=match)
+        top = self.window_holding(text, match)
+        self.click_node(node)
+        try:
+            wait_for("the window showing %r to take the keys" % (text or match), lambda: self.is_active(top))
+        except Failed as failure:
+            w = active_window()
+            raise Failed("%s; the keys are with %s at %s, the window is %s at %s" % (
+                failure, w, window_geometry(w) if w else None, self.x_window(top),
+                top.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
+        return top
 
     def is_active(self, top):
         """Whether the top-level node's window has the keyboard focus."""
