@@ -19,6 +19,8 @@ import pyatspi
 
 # Generous: the machine running the cases may be busy building.
 TIMEOUT = float(os.environ.get("TOLVENDI_DESKTOP_TIMEOUT", "20"))
+# Set to show how long each wait took.
+DEBUG = bool(os.environ.get("TOLVENDI_DESKTOP_DEBUG"))
 
 
 class Failed(Exception):
@@ -32,12 +34,15 @@ def check(condition, why):
 
 def wait_for(what, probe, timeout=TIMEOUT, step=0.05):
     """Returns the first true value of `probe`, or fails naming `what`."""
-    end = time.monotonic() + timeout
+    begun = time.monotonic()
+    end = begun + timeout
     last_error = None
     while True:
         try:
             value = probe()
             if value:
+                if DEBUG:
+                    print("  waited %.1f s for %s" % (time.monotonic() - begun, what), flush=True)
                 return value
         except (Failed, RuntimeError, OSError, subprocess.CalledProcessError) as error:
             last_error = error
@@ -50,7 +55,10 @@ def wait_for(what, probe, timeout=TIMEOUT, step=0.05):
 
 
 def run(*args, check_status=True):
+    begun = time.monotonic()
     done = subprocess.run(list(args), capture_output=True, text=True, timeout=30)
+    if DEBUG and time.monotonic() - begun > 0.5:
+        print("  %s took %.1f s" % (" ".join(args), time.monotonic() - begun), flush=True)
     if check_status and done.returncode != 0:
         raise subprocess.CalledProcessError(done.returncode, args, done.stdout, done.stderr)
     return done.stdout
@@ -76,12 +84,22 @@ def type_text(text, delay_ms=20):
     run("env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", str(delay_ms), "--", text)
 
 
-def click(x, y, button=1):
-    run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", str(button))
+def mouse_location():
+    out = run("xdotool", "getmouselocation", "--shell")
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"])
 
 
 def move_mouse(x, y):
-    run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+    # A synchronous move to where the pointer already is waits for a motion
+    # that never comes.
+    if mouse_location() != (int(x), int(y)):
+        run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+
+
+def click(x, y, button=1):
+    move_mouse(x, y)
+    run("xdotool", "click", str(button))
 
 
 # ---------------------------------------------------------------- windows
@@ -189,9 +207,29 @@ def node_text(node):
         return ""
 
 
-def _editable(node):
+def box_text(node):
+    """The text a text box holds (its name is its label's)."""
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def _multi_line(node):
     try:
-        return node.getState().contains(pyatspi.STATE_EDITABLE) or node.getState().contains(pyatspi.STATE_MULTI_LINE)
+        return node.getState().contains(pyatspi.STATE_MULTI_LINE)
+    except Exception:
+        return False
+
+
+def is_enabled(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_ENABLED)
+    except Exception:
+        return False
+
+
+def is_checked(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_CHECKED)
     except Exception:
         return False
 
@@ -248,6 +286,22 @@ class Program:
         self.env.update(env or {})
         self.log = os.path.join(self.folder, "program.log")
         self.process = None
+
+    def settings(self):
+        """The settings store as the program left it: {section: {key: value}},
+        names in lower case (the store ignores their case)."""
+        out, section = {}, None
+        data = file_bytes(os.path.join(self.config, "Tolvendi", "Tolvendi.ini")) or b""
+        for line in data.decode("utf-8", "replace").splitlines():
+            if line.startswith("[") and line.endswith("]"):
+                section = out.setdefault(line[1:-1].lower(), {})
+            elif "=" in line and section is not None:
+                name, value = line.split("=", 1)
+                section[name.lower()] = value
+        return out
+
+    def setting(self, section, name):
+        return self.settings().get(section.lower(), {}).get(name.lower())
 
     def path(self, name):
         return os.path.join(self.cwd, name)
@@ -406,6 +460,21 @@ class Program:
                 return w
         return None
 
+    def activate(self, text=None, match=None):
+        """Clicks a label of a shown window, as a person does to give that
+        window the keyboard, and waits until it has it. Returns the window's node."""
+        node = self.wait_text(text, match=match)
+        top = self.window_holding(text, match)
+        self.click_node(node)
+        try:
+            wait_for("the window showing %r to take the keys" % (text or match), lambda: self.is_active(top))
+        except Failed as failure:
+            w = active_window()
+            raise Failed("%s; the keys are with %s at %s, the window is %s at %s" % (
+                failure, w, window_geometry(w) if w else None, self.x_window(top),
+                top.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)))
+        return top
+
     def is_active(self, top):
         """Whether the top-level node's window has the keyboard focus."""
         return self.x_window(top) == active_window()
@@ -476,12 +545,39 @@ class Program:
         click(x, y)
 
     def click_text(self, text, timeout=TIMEOUT):
-        self.click_node(self.wait_text(text, timeout=timeout))
+        """Clicks the shown control with this text once it is enabled."""
+        def enabled():
+            node = self.find_node(text)
+            return node if node is not None and is_enabled(node) else None
+        self.click_node(wait_for("%r to be shown and enabled" % text, enabled, timeout))
 
     def editor(self):
-        return self.find_node(role=pyatspi.ROLE_TEXT, match=None) if False else next(
-            (n for n in self.nodes() if _role(n) == pyatspi.ROLE_TEXT and self.window_holding is not None
-             and _editable(n)), None)
+        """The shown editor (the one multi-line text box), or None."""
+        for node in self.nodes():
+            if _role(node) == pyatspi.ROLE_TEXT and _multi_line(node):
+                return node
+        return None
+
+    def focused(self):
+        """The shown node with the keyboard focus, or None."""
+        for node in self.nodes():
+            try:
+                if node.getState().contains(pyatspi.STATE_FOCUSED):
+                    return node
+            except Exception:
+                continue
+        return None
+
+    def selection(self):
+        """The editor's selection as (start, end) in characters, or None."""
+        node = self.editor()
+        if node is None:
+            return None
+        text = node.queryText()
+        if text.getNSelections() == 0:
+            return None
+        start, end = text.getSelection(0)
+        return (start, end) if start != end else None
 
     def click_editor(self):
         """Clicks into the editor's first line, as a person does before typing."""
@@ -498,6 +594,6 @@ class Program:
             raise Failed("the editor holds %r, not %r" % (self.editor_text(), expected))
 
     def editor_text(self):
-        """The editor's text as the accessibility tree gives it."""
-        node = self.find_node(role=pyatspi.ROLE_TEXT) or self.find_node(role=pyatspi.ROLE_ENTRY)
-        return node_text(node) if node else None
+        """The editor's text as the accessibility tree gives it; None while hidden."""
+        node = self.editor()
+        return box_text(node) if node else None
