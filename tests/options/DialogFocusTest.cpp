@@ -3,6 +3,8 @@
 #include "platform/SettingsStore.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"
+#include "sysinfo/Info.h"
+#include "sysinfo/frmCallDlls.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -62,6 +64,29 @@ TEST_F(DialogFocus, TheDialogInFrontTakesTheKeysAndTheDisabledOneBehindNone) {
     EXPECT_FALSE(sounds.isLoaded());
     EXPECT_TRUE(options.isVisible());
     EXPECT_TRUE(options.isEnabled());
+}
+
+// A window that closes hands the keys back to the window it was opened
+// from, not to whatever window the desktop picks.
+TEST(WindowFocus, TheKeysGoBackToTheWindowThatOpened) {
+    platform::ScriptedBoxes boxes;
+    platform::sound::Recorder sounds;
+    MainScreen& screen = platform::loaded<MainScreen>();
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == screen.windowHandle(); }));
+    frmCallDlls& system = platform::instanceOf<frmCallDlls>();
+    Info& about = platform::instanceOf<Info>();
+
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Y, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == system.windowHandle(); }));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_I, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == about.windowHandle(); }));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == system.windowHandle(); }));
+    system.Unload();
+    screen.hide();
 }
 
 }  // namespace
