@@ -81,6 +81,7 @@ def options_alt_k_alt_a_esc_alt_y_alt_i(program):
     p.click_text(OPTIONS)
     key("alt+k")
     p.wait_no_window_holding(OPTIONS)
+    p.main_window("Tolvendi")
     wait_for("the sound effects switched on", lambda: p.setting("Optionen", "Sounds") == "1")
     for cancel in ("alt+a", "Escape"):
         key("alt+e")
@@ -88,6 +89,9 @@ def options_alt_k_alt_a_esc_alt_y_alt_i(program):
         p.click_text(OPTIONS)
         key(cancel)
         p.wait_no_window_holding(OPTIONS)
+        # The dialog's controls go before its closing ends: the main window
+        # takes the keys again at the end.
+        p.main_window("Tolvendi")
         check(p.setting("Optionen", "Sounds") == "1", "%s keeps the stored choice" % cancel)
     key("alt+e")
     p.activate(match=OPTIONS_LABEL)
