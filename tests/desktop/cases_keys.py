@@ -15,6 +15,11 @@ OPTIONS = "Sound Effekte"           # a check box of the options dialog
 FIND = "Suchen nach:"               # the find dialog's label
 HELP = "TOLVENDI\rHILFE"            # the help page's heading
 
+# The file panels' OK and Cancel fly in after the panel has the focus, and
+# their keys act only once both are there, which no screen reader can tell:
+# the cases that press them at once switch the general animations off.
+STILL = {"Optionen": {"GeneralAni": "0"}}
+
 
 def closed_screen(program, **kw):
     p = Program(program, **kw).start()
@@ -48,7 +53,7 @@ def closed_screen_alt_keys_open_their_windows(program):
 
 @case
 def closed_screen_alt_h_and_alt_o(program):
-    p = closed_screen(program)
+    p = closed_screen(program, settings=STILL)
     p.write("b.txt", b"zwei\n")
     key("alt+h")
     p.wait_text(HELP)
@@ -132,7 +137,7 @@ def help_page_closes_with_alt_k(program):
 
 @case
 def open_panel_enter_alt_k_alt_a(program):
-    p = closed_screen(program)
+    p = closed_screen(program, settings=STILL)
     p.write("b.txt", b"zwei\r\n")
     p.write("c.txt", b"drei\r\n")
     key("alt+o")
@@ -167,7 +172,7 @@ def save_panel(p):
 
 @case
 def save_as_panel_enter_alt_k_esc_alt_a(program):
-    p = closed_screen(program)
+    p = closed_screen(program, settings=STILL)
     key("alt+n")
     p.main_window("Tolvendi - Unbenannt")
     type_text("neu")
