@@ -449,8 +449,12 @@ class Program:
                         lambda: self.window_holding(text, match), timeout)
 
     def wait_no_window_holding(self, text=None, match=None, timeout=TIMEOUT):
+        """Waits until the window that shows this text is gone from the screen
+        (its controls may hide before the window does)."""
+        top = self.window_holding(text, match)
+        window = self.x_window(top) if top is not None else None
         wait_for("no window showing %r" % (text if text is not None else match),
-                 lambda: self.window_holding(text, match) is None, timeout)
+                 lambda: self.window_holding(text, match) is None and window not in self.windows(), timeout)
 
     def x_window(self, top):
         """The X window of a top-level accessibility node (by its place on the screen)."""
