@@ -4,8 +4,7 @@ key presses on the German layout."""
 import re
 
 import desktop
-from desktop import (Program, active_window, altgr, check, file_bytes, key, run, type_text, wait_for,
-                     wait_for_bytes, window_title)
+from desktop import Program, active_window, altgr, check, key, run, type_text, wait_for, wait_for_bytes
 
 case = desktop.case
 
@@ -166,7 +165,7 @@ def save_panel(p):
     """Waits for the save-as panel, ready for keys: its name box has the focus."""
     def up():
         node = p.focused()
-        return p.editor_text() is None and node is not None and desktop._role(node) == desktop.pyatspi.ROLE_TEXT
+        return p.editor_text() is None and node is not None and desktop.role_of(node) == desktop.pyatspi.ROLE_TEXT
     wait_for("the save-as panel with the focus in its name box", up)
 
 
@@ -239,7 +238,7 @@ def editor_keys_alt_p_alt_k(program):
     p.wait_no_text("Dokument jetzt drucken?")
     p.main_window(r"Tolvendi - .*")
     key("alt+k")
-    encode = p.wait_window_holding("Paßwort:")
+    p.wait_window_holding("Paßwort:")
     key("Escape")
     p.wait_no_window_holding("Paßwort:")
     p.wait_editor_text("Gr\xfc\xdfe\r\nZeile zwei\r\n")
