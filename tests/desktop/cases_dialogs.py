@@ -172,14 +172,14 @@ def wave_file_chooser_keys(program):
     chooser = p.activate(match=CHOOSER)
     # The name box takes a typed path; OK hands it to the sound dialog.
     name_box = wait_for("the name box", lambda: next(
-        (n for n in desktop._walk(chooser, shown_only=True)
-         if desktop._role(n) == desktop.pyatspi.ROLE_TEXT and desktop.box_text(n) == ""), None))
+        (n for n in desktop.walk(chooser, shown_only=True)
+         if desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT and desktop.box_text(n) == ""), None))
     p.click_node(name_box)
     type_text(wave)
     key("alt+k")
     p.wait_no_text(match=CHOOSER)
     wait_for("the chosen file in the sound dialog", lambda: any(
-        desktop._role(n) == desktop.pyatspi.ROLE_TEXT and desktop.box_text(n) == wave for n in p.nodes()))
+        desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT and desktop.box_text(n) == wave for n in p.nodes()))
     p.activate(SOUNDS)
     p.click_text("Durchsuchen")
     p.activate(match=CHOOSER)

@@ -4,8 +4,7 @@ key presses on the German layout."""
 import re
 
 import desktop
-from desktop import (Program, active_window, altgr, check, file_bytes, key, run, type_text, wait_for,
-                     wait_for_bytes, window_title)
+from desktop import Program, active_window, altgr, check, key, run, type_text, wait_for, wait_for_bytes
 
 case = desktop.case
 
@@ -14,6 +13,11 @@ ABOUT = r"^Version 1\.42 "          # the about box's version line
 OPTIONS = "Sound Effekte"           # a check box of the options dialog
 FIND = "Suchen nach:"               # the find dialog's label
 HELP = "TOLVENDI\rHILFE"            # the help page's heading
+
+# The file panels' OK and Cancel fly in after the panel has the focus, and
+# their keys act only once both are there, which no screen reader can tell:
+# the cases that press them at once switch the general animations off.
+STILL = {"Optionen": {"GeneralAni": "0"}}
 
 
 def closed_screen(program, **kw):
@@ -56,7 +60,7 @@ def closed_screen_alt_keys_open_their_windows(program):
 
 @case
 def closed_screen_alt_h_and_alt_o(program):
-    p = closed_screen(program)
+    p = closed_screen(program, settings=STILL)
     p.write("b.txt", b"zwei\n")
     key("alt+h")
     p.wait_text(HELP)
@@ -140,7 +144,7 @@ def help_page_closes_with_alt_k(program):
 
 @case
 def open_panel_enter_alt_k_alt_a(program):
-    p = closed_screen(program)
+    p = closed_screen(program, settings=STILL)
     p.write("b.txt", b"zwei\r\n")
     p.write("c.txt", b"drei\r\n")
     key("alt+o")
@@ -169,13 +173,13 @@ def save_panel(p):
     """Waits for the save-as panel, ready for keys: its name box has the focus."""
     def up():
         node = p.focused()
-        return p.editor_text() is None and node is not None and desktop._role(node) == desktop.pyatspi.ROLE_TEXT
+        return p.editor_text() is None and node is not None and desktop.role_of(node) == desktop.pyatspi.ROLE_TEXT
     wait_for("the save-as panel with the focus in its name box", up)
 
 
 @case
 def save_as_panel_enter_alt_k_esc_alt_a(program):
-    p = closed_screen(program)
+    p = closed_screen(program, settings=STILL)
     key("alt+n")
     p.main_window("Tolvendi - Unbenannt")
     type_text("neu")
@@ -242,7 +246,7 @@ def editor_keys_alt_p_alt_k(program):
     p.wait_no_text("Dokument jetzt drucken?")
     p.main_window(r"Tolvendi - .*")
     key("alt+k")
-    encode = p.wait_window_holding("Paßwort:")
+    p.wait_window_holding("Paßwort:")
     key("Escape")
     p.wait_no_window_holding("Paßwort:")
     p.wait_editor_text("Gr\xfc\xdfe\r\nZeile zwei\r\n")

@@ -44,8 +44,6 @@ def wait_for(what, probe, timeout=TIMEOUT, step=0.05):
                 if DEBUG:
                     print("  waited %.1f s for %s" % (time.monotonic() - begun, what), flush=True)
                 return value
-        except (Failed, RuntimeError, OSError, subprocess.CalledProcessError) as error:
-            last_error = error
         except Exception as error:  # the accessibility tree changes under us
             last_error = error
         if time.monotonic() > end:
@@ -165,7 +163,7 @@ def wait_for_bytes(path, expected, timeout=TIMEOUT):
 
 # ---------------------------------------------------------------- accessibility
 
-def _walk(node, depth=0, limit=40, shown_only=False):
+def walk(node, depth=0, limit=40, shown_only=False):
     """The node and its descendants; with `shown_only`, only those whose
     ancestors all show too (a hidden list's items still call themselves showing)."""
     if node is None or depth > limit:
@@ -182,7 +180,7 @@ def _walk(node, depth=0, limit=40, shown_only=False):
             child = node.getChildAtIndex(i)
         except Exception:
             continue
-        yield from _walk(child, depth + 1, limit, shown_only)
+        yield from walk(child, depth + 1, limit, shown_only)
 
 
 def _showing(node):
@@ -239,7 +237,7 @@ def node_centre(node):
     return extents.x + extents.width // 2, extents.y + extents.height // 2
 
 
-def _role(node):
+def role_of(node):
     try:
         return node.getRole()
     except Exception:
@@ -379,7 +377,7 @@ class Program:
         def ready():
             for top in self.toplevels():
                 if pyatspi_name_matches(top, title) and any(
-                        _role(n) == pyatspi.ROLE_TEXT for n in _walk(top, limit=4)):
+                        role_of(n) == pyatspi.ROLE_TEXT for n in walk(top, limit=4)):
                     w = self.x_window(top)
                     return w if w is not None and w == active_window() else None
             return None
@@ -436,7 +434,7 @@ class Program:
     def window_holding(self, text=None, match=None):
         """The shown top-level accessibility node that shows this text, or None."""
         for top in self.toplevels():
-            for node in _walk(top, shown_only=True):
+            for node in walk(top, shown_only=True):
                 if node is not top:
                     value = node_text(node)
                     if (text is not None and value == text) or (match is not None and re.search(match, value)):
@@ -449,8 +447,12 @@ class Program:
                         lambda: self.window_holding(text, match), timeout)
 
     def wait_no_window_holding(self, text=None, match=None, timeout=TIMEOUT):
+        """Waits until the window that shows this text is gone from the screen
+        (its controls may hide before the window does)."""
+        top = self.window_holding(text, match)
+        window = self.x_window(top) if top is not None else None
         wait_for("no window showing %r" % (text if text is not None else match),
-                 lambda: self.window_holding(text, match) is None, timeout)
+                 lambda: self.window_holding(text, match) is None and window not in self.windows(), timeout)
 
     def x_window(self, top):
         """The X window of a top-level accessibility node (by its place on the screen)."""
@@ -493,7 +495,7 @@ class Program:
             top = app.getChildAtIndex(i)
             if showing and not _showing(top):
                 continue
-            yield from _walk(top, shown_only=showing)
+            yield from walk(top, shown_only=showing)
 
     def texts(self):
         """Every text the shown windows carry, as a screen reader finds them."""
@@ -533,7 +535,7 @@ class Program:
                 except Exception:
                     continue
                 if role in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
-                    labels = [node_text(n) for n in _walk(node)
+                    labels = [node_text(n) for n in walk(node)
                               if n is not node and n.getRole() == pyatspi.ROLE_LABEL and node_text(n)]
                     if labels:
                         return node, max(labels, key=len)
@@ -554,7 +556,7 @@ class Program:
     def editor(self):
         """The shown editor (the one multi-line text box), or None."""
         for node in self.nodes():
-            if _role(node) == pyatspi.ROLE_TEXT and _multi_line(node):
+            if role_of(node) == pyatspi.ROLE_TEXT and _multi_line(node):
                 return node
         return None
 
