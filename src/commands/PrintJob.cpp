@@ -25,13 +25,18 @@ QFont printFont(double points) {
 // was measured as.
 class PainterSink : public PageWalk::Sink {
 public:
-    PainterSink(QPrinter& printer, QPainter& painter) : printer_(printer), painter_(painter) {}
+    PainterSink(QPrinter& printer, QPainter& painter, const std::function<void()>& atPage)
+        : printer_(printer), painter_(painter), atPage_(atPage) {}
 
     void setFont(const QFont& font) {
         painter_.setFont(font);
         ascent_ = QFontMetricsF(font, &printer_).ascent();
     }
-    void newPage() override { printer_.newPage(); }
+    void newPage() override {
+        printer_.newPage();
+        if (atPage_)
+            atPage_();
+    }
     void line(QStringView text, double x, double y) override {
         if (text.isEmpty())
             return;
@@ -43,6 +48,7 @@ public:
 private:
     QPrinter& printer_;
     QPainter& painter_;
+    const std::function<void()>& atPage_;
     double ascent_ = 0;
 };
 
@@ -72,7 +78,8 @@ QString DeviceName(const QPrinter& printer) {
     return printer.printerName();
 }
 
-bool PrintDocument(QPrinter& printer, const QString& header, QStringView body) {
+bool PrintDocument(QPrinter& printer, const QString& header, QStringView body,
+                   const std::function<void()>& atPage) {
     if (printerMissing(printer))
         return false;
     QPainter painter;
@@ -81,7 +88,7 @@ bool PrintDocument(QPrinter& printer, const QString& header, QStringView body) {
     const double perCentimetre = printer.resolution() / CentimetresPerInch;
     const PageWalk::Page page{2 * perCentimetre, 0.6 * perCentimetre, double(printer.width()),
                               double(printer.height())};
-    PainterSink sink(printer, painter);
+    PainterSink sink(printer, painter, atPage);
     PageWalk walk(page, sink);
 
     useFont(walk, sink, printer, 8);

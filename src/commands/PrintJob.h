@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 class QPrinter;
 
 namespace printing {
@@ -15,7 +17,8 @@ QString DeviceName(const QPrinter& printer);
 // the body (10 points), from 2 cm right of the printable area's left edge
 // and 0.6 cm below its top, walking the text once. False when there is no
 // printer to print on: then nothing was sent. A failure during the job is
-// passed over, as every printer step is.
-bool PrintDocument(QPrinter& printer, const QString& header, QStringView body);
+// passed over, as every printer step is. `atPage` runs at each new page.
+bool PrintDocument(QPrinter& printer, const QString& header, QStringView body,
+                   const std::function<void()>& atPage = {});
 
 }  // namespace printing

@@ -3,6 +3,7 @@
 #include "commands/PrintJob.h"
 #include "commands/PrintLayout.h"
 #include "commands/frmPrinting.h"
+#include "platform/EventPump.h"
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
@@ -28,18 +29,20 @@ void MainScreen::LabelPrint_Click() {
     });
 }
 
-// The job is handed over without yielding: the notice is painted before it
-// starts, and the window takes no input until the printer has the job.
+// The job is handed over without yielding to input: the window takes none
+// until the printer has the job. The notice stands painted on the screen
+// before the job starts (the desktop maps and exposes it first), and what
+// needs painting is painted at each page.
 void MainScreen::printNow() {
     const printing::PrintName name =
         printing::PrintNameFor(DocumentIsNew, DocumentFromFile, SaveAsPath, Text2->FileName());
     QPrinter& printer = platform::printer();
     frmPrinting& notice = platform::loaded<frmPrinting>();
     notice.setMessage(printing::NoticeCaption(name.name, printing::DeviceName(printer)));
-    notice.show();
-    notice.repaint();
+    platform::events::showPainted(&notice);
 
-    const bool printed = printing::PrintDocument(printer, name.header, Text2->Text());
+    const bool printed =
+        printing::PrintDocument(printer, name.header, Text2->Text(), [] { platform::events::keepPainted(); });
     notice.Unload();
     // Without a printer nothing was printed; saying nothing would pass for a
     // printout on its way.

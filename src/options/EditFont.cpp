@@ -205,6 +205,8 @@ void EditFont::Form_Load() {
         Chrome->setTopmost(true);
     });
     show();
+    // The keys go to this dialog, not to the options dialog behind it.
+    activateWindow();
     runStep([] { optionsDialog().setEnabled(false); });
     const QStringList fonts = screenFonts();
     twips::setWidth(FontBar, BarStart);

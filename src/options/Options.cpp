@@ -32,6 +32,7 @@ namespace {
 
 const QColor Grey(0xC0, 0xC0, 0xC0);
 const QColor Orange(255, 128, 0);
+const QColor DisabledGrey(0x80, 0x80, 0x80);
 
 // The sound and animation boxes are live switches for the whole program; a
 // box read loads this window hidden, as a setting read would not.
@@ -70,6 +71,9 @@ void greyOptionLook(W* w) {
     p.setColor(QPalette::Button, Grey);
     p.setColor(QPalette::WindowText, Qt::black);
     p.setColor(QPalette::ButtonText, Qt::black);
+    // A control that is not available says so in grey lettering.
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        p.setColor(QPalette::Disabled, role, DisabledGrey);
     w->setPalette(p);
 }
 
@@ -90,7 +94,7 @@ QPixmap titlePicture(int width, int height) {
     const int x = p.width() - metrics.horizontalAdvance(word) - 4;
     const int baseline = (p.height() + metrics.ascent() - metrics.descent()) / 2;
     painter.drawText(x, baseline, word);
-    const int eLeft = x + metrics.horizontalAdvance(word.left(5));
+    const int eLeft = x + metrics.horizontalAdvance(word.left(6));
     painter.drawLine(eLeft, baseline + 2, eLeft + metrics.horizontalAdvance(QStringLiteral("E")), baseline + 2);
     return p;
 }

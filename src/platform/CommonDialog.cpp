@@ -1,6 +1,7 @@
 #include "platform/CommonDialog.h"
 
 #include "platform/Controls.h"
+#include "platform/MessageBox.h"
 #include "platform/Printer.h"
 
 #include <QColorDialog>
@@ -27,10 +28,11 @@ std::optional<quint32> ScriptedCommonDialogs::nextColour() {
 std::optional<quint32> ShowColor(QWidget* parent, quint32 initial) {
     if (scripted)
         return scripted->nextColour();
-    const QColor chosen = QColorDialog::getColor(colorFromNumber(initial), parent);
-    if (!chosen.isValid())
+    QColorDialog dialog(colorFromNumber(initial), parent ? parent : askingWindow());
+    putInFront(&dialog);
+    if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
         return std::nullopt;
-    return numberFromColor(chosen);
+    return numberFromColor(dialog.selectedColor());
 }
 
 void ShowPrinter(QWidget* parent) {
@@ -38,7 +40,8 @@ void ShowPrinter(QWidget* parent) {
         scripted->notePrinterSetup();
         return;
     }
-    QPrintDialog dialog(&printer(), parent);
+    QPrintDialog dialog(&printer(), parent ? parent : askingWindow());
+    putInFront(&dialog);
     dialog.exec();
 }
 

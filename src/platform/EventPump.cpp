@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -44,5 +47,51 @@ double waitedSeconds() { return waited; }
 void setPace(double factor) { paceFactor = std::max(0.0, factor); }
 
 double pace() { return paceFactor; }
+
+namespace {
+
+// Close requests wait while a step paints: one would end the program in the
+// middle of the step.
+class NoClosing : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+constexpr QEventLoop::ProcessEventsFlags PaintingOnly =
+    QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+
+void paintPending() {
+    NoClosing guard;
+    QCoreApplication::instance()->installEventFilter(&guard);
+    QCoreApplication::processEvents(PaintingOnly);
+    QCoreApplication::instance()->removeEventFilter(&guard);
+}
+
+bool exposed(const QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
+
+}  // namespace
+
+void showPainted(QWidget* window, int limitMs) {
+    const QPointer<QWidget> w(window);
+    w->show();
+    w->raise();
+    QElapsedTimer clock;
+    clock.start();
+    while (w && w->isVisible() && !exposed(w) && clock.elapsed() < limitMs) {
+        paintPending();
+        QThread::msleep(2);
+    }
+    if (!w)
+        return;
+    w->repaint();
+    paintPending();
+}
+
+void keepPainted() { paintPending(); }
 
 }  // namespace platform::events

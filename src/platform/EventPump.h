@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 // Letting the event loop run in the middle of a handler, as animations do.
 namespace platform::events {
 
@@ -18,5 +20,14 @@ double waitedSeconds();
 // 1.0 by default; tests set 0 so that animations take no time.
 void setPace(double factor);
 double pace();
+
+// For a long step that yields to nothing (a print job): shows the window and
+// lets the desktop map and expose it, so that it stands painted on the
+// screen before the step starts; waits at most `limitMs`.
+void showPainted(QWidget* window, int limitMs = 2000);
+
+// Lets pending painting happen (exposes, repaints) in the middle of such a
+// step, and nothing else: no input, no timers, no close requests run.
+void keepPainted();
 
 }  // namespace platform::events

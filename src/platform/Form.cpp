@@ -2,6 +2,7 @@
 
 #include "platform/Fonts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 
 #include <algorithm>
@@ -44,12 +45,23 @@ bool Form::Unload() {
 
 void Form::Show() {
     ensureLoaded();
+    if (QWidget* active = QApplication::activeWindow(); active && active != this)
+        opener_ = active;
     show();
     raise();
+    // A window that opens takes the keyboard: keys must not go on reaching
+    // the window behind it.
+    activateWindow();
 }
 
 void Form::finishUnload() {
+    // The keys go back to the window this one was opened from, where the
+    // desktop would hand them to whatever window it likes.
+    const bool hadKeys = isActiveWindow();
     hide();
+    if (hadKeys && opener_ && opener_->isVisible() && opener_->isEnabled())
+        opener_->activateWindow();
+    opener_ = nullptr;
     loaded_ = false;
     resetToDesign();
 }

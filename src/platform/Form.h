@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace platform {
@@ -26,7 +27,7 @@ public:
     bool Unload();
 
     // Shows the window without waiting, loading it first; a window already
-    // up only comes forward.
+    // up only comes forward. Either way it takes the keyboard focus.
     void Show();
 
     // Unloads every loaded window without asking (tests start afresh).
@@ -46,6 +47,7 @@ private:
 
     bool loaded_ = false;
     bool loading_ = false;
+    QPointer<QWidget> opener_;  // the active window when this one was shown
 };
 
 // The single instance of a window class, created on first use (not loaded).

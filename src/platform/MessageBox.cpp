@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -68,9 +69,16 @@ QMessageBox::Icon iconOf(int style) {
     }
 }
 
+bool reachable(const QWidget* w) {
+    return w && w->isVisible() && w->isEnabled() && !w->isMinimized() && w->windowType() != Qt::Popup
+        && w->windowType() != Qt::ToolTip;
+}
+
+bool staysOnTop(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
 int showReal(const QString& prompt, int style, const QString& title) {
-    QMessageBox box(iconOf(style), shownTitle(title), shownText(prompt), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(iconOf(style), shownTitle(title), shownText(prompt), QMessageBox::NoButton, askingWindow());
+    putInFront(&box);
     const auto buttons = buttonsOf(style);
     std::vector<QPushButton*> pushButtons;
     for (const ButtonSpec& b : buttons)
@@ -89,6 +97,24 @@ int showReal(const QString& prompt, int style, const QString& title) {
 
 }  // namespace
 
+QWidget* askingWindow() {
+    if (QWidget* active = QApplication::activeWindow(); reachable(active))
+        return active;
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (reachable(w) && (!found || (staysOnTop(w) && !staysOnTop(found))))
+            found = w;
+    return found;
+}
+
+void putInFront(QWidget* box) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool onTop = std::any_of(windows.begin(), windows.end(),
+                                   [box](const QWidget* w) { return w != box && w->isVisible() && staysOnTop(w); });
+    if (onTop)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
 int defaultAnswer(int style) {
     const auto buttons = buttonsOf(style);
     return buttons[static_cast<size_t>(defaultIndex(style, buttons.size()))].answer;
@@ -106,7 +132,8 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
         QString text = current->nextText({ShownBox::Kind::Input, prompt, 0, shownTitle(title)}, &cancelled);
         return cancelled ? QString() : text;
     }
-    QInputDialog dialog(QApplication::activeWindow());
+    QInputDialog dialog(askingWindow());
+    putInFront(&dialog);
     dialog.setWindowTitle(shownTitle(title));
     dialog.setLabelText(shownText(prompt));
     dialog.setTextValue(defaultText);

@@ -37,6 +37,15 @@ inline constexpr int No = 7;
 
 inline const QString ApplicationTitle = QStringLiteral("Tolvendi V1.42");
 
+// The window a box belongs to: the active window, else a shown window the
+// user can reach (one that stays on top first); null when there is none.
+QWidget* askingWindow();
+
+// Puts a box or chooser about to open in front of the window that asked:
+// the box belongs to it, and stays on top itself while any window of the
+// program does, since it would otherwise open behind that window.
+void putInFront(QWidget* box);
+
 // Shows a modal box; returns the answer value. An empty title shows the
 // application's title.
 int MsgBox(const QString& prompt, int style = mb::OKOnly, const QString& title = {});

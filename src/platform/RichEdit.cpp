@@ -600,10 +600,11 @@ bool RichEdit::event(QEvent* e) {
 }
 
 bool RichEdit::viewportEvent(QEvent* e) {
-    // A disabled editor is covered by the lock or hidden. Its text is not
-    // laid out: an encoded document is one line of the whole text, and
-    // laying that out takes minutes at 100 MB.
-    if (e->type() == QEvent::Paint && !isEnabled()) {
+    // An editor disabled itself is covered by the lock or hidden. Its text
+    // is not laid out: an encoded document is one line of the whole text,
+    // and laying that out takes minutes at 100 MB. One disabled only with its
+    // window (behind the options dialog) shows its text in its colours.
+    if (e->type() == QEvent::Paint && testAttribute(Qt::WA_ForceDisabled)) {
         QPainter painter(viewport());
         painter.fillRect(viewport()->rect(), viewport()->palette().color(QPalette::Base));
         return true;

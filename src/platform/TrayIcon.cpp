@@ -3,7 +3,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
+
+#include <utility>
 
 namespace platform {
 namespace {
@@ -46,6 +50,7 @@ bool TrayIcon::add(const QIcon& icon, const QString& tip) {
     if (!icon_) {
         icon_ = new QSystemTrayIcon(this);
         connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::deliver);
+        qApp->installEventFilter(this);
     }
     icon_->setIcon(icon);
     icon_->setToolTip(tip);
@@ -80,6 +85,35 @@ void TrayIcon::fakeAvailability(std::optional<bool> available) { fakedAvailabili
 void TrayIcon::fakeDesktopMenus(std::optional<bool> desktopDrawsMenus) { fakedDesktopMenus = desktopDrawsMenus; }
 
 void TrayIcon::simulateActivation(QSystemTrayIcon::ActivationReason reason) { deliver(reason); }
+
+// On an X11 tray Qt draws the icon in a window of its own and reports a
+// click at the press; the tray's messages come at the release. The press is
+// kept from that window and the release of the same button delivers the
+// click; a double click's second press still reports the double click.
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->inherits("QSystemTrayIconSys"))
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        pressed_ = static_cast<QMouseEvent*>(event)->button();
+        return true;
+    case QEvent::MouseButtonRelease: {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        const Qt::MouseButton button = std::exchange(pressed_, Qt::NoButton);
+        if (button != release->button())
+            return true;
+        if (button == Qt::LeftButton)
+            deliver(QSystemTrayIcon::Trigger);
+        else if (button == Qt::RightButton)
+            deliver(QSystemTrayIcon::Context);
+        else if (button == Qt::MiddleButton)
+            deliver(QSystemTrayIcon::MiddleClick);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 void TrayIcon::applyMenu() {
     if (icon_)

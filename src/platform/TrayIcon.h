@@ -53,6 +53,10 @@ public:
 signals:
     void Message(int code);
 
+protected:
+    // Clicks on Qt's own icon window on an X11 tray act at the release.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void deliver(QSystemTrayIcon::ActivationReason reason);
     void applyMenu();
@@ -60,6 +64,7 @@ private:
     QSystemTrayIcon* icon_ = nullptr;
     QPointer<QMenu> menu_;
     bool shown_ = false;
+    Qt::MouseButton pressed_ = Qt::NoButton;
 };
 
 }  // namespace platform

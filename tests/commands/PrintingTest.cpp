@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -228,6 +229,55 @@ TEST_F(Printing, ALongTextRunsOnOverPagesAndLongLinesWrap) {
     for (int k = 0; k < 60; ++k)
         EXPECT_TRUE(out.contains(QStringLiteral("Wort%1").arg(k))) << k;
     EXPECT_GT(out.indexOf(QStringLiteral("Ende")), out.indexOf(QStringLiteral("Wort59")));
+}
+
+namespace {
+
+// Counts the notice's paints before and during the job. Each paint asks for
+// the next one, as a desktop asks a window to paint again where something
+// passed over it.
+class NoticePaints : public QObject {
+public:
+    explicit NoticePaints(QPrinter& printer) : printer_(printer) {
+        platform::instanceOf<frmPrinting>().installEventFilter(this);
+    }
+    ~NoticePaints() override { platform::instanceOf<frmPrinting>().removeEventFilter(this); }
+    int before = 0, during = 0;
+    bool exposedBefore = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        frmPrinting& notice = platform::instanceOf<frmPrinting>();
+        if (printer_.printerState() == QPrinter::Active) {
+            ++during;
+        } else {
+            ++before;
+            exposedBefore = notice.windowHandle() && notice.windowHandle()->isExposed();
+        }
+        QMetaObject::invokeMethod(&notice, [&notice] { notice.update(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPrinter& printer_;
+};
+
+}  // namespace
+
+TEST_F(Printing, TheNoticeStandsPaintedBeforeAndWhilePagesArePrinted) {
+    QByteArray text;
+    for (int k = 1; k <= 300; ++k)
+        text += "Zeile " + QByteArray::number(k) + "\n";
+    openFile(QStringLiteral("lang.txt"), text);
+    NoticePaints paints(printer);
+    boxes.answer(platform::mb::Yes);
+    clickPrint();
+    ASSERT_GE(printout().count(u'\f'), 4);
+    EXPECT_GE(paints.before, 1);
+    EXPECT_TRUE(paints.exposedBefore);
+    EXPECT_GE(paints.during, 1);
 }
 
 TEST_F(Printing, AMissingPrinterIsReportedAndTheNoticeCloses) {

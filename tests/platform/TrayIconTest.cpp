@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QTest>
 
 using platform::TrayIcon;
 
@@ -112,4 +113,39 @@ TEST_F(TrayIconTest, MenuSetBeforeTheIconIsAddedReachesIt) {
     EXPECT_EQ(tray.findChild<QSystemTrayIcon*>()->contextMenu(), &menu);
 }
 
+// Stands in for the window Qt draws the icon in on an X11 tray; it is known
+// by its class name. Qt's own reports a click at the press.
+class QSystemTrayIconSys : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    int pressesSeen = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++pressesSeen; }
+};
+
+// A click on the icon acts at the release: the press alone does nothing.
+TEST_F(TrayIconTest, AClickOnTheIconActsAtTheRelease) {
+    ASSERT_TRUE(tray.add(icon, QStringLiteral("Tolvendi")));
+    QSystemTrayIconSys iconWindow;
+    iconWindow.resize(22, 22);
+    QSignalSpy spy(&tray, &TrayIcon::Message);
+    const QPoint middle(11, 11);
+    for (const auto& [button, code] : {std::pair{Qt::LeftButton, TrayIcon::LeftButtonUp},
+                                       std::pair{Qt::RightButton, TrayIcon::RightButtonUp},
+                                       std::pair{Qt::MiddleButton, TrayIcon::MiddleButtonUp}}) {
+        spy.clear();
+        QTest::mousePress(&iconWindow, button, {}, middle);
+        EXPECT_TRUE(spy.isEmpty()) << button;
+        QTest::mouseRelease(&iconWindow, button, {}, middle);
+        ASSERT_EQ(spy.size(), 1) << button;
+        EXPECT_EQ(spy.first().at(0).toInt(), code);
+    }
+    EXPECT_EQ(iconWindow.pressesSeen, 0) << "the press never reports a click of its own";
+}
+
 }  // namespace
+
+#include "TrayIconTest.moc"

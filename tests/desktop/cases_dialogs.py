@@ -1,0 +1,273 @@
+"""The dialogs' keys: each dialog's Alt keys, Esc and Enter, through real
+key presses. Where a dialog opens from another, the case clicks it first,
+as a person would, so that it has the keyboard."""
+
+import re
+import struct
+
+import desktop
+from desktop import Program, check, key, type_text, wait_for
+
+case = desktop.case
+
+SYSINFO = "Betriebssystem"
+ABOUT = r"^Version 1\.42 "
+OPTIONS = "Sound Effekte"
+OPTIONS_LABEL = r"^Für die Textfenster"   # labels to click to give a window the keys
+ABOUT_LABEL = r"^Vielen Dank"
+SOUNDS = "Ereignis:"
+CHOOSER = r"^Sounddatei für "
+FONT = "Font für das Editorfeld:"
+ENCODE = "Paßwort:"
+FIND = "Suchen nach:"
+
+
+def closed_screen(program, **kw):
+    p = Program(program, **kw).start()
+    p.main_window("Tolvendi")
+    return p
+
+
+def with_document(program, data, **kw):
+    p = Program(program, **kw)
+    p.write("a.txt", data)
+    p.args = ["a.txt"]
+    p.start()
+    p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
+    p.wait_editor_text(data.decode("cp1252"))
+    return p
+
+
+def about_shown(p):
+    return p.window_holding(match=ABOUT) is not None
+
+
+@case
+def system_information_enter_esc_alt_k_alt_i(program):
+    p = closed_screen(program)
+    for close in ("Return", "Escape", "alt+k"):
+        key("alt+y")
+        p.activate(SYSINFO)
+        key(close)
+        p.wait_no_window_holding(SYSINFO)
+    key("alt+y")
+    p.activate(SYSINFO)
+    key("alt+i")
+    p.wait_window_holding(match=ABOUT)
+    check(p.window_holding(SYSINFO) is not None, "the system information stays open")
+
+
+@case
+def about_box_enter_esc_alt_y(program):
+    p = closed_screen(program)
+    for close in ("Return", "Escape"):
+        key("alt+i")
+        p.activate(match=ABOUT_LABEL)
+        key(close)
+        wait_for("the about box to close", lambda: not about_shown(p))
+    key("alt+i")
+    p.activate(match=ABOUT_LABEL)
+    key("alt+y")
+    p.wait_window_holding(SYSINFO)
+    check(about_shown(p), "the about box stays open")
+
+
+@case
+def options_alt_k_alt_a_esc_alt_y_alt_i(program):
+    p = closed_screen(program)
+    # A change is kept by OK and dropped by Cancel.
+    key("alt+e")
+    p.activate(match=OPTIONS_LABEL)
+    p.click_text(OPTIONS)
+    key("alt+k")
+    p.wait_no_window_holding(OPTIONS)
+    p.main_window("Tolvendi")
+    wait_for("the sound effects switched on", lambda: p.setting("Optionen", "Sounds") == "1")
+    for cancel in ("alt+a", "Escape"):
+        key("alt+e")
+        p.activate(match=OPTIONS_LABEL)
+        p.click_text(OPTIONS)
+        key(cancel)
+        p.wait_no_window_holding(OPTIONS)
+        # The dialog's controls go before its closing ends: the main window
+        # takes the keys again at the end.
+        p.main_window("Tolvendi")
+        check(p.setting("Optionen", "Sounds") == "1", "%s keeps the stored choice" % cancel)
+    key("alt+e")
+    p.activate(match=OPTIONS_LABEL)
+    key("alt+y")
+    p.activate(SYSINFO)
+    key("Escape")
+    p.wait_no_window_holding(SYSINFO)
+    p.activate(match=OPTIONS_LABEL)
+    key("alt+i")
+    p.wait_window_holding(match=ABOUT)
+    check(p.window_holding(OPTIONS) is not None, "the options dialog stays open")
+
+
+def open_sounds(p):
+    key("alt+e")
+    p.activate(match=OPTIONS_LABEL)
+    p.click_text("Sounds ändern")
+    return p.activate(SOUNDS)
+
+
+@case
+def sound_dialog_keys(program):
+    p = closed_screen(program, settings={"Optionen": {"Sounds": "1"}})
+    open_sounds(p)
+    # Cancel writes nothing; OK writes every assignment to the waiting copy.
+    for cancel in ("Escape", "alt+a"):
+        key(cancel)
+        p.wait_no_window_holding(SOUNDS)
+        check(p.setting("SoundsBackup", "ProgEnd") is None, "%s writes no assignment" % cancel)
+        p.activate(match=OPTIONS_LABEL)
+        p.click_text("Sounds ändern")
+        p.activate(SOUNDS)
+    key("alt+k")
+    p.wait_no_window_holding(SOUNDS)
+    wait_for("the assignments written", lambda: p.setting("SoundsBackup", "ProgEnd") is not None)
+    p.activate(match=OPTIONS_LABEL)
+    p.click_text("Sounds ändern")
+    p.activate(SOUNDS)
+    key("alt+y")
+    p.activate(SYSINFO)
+    key("Escape")
+    p.wait_no_window_holding(SYSINFO)
+    p.activate(SOUNDS)
+    key("alt+i")
+    p.wait_window_holding(match=ABOUT)
+
+
+@case
+def sound_dialog_enter_is_ok(program):
+    p = closed_screen(program, settings={"Optionen": {"Sounds": "1"}})
+    open_sounds(p)
+    key("Return")
+    p.wait_no_window_holding(SOUNDS)
+    wait_for("the assignments written", lambda: p.setting("SoundsBackup", "ProgEnd") is not None)
+
+
+def wave_file(path):
+    frames = b"\x00\x00" * 800
+    header = b"RIFF" + struct.pack("<I", 36 + len(frames)) + b"WAVEfmt " + struct.pack(
+        "<IHHIIHH", 16, 1, 1, 8000, 16000, 2, 16) + b"data" + struct.pack("<I", len(frames))
+    with open(path, "wb") as handle:
+        handle.write(header + frames)
+
+
+@case
+def wave_file_chooser_keys(program):
+    p = closed_screen(program, settings={"Optionen": {"Sounds": "1"}})
+    wave = p.path("klang.wav")
+    wave_file(wave)
+    open_sounds(p)
+    for cancel in ("Escape", "alt+a"):
+        p.click_text("Durchsuchen")
+        p.activate(match=CHOOSER)
+        key(cancel)
+        p.wait_no_text(match=CHOOSER)
+        p.activate(SOUNDS)
+    p.click_text("Durchsuchen")
+    chooser = p.activate(match=CHOOSER)
+    # The name box takes a typed path; OK hands it to the sound dialog.
+    name_box = wait_for("the name box", lambda: next(
+        (n for n in desktop.walk(chooser, shown_only=True)
+         if desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT and desktop.box_text(n) == ""), None))
+    p.click_node(name_box)
+    type_text(wave)
+    key("alt+k")
+    p.wait_no_text(match=CHOOSER)
+    wait_for("the chosen file in the sound dialog", lambda: any(
+        desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT and desktop.box_text(n) == wave for n in p.nodes()))
+    p.activate(SOUNDS)
+    p.click_text("Durchsuchen")
+    p.activate(match=CHOOSER)
+    key("alt+y")
+    p.activate(SYSINFO)
+    key("Escape")
+    p.wait_no_window_holding(SYSINFO)
+    p.activate(match=CHOOSER)
+    key("alt+i")
+    p.wait_window_holding(match=ABOUT)
+
+
+@case
+def font_dialog_keys(program):
+    p = closed_screen(program)
+    key("alt+e")
+    p.activate(match=OPTIONS_LABEL)
+    for close in ("Escape", "alt+a", "alt+k"):
+        p.click_text("Font ändern")
+        p.activate(FONT)
+        key(close)
+        p.wait_no_window_holding(FONT)
+        p.activate(match=OPTIONS_LABEL)
+    p.click_text("Font ändern")
+    p.activate(FONT)
+    key("alt+y")
+    p.activate(SYSINFO)
+    key("Escape")
+    p.wait_no_window_holding(SYSINFO)
+    p.activate(FONT)
+    key("alt+i")
+    p.wait_window_holding(match=ABOUT)
+
+
+@case
+def encode_dialog_enter_alt_k_alt_a_esc(program):
+    p = with_document(program, b"Geheim\r\n")
+    key("alt+k")
+    p.wait_window_holding(ENCODE)
+    type_text("abc")
+    key("Tab")
+    type_text("abc")
+    key("Return")
+    p.wait_no_window_holding(ENCODE)
+    p.wait_editor_text(lambda t: t and "Geheim" not in t)
+    encoded = p.editor_text()
+    for cancel in ("alt+a", "Escape"):
+        key("alt+k")
+        p.wait_window_holding(ENCODE)
+        key(cancel)
+        p.wait_no_window_holding(ENCODE)
+        check(p.editor_text() == encoded, "%s leaves the text as it was" % cancel)
+    key("alt+k")
+    p.wait_window_holding(ENCODE)
+    type_text("abc")
+    key("alt+k")
+    p.wait_no_window_holding(ENCODE)
+    p.wait_editor_text("Geheim\r\n")
+
+
+@case
+def find_dialog_keys(program):
+    p = with_document(program, b"Zeile Zeile Zeile\r\n")
+    key("ctrl+Home", "alt+f")
+    find = p.wait_window_holding(FIND)
+    wait_for("the find dialog to take the keys", lambda: p.is_active(find))
+    type_text("Zeile")
+    key("alt+k")
+    wait_for("the first match selected", lambda: p.selection() == (0, 5))
+    key("Return")
+    wait_for("the next match selected", lambda: p.selection() == (6, 11))
+    # Alt+D goes to the replace box; Enter there replaces, as Alt+E does.
+    key("alt+d")
+    type_text("Reihe")
+    key("Return")
+    p.wait_editor_text("Zeile Reihe Zeile\r\n")
+    key("alt+e")
+    p.wait_editor_text("Zeile Reihe Reihe\r\n")
+    # No match below the last one: the box says so and takes Enter.
+    _, text = p.message_box()
+    check(text == '"Zeile" wurde nicht gefunden.', "the box says %r" % text)
+    key("Return")
+    p.wait_no_text('"Zeile" wurde nicht gefunden.')
+    find = p.wait_window_holding(FIND)
+    wait_for("the find dialog to take the keys again", lambda: p.is_active(find))
+    key("alt+a")
+    p.wait_no_window_holding(FIND)
+    key("alt+f")
+    p.wait_window_holding(FIND)
+    key("Escape")
+    p.wait_no_window_holding(FIND)

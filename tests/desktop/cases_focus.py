@@ -1,0 +1,191 @@
+"""Which window has the keys, which stands in front, and what is painted:
+dialogs opened from dialogs, boxes opened from the options dialog, the
+about box and the system information opened from a menu, the print
+notice and the editor behind the options dialog."""
+
+import os
+import re
+
+import desktop
+from desktop import (Program, check, click, file_bytes, key, screen_pixels, stacking, wait_for, window_geometry)
+
+case = desktop.case
+
+OPTIONS = "Sound Effekte"           # a check box of the options dialog
+SOUNDS = "Ereignis:"                # a label of the sound dialog
+FONT = "Font für das Editorfeld:"   # a label of the font dialog
+BROWSER = r"^Sounddatei für <"      # the wave-file chooser's heading
+SYSINFO = "Betriebssystem"          # a frame of the system information window
+ABOUT = r"^Version 1\.42 "          # the about box's version line
+
+# Sound effects on (so "Sounds ändern" acts), no slides.
+QUIET = {"Optionen": {"Sounds": "1", "GeneralAni": "0"}}
+
+
+def options_dialog(program, **kw):
+    p = Program(program, settings=kw.pop("settings", QUIET), **kw).start()
+    p.main_window("Tolvendi")
+    key("alt+e")
+    options = p.wait_window_holding(OPTIONS)
+    wait_for("the options dialog to take the keys", lambda: p.is_active(options))
+    return p, options
+
+
+def takes_the_keys(p, what, text=None, match=None):
+    top = p.wait_window_holding(text, match)
+    wait_for("the %s to take the keys" % what, lambda: p.is_active(top))
+    return top
+
+
+@case
+def a_dialog_opened_from_a_dialog_takes_the_keys(program):
+    p, options = options_dialog(program)
+    for button, text, match in (("Sounds ändern", SOUNDS, None), ("Font ändern", FONT, None)):
+        p.click_text(button)
+        takes_the_keys(p, button, text, match)
+        # Esc cancels the dialog in front, never the options dialog behind.
+        key("Escape")
+        p.wait_no_window_holding(text)
+        wait_for("the options dialog to have the keys again", lambda: p.is_active(options))
+        check(p.window_holding(OPTIONS) is not None, "the options dialog is still open")
+
+    p.click_text("Sounds ändern")
+    sounds = takes_the_keys(p, "sound dialog", SOUNDS)
+    p.click_text("Durchsuchen")
+    takes_the_keys(p, "wave-file chooser", match=BROWSER)
+    key("Escape")
+    p.wait_no_window_holding(match=BROWSER)
+    wait_for("the sound dialog to have the keys again", lambda: p.is_active(sounds))
+    key("Escape")
+    p.wait_no_window_holding(SOUNDS)
+    check(p.window_holding(OPTIONS) is not None, "the options dialog is still open")
+
+
+def in_front_of_all(p, what):
+    """The active window of the program is the top of its windows."""
+    def front():
+        w = desktop.active_window()
+        own = p.windows()
+        return w is not None and own and own[-1] == w and w
+    return wait_for("%s to open in front, with the keys" % what, front)
+
+
+@case
+def boxes_from_the_sound_dialog_open_in_front(program):
+    p, options = options_dialog(program)
+    p.click_text("Sounds ändern")
+    sounds = p.wait_window_holding(SOUNDS)
+
+    p.click_text("Systemklänge zuweisen")
+    box = in_front_of_all(p, "the system-sound question")
+    p.message_box()
+    order = stacking()
+    check(order.index(box) > order.index(p.x_window(options)), "the question stands in front of the options dialog")
+    p.click_text("Nein")
+    wait_for("the question to close", lambda: box not in p.windows())
+    wait_for("the sound dialog to have the keys again", lambda: p.is_active(sounds))
+
+    p.click_text("Sound Pack...")
+    box = in_front_of_all(p, "the sound-pack question")
+    key("Return")  # Ja: the pack is not beside the program, so the folder chooser asks
+    chooser = wait_for("the folder chooser", lambda: re.match(r"^Das Sound Pack wurde nicht",
+                                                             desktop.window_title(in_front_of_all(p, "the chooser")))
+                       and desktop.active_window())
+    check(chooser != box, "the chooser is a window of its own")
+    key("Escape")
+    wait_for("the sound dialog to have the keys again", lambda: p.is_active(sounds))
+
+
+def with_document(program, name, data, settings=None):
+    p = Program(program, settings=settings)
+    p.write(name, data)
+    p.args = [name]
+    p.start()
+    p.main_window(re.escape("Tolvendi - " + p.path(name)))
+    return p
+
+
+def surface_menu(p, access_key):
+    """Chooses an item of the main window's "Optionen" menu, opened by a
+    right click on the left column, by its underlined letter."""
+    before = set(p.windows())
+    click(120, 700, button=3)
+    wait_for("the menu", lambda: set(p.windows()) - before)
+    key(access_key)
+
+
+@case
+def the_about_box_and_system_information_take_the_keys(program):
+    text = b"Erste Zeile\r\nZweite Zeile\r\n"
+    p = with_document(program, "a.txt", text, settings=QUIET)
+    p.wait_editor_text(text.decode())
+    for name, item, holding, match in (("about box", "udiaeresis", None, ABOUT),
+                                       ("system information", "s", SYSINFO, None)):
+        surface_menu(p, item)
+        takes_the_keys(p, name, holding, match)
+        # Enter closes the window; it never reaches the editor behind.
+        key("Return")
+        p.wait_no_window_holding(holding, match)
+        p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
+        p.wait_editor_text(text.decode())
+    key("alt+s")
+    check(file_bytes(p.path("a.txt")) == text, "the document is unchanged")
+
+
+def has_colour(pixels, wanted):
+    return any(px == wanted for row in pixels for px in row)
+
+
+@case
+def the_editor_shows_its_colours_behind_the_options_dialog(program):
+    # Yellow text on dark red: 255 + 256 * 255, and 128.
+    settings = {"Optionen": {"Sounds": "1", "GeneralAni": "0", "ForeColor": "65535", "BackColor": "128"}}
+    lines = b"".join(b"#" * 60 + b"\r\n" for _ in range(40))
+    p = with_document(program, "farben.txt", lines, settings=settings)
+    editor = wait_for("the editor", p.editor)
+    extents = editor.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+    # A strip of the editor's first lines, left of where the dialog opens.
+    area = (extents.x, extents.y, 300, 120)
+    wait_for("the editor's colours", lambda: has_colour(screen_pixels(*area), (128, 0, 0)))
+    surface_menu(p, "e")
+    options = takes_the_keys(p, "options dialog", OPTIONS)
+    ox, oy, ow, oh = window_geometry(p.x_window(options))
+    check(area[0] + area[2] < ox or area[1] + area[3] < oy, "the strip lies beside the dialog")
+    wait_for("the editor to show its text in its colours behind the dialog",
+             lambda: has_colour(screen_pixels(*area), (128, 0, 0))
+             and any(r > 200 and g > 150 and b < 60 for row in screen_pixels(*area) for (r, g, b) in row))
+
+
+@case
+def the_print_notice_is_painted_while_the_job_runs(program):
+    # Long enough that the job takes a while: a few megabytes of lines.
+    data = b"".join(b"Zeile %d alpha beta gamma delta epsilon zeta eta theta\r\n" % k for k in range(70000))
+    settings = {"Optionen": {"Sounds": "1", "GeneralAni": "0", "ForeColor": "16777215", "BackColor": "0"}}
+    p = with_document(program, "lang.txt", data, settings=settings)
+    # No printer on this desktop: the printer setup prints to a PDF file,
+    # print.pdf in the home folder.
+    pdf = os.path.join(os.environ["HOME"], "print.pdf")
+    if os.path.exists(pdf):
+        os.remove(pdf)
+    surface_menu(p, "e")
+    takes_the_keys(p, "options dialog", OPTIONS)
+    p.click_text("Druckereinstellungen...")
+    p.message_box()
+    key("Return")  # Ja
+    p.wait_text("Print to File (PDF)")
+    key("Return")
+    p.wait_no_text("Print to File (PDF)")
+    key("Escape")
+    p.wait_no_window_holding(OPTIONS)
+    p.main_window(re.escape("Tolvendi - " + p.path("lang.txt")))
+
+    # The notice stands in the middle of the screen: 212 x 76 pixels.
+    notice = (1920 // 2 - 120, 1080 // 2 - 50, 240, 100)
+    check(not has_colour(screen_pixels(*notice), (0, 255, 0)), "no green in the middle before the print")
+    key("alt+p")
+    p.message_box()
+    key("Return")  # Ja
+    wait_for("the print notice's green lettering on the screen",
+             lambda: has_colour(screen_pixels(*notice), (0, 255, 0)), timeout=desktop.TIMEOUT)
+    wait_for("the printout", lambda: (file_bytes(pdf) or b"").rstrip().endswith(b"%%EOF"))
+    wait_for("the notice to go", lambda: not has_colour(screen_pixels(*notice), (0, 255, 0)))

@@ -1,0 +1,92 @@
+#include "options/Options.h"
+#include "options/Sounds.h"
+#include "platform/SettingsStore.h"
+#include "shell/MainScreen.h"
+#include "support/TestSupport.h"
+#include "sysinfo/Info.h"
+#include "sysinfo/frmCallDlls.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+// The options dialog with the sound dialog opened from it. Keys go to the
+// window that has the focus, as the desktop delivers them.
+class DialogFocus : public TolvendiTest {
+protected:
+    MainScreen& screen = platform::loaded<MainScreen>();
+    Options& options = platform::instanceOf<Options>();
+    Sounds& sounds = platform::instanceOf<Sounds>();
+
+    DialogFocus() {
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Sounds"), QStringLiteral("1"));
+        screen.show();
+        options.OpenDialog(Options::RevealOrder::Window);
+        QTest::mouseClick(options.Command6, Qt::LeftButton);
+    }
+    ~DialogFocus() override {
+        if (sounds.isLoaded())
+            sounds.Unload();
+        options.setEnabled(true);
+        if (options.isLoaded())
+            options.LabelCancel_Click();
+    }
+
+    static bool focusOn(QWidget* window) {
+        window->activateWindow();
+        return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
+    }
+    static void press(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key), modifiers);
+    }
+};
+
+TEST_F(DialogFocus, TheDialogInFrontTakesTheKeysAndTheDisabledOneBehindNone) {
+    ASSERT_TRUE(sounds.isVisible());
+    ASSERT_FALSE(options.isEnabled());
+
+    // A click on the options dialog behind gives it the focus; still its
+    // keys do nothing while its dialog is open.
+    ASSERT_TRUE(focusOn(&options));
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers{}},
+                                         std::pair{Qt::Key_A, Qt::KeyboardModifiers{Qt::AltModifier}},
+                                         std::pair{Qt::Key_K, Qt::KeyboardModifiers{Qt::AltModifier}}}) {
+        press(key, modifiers);
+        EXPECT_TRUE(options.isVisible()) << key;
+        EXPECT_TRUE(sounds.isVisible()) << key;
+    }
+
+    ASSERT_TRUE(focusOn(&sounds));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(sounds.isLoaded());
+    EXPECT_TRUE(options.isVisible());
+    EXPECT_TRUE(options.isEnabled());
+}
+
+// A window that closes hands the keys back to the window it was opened
+// from, not to whatever window the desktop picks.
+TEST(WindowFocus, TheKeysGoBackToTheWindowThatOpened) {
+    platform::ScriptedBoxes boxes;
+    platform::sound::Recorder sounds;
+    MainScreen& screen = platform::loaded<MainScreen>();
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == screen.windowHandle(); }));
+    frmCallDlls& system = platform::instanceOf<frmCallDlls>();
+    Info& about = platform::instanceOf<Info>();
+
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Y, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == system.windowHandle(); }));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_I, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == about.windowHandle(); }));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == system.windowHandle(); }));
+    system.Unload();
+    screen.hide();
+}
+
+}  // namespace
