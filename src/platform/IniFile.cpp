@@ -5,15 +5,49 @@
 #include "platform/TextCase.h"
 #include "platform/TextFile.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace platform::ini {
 namespace {
 
+// The desktop's reader finds a file whatever the case of its name (the
+// system information asks for "System.ini" and "system.ini"). Where the
+// path as written names nothing, each part that is missing is looked for
+// among its folder's entries without regard to case, the first in name
+// order winning; the path is kept as written where no such entry exists.
+QString withFoundCase(const QString& path) {
+    const QFileInfo asWritten(path);
+    if (asWritten.exists() || asWritten.isSymLink())
+        return path;
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    QString found = path.startsWith(u'/') ? QStringLiteral("/") : QString();
+    for (const QString& part : parts) {
+        QString next = found.isEmpty() || found.endsWith(u'/') ? found + part : found + u'/' + part;
+        const QFileInfo entry(next);
+        if (!entry.exists() && !entry.isSymLink()) {
+            const QDir folder(found.isEmpty() ? QStringLiteral(".") : found);
+            const QString wanted = upperCase(part);
+            const QStringList names =
+                folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            const auto match = std::find_if(names.begin(), names.end(),
+                                            [&](const QString& name) { return upperCase(name) == wanted; });
+            if (match == names.end())
+                return path;
+            next = found.isEmpty() || found.endsWith(u'/') ? found + *match : found + u'/' + *match;
+        }
+        found = next;
+    }
+    return found;
+}
+
 QString resolve(const QString& file) {
     if (file.contains(u'/'))
-        return file;
-    return QFileInfo(settings::filePath()).absolutePath() + u'/' + file;
+        return withFoundCase(file);
+    return withFoundCase(QFileInfo(settings::filePath()).absolutePath() + u'/' + file);
 }
 
 QString unquote(const QString& value) {

@@ -9,6 +9,7 @@
 #include "sysinfo/Info.h"
 #include "sysinfo/frmCallDlls.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 namespace twips = platform::twips;
@@ -57,12 +58,17 @@ protected:
 };
 
 TEST_F(SystemWindows, OpensFromTheMainWindowAndKeepsTheIdleDrawingOff) {
+    // The keyboard line reads "System.ini", the others "system.ini": one file.
+    writeFile(QFileInfo(platform::settings::filePath()).absolutePath() + QStringLiteral("/system.ini"),
+              "[boot.description]\r\nkeyboard.typ=Deutsch (QWERTZ)\r\nmouse.drv=PS/2\r\n");
     s.show();
     QTest::keyClick(s.Text2, Qt::Key_Y, Qt::AltModifier);
     ASSERT_TRUE(sys.isLoaded());
     EXPECT_TRUE(sys.isVisible());
     EXPECT_TRUE(played("System Info"));
     EXPECT_EQ(sys.lblInfo[2]->text(), QStringLiteral("Linux, Version 6.1"));
+    EXPECT_EQ(sys.lblInfo[11]->text(), QStringLiteral("Maus: PS/2"));
+    EXPECT_EQ(sys.lblInfo[14]->text(), QStringLiteral("Tastatur: Deutsch (QWERTZ)"));
     EXPECT_TRUE(sys.LabelOK->shows(shell::pictures::ImageOK(), 1));
     EXPECT_EQ(twips::Top(sys.LabelOK), 120);
     EXPECT_EQ(sys.Check1->Value(), 1);  // no setting yet: on top
