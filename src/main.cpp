@@ -9,12 +9,15 @@
 
 int main(int argc, char** argv) {
     const QString commandLine = platform::absoluteCommandLinePath(platform::commandLineText(argc, argv));
-    // Read while the splash shows; the open steps take the text at the load.
-    shell::preread::start(commandLine, {encoding::encodedTagBytes()});
     platform::preferX11OnWayland();
     // Qt gets only the program's name: a file called "-style" is a file.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    // Read while the splash shows; the open steps take the text at the load.
+    // Only now: Qt takes the first thread that makes one of its objects for
+    // the main thread, and a reading thread that won that race left the
+    // windows without their key handling.
+    shell::preread::start(commandLine, {encoding::encodedTagBytes()});
     QApplication::setApplicationName(QStringLiteral("Tolvendi"));
     QApplication::setDesktopFileName(QStringLiteral("tolvendi"));
     QApplication::setWindowIcon(shell::pictures::ProgramIcons());

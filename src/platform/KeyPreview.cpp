@@ -61,14 +61,16 @@ private:
 
 // Drops the character of an Alt system key before any control of the program
 // can type it. Installed ahead of every preview, so it filters after them: the
-// previews still see the key and run their commands.
+// previews still see the key and run their commands. A real key is offered
+// first to the window object (not a widget), which no preview watches: the
+// key must pass that stage, or no Alt command ever runs on a desktop.
 class AltKeyGuard : public QObject {
 public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !receiver->isWidgetType())
             return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (!keys::isAltSystemKey(key))

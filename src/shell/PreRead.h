@@ -14,7 +14,8 @@
 namespace shell::preread {
 
 // Starts reading `path` (empty: nothing) as the editor will load it, with
-// its options. Any earlier read is dropped.
+// its options. Any earlier read is dropped. Call it only once the
+// application object exists: the read makes Qt objects on its thread.
 void start(const QString& path, const platform::textfile::Options& options = {});
 
 // The text read for `path`, waiting for the read to end; none when no read of

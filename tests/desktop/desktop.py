@@ -1,0 +1,503 @@
+"""Drives the program from outside, as a person and a screen reader do.
+
+Keys and clicks go through the X server's test extension (xdotool), so they
+arrive exactly as a physical keyboard's do. What a case checks is what a
+person sees: window titles, which window is active and in front, the
+accessibility tree (texts, labels, message boxes), pixels of the screen and
+the bytes of files on disk. Every wait is for a visible end state, with a
+time limit, so the cases hold on a loaded machine.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import time
+
+import pyatspi
+
+# Generous: the machine running the cases may be busy building.
+TIMEOUT = float(os.environ.get("TOLVENDI_DESKTOP_TIMEOUT", "20"))
+
+
+class Failed(Exception):
+    """A case's check did not hold."""
+
+
+def check(condition, why):
+    if not condition:
+        raise Failed(why)
+
+
+def wait_for(what, probe, timeout=TIMEOUT, step=0.05):
+    """Returns the first true value of `probe`, or fails naming `what`."""
+    end = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = probe()
+            if value:
+                return value
+        except (Failed, RuntimeError, OSError, subprocess.CalledProcessError) as error:
+            last_error = error
+        except Exception as error:  # the accessibility tree changes under us
+            last_error = error
+        if time.monotonic() > end:
+            raise Failed("timed out waiting for %s%s" % (what, " (%s)" % last_error if last_error else ""))
+        time.sleep(step)
+        step = min(step * 1.5, 0.25)
+
+
+def run(*args, check_status=True):
+    done = subprocess.run(list(args), capture_output=True, text=True, timeout=30)
+    if check_status and done.returncode != 0:
+        raise subprocess.CalledProcessError(done.returncode, args, done.stdout, done.stderr)
+    return done.stdout
+
+
+# ---------------------------------------------------------------- keyboard, mouse
+
+def key(*names, delay_ms=30):
+    """Presses keys by their X names: "alt+s", "Return", "ISO_Level3_Shift+q"."""
+    run("xdotool", "key", "--delay", str(delay_ms), *names)
+
+
+def altgr(*names):
+    """Keys pressed while AltGr (the right Alt of a German keyboard) is held."""
+    args = ["xdotool", "keydown", "ISO_Level3_Shift"]
+    for name in names:
+        args += ["key", name]
+    run(*(args + ["keyup", "ISO_Level3_Shift"]))
+
+
+def type_text(text, delay_ms=20):
+    # xdotool reads the text in the locale's encoding.
+    run("env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", str(delay_ms), "--", text)
+
+
+def click(x, y, button=1):
+    run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", str(button))
+
+
+def move_mouse(x, y):
+    run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
+
+
+# ---------------------------------------------------------------- windows
+
+def window_title(window):
+    return run("xdotool", "getwindowname", str(window), check_status=False).strip()
+
+
+def active_window():
+    out = run("xdotool", "getactivewindow", check_status=False).strip()
+    return int(out) if out else None
+
+
+def stacking():
+    """The managed windows, bottom first (the window manager's stacking order)."""
+    out = run("xprop", "-root", "-notype", "_NET_CLIENT_LIST_STACKING")
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out)]
+
+
+def window_geometry(window):
+    """(x, y, width, height) on the screen."""
+    out = run("xdotool", "getwindowgeometry", "--shell", str(window))
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def is_viewable(window):
+    out = run("xwininfo", "-id", str(window), check_status=False)
+    return "IsViewable" in out
+
+
+# ---------------------------------------------------------------- screen
+
+def screen_pixels(x, y, width, height):
+    """The screen's pixels of a rectangle, rows of (r, g, b)."""
+    data = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+                           "-depth", "8", "rgb:-"], capture_output=True, timeout=30, check=True).stdout
+    check(len(data) == width * height * 3, "the screenshot has %d bytes" % len(data))
+    return [[tuple(data[(row * width + col) * 3:(row * width + col) * 3 + 3]) for col in range(width)]
+            for row in range(height)]
+
+
+def pixel(x, y):
+    return screen_pixels(x, y, 1, 1)[0][0]
+
+
+# ---------------------------------------------------------------- files
+
+def file_bytes(path):
+    try:
+        with open(path, "rb") as handle:
+            return handle.read()
+    except FileNotFoundError:
+        return None
+
+
+def wait_for_bytes(path, expected, timeout=TIMEOUT):
+    try:
+        wait_for("%s to hold %r" % (os.path.basename(path), expected), lambda: file_bytes(path) == expected, timeout)
+    except Failed:
+        raise Failed("%s holds %r, not %r" % (os.path.basename(path), file_bytes(path), expected))
+
+
+# ---------------------------------------------------------------- accessibility
+
+def _walk(node, depth=0, limit=40, shown_only=False):
+    """The node and its descendants; with `shown_only`, only those whose
+    ancestors all show too (a hidden list's items still call themselves showing)."""
+    if node is None or depth > limit:
+        return
+    if shown_only and depth > 0 and not _showing(node):
+        return
+    yield node
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from _walk(child, depth + 1, limit, shown_only)
+
+
+def _showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def node_text(node):
+    """What a screen reader reads out for a node: its name, else its text."""
+    try:
+        name = node.name or ""
+    except Exception:
+        name = ""
+    if name:
+        return name
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except Exception:
+        return ""
+
+
+def _editable(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_EDITABLE) or node.getState().contains(pyatspi.STATE_MULTI_LINE)
+    except Exception:
+        return False
+
+
+def node_centre(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+def _role(node):
+    try:
+        return node.getRole()
+    except Exception:
+        return None
+
+
+def pyatspi_name_matches(node, pattern):
+    try:
+        return re.fullmatch(pattern, node.name or "") is not None
+    except Exception:
+        return False
+
+
+class Program:
+    """The program started as a process of its own, with a settings folder,
+    a working folder and an accessibility tree of its own."""
+
+    def __init__(self, executable, args=(), cwd=None, settings=None, env=None):
+        self.executable = executable
+        self.folder = tempfile.mkdtemp(prefix="case-", dir=os.environ.get("TOLVENDI_DESKTOP_WORK"))
+        self.cwd = cwd or os.path.join(self.folder, "files")
+        os.makedirs(self.cwd, exist_ok=True)
+        self.config = os.path.join(self.folder, "config")
+        os.makedirs(os.path.join(self.config, "Tolvendi"), exist_ok=True)
+        if settings is None:
+            settings = {}
+        settings = {section: dict(values) for section, values in settings.items()}
+        # The first start greets with a question; most cases start past it.
+        settings.setdefault("FirstRun", {}).setdefault("FirstTime", "1")
+        with open(os.path.join(self.config, "Tolvendi", "Tolvendi.ini"), "w", encoding="utf-8") as ini:
+            for section, values in settings.items():
+                ini.write("[%s]\n" % section)
+                for name, value in values.items():
+                    ini.write("%s=%s\n" % (name, value))
+        self.args = list(args)
+        self.env = dict(os.environ)
+        self.env.update({
+            "XDG_CONFIG_HOME": self.config,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "QT_LOGGING_RULES": "qt.multimedia*=false",
+        })
+        self.env.update(env or {})
+        self.log = os.path.join(self.folder, "program.log")
+        self.process = None
+
+    def path(self, name):
+        return os.path.join(self.cwd, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as handle:
+            handle.write(data)
+        return self.path(name)
+
+    started = []  # every program a case started, ended after the case
+
+    def start(self):
+        Program.started.append(self)
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen([self.executable] + self.args, cwd=self.cwd, env=self.env,
+                                            stdout=log, stderr=subprocess.STDOUT)
+        return self
+
+    def output(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as handle:
+                return handle.read()
+        except FileNotFoundError:
+            return ""
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait_end(self, timeout=TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failed("the program did not end")
+
+    def stop(self):
+        if self.running():
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(5)
+
+    # -- windows
+
+    def windows(self):
+        """The program's shown top-level windows, bottom of the stack first."""
+        out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid), "--name", "",
+                  check_status=False)
+        own = {int(w) for w in out.split()}
+        ordered = [w for w in stacking() if w in own]
+        return ordered + sorted(own - set(ordered))
+
+    def titles(self):
+        return [window_title(w) for w in self.windows()]
+
+    def window(self, title, timeout=TIMEOUT):
+        """The shown window whose title matches `title` (a regular expression, whole title)."""
+        pattern = re.compile(title)
+
+        def find():
+            check(self.running(), "the program ended:\n" + self.output()[-2000:])
+            for w in reversed(self.windows()):
+                if pattern.fullmatch(window_title(w)):
+                    return w
+            return None
+        return wait_for("a window titled %r (shown: %r)" % (title, self.titles()), find, timeout)
+
+    def main_window(self, title=r"Tolvendi.*", timeout=TIMEOUT):
+        """The main window once it has the keyboard (the splash carries the same title)."""
+        def ready():
+            for top in self.toplevels():
+                if pyatspi_name_matches(top, title) and any(
+                        _role(n) == pyatspi.ROLE_TEXT for n in _walk(top, limit=4)):
+                    w = self.x_window(top)
+                    return w if w is not None and w == active_window() else None
+            return None
+        return wait_for("the main window titled %r to take the keys" % title, ready, timeout)
+
+    def wait_title(self, title, timeout=TIMEOUT):
+        """Waits until some shown window has exactly this title."""
+        return self.window(re.escape(title), timeout)
+
+    def wait_active(self, title, timeout=TIMEOUT):
+        """Waits until the window with the keyboard focus has a title matching `title`."""
+        pattern = re.compile(title)
+
+        def active():
+            w = active_window()
+            return w if w and w in self.windows() and pattern.fullmatch(window_title(w)) else None
+        try:
+            return wait_for("the active window to be %r" % title, active, timeout)
+        except Failed:
+            w = active_window()
+            raise Failed("the active window is %r, not %r" % (window_title(w) if w else None, title))
+
+    def wait_gone(self, title, timeout=TIMEOUT):
+        pattern = re.compile(title)
+        wait_for("no window titled %r (shown: %r)" % (title, self.titles()),
+                 lambda: not any(pattern.fullmatch(t) for t in self.titles()), timeout)
+
+    def front_window(self):
+        """The program's top-most shown window."""
+        ws = self.windows()
+        return ws[-1] if ws else None
+
+    # -- accessibility
+
+    def application(self, timeout=TIMEOUT):
+        def find():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.get_process_id() == self.pid:
+                        return app
+                except Exception:
+                    continue
+            return None
+        return wait_for("the program in the accessibility tree", find, timeout)
+
+    def toplevels(self):
+        """The shown top-level windows in the accessibility tree."""
+        pyatspi.clearCache()
+        app = self.application()
+        return [app.getChildAtIndex(i) for i in range(app.childCount) if _showing(app.getChildAtIndex(i))]
+
+    def window_holding(self, text=None, match=None):
+        """The shown top-level accessibility node that shows this text, or None."""
+        for top in self.toplevels():
+            for node in _walk(top, shown_only=True):
+                if node is not top:
+                    value = node_text(node)
+                    if (text is not None and value == text) or (match is not None and re.search(match, value)):
+                        return top
+        return None
+
+    def wait_window_holding(self, text=None, match=None, timeout=TIMEOUT):
+        """Waits for a shown window that shows this text (dialogs carry no title)."""
+        return wait_for("a window showing %r" % (text if text is not None else match),
+                        lambda: self.window_holding(text, match), timeout)
+
+    def wait_no_window_holding(self, text=None, match=None, timeout=TIMEOUT):
+        wait_for("no window showing %r" % (text if text is not None else match),
+                 lambda: self.window_holding(text, match) is None, timeout)
+
+    def x_window(self, top):
+        """The X window of a top-level accessibility node (by its place on the screen)."""
+        extents = top.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        for w in self.windows():
+            if window_geometry(w) == (extents.x, extents.y, extents.width, extents.height):
+                return w
+        return None
+
+    def is_active(self, top):
+        """Whether the top-level node's window has the keyboard focus."""
+        return self.x_window(top) == active_window()
+
+    def is_in_front(self, top, of):
+        """Whether `top`'s window stands above `of`'s in the stacking order."""
+        order = stacking()
+        a, b = self.x_window(top), self.x_window(of)
+        check(a in order and b in order, "both windows are managed")
+        return order.index(a) > order.index(b)
+
+    def nodes(self, showing=True):
+        pyatspi.clearCache()
+        app = self.application()
+        for i in range(app.childCount):
+            top = app.getChildAtIndex(i)
+            if showing and not _showing(top):
+                continue
+            yield from _walk(top, shown_only=showing)
+
+    def texts(self):
+        """Every text the shown windows carry, as a screen reader finds them."""
+        return [t for t in (node_text(n) for n in self.nodes()) if t]
+
+    def find_node(self, text=None, role=None, match=None):
+        for node in self.nodes():
+            if role is not None:
+                try:
+                    if node.getRole() != role:
+                        continue
+                except Exception:
+                    continue
+            value = node_text(node)
+            if text is not None and value != text:
+                continue
+            if match is not None and not re.search(match, value or ""):
+                continue
+            return node
+        return None
+
+    def wait_text(self, text=None, role=None, match=None, timeout=TIMEOUT):
+        """Waits for a shown node with this text (or matching `match`)."""
+        what = "the text %r" % (text if text is not None else match)
+        return wait_for(what, lambda: self.find_node(text, role, match), timeout)
+
+    def wait_no_text(self, text=None, match=None, timeout=TIMEOUT):
+        what = "the text %r to go" % (text if text is not None else match)
+        wait_for(what, lambda: self.find_node(text, None, match) is None, timeout)
+
+    def message_box(self, timeout=TIMEOUT):
+        """The shown message box: (its window, the text it shows)."""
+        def find():
+            for node in self.nodes():
+                try:
+                    role = node.getRole()
+                except Exception:
+                    continue
+                if role in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
+                    labels = [node_text(n) for n in _walk(node)
+                              if n is not node and n.getRole() == pyatspi.ROLE_LABEL and node_text(n)]
+                    if labels:
+                        return node, max(labels, key=len)
+            return None
+        return wait_for("a message box", find, timeout)
+
+    def click_node(self, node):
+        x, y = node_centre(node)
+        click(x, y)
+
+    def click_text(self, text, timeout=TIMEOUT):
+        self.click_node(self.wait_text(text, timeout=timeout))
+
+    def editor(self):
+        return self.find_node(role=pyatspi.ROLE_TEXT, match=None) if False else next(
+            (n for n in self.nodes() if _role(n) == pyatspi.ROLE_TEXT and self.window_holding is not None
+             and _editable(n)), None)
+
+    def click_editor(self):
+        """Clicks into the editor's first line, as a person does before typing."""
+        node = wait_for("the editor", self.editor)
+        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        click(extents.x + 4, extents.y + 4)
+
+    def wait_editor_text(self, expected, timeout=TIMEOUT):
+        """Waits until the editor holds `expected` (a string, or a function of the text)."""
+        test = expected if callable(expected) else (lambda t: t == expected)
+        try:
+            wait_for("the editor's text", lambda: test(self.editor_text() or ""), timeout)
+        except Failed:
+            raise Failed("the editor holds %r, not %r" % (self.editor_text(), expected))
+
+    def editor_text(self):
+        """The editor's text as the accessibility tree gives it."""
+        node = self.find_node(role=pyatspi.ROLE_TEXT) or self.find_node(role=pyatspi.ROLE_ENTRY)
+        return node_text(node) if node else None
