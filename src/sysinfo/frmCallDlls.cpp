@@ -58,10 +58,6 @@ void roomForCaption(platform::CheckBox* box) {
 // ButAni read as twips, divided as the OK button's slides divide it.
 double okStep() { return DialogChrome::buttonStep() / 2.5; }
 
-}  // namespace
-
-namespace {
-
 // The percent text: the bar draws it, since the bar goes over it in XOR;
 // the label holds the text for whoever reads it.
 class PercentText : public QLabel {
@@ -77,10 +73,6 @@ protected:
 MemoryBar::MemoryBar(QWidget* parent) : QWidget(parent), fill_(BarGreen) {
     lblResInfo = new PercentText(QStringLiteral("%"), this);
     lblResInfo->setAlignment(Qt::AlignCenter);
-    lblResInfo->setFrameShape(QFrame::Box);
-    QPalette p = lblResInfo->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    lblResInfo->setPalette(p);
     lblResInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
