@@ -7,9 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringList>
-
-#include <algorithm>
 
 namespace platform::ini {
 namespace {
@@ -25,19 +22,26 @@ QString withFoundCase(const QString& path) {
         return path;
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
     QString found = path.startsWith(u'/') ? QStringLiteral("/") : QString();
+    const auto within = [&found](const QString& name) {
+        return found.isEmpty() || found.endsWith(u'/') ? found + name : found + u'/' + name;
+    };
     for (const QString& part : parts) {
-        QString next = found.isEmpty() || found.endsWith(u'/') ? found + part : found + u'/' + part;
+        QString next = within(part);
         const QFileInfo entry(next);
         if (!entry.exists() && !entry.isSymLink()) {
             const QDir folder(found.isEmpty() ? QStringLiteral(".") : found);
             const QString wanted = upperCase(part);
-            const QStringList names =
-                folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-            const auto match = std::find_if(names.begin(), names.end(),
-                                            [&](const QString& name) { return upperCase(name) == wanted; });
-            if (match == names.end())
+            QString match;
+            for (const QString& name :
+                 folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+                if (upperCase(name) == wanted) {
+                    match = name;
+                    break;
+                }
+            }
+            if (match.isEmpty())
                 return path;
-            next = found.isEmpty() || found.endsWith(u'/') ? found + *match : found + u'/' + *match;
+            next = within(match);
         }
         found = next;
     }
