@@ -398,11 +398,11 @@ void Encode::decodingRun() {
         run);
     if (!passed)
         return;
+    LabelStatus->setText(QStringLiteral("Dekodierung abgeschlossen."));
+    endRun(true);
     if (decodingOwnResult_)
         editor->setFormat(encodedOrigin->format);
     encodedOrigin.reset();
-    LabelStatus->setText(QStringLiteral("Dekodierung abgeschlossen."));
-    endRun(true);
     LabelStatus->repaint();
     closing();
 }

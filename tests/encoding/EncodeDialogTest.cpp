@@ -341,38 +341,6 @@ TEST_F(EncodeDialog, EncodedFileFromDiskIsLockedOnLoadAndDecodes) {
     EXPECT_TRUE(s.picHideEditorBox->isHidden());
 }
 
-TEST_F(EncodeDialog, CommandsAndKeysAsTheUserGivesThem) {
-    // An empty editor: the button and Alt+K only sound offline.
-    QTest::mouseClick(s.LabelEncode, Qt::LeftButton);
-    s.Text2->show();
-    QTest::keyClick(s.FInfo, Qt::Key_K, Qt::AltModifier);
-    s.Text2->hide();
-    EXPECT_FALSE(platform::instanceOf<Encode>().isLoaded());
-    EXPECT_EQ(soundWords(), (QStringList{"Button offline", "Button offline"}));
-    sounds.clear();
-
-    load("Text");
-    altK([&](Encode& d) {
-        EXPECT_EQ(d.focusWidget(), d.Text1);
-        // Alt letters are commands, never password characters.
-        QTest::keyClick(d.Text1, Qt::Key_K, Qt::AltModifier);
-        QTest::keyClick(d.Text1, Qt::Key_X, Qt::AltModifier);
-        QTest::keyClick(d.Text1, Qt::Key_K, Qt::AltModifier | Qt::ShiftModifier);
-        EXPECT_TRUE(d.Text1->text().isEmpty());
-        type(d.Text1, QStringLiteral("ab"));
-        type(d.TextCodeRetype, QStringLiteral("ab"));
-        EXPECT_EQ(d.Text1->text(), QStringLiteral("ab"));
-        QTest::keyClick(d.TextCodeRetype, Qt::Key_K, Qt::AltModifier);
-        EXPECT_FALSE(d.isVisible());
-    });
-    EXPECT_EQ(soundWords(), (QStringList{"Kodieren", "Button offline", "OK"}));
-    EXPECT_TRUE(encoding::hasTag(saved()));
-    // Closing with Esc before a run changes nothing.
-    const QByteArray before = editor.rawText();
-    clickEncodeButton([&](Encode& d) { QTest::keyClick(d.Text1, Qt::Key_Escape); });
-    EXPECT_EQ(editor.rawText(), before);
-}
-
 // The shown main window driven by keys alone: the file opened through the
 // open panel, Alt+K for the dialog, the password typed, Enter, Alt+S.
 class EncodeByKeys : public ShownScreenTest {
@@ -463,4 +431,36 @@ TEST_F(EncodeByKeys, StoppedDecodingKeepsTheDocumentsForm) {
     altKAndType(QStringLiteral("pw"));
     alt(Qt::Key_S);
     EXPECT_TRUE(readFile(path) == bytes);
+}
+
+TEST_F(EncodeDialog, CommandsAndKeysAsTheUserGivesThem) {
+    // An empty editor: the button and Alt+K only sound offline.
+    QTest::mouseClick(s.LabelEncode, Qt::LeftButton);
+    s.Text2->show();
+    QTest::keyClick(s.FInfo, Qt::Key_K, Qt::AltModifier);
+    s.Text2->hide();
+    EXPECT_FALSE(platform::instanceOf<Encode>().isLoaded());
+    EXPECT_EQ(soundWords(), (QStringList{"Button offline", "Button offline"}));
+    sounds.clear();
+
+    load("Text");
+    altK([&](Encode& d) {
+        EXPECT_EQ(d.focusWidget(), d.Text1);
+        // Alt letters are commands, never password characters.
+        QTest::keyClick(d.Text1, Qt::Key_K, Qt::AltModifier);
+        QTest::keyClick(d.Text1, Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(d.Text1, Qt::Key_K, Qt::AltModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(d.Text1->text().isEmpty());
+        type(d.Text1, QStringLiteral("ab"));
+        type(d.TextCodeRetype, QStringLiteral("ab"));
+        EXPECT_EQ(d.Text1->text(), QStringLiteral("ab"));
+        QTest::keyClick(d.TextCodeRetype, Qt::Key_K, Qt::AltModifier);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(soundWords(), (QStringList{"Kodieren", "Button offline", "OK"}));
+    EXPECT_TRUE(encoding::hasTag(saved()));
+    // Closing with Esc before a run changes nothing.
+    const QByteArray before = editor.rawText();
+    clickEncodeButton([&](Encode& d) { QTest::keyClick(d.Text1, Qt::Key_Escape); });
+    EXPECT_EQ(editor.rawText(), before);
 }
