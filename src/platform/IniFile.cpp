@@ -4,50 +4,14 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextCase.h"
 #include "platform/TextFile.h"
+#include "platform/NameCase.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace platform::ini {
 namespace {
 
-// The desktop's reader finds a file whatever the case of its name (the
-// system information asks for "System.ini" and "system.ini"). Where the
-// path as written names nothing, each part that is missing is looked for
-// among its folder's entries without regard to case, the first in name
-// order winning; the path is kept as written where no such entry exists.
-QString withFoundCase(const QString& path) {
-    const QFileInfo asWritten(path);
-    if (asWritten.exists() || asWritten.isSymLink())
-        return path;
-    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-    QString found = path.startsWith(u'/') ? QStringLiteral("/") : QString();
-    const auto within = [&found](const QString& name) {
-        return found.isEmpty() || found.endsWith(u'/') ? found + name : found + u'/' + name;
-    };
-    for (const QString& part : parts) {
-        QString next = within(part);
-        const QFileInfo entry(next);
-        if (!entry.exists() && !entry.isSymLink()) {
-            const QDir folder(found.isEmpty() ? QStringLiteral(".") : found);
-            const QString wanted = upperCase(part);
-            QString match;
-            for (const QString& name :
-                 folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
-                if (upperCase(name) == wanted) {
-                    match = name;
-                    break;
-                }
-            }
-            if (match.isEmpty())
-                return path;
-            next = within(match);
-        }
-        found = next;
-    }
-    return found;
-}
-
+// Found whatever the case of its names, as the desktop's reader finds it.
 QString resolve(const QString& file) {
     if (file.contains(u'/'))
         return withFoundCase(file);
