@@ -22,6 +22,7 @@
 
 #include <climits>
 #include <new>
+#include <optional>
 #include <system_error>
 
 using platform::placed;
@@ -80,6 +81,18 @@ void watchEditorNow() {
 bool editorHasTag() {
     return HasEncodedTag(mainEditor()->prefix(encoding::EncodedTagLength));
 }
+
+// The encoded text in the editor came from this session's encoding run while
+// the editor's change count is the one noted after that run (the text is
+// locked meanwhile): decoding it gives the document back its own save format
+// (UTF-8 or Windows-1252, BOM) instead of the encoded text's. The file format
+// has no room for it, so a document decoded after loading keeps the format it
+// was loaded with.
+struct EncodedOrigin {
+    quint64 counter = 0;
+    platform::textfile::Format format;
+};
+std::optional<EncodedOrigin> encodedOrigin;
 
 }  // namespace
 
@@ -286,6 +299,7 @@ void Encode::encodingRun() {
     LabelStatus->setText(QStringLiteral("Kodierung läuft..."));
     LabelStatus->repaint();
     const int run = ++runNumber_;
+    decodingOwnResult_ = false;
     beginRun();
     // Held here as well: a Cancel during the pass gives the text back to the
     // editor and lets go of the dialog's reference.
@@ -317,6 +331,7 @@ void Encode::encodingRun() {
     }
     // The codes are held as Windows-1252 characters and saved byte for byte.
     editor->setFormat({platform::textfile::Encoding::Windows1252, false});
+    encodedOrigin = EncodedOrigin{editor->changeCounter(), spareFormat_};
     LabelStatus->setText(QStringLiteral("Kodierung abgeschlossen."));
     endRun(false);
     LabelStatus->repaint();
@@ -355,6 +370,7 @@ void Encode::decodingRun() {
         }
         return;
     }
+    decodingOwnResult_ = encodedOrigin && encodedOrigin->counter == editor->changeCounter();
     LabelStatus->setText(QStringLiteral("Dekodierung läuft..."));
     LabelStatus->repaint();
     const int run = ++runNumber_;
@@ -393,6 +409,9 @@ void Encode::decodingRun() {
     }
     LabelStatus->setText(QStringLiteral("Dekodierung abgeschlossen."));
     endRun(true);
+    if (decodingOwnResult_)
+        editor->setFormat(encodedOrigin->format);
+    encodedOrigin.reset();
     LabelStatus->repaint();
     closing();
 }
@@ -486,6 +505,9 @@ void Encode::restoreEditor() {
     platform::runStep([&] {
         editor->restoreText(SpareCopy);
         editor->setFormat(spareFormat_);
+        // The encoded text is back as it was: it still decodes to its format.
+        if (decodingOwnResult_ && encodedOrigin)
+            encodedOrigin->counter = editor->changeCounter();
         watchEditorNow();
     });
 }

@@ -110,5 +110,7 @@ private:
     int runNumber_ = 0;
     // The worker of the pass under way, stopped before the text goes back.
     encoding::PassWorker* activePass_ = nullptr;
+    // The decoding run under way decodes this session's own encoding result.
+    bool decodingOwnResult_ = false;
     bool closing_ = false;
 };

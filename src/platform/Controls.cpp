@@ -27,6 +27,15 @@ CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption,
 
 namespace {
 
+bool isButtonStyle(const QAbstractButton* button) {
+    auto* box = qobject_cast<const CheckBox*>(button);
+    return box && box->buttonStyle();
+}
+
+bool isPushButton(const QAbstractButton* button) {
+    return qobject_cast<const QPushButton*>(button) != nullptr || isButtonStyle(button);
+}
+
 QStyleOptionButton optionOf(const QAbstractButton* button) {
     QStyleOptionButton option;
     option.initFrom(button);
@@ -37,11 +46,10 @@ QStyleOptionButton optionOf(const QAbstractButton* button) {
                                                                     : QStyle::State_Off;
     else if (!qobject_cast<const QPushButton*>(button))
         option.state |= button->isChecked() ? QStyle::State_On : QStyle::State_Off;
-    option.state |= button->isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+    const bool pressedIn = button->isDown() || (isButtonStyle(button) && button->isChecked());
+    option.state |= pressedIn ? QStyle::State_Sunken : QStyle::State_Raised;
     return option;
 }
-
-bool isPushButton(const QAbstractButton* button) { return qobject_cast<const QPushButton*>(button) != nullptr; }
 
 // Draws the button without its caption, then the caption in its area.
 void paintWrapped(QAbstractButton* button, QStyle::ControlElement withoutText) {
@@ -80,7 +88,19 @@ int captionFlags(const QAbstractButton* button) {
     return Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | mnemonic;
 }
 
-void CheckBox::paintEvent(QPaintEvent*) { paintWrapped(this, QStyle::CE_CheckBox); }
+void CheckBox::paintEvent(QPaintEvent*) {
+    paintWrapped(this, buttonStyle_ ? QStyle::CE_PushButtonBevel : QStyle::CE_CheckBox);
+}
+
+void CheckBox::setButtonStyle(bool on) {
+    buttonStyle_ = on;
+    update();
+}
+
+bool CheckBox::hitButton(const QPoint& pos) const {
+    // The whole button takes the click, not only the box and caption.
+    return buttonStyle_ ? rect().contains(pos) : QCheckBox::hitButton(pos);
+}
 
 CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
 

@@ -45,12 +45,20 @@ public:
     explicit CheckBox(const QString& caption, QWidget* parent = nullptr);
     int Value() const;
     void setValue(int value);
+    // The graphical style: drawn as a command button with its caption in the
+    // middle, pressed in while ticked, without a box to tick.
+    void setButtonStyle(bool on);
+    bool buttonStyle() const { return buttonStyle_; }
 signals:
     void Click();
 
 protected:
     // The caption wraps onto further lines where the box is too narrow.
     void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    bool buttonStyle_ = false;
 };
 
 // A command button whose caption wraps onto further lines where the button

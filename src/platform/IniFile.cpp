@@ -3,18 +3,20 @@
 #include "platform/Failure.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextCase.h"
+#include "platform/NameCase.h"
 #include "platform/TextFile.h"
 
 namespace platform::ini {
 namespace {
 
+// Found whatever the case of its names, as the desktop's reader finds it.
 QString resolve(const QString& file) {
     if (file.contains(u'/'))
-        return file;
+        return withFoundCase(file);
     // The settings file's own folder, cut from its path as text: its bytes
     // need not be UTF-8.
     const QString settingsFile = settings::filePath();
-    return settingsFile.left(settingsFile.lastIndexOf(u'/')) + u'/' + file;
+    return withFoundCase(settingsFile.left(settingsFile.lastIndexOf(u'/')) + u'/' + file);
 }
 
 QString unquote(const QString& value) {

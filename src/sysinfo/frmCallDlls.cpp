@@ -11,6 +11,7 @@
 #include "sysinfo/Info.h"
 #include "sysinfo/MemoryMonitor.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -41,18 +42,37 @@ QLabel* greenLabel(QWidget* parent, double left, double top, double width, doubl
 
 MainScreen& mainScreen() { return platform::instanceOf<MainScreen>(); }
 
+// The drawn faces are wider than the design's: a caption that wraps onto
+// more lines than the box was drawn for gets the height it needs, around the
+// box's middle, rather than losing its last line.
+void roomForCaption(platform::CheckBox* box) {
+    const QRect needed = box->fontMetrics().boundingRect(platform::captionArea(box), platform::captionFlags(box),
+                                                         box->text());
+    const double height = twips::Height(box);
+    const double neededHeight = twips::fromPixels(needed.height() + 2);
+    if (neededHeight <= height)
+        return;
+    twips::Move(box, twips::Left(box), twips::Top(box) - (neededHeight - height) / 2, twips::Width(box), neededHeight);
+}
+
 // ButAni read as twips, divided as the OK button's slides divide it.
 double okStep() { return DialogChrome::buttonStep() / 2.5; }
+
+// The percent text: the bar draws it, since the bar goes over it in XOR;
+// the label holds the text for whoever reads it.
+class PercentText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
 
 }  // namespace
 
 MemoryBar::MemoryBar(QWidget* parent) : QWidget(parent), fill_(BarGreen) {
-    lblResInfo = new QLabel(QStringLiteral("%"), this);
+    lblResInfo = new PercentText(QStringLiteral("%"), this);
     lblResInfo->setAlignment(Qt::AlignCenter);
-    lblResInfo->setFrameShape(QFrame::Box);
-    QPalette p = lblResInfo->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    lblResInfo->setPalette(p);
     lblResInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -73,12 +93,26 @@ void MemoryBar::setFill(const QColor& colour) {
 }
 
 void MemoryBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    painter.fillRect(QRect(0, 0, twips::toPixels(barWidth_), height()), fill_);
-    painter.setPen(LightGrey);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     lblResInfo->setGeometry(rect());
+    // The bar is drawn over the white text in XOR: the text stays white over
+    // the empty part and turns to its inverse where the bar passes under it.
+    const qreal ratio = devicePixelRatioF();
+    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        painter.setFont(lblResInfo->font());
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, lblResInfo->text());
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(QRect(0, 0, twips::toPixels(barWidth_), height()), fill_);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // The percent text's single border.
+        painter.setPen(Qt::white);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    QPainter(this).drawImage(0, 0, image);
 }
 
 frmCallDlls::frmCallDlls() : platform::Form(nullptr, DialogChrome::windowFlags()) {
@@ -124,6 +158,7 @@ void frmCallDlls::buildControls() {
     buildMemoryFrame();
 
     Check2 = placed<platform::CheckBox>(this, 240, 4680, 735, 375, QStringLiteral("&Details"));
+    Check2->setButtonStyle(true);
     DialogChrome::colourControl(Check2, Qt::black, LightGrey);
     PicBut = placed<platform::PictureButton>(this, 3600, 4500, 2175, 800);
     Chrome = new DialogChrome(this, PicBut);
@@ -131,6 +166,7 @@ void frmCallDlls::buildControls() {
     Check1 = placed<platform::CheckBox>(this, 7320, 4680, 1815, 375,
                                         QStringLiteral("Dieses Fenster immer im &Vordergrund"));
     DialogChrome::colourControl(Check1, Green, Qt::black);
+    roomForCaption(Check1);
 
     Picture4 = placed<platform::PictureBox>(this, PanelAwayLeft, PanelAwayTop, 9135, 3855, Qt::black);
     Text1 = placed<QPlainTextEdit>(Picture4, 360, 120, 8415, 3615);

@@ -2,6 +2,7 @@
 
 #include "encoding/EncodedDocument.h"
 #include "encoding/EncodedTag.h"
+#include "encoding/Scrambler.h"
 #include "platform/CodePage.h"
 #include "platform/Form.h"
 #include "platform/SettingsStore.h"
@@ -338,6 +339,98 @@ TEST_F(EncodeDialog, EncodedFileFromDiskIsLockedOnLoadAndDecodes) {
     s.Timer9_Timer();
     EXPECT_TRUE(editor.isEnabled());
     EXPECT_TRUE(s.picHideEditorBox->isHidden());
+}
+
+// The shown main window driven by keys alone: the file opened through the
+// open panel, Alt+K for the dialog, the password typed, Enter, Alt+S.
+class EncodeByKeys : public ShownScreenTest {
+protected:
+    ~EncodeByKeys() override { platform::instanceOf<Encode>().Unload(); }
+
+    // Key clicks to the focused control, umlauts included.
+    static void typeKeys(QWidget* window, const QString& text) {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, focusIn(window), Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+    }
+
+    // Alt+K; `password` is typed into the dialog (twice to encode) once it
+    // shows, then Enter.
+    void altKAndType(const QString& password) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [this, poll, password] {
+            Encode& d = platform::instanceOf<Encode>();
+            if (!d.isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            typeKeys(&d, password);
+            if (!d.TextCodeRetype->isHidden()) {
+                QTest::keyClick(focusIn(&d), Qt::Key_Tab);
+                typeKeys(&d, password);
+            }
+            QTest::keyClick(focusIn(&d), Qt::Key_Return);
+            if (d.isVisible())
+                d.LabelCancel_Click();
+        });
+        poll->start(0);
+        alt(Qt::Key_K);
+    }
+};
+
+// Encoding and decoding give the document back in the form it had: a UTF-8
+// file stays UTF-8 (BOM and line ends included), a Windows-1252 one stays
+// Windows-1252, byte for byte, also when the encoded text was saved between.
+TEST_F(EncodeByKeys, DecodedDocumentIsSavedInItsOwnForm) {
+    const QByteArray files[] = {
+        QByteArray("\xef\xbb\xbf") + QStringLiteral("Grüße, 5 €\r\nZeile 2\r\n").toUtf8(),
+        QStringLiteral("Ärger über Öl\n").toUtf8(),
+        QByteArray("Gr\xfc\xdf" "e, 5 \x80\r\n"),
+    };
+    for (const QByteArray& bytes : files) {
+        const QString path = scratchFile(QStringLiteral("brief.txt"));
+        writeFile(path, bytes);
+        openByKeys(path);
+        altKAndType(QStringLiteral("Schlüssel"));
+        ASSERT_TRUE(HasEncodedTag(s.Text2->prefix(encoding::EncodedTagLength)));
+        alt(Qt::Key_S);
+        EXPECT_TRUE(encoding::hasTag(readFile(path))) << bytes.toHex().constData();
+        altKAndType(QStringLiteral("Schlüssel"));
+        alt(Qt::Key_S);
+        EXPECT_TRUE(readFile(path) == bytes) << readFile(path).toHex().constData();
+        EXPECT_TRUE(boxes.shown().empty());
+    }
+}
+
+// A decoding stopped half-way leaves the encoded text as it was, which still
+// decodes to its own form.
+TEST_F(EncodeByKeys, StoppedDecodingKeepsTheDocumentsForm) {
+    QByteArray bytes;
+    while (bytes.size() < 3 * 1024 * 1024)
+        bytes += QStringLiteral("Zeile mit äöü und €\n").toUtf8();
+    const QString path = scratchFile(QStringLiteral("lang.txt"));
+    writeFile(path, bytes);
+    openByKeys(path);
+    altKAndType(QStringLiteral("pw"));
+    bool stoppedMidRun = false;
+    auto* looks = new QTimer;
+    int seen = 0;
+    QObject::connect(looks, &QTimer::timeout, [&, looks] {
+        Encode& d = platform::instanceOf<Encode>();
+        if (d.EncodeBusy != -1 || ++seen < 3)
+            return;
+        looks->stop();
+        looks->deleteLater();
+        stoppedMidRun = true;
+        QTest::keyClick(focusIn(&d), Qt::Key_Escape);
+    });
+    looks->start(0);
+    altKAndType(QStringLiteral("pw"));
+    ASSERT_TRUE(stoppedMidRun);
+    ASSERT_TRUE(HasEncodedTag(s.Text2->prefix(encoding::EncodedTagLength)));
+    altKAndType(QStringLiteral("pw"));
+    alt(Qt::Key_S);
+    EXPECT_TRUE(readFile(path) == bytes);
 }
 
 TEST_F(EncodeDialog, CommandsAndKeysAsTheUserGivesThem) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 using namespace encoding;
 namespace codepage = platform::codepage;
@@ -107,6 +108,42 @@ TEST(EncodedDocument, ReaderTellsWrongPasswordsFromDamagedDocuments) {
     // A password longer than 16-bit counts can hold still opens its document.
     const QByteArray longPassword(40000, 'L');
     EXPECT_EQ(readHeader(document("x", longPassword), longPassword).outcome, HeaderRead::Matches);
+}
+
+// Every document opens with its own password, whatever its length, and a
+// wrong one is refused. A wrong password that the format lets through is
+// one whose own document has the very same bytes: a one-code password reads
+// the first digit "1" of a longer length field, and "-" (the digit "0" under
+// the length key is the code "-" makes under the password key) opens every
+// document whose password length begins "10". Re-encoding what it shows
+// gives the document back byte for byte, so no check of the document can
+// refuse it without refusing that password's own document.
+TEST(EncodedDocument, OwnPasswordsOpenAndWrongOnesAreRefused) {
+    const QByteArray plain = "Brief\r\nmit \xe4\xf6\xfc und \x80 \x00 Ende";
+    const QByteArray wrong[] = {"-", "x", "zu", "neun Wort", "zehn Worte", "elf Zeichen!", QByteArray(100, 'w'),
+                                QByteArray(32736, 'w'), QByteArray(999999, 'w')};
+    std::vector<qsizetype> openedByDash;
+    for (const qsizetype length : {1, 2, 9, 10, 11, 19, 99, 100, 999, 1000, 32735, 32736, 100000, 999999}) {
+        QByteArray password(length, Qt::Uninitialized);
+        for (qsizetype i = 0; i < length; ++i)
+            password[i] = static_cast<char>(33 + (i * 7 + length) % 94);
+        const QByteArray doc = document(plain, password);
+        const HeaderRead right = readHeader(doc, password);
+        ASSERT_EQ(right.outcome, HeaderRead::Matches) << length;
+        EXPECT_EQ(decipherText(QByteArrayView(doc).sliced(right.length), password), plain) << length;
+        for (const QByteArray& typed : wrong) {
+            const HeaderRead read = readHeader(doc, typed);
+            if (read.outcome == HeaderRead::Matches) {
+                const QByteArray shown = decipherText(QByteArrayView(doc).sliced(read.length), typed);
+                EXPECT_TRUE(document(shown, typed) == doc) << length;
+                if (typed == "-")
+                    openedByDash.push_back(length);
+                continue;
+            }
+            EXPECT_EQ(read.outcome, HeaderRead::WrongPassword) << length << " " << typed.size();
+        }
+    }
+    EXPECT_EQ(openedByDash, (std::vector<qsizetype>{10, 100, 1000, 100000}));
 }
 
 TEST(EncodedDocument, PasswordsAreTakenInTheCodePage) {

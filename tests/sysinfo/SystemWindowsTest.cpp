@@ -1,3 +1,4 @@
+#include "platform/Controls.h"
 #include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
@@ -9,6 +10,8 @@
 #include "sysinfo/Info.h"
 #include "sysinfo/frmCallDlls.h"
 
+#include <QFileInfo>
+#include <QImage>
 #include <QTest>
 
 namespace twips = platform::twips;
@@ -57,12 +60,17 @@ protected:
 };
 
 TEST_F(SystemWindows, OpensFromTheMainWindowAndKeepsTheIdleDrawingOff) {
+    // The keyboard line reads "System.ini", the others "system.ini": one file.
+    writeFile(QFileInfo(platform::settings::filePath()).absolutePath() + QStringLiteral("/system.ini"),
+              "[boot.description]\r\nkeyboard.typ=Deutsch (QWERTZ)\r\nmouse.drv=PS/2\r\n");
     s.show();
     QTest::keyClick(s.Text2, Qt::Key_Y, Qt::AltModifier);
     ASSERT_TRUE(sys.isLoaded());
     EXPECT_TRUE(sys.isVisible());
     EXPECT_TRUE(played("System Info"));
     EXPECT_EQ(sys.lblInfo[2]->text(), QStringLiteral("Linux, Version 6.1"));
+    EXPECT_EQ(sys.lblInfo[11]->text(), QStringLiteral("Maus: PS/2"));
+    EXPECT_EQ(sys.lblInfo[14]->text(), QStringLiteral("Tastatur: Deutsch (QWERTZ)"));
     EXPECT_TRUE(sys.LabelOK->shows(shell::pictures::ImageOK(), 1));
     EXPECT_EQ(twips::Top(sys.LabelOK), 120);
     EXPECT_EQ(sys.Check1->Value(), 1);  // no setting yet: on top
@@ -162,6 +170,59 @@ TEST_F(SystemWindows, MemoryBarsFollowTheFiguresAndFlash) {
     sys.bars[1]->setBarWidth(1234);
     sys.UpdateMemoryDisplay();
     EXPECT_EQ(sys.bars[1]->barWidth(), 1234);
+}
+
+// The bottom row and the bars as drawn: the on-top caption keeps all its
+// lines, "Details" is a grey button with its caption in the middle that
+// stays pressed in while ticked, and a percent text is white over the empty
+// part of its bar and inverted (white XOR the bar's green) over the filled.
+TEST_F(SystemWindows, CheckBoxesAndPercentTextsAreDrawnWhole) {
+    machine.status = {50, 1000ULL << 20, 500ULL << 20, 0, 0};
+    sys.Show();
+
+    const QRect caption = sys.Check1->fontMetrics().boundingRect(
+        platform::captionArea(sys.Check1), platform::captionFlags(sys.Check1), sys.Check1->text());
+    EXPECT_TRUE(sys.Check1->rect().contains(caption)) << caption.y() << " " << caption.height();
+    EXPECT_GE(twips::Top(sys.Check1), 4485);  // below the frames
+    EXPECT_LE(twips::Top(sys.Check1) + twips::Height(sys.Check1), 5220);
+
+    // Black caption pixels, away from the bevel: their middle is the button's.
+    const auto captionMiddle = [](const QImage& image) {
+        int left = image.width(), right = -1;
+        for (int y = 3; y < image.height() - 3; ++y)
+            for (int x = 3; x < image.width() - 3; ++x)
+                if (qGray(image.pixel(x, y)) < 64) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return (left + right) / 2.0;
+    };
+    const QImage off = sys.Check2->grab().toImage();
+    sys.Check2->setValue(1);
+    const QImage on = sys.Check2->grab().toImage();
+    EXPECT_NEAR(captionMiddle(off), off.width() / 2.0, 2.5);
+    EXPECT_NEAR(captionMiddle(on), on.width() / 2.0, 2.5);
+    EXPECT_NE(off, on);
+    sys.Check2->setValue(0);
+
+    MemoryBar* bar = sys.bars[1];
+    ASSERT_EQ(bar->lblResInfo->text(), QStringLiteral("50%"));
+    const QImage drawn = bar->grab().toImage();
+    const int filled = twips::toPixels(bar->barWidth());
+    int whiteOverBar = 0, invertedOverBar = 0, whiteBeside = 0;
+    for (int y = 1; y < drawn.height() - 1; ++y)
+        for (int x = 1; x < drawn.width() - 1; ++x) {
+            const QRgb c = drawn.pixel(x, y) & 0xFFFFFF;
+            if (x < filled) {
+                whiteOverBar += c == 0xFFFFFF;
+                invertedOverBar += c == 0xFF7FFF;
+            } else {
+                whiteBeside += c == 0xFFFFFF;
+            }
+        }
+    EXPECT_EQ(whiteOverBar, 0);
+    EXPECT_GT(invertedOverBar, 0);
+    EXPECT_GT(whiteBeside, 0);
 }
 
 TEST_F(SystemWindows, AboutBoxShowsTheVersionAndOpensItsDrawer) {
