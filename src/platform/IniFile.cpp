@@ -1,9 +1,9 @@
 #include "platform/IniFile.h"
 
 #include "platform/Failure.h"
+#include "platform/NameCase.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextCase.h"
-#include "platform/NameCase.h"
 #include "platform/TextFile.h"
 
 namespace platform::ini {
