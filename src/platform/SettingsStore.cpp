@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -310,14 +310,49 @@ QByteArray serialized(const Snapshot& snap) {
     return out;
 }
 
-void writeSnapshot(const Snapshot& snap) {
-    QSaveFile file(QFile::decodeName(snap.target));
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("Tolvendi: settings cannot be written to %s", snap.target.constData());
-        return;
+bool writeAll(int fd, const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(std::min<qsizetype>(size, 1 << 20)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
     }
-    file.write(serialized(snap));
-    if (!file.commit())
+    return true;
+}
+
+// Replaces the file by the bytes through a temporary file beside it: every
+// write, the fsync and the close are checked before the rename, so a full
+// disk or a failing device leaves the old file as it was.
+bool replaceFile(const QByteArray& target, const QByteArray& bytes) {
+    struct stat old {};
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    const QByteArray folder = folderOf(target);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder + "/.tolvendi-" + QByteArray::number(::getpid()) + '-'
+            + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool written = (!existed || ::fchmod(fd, old.st_mode & 07777) == 0) && writeAll(fd, bytes.constData(), bytes.size())
+        && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+void writeSnapshot(const Snapshot& snap) {
+    if (!replaceFile(snap.target, serialized(snap)))
         qWarning("Tolvendi: settings cannot be written to %s", snap.target.constData());
 }
 

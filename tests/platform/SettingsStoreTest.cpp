@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +197,75 @@ TEST_F(SettingsStore, SectionsNeverAskedForAreWrittenBackAsTheyWere) {
     settings::useFolder(QFileInfo(settings::filePath()).absolutePath());
     EXPECT_EQ(settings::keys(QStringLiteral("FREMD")), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_EQ(platform::nativePath(GetSetting(QStringLiteral("Fremd"), QStringLiteral("b"))), QByteArray("\xff"));
+}
+
+// A small file system of its own (root only: CI runs as root; elsewhere the
+// test is skipped), unmounted when the test ends.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, const char* size) : folder_(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        const QByteArray options = QByteArray("size=") + size;
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+// Fills the file system that holds the folder to the last byte.
+void fill(const QString& filler) {
+    QFile f(filler);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (f.write(block) == block.size()) {
+    }
+    while (f.write("x", 1) == 1) {
+    }
+}
+
+// A write that cannot complete leaves the old file as it was, whether the
+// disk fills in the middle of the bytes or only at their last flush; the
+// values stay in memory and reach the disk with the next write that has room.
+TEST_F(SettingsStore, AFullDiskLeavesTheOldFileInPlace) {
+    for (const int size : {2'000, 40'000}) {
+        SCOPED_TRACE(size);
+        const QString folder = scratchFile(QStringLiteral("klein%1").arg(size));
+        SmallDisk disk(folder, "256k");
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small file system can be mounted here";
+        const QString ini = folder + QStringLiteral("/Tolvendi.ini");
+        QByteArray old = "[Optionen]\nButAni=10\n\n[Dateien]\n";
+        for (int i = 0; old.size() < size; ++i)
+            old += "#" + QByteArray::number(i) + "=/home/nutzer/Texte/Brief " + QByteArray::number(i) + ".txt\n";
+        writeFile(ini, old);
+        settings::useFolder(folder);
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("10"));
+        fill(folder + QStringLiteral("/fueller"));
+
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
+        QCoreApplication::processEvents();
+        settings::flush();
+        EXPECT_EQ(readFile(ini), old);
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("25"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{QStringLiteral("Tolvendi.ini"), QStringLiteral("fueller")}));
+
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/fueller")));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("5"));
+        settings::flush();
+        settings::useFolder(folder);
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("25"));
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni")), QStringLiteral("5"));
+        EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#7")), QStringLiteral("/home/nutzer/Texte/Brief 7.txt"));
+        settings::useFolder(scratch());
+    }
 }
 
 TEST_F(SettingsStore, ManyKeysKeepTheirOrderAndLastValue) {
