@@ -22,6 +22,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,14 @@ namespace platform::settings {
 namespace {
 
 constexpr int MaxLinkHops = 40;
+
+// A settings file is a few kilobytes; one past this is a runaway or not a
+// settings file at all (a link to an endless file of the system), and is
+// neither read whole nor replaced.
+constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+
+// Sections and keys compare without regard to case, as the registry does.
+QString folded(const QString& name) { return name.toCaseFolded(); }
 
 struct Entry {
     QString key;
@@ -52,19 +63,57 @@ struct Section {
     std::vector<Span> unread;
 };
 
+// A file's sections, over its bytes.
+struct Sections {
+    std::vector<Section> list;
+    QHash<QString, std::size_t> index;
+    QByteArray file;
+};
+
+// One key this instance set (or deleted: no value). A write merges only
+// these into the file as it is on disk then, so the changes another running
+// instance made to other keys survive.
+struct Change {
+    QString section;
+    QString key;
+    std::optional<QString> value;
+};
+
+// The changes in the order made, the last one per key kept.
+struct Changes {
+    std::vector<Change> list;
+    QHash<QString, std::size_t> index;
+
+    void add(Change change) {
+        QString name = folded(change.section) + QChar(0) + folded(change.key);
+        if (const auto found = index.constFind(name); found != index.cend()) {
+            list[*found].value = std::move(change.value);
+            return;
+        }
+        index.insert(std::move(name), list.size());
+        list.push_back(std::move(change));
+    }
+    // Adds the later changes over these.
+    void add(Changes later) {
+        for (Change& change : later.list)
+            add(std::move(change));
+    }
+    bool empty() const { return list.empty(); }
+};
+
 struct Store {
     QString folder;
     bool loaded = false;
-    // The file is not a regular file (or leads to none): it is never opened
-    // or written, and the program runs on what it holds in memory.
+    // The file is not a regular file (or leads to none), or is too large to
+    // be a settings file: it is never read or written, and the program runs
+    // on what it holds in memory.
     bool refused = false;
     bool refusalTold = false;
-    std::function<void(const QString&)> refusalNotice;
-    std::vector<Section> sections;
-    QHash<QString, std::size_t> index;
-    QByteArray file;
-    // Changes not yet on disk, and whether a write is already on its way.
-    bool dirty = false;
+    std::function<void(const QString&, Refusal)> refusalNotice;
+    Sections ini;
+    // Changes not yet handed to the writer, and whether a write is already
+    // on its way.
+    Changes changes;
     bool writeScheduled = false;
     bool exitHookSet = false;
 };
@@ -73,9 +122,6 @@ Store& store() {
     static Store s;
     return s;
 }
-
-// Sections and keys compare without regard to case, as the registry does.
-QString folded(const QString& name) { return name.toCaseFolded(); }
 
 QString defaultFolder() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -129,26 +175,6 @@ QString unescape(QStringView text) {
     return out;
 }
 
-void readEntries(Section& section);
-
-Section* findSection(const QString& name) {
-    Store& s = store();
-    const auto found = s.index.constFind(folded(name));
-    if (found == s.index.cend())
-        return nullptr;
-    Section& section = s.sections[*found];
-    if (!section.unread.empty())
-        readEntries(section);
-    return &section;
-}
-
-Section& addSection(const QString& name) {
-    Store& s = store();
-    s.index.insert(folded(name), s.sections.size());
-    s.sections.push_back({name, {}, {}, {}});
-    return s.sections.back();
-}
-
 Entry* findEntry(Section& section, const QString& key) {
     const auto found = section.index.constFind(folded(key));
     return found == section.index.cend() ? nullptr : &section.entries[*found];
@@ -164,14 +190,92 @@ void setEntry(Section& section, QString key, QString value) {
     section.entries.push_back({std::move(key), std::move(value)});
 }
 
-void refuse(bool tell = true) {
-    Store& s = store();
-    s.refused = true;
-    if (s.refusalTold || !tell)
+// Bytes that are not UTF-8 (a file name from the disk) keep their value. A
+// line end is never part of a UTF-8 sequence, so lines split as bytes.
+void readEntries(Section& section, const QByteArray& file) {
+    for (const Span& span : std::exchange(section.unread, {})) {
+        const QString text = pathFromNative(QByteArray::fromRawData(file.constData() + span.from, span.to - span.from));
+        const QStringView all(text);
+        qsizetype from = 0;
+        while (from < all.size()) {
+            qsizetype to = all.indexOf(u'\n', from);
+            if (to < 0)
+                to = all.size();
+            qsizetype end = to;
+            if (end > from && all[end - 1] == u'\r')
+                --end;
+            const QStringView line = all.mid(from, end - from);
+            from = to + 1;
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                setEntry(section, line.left(eq).toString(), unescape(line.mid(eq + 1)));
+        }
+    }
+}
+
+Section* findSection(Sections& ini, const QString& name) {
+    const auto found = ini.index.constFind(folded(name));
+    if (found == ini.index.cend())
+        return nullptr;
+    Section& section = ini.list[*found];
+    if (!section.unread.empty())
+        readEntries(section, ini.file);
+    return &section;
+}
+
+Section& addSection(Sections& ini, const QString& name) {
+    ini.index.insert(folded(name), ini.list.size());
+    ini.list.push_back({name, {}, {}, {}});
+    return ini.list.back();
+}
+
+// Finds the sections; their lines are read when a section is first asked for.
+void parse(Sections& ini, QByteArray bytes) {
+    ini.file = std::move(bytes);
+    const QByteArray& file = ini.file;
+    Section* current = nullptr;
+    qsizetype from = 0;
+    while (from < file.size()) {
+        qsizetype to = file.indexOf('\n', from);
+        if (to < 0)
+            to = file.size();
+        qsizetype end = to;
+        if (end > from && file[end - 1] == '\r')
+            --end;
+        const qsizetype start = from;
+        from = std::min(to + 1, file.size());
+        if (end - start >= 2 && file[start] == '[' && file[end - 1] == ']') {
+            const QString name = pathFromNative(file.mid(start + 1, end - start - 2));
+            const auto found = ini.index.constFind(folded(name));
+            current = found == ini.index.cend() ? &addSection(ini, name) : &ini.list[*found];
+            continue;
+        }
+        if (!current)
+            continue;
+        if (!current->unread.empty() && current->unread.back().to == start)
+            current->unread.back().to = from;
+        else
+            current->unread.push_back({start, from});
+    }
+}
+
+void apply(Sections& ini, const Change& change) {
+    Section* section = findSection(ini, change.section);
+    if (!change.value) {
+        if (!section)
+            return;
+        const auto found = section->index.constFind(folded(change.key));
+        if (found == section->index.cend())
+            return;
+        section->entries.erase(section->entries.begin() + std::ptrdiff_t(*found));
+        section->index.clear();
+        for (std::size_t i = 0; i < section->entries.size(); ++i)
+            section->index.insert(folded(section->entries[i].key), i);
         return;
-    s.refusalTold = true;
-    if (s.refusalNotice)
-        s.refusalNotice(filePath());
+    }
+    if (!section)
+        section = &addSection(ini, change.section);
+    setEntry(*section, change.key, *change.value);
 }
 
 QByteArray folderOf(const QByteArray& path) {
@@ -201,113 +305,61 @@ std::optional<QByteArray> writeTarget(QByteArray path) {
     return std::nullopt;
 }
 
-// The file's bytes, or nothing when it is missing. A path that is not a
-// regular file is never opened: a FIFO would block the start for good.
-std::optional<QByteArray> readFile(const QByteArray& path) {
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0)
-        return errno == ENOENT ? std::optional(QByteArray()) : std::nullopt;
-    if (!S_ISREG(st.st_mode))
-        return std::nullopt;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QByteArray();
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
-// Bytes that are not UTF-8 (a file name from the disk) keep their value. A
-// line end is never part of a UTF-8 sequence, so lines split as bytes.
-void readEntries(Section& section) {
-    const QByteArray& file = store().file;
-    for (const Span& span : std::exchange(section.unread, {})) {
-        const QString text = pathFromNative(QByteArray::fromRawData(file.constData() + span.from, span.to - span.from));
-        const QStringView all(text);
-        qsizetype from = 0;
-        while (from < all.size()) {
-            qsizetype to = all.indexOf(u'\n', from);
-            if (to < 0)
-                to = all.size();
-            qsizetype end = to;
-            if (end > from && all[end - 1] == u'\r')
-                --end;
-            const QStringView line = all.mid(from, end - from);
-            from = to + 1;
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq > 0)
-                setEntry(section, line.left(eq).toString(), unescape(line.mid(eq + 1)));
-        }
-    }
-}
-
-// Finds the sections; their lines are read when a section is first asked for.
-void parse(const QByteArray& bytes) {
-    Store& s = store();
-    s.file = bytes;
-    Section* current = nullptr;
-    qsizetype from = 0;
-    while (from < bytes.size()) {
-        qsizetype to = bytes.indexOf('\n', from);
-        if (to < 0)
-            to = bytes.size();
-        qsizetype end = to;
-        if (end > from && bytes[end - 1] == '\r')
-            --end;
-        const qsizetype start = from;
-        from = std::min(to + 1, bytes.size());
-        if (end - start >= 2 && bytes[start] == '[' && bytes[end - 1] == ']') {
-            const QString name = pathFromNative(bytes.mid(start + 1, end - start - 2));
-            const auto found = s.index.constFind(folded(name));
-            current = found == s.index.cend() ? &addSection(name) : &s.sections[*found];
-            continue;
-        }
-        if (!current)
-            continue;
-        if (!current->unread.empty() && current->unread.back().to == start)
-            current->unread.back().to = from;
-        else
-            current->unread.push_back({start, from});
-    }
-}
-
-// What one write puts on disk: the sections as they stood at the burst's end.
-// Texts and the file's bytes are shared with the store, not copied, so
-// taking it costs a step per section and per entry read, never the file.
-struct Snapshot {
-    QByteArray target;
-    QByteArray file;
-    std::vector<Section> sections;
+// What reading the file found.
+struct ReadResult {
+    std::optional<Refusal> refusal;
+    QByteArray bytes;  // empty for a missing file
 };
 
-QByteArray serialized(const Snapshot& snap) {
-    QByteArray out;
-    out.reserve(snap.file.size());
-    for (const Section& section : snap.sections) {
-        if (!section.unread.empty()) {
-            out += '[' + nativePath(section.name) + "]\n";
-            for (const Span& span : section.unread)
-                out.append(snap.file.constData() + span.from, span.to - span.from);
-            if (!out.endsWith('\n'))
-                out += '\n';
-            continue;
+// The file system's own files (/proc, /sys) call themselves regular but
+// may never end: they are not settings files.
+bool systemFile(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC);
+}
+
+// The file's bytes, or nothing when it is missing. A path that is not a
+// regular file is never opened: a FIFO would block the start for good. No
+// more than the limit is ever read, whatever size the file claims.
+ReadResult readFile(const QByteArray& path) {
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return errno == ENOENT ? ReadResult{} : ReadResult{Refusal::NotRegular, {}};
+    if (!S_ISREG(st.st_mode))
+        return {Refusal::NotRegular, {}};
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ReadResult result;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || systemFile(fd)) {
+        result.refusal = Refusal::NotRegular;
+    } else if (st.st_size > MaxFileSize) {
+        result.refusal = Refusal::TooLarge;
+    } else {
+        QByteArray& bytes = result.bytes;
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype size = 0;
+        for (;;) {
+            if (size == bytes.size()) {
+                if (size > MaxFileSize) {
+                    result.refusal = Refusal::TooLarge;
+                    bytes = {};
+                    break;
+                }
+                bytes.resize(std::min<qsizetype>(size * 2 + 4096, MaxFileSize + 1));
+            }
+            const ssize_t got = ::read(fd, bytes.data() + size, std::size_t(bytes.size() - size));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            size += got;
         }
-        if (section.entries.empty())
-            continue;
-        out += '[' + nativePath(section.name) + "]\n";
-        for (const Entry& e : section.entries) {
-            out += nativePath(e.key);
-            out += '=';
-            out += nativePath(escape(e.value));
-            out += '\n';
-        }
-        out += '\n';
+        if (!result.refusal)
+            bytes.truncate(size);
     }
-    return out;
+    ::close(fd);
+    return result;
 }
 
 bool writeAll(int fd, const char* data, qsizetype size) {
@@ -323,10 +375,66 @@ bool writeAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
-// Replaces the file by the bytes through a temporary file beside it: every
-// write, the fsync and the close are checked before the rename, so a full
-// disk or a failing device leaves the old file as it was.
-bool replaceFile(const QByteArray& target, const QByteArray& bytes) {
+// Writes the pieces through a buffer of a megabyte: a large piece (a
+// section as it was on disk) goes out as it is, small ones are gathered.
+class PieceWriter {
+public:
+    explicit PieceWriter(int fd) : fd_(fd) { buffer_.reserve(1 << 20); }
+
+    void put(const char* data, qsizetype size) {
+        if (size <= 0 || !ok_)
+            return;
+        last_ = data[size - 1];
+        if (buffer_.size() + size > (1 << 20)) {
+            ok_ = writeAll(fd_, buffer_.constData(), buffer_.size());
+            buffer_.clear();
+            if (size >= (1 << 19)) {
+                ok_ = ok_ && writeAll(fd_, data, size);
+                return;
+            }
+        }
+        buffer_.append(data, size);
+    }
+    void put(const QByteArray& bytes) { put(bytes.constData(), bytes.size()); }
+    char last() const { return last_; }
+    bool finish() {
+        ok_ = ok_ && writeAll(fd_, buffer_.constData(), buffer_.size());
+        buffer_.clear();
+        return ok_;
+    }
+
+private:
+    int fd_;
+    QByteArray buffer_;
+    char last_ = '\n';
+    bool ok_ = true;
+};
+
+// A section never asked for keeps its bytes; one that was read (asked for,
+// or changed by this write) is written anew.
+void serialize(const Sections& ini, PieceWriter& out) {
+    for (const Section& section : ini.list) {
+        if (!section.unread.empty()) {
+            out.put('[' + nativePath(section.name) + "]\n");
+            for (const Span& span : section.unread)
+                out.put(ini.file.constData() + span.from, span.to - span.from);
+            if (out.last() != '\n')
+                out.put("\n", 1);
+            continue;
+        }
+        if (section.entries.empty())
+            continue;
+        out.put('[' + nativePath(section.name) + "]\n");
+        for (const Entry& e : section.entries)
+            out.put(nativePath(e.key) + '=' + nativePath(escape(e.value)) + '\n');
+        out.put("\n", 1);
+    }
+}
+
+// Replaces the file by the sections through a temporary file beside it:
+// every write, the fsync and the close are checked before the rename, so a
+// full disk or a failing device leaves the old file as it was.
+bool replaceFile(const QByteArray& target, const Sections& ini) {
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;
     const QByteArray folder = folderOf(target);
@@ -341,8 +449,12 @@ bool replaceFile(const QByteArray& target, const QByteArray& bytes) {
     }
     if (fd < 0)
         return false;
-    bool written = (!existed || ::fchmod(fd, old.st_mode & 07777) == 0) && writeAll(fd, bytes.constData(), bytes.size())
-        && ::fsync(fd) == 0;
+    bool written = !existed || ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (written) {
+        PieceWriter out(fd);
+        serialize(ini, out);
+        written = out.finish() && ::fsync(fd) == 0;
+    }
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
         ::unlink(temporary.constData());
@@ -351,26 +463,76 @@ bool replaceFile(const QByteArray& target, const QByteArray& bytes) {
     return true;
 }
 
-void writeSnapshot(const Snapshot& snap) {
-    if (!replaceFile(snap.target, serialized(snap)))
-        qWarning("Tolvendi: settings cannot be written to %s", snap.target.constData());
+// What one write puts on disk: the keys this instance changed since the
+// last write, for the file the settings path leads to.
+struct Burst {
+    QByteArray target;
+    Changes changes;
+};
+
+// Holds the advisory lock of the folder the file is in while the file is
+// read, merged and replaced, so that two instances' writes never overlap.
+// A folder that cannot be locked (a network mount without locks) is
+// written without.
+class FolderLock {
+public:
+    explicit FolderLock(const QByteArray& folder) {
+        fd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Merges the changes into the file as it is on disk now and replaces it.
+bool writeBurst(const Burst& burst) {
+    FolderLock lock(folderOf(burst.target));
+    ReadResult read = readFile(burst.target);
+    if (read.refusal) {
+        qWarning("Tolvendi: settings file %s is no longer a settings file; it is left alone", burst.target.constData());
+        return true;  // never to be written: nothing to carry to the next write
+    }
+    Sections ini;
+    parse(ini, std::move(read.bytes));
+    for (const Change& change : burst.changes.list)
+        apply(ini, change);
+    if (replaceFile(burst.target, ini))
+        return true;
+    qWarning("Tolvendi: settings cannot be written to %s", burst.target.constData());
+    return false;
 }
 
 // Writes on a thread of its own, so that rewriting a large file never stalls
-// the window. One write runs at a time; a burst that comes while one runs
-// waits, and replaces any burst still waiting, since it holds all of it.
+// the window. One write runs at a time; a burst that comes while one waits
+// joins it. The changes of a write that failed (a full disk) go with the
+// next one.
 class Writer {
 public:
     ~Writer() { stop(); }
 
-    void submit(Snapshot snap) {
+    void submit(Burst burst) {
         std::unique_lock lock(mutex_);
+        if (waiting_) {
+            waiting_->target = std::move(burst.target);
+            waiting_->changes.add(std::move(burst.changes));
+        } else {
+            waiting_ = std::move(burst);
+        }
         if (stopped_) {
+            Burst now = std::move(*std::exchange(waiting_, std::nullopt));
             lock.unlock();
-            writeSnapshot(snap);
+            write(std::move(now));
             return;
         }
-        waiting_ = std::move(snap);
         if (!thread_.joinable())
             thread_ = std::thread([this] { run(); });
         wake_.notify_all();
@@ -394,16 +556,26 @@ public:
     }
 
 private:
+    // Writes the burst with what failed before it; keeps it when it fails.
+    void write(Burst burst) {
+        Changes changes = std::move(failed_);
+        failed_ = {};
+        changes.add(std::move(burst.changes));
+        burst.changes = std::move(changes);
+        if (!writeBurst(burst))
+            failed_ = std::move(burst.changes);
+    }
+
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return waiting_ || stopped_; });
             if (!waiting_)
                 return;
-            const Snapshot snap = std::move(*std::exchange(waiting_, std::nullopt));
+            Burst burst = std::move(*std::exchange(waiting_, std::nullopt));
             busy_ = true;
             lock.unlock();
-            writeSnapshot(snap);
+            write(std::move(burst));
             lock.lock();
             busy_ = false;
             done_.notify_all();
@@ -413,7 +585,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::optional<Snapshot> waiting_;
+    std::optional<Burst> waiting_;
+    Changes failed_;  // only the writing thread touches it
     bool busy_ = false;
     bool stopped_ = false;
     std::thread thread_;
@@ -424,6 +597,16 @@ Writer& writer() {
     return w;
 }
 
+void refuse(Refusal why, bool tell = true) {
+    Store& s = store();
+    s.refused = true;
+    if (s.refusalTold || !tell)
+        return;
+    s.refusalTold = true;
+    if (s.refusalNotice)
+        s.refusalNotice(filePath(), why);
+}
+
 void load() {
     Store& s = store();
     if (s.loaded)
@@ -431,18 +614,18 @@ void load() {
     s.loaded = true;
     if (s.folder.isEmpty())
         s.folder = defaultFolder();
-    const std::optional<QByteArray> bytes = readFile(nativePath(filePath()));
-    if (!bytes) {
-        refuse();
+    ReadResult read = readFile(nativePath(filePath()));
+    if (read.refusal) {
+        refuse(*read.refusal);
         return;
     }
-    parse(*bytes);
+    parse(s.ini, std::move(read.bytes));
 }
 
 // Hands the pending changes to the writer and returns at once.
 void startWrite() {
     Store& s = store();
-    s.dirty = false;
+    Changes changes = std::exchange(s.changes, {});
     if (s.refused)
         return;
     // Only the program's own folder is made; a folder it was pointed at and
@@ -453,30 +636,26 @@ void startWrite() {
         return;
     const std::optional<QByteArray> target = writeTarget(nativePath(filePath()));
     if (!target) {
-        refuse(false);
+        refuse(Refusal::NotRegular, false);
         return;
     }
-    std::vector<Section> sections;
-    sections.reserve(s.sections.size());
-    for (const Section& section : s.sections)
-        sections.push_back({section.name, section.entries, {}, section.unread});
-    writer().submit({*target, s.file, std::move(sections)});
+    writer().submit({*target, std::move(changes)});
 }
 
 // A burst of changes (the start sets several values, a dialog all of its
 // own) is written once, when the event loop next has nothing to do, or at
 // the latest when the program ends. The file is replaced whole, so a crash
 // leaves the old or the new file, never half of one.
-void scheduleWrite() {
+void scheduleWrite(Change change) {
     Store& s = store();
-    s.dirty = true;
     if (s.refused)
         return;
     // A path that can never be written is said at once, not at the write.
     if (!writeTarget(nativePath(filePath()))) {
-        refuse();
+        refuse(Refusal::NotRegular);
         return;
     }
+    s.changes.add(std::move(change));
     if (!s.exitHookSet) {
         s.exitHookSet = true;
         writer();  // made before the hook, so still there when it runs
@@ -491,7 +670,7 @@ void scheduleWrite() {
     s.writeScheduled = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
         store().writeScheduled = false;
-        if (store().dirty)
+        if (!store().changes.empty())
             startWrite();
     });
 }
@@ -500,7 +679,7 @@ void scheduleWrite() {
 
 QString GetSetting(const QString& section, const QString& key, const QString& defaultValue) {
     load();
-    if (Section* s = findSection(section))
+    if (Section* s = findSection(store().ini, section))
         if (Entry* e = findEntry(*s, key))
             return e->value;
     return defaultValue;
@@ -508,34 +687,31 @@ QString GetSetting(const QString& section, const QString& key, const QString& de
 
 void SaveSetting(const QString& section, const QString& key, const QString& value) {
     load();
-    Section* s = findSection(section);
+    Sections& ini = store().ini;
+    Section* s = findSection(ini, section);
     if (!s)
-        s = &addSection(section);
+        s = &addSection(ini, section);
     if (Entry* e = findEntry(*s, key); e && e->value == value)
         return;
     setEntry(*s, key, value);
-    scheduleWrite();
+    scheduleWrite({section, key, value});
 }
 
 void DeleteSetting(const QString& section, const QString& key) {
     load();
-    Section* s = findSection(section);
-    if (!s)
+    Sections& ini = store().ini;
+    Section* s = findSection(ini, section);
+    if (!s || !findEntry(*s, key))
         return;
-    const auto found = s->index.constFind(folded(key));
-    if (found == s->index.cend())
-        return;
-    s->entries.erase(s->entries.begin() + std::ptrdiff_t(*found));
-    s->index.clear();
-    for (std::size_t i = 0; i < s->entries.size(); ++i)
-        s->index.insert(folded(s->entries[i].key), i);
-    scheduleWrite();
+    const Change change{section, key, std::nullopt};
+    apply(ini, change);
+    scheduleWrite(change);
 }
 
 QStringList keys(const QString& section) {
     load();
     QStringList out;
-    if (Section* s = findSection(section))
+    if (Section* s = findSection(store().ini, section))
         for (const Entry& e : s->entries)
             out << e.key;
     return out;
@@ -555,12 +731,10 @@ void useFolder(const QString& folder) {
     s.loaded = false;
     s.refused = false;
     s.refusalTold = false;
-    s.sections.clear();
-    s.index.clear();
-    s.file.clear();
+    s.ini = {};
 }
 
-void setRefusalNotice(std::function<void(const QString& path)> notice) {
+void setRefusalNotice(std::function<void(const QString& path, Refusal why)> notice) {
     store().refusalNotice = std::move(notice);
 }
 
@@ -570,7 +744,7 @@ bool refused() {
 }
 
 void flush() {
-    if (store().dirty)
+    if (!store().changes.empty())
         startWrite();
     writer().wait();
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 #include <sys/mount.h>
@@ -143,7 +144,7 @@ TEST_F(SettingsStore, AFileThatIsNotRegularIsNeitherReadNorReplaced) {
         else
             ASSERT_TRUE(QDir().mkpath(ini));
         QStringList told;
-        settings::setRefusalNotice([&](const QString& path) { told << path; });
+        settings::setRefusalNotice([&](const QString& path, settings::Refusal) { told << path; });
         settings::useFolder(store);
         EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("10")), QStringLiteral("10"));
         SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
@@ -172,7 +173,7 @@ TEST_F(SettingsStore, ALinkToARegularFileIsWrittenThrough) {
     ASSERT_TRUE(QDir().mkpath(store));
     ASSERT_TRUE(QFile::link(dotfile, store + QStringLiteral("/Tolvendi.ini")));
     bool told = false;
-    settings::setRefusalNotice([&](const QString&) { told = true; });
+    settings::setRefusalNotice([&](const QString&, settings::Refusal) { told = true; });
     settings::useFolder(store);
     EXPECT_EQ(GetSetting(QStringLiteral("optionen"), QStringLiteral("butani")), QStringLiteral("7"));
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("3"));
@@ -266,6 +267,40 @@ TEST_F(SettingsStore, AFullDiskLeavesTheOldFileInPlace) {
         EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#7")), QStringLiteral("/home/nutzer/Texte/Brief 7.txt"));
         settings::useFolder(scratch());
     }
+}
+
+// Two instances running at once, each changing its own half of 300 keys
+// one write at a time: every change of both is in the file at the end.
+TEST_F(SettingsStore, TwoInstancesKeepEachOthersChanges) {
+    QByteArray text = "[Optionen]\n";
+    for (int i = 0; i < 300; ++i)
+        text += "Key" + QByteArray::number(i) + "=alt\n";
+    writeFile(settings::filePath(), text);
+    const QString folder = QFileInfo(settings::filePath()).absolutePath();
+    settings::useFolder(folder);
+    EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("Key0")), QStringLiteral("alt"));
+
+    QProcess other;
+    other.start(QStringLiteral(SETTINGS_INSTANCE),
+                {folder, QStringLiteral("zweite"), QStringLiteral("150"), QStringLiteral("300")});
+    ASSERT_TRUE(other.waitForReadyRead(30'000));
+    ASSERT_EQ(other.readLine().trimmed(), QByteArray("bereit"));
+    other.write("los\n");
+    for (int i = 0; i < 150; ++i) {
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Key%1").arg(i), QStringLiteral("erste"));
+        settings::flush();
+    }
+    ASSERT_TRUE(other.waitForFinished(60'000));
+    ASSERT_EQ(other.exitCode(), 0);
+
+    settings::useFolder(folder);
+    QStringList lost;
+    for (int i = 0; i < 300; ++i) {
+        const QString key = QStringLiteral("Key%1").arg(i);
+        if (GetSetting(QStringLiteral("Optionen"), key) != (i < 150 ? QStringLiteral("erste") : QStringLiteral("zweite")))
+            lost << key;
+    }
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " lost, the first " << lost.value(0).toStdString();
 }
 
 TEST_F(SettingsStore, ManyKeysKeepTheirOrderAndLastValue) {
