@@ -7,7 +7,7 @@
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
-#include "platform/TextFile.h"
+#include "platform/IniFile.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
 #include "services/ThemeColours.h"
@@ -19,7 +19,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -306,8 +305,9 @@ void Sounds::Command4_Click() {
 }
 
 bool Sounds::packListOpens(const QString& folder) const {
-    QFile list(folder + u'/' + SoundPackList);
-    return platform::textfile::probe(list.fileName());
+    // A list that would not be read (no regular file, or far larger than any
+    // list) counts as missing.
+    return platform::ini::readable(folder + u'/' + SoundPackList);
 }
 
 void Sounds::Command5_Click() {
