@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -52,15 +54,29 @@ struct Span {
     qsizetype to;
 };
 
+// One line of a section as bytes: where its key and value are in the file.
+struct Line {
+    qsizetype from;  // the key's first byte
+    qsizetype eq;    // the "="
+    qsizetype to;    // past the value, before any CR and LF
+};
+
 // Entries in the order they were first written, found by their folded name.
-// A section the program never asks for (a hand-edited or runaway one) stays
-// as its bytes and is written back as they were, so a large file costs its
-// size once, not a key's worth of memory per line.
+// A section's lines stay as the file's bytes until a key is asked for: then
+// a compact index of the keys' hashes finds its line, and only that entry is
+// read, so a section of a million keys costs its bytes and 16 bytes a key,
+// not a pair of texts each. keys() reads the whole section.
 struct Section {
     QString name;
     std::vector<Entry> entries;
     QHash<QString, std::size_t> index;
     std::vector<Span> unread;
+    // Hash of the folded key and the line's start, in hash order; built when
+    // a key of the unread lines is first asked for.
+    std::vector<std::pair<quint64, qsizetype>> lazy;
+    bool lazyBuilt = false;
+    // Keys deleted in memory that the unread lines still hold.
+    QSet<QString> deleted;
 };
 
 // A file's sections, over its bytes.
@@ -190,37 +206,130 @@ void setEntry(Section& section, QString key, QString value) {
     section.entries.push_back({std::move(key), std::move(value)});
 }
 
-// Bytes that are not UTF-8 (a file name from the disk) keep their value. A
-// line end is never part of a UTF-8 sequence, so lines split as bytes.
-void readEntries(Section& section, const QByteArray& file) {
-    for (const Span& span : std::exchange(section.unread, {})) {
-        const QString text = pathFromNative(QByteArray::fromRawData(file.constData() + span.from, span.to - span.from));
-        const QStringView all(text);
-        qsizetype from = 0;
-        while (from < all.size()) {
-            qsizetype to = all.indexOf(u'\n', from);
-            if (to < 0)
-                to = all.size();
-            qsizetype end = to;
-            if (end > from && all[end - 1] == u'\r')
+// The lines of the spans with a key ("=" past the first byte); a line end is
+// never part of a UTF-8 sequence, so lines split as bytes.
+template <typename Take>
+void forEachLine(const QByteArray& file, const std::vector<Span>& spans, Take take) {
+    const char* const data = file.constData();
+    for (const Span& span : spans) {
+        qsizetype from = span.from;
+        while (from < span.to) {
+            const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', std::size_t(span.to - from)));
+            const qsizetype next = lf ? lf - data + 1 : span.to;
+            qsizetype end = lf ? lf - data : span.to;
+            if (end > from && data[end - 1] == '\r')
                 --end;
-            const QStringView line = all.mid(from, end - from);
-            from = to + 1;
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq > 0)
-                setEntry(section, line.left(eq).toString(), unescape(line.mid(eq + 1)));
+            const auto* eq = static_cast<const char*>(std::memchr(data + from, '=', std::size_t(end - from)));
+            if (eq && eq - data > from)
+                take(Line{from, eq - data, end});
+            from = next;
         }
     }
 }
 
+// The folded key as bytes: ASCII lowered byte by byte, anything else folded
+// as text. The same as nativePath(folded(key)).
+QByteArray foldedBytes(QByteArrayView key) {
+    if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        QByteArray out(key.data(), key.size());
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return out;
+    }
+    return nativePath(folded(pathFromNative(QByteArray(key.data(), key.size()))));
+}
+
+quint64 hashOf(QByteArrayView bytes) {
+    quint64 h = 14695981039346656037ull;
+    for (char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+QByteArrayView keyOf(const QByteArray& file, const Line& line) {
+    return QByteArrayView(file.constData() + line.from, line.eq - line.from);
+}
+
+QString valueOf(const QByteArray& file, const Line& line) {
+    return unescape(pathFromNative(QByteArray::fromRawData(file.constData() + line.eq + 1, line.to - line.eq - 1)));
+}
+
+Line lineAt(const QByteArray& file, qsizetype from) {
+    const char* const data = file.constData();
+    const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', std::size_t(file.size() - from)));
+    qsizetype end = lf ? lf - data : file.size();
+    if (end > from && data[end - 1] == '\r')
+        --end;
+    const auto* eq = static_cast<const char*>(std::memchr(data + from, '=', std::size_t(end - from)));
+    return {from, eq - data, end};
+}
+
+// Reads every unread line into entries: the file's order, the first spelling
+// and the last value of each key; what memory set or deleted since wins.
+void readEntries(Section& section, const QByteArray& file) {
+    std::vector<Entry> known = std::move(section.entries);
+    section.entries = {};
+    section.index.clear();
+    forEachLine(file, section.unread, [&](const Line& line) {
+        setEntry(section, pathFromNative(QByteArray(keyOf(file, line).data(), line.eq - line.from)), valueOf(file, line));
+    });
+    for (const QString& gone : std::as_const(section.deleted)) {
+        if (const auto found = section.index.constFind(gone); found != section.index.cend()) {
+            section.entries.erase(section.entries.begin() + std::ptrdiff_t(*found));
+            section.index.clear();
+            for (std::size_t i = 0; i < section.entries.size(); ++i)
+                section.index.insert(folded(section.entries[i].key), i);
+        }
+    }
+    for (Entry& entry : known)
+        setEntry(section, std::move(entry.key), std::move(entry.value));
+    section.unread.clear();
+    section.lazy = {};
+    section.lazyBuilt = false;
+    section.deleted.clear();
+}
+
+// The entry of a key that is still in the unread lines, read into memory.
+Entry* readEntry(Section& section, const QByteArray& file, const QString& key) {
+    if (section.unread.empty() || section.deleted.contains(folded(key)))
+        return nullptr;
+    if (!section.lazyBuilt) {
+        section.lazyBuilt = true;
+        forEachLine(file, section.unread, [&](const Line& line) {
+            section.lazy.emplace_back(hashOf(foldedBytes(keyOf(file, line))), line.from);
+        });
+        std::sort(section.lazy.begin(), section.lazy.end());
+    }
+    const QByteArray wanted = nativePath(folded(key));
+    const quint64 hash = hashOf(wanted);
+    auto it = std::lower_bound(section.lazy.begin(), section.lazy.end(), std::pair<quint64, qsizetype>(hash, 0));
+    std::optional<Line> first;
+    std::optional<Line> last;
+    for (; it != section.lazy.end() && it->first == hash; ++it) {
+        const Line line = lineAt(file, it->second);
+        if (foldedBytes(keyOf(file, line)) != wanted)
+            continue;
+        if (!first)
+            first = line;
+        last = line;
+    }
+    if (!first)
+        return nullptr;
+    setEntry(section, pathFromNative(QByteArray(keyOf(file, *first).data(), first->eq - first->from)), valueOf(file, *last));
+    return findEntry(section, key);
+}
+
 Section* findSection(Sections& ini, const QString& name) {
     const auto found = ini.index.constFind(folded(name));
-    if (found == ini.index.cend())
-        return nullptr;
-    Section& section = ini.list[*found];
-    if (!section.unread.empty())
-        readEntries(section, ini.file);
-    return &section;
+    return found == ini.index.cend() ? nullptr : &ini.list[*found];
+}
+
+// The entry of a key, read from the file's lines when first asked for.
+Entry* entryOf(Sections& ini, Section& section, const QString& key) {
+    if (Entry* entry = findEntry(section, key))
+        return entry;
+    return readEntry(section, ini.file, key);
 }
 
 Section& addSection(Sections& ini, const QString& name) {
@@ -257,25 +366,6 @@ void parse(Sections& ini, QByteArray bytes) {
         else
             current->unread.push_back({start, from});
     }
-}
-
-void apply(Sections& ini, const Change& change) {
-    Section* section = findSection(ini, change.section);
-    if (!change.value) {
-        if (!section)
-            return;
-        const auto found = section->index.constFind(folded(change.key));
-        if (found == section->index.cend())
-            return;
-        section->entries.erase(section->entries.begin() + std::ptrdiff_t(*found));
-        section->index.clear();
-        for (std::size_t i = 0; i < section->entries.size(); ++i)
-            section->index.insert(folded(section->entries[i].key), i);
-        return;
-    }
-    if (!section)
-        section = &addSection(ini, change.section);
-    setEntry(*section, change.key, *change.value);
 }
 
 QByteArray folderOf(const QByteArray& path) {
@@ -410,31 +500,94 @@ private:
     bool ok_ = true;
 };
 
-// A section never asked for keeps its bytes; one that was read (asked for,
-// or changed by this write) is written anew.
-void serialize(const Sections& ini, PieceWriter& out) {
+// The changes of one section, found by the folded key's bytes.
+struct SectionChanges {
+    QHash<QByteArray, const Change*> byKey;
+    std::vector<const Change*> inOrder;
+};
+
+void putEntry(PieceWriter& out, const QByteArray& key, const QString& value) {
+    out.put(key + '=' + nativePath(escape(value)) + '\n');
+}
+
+// The file as it is on disk with the changes merged in. A section no change
+// touches keeps its bytes; in one that a change touches, every line with a
+// key stays as it was, but for the changed keys (their first line takes the
+// new value in the spelling the file has, their other lines go) and keys
+// new to it come last. Sections new to the file come at its end.
+void serialize(const Sections& ini, const Changes& changes, PieceWriter& out) {
+    QHash<QString, SectionChanges> bySection;
+    std::vector<QString> newSections;
+    for (const Change& change : changes.list) {
+        const QString name = folded(change.section);
+        SectionChanges& section = bySection[name];
+        if (section.inOrder.empty() && !ini.index.contains(name))
+            newSections.push_back(name);
+        section.byKey.insert(nativePath(folded(change.key)), &change);
+        section.inOrder.push_back(&change);
+    }
+    const QByteArray& file = ini.file;
     for (const Section& section : ini.list) {
-        if (!section.unread.empty()) {
-            out.put('[' + nativePath(section.name) + "]\n");
+        const QByteArray header = '[' + nativePath(section.name) + "]\n";
+        const auto touched = bySection.constFind(folded(section.name));
+        if (touched == bySection.cend()) {
+            if (section.unread.empty())
+                continue;
+            out.put(header);
             for (const Span& span : section.unread)
-                out.put(ini.file.constData() + span.from, span.to - span.from);
+                out.put(file.constData() + span.from, span.to - span.from);
             if (out.last() != '\n')
                 out.put("\n", 1);
             continue;
         }
-        if (section.entries.empty())
-            continue;
-        out.put('[' + nativePath(section.name) + "]\n");
-        for (const Entry& e : section.entries)
-            out.put(nativePath(e.key) + '=' + nativePath(escape(e.value)) + '\n');
-        out.put("\n", 1);
+        bool headed = false;
+        const auto head = [&] {
+            if (!std::exchange(headed, true))
+                out.put(header);
+        };
+        QSet<const Change*> written;
+        forEachLine(file, section.unread, [&](const Line& line) {
+            const QByteArrayView key = keyOf(file, line);
+            if (const Change* change = touched->byKey.value(foldedBytes(key))) {
+                if (!change->value || written.contains(change))
+                    return;
+                written.insert(change);
+                head();
+                putEntry(out, QByteArray(key.data(), key.size()), *change->value);
+                return;
+            }
+            head();
+            out.put(file.constData() + line.from, line.to - line.from);
+            out.put("\n", 1);
+        });
+        for (const Change* change : touched->inOrder) {
+            if (change->value && !written.contains(change)) {
+                head();
+                putEntry(out, nativePath(change->key), *change->value);
+            }
+        }
+        if (headed)
+            out.put("\n", 1);
+    }
+    for (const QString& name : newSections) {
+        const SectionChanges& section = bySection[name];
+        bool headed = false;
+        for (const Change* change : section.inOrder) {
+            if (!change->value)
+                continue;
+            if (!std::exchange(headed, true))
+                out.put('[' + nativePath(change->section) + "]\n");
+            putEntry(out, nativePath(change->key), *change->value);
+        }
+        if (headed)
+            out.put("\n", 1);
     }
 }
 
 // Replaces the file by the sections through a temporary file beside it:
 // every write, the fsync and the close are checked before the rename, so a
 // full disk or a failing device leaves the old file as it was.
-bool replaceFile(const QByteArray& target, const Sections& ini) {
+bool replaceFile(const QByteArray& target, const Sections& ini, const Changes& changes) {
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;
     const QByteArray folder = folderOf(target);
@@ -452,7 +605,7 @@ bool replaceFile(const QByteArray& target, const Sections& ini) {
     bool written = !existed || ::fchmod(fd, old.st_mode & 07777) == 0;
     if (written) {
         PieceWriter out(fd);
-        serialize(ini, out);
+        serialize(ini, changes, out);
         written = out.finish() && ::fsync(fd) == 0;
     }
     written = ::close(fd) == 0 && written;
@@ -503,9 +656,7 @@ bool writeBurst(const Burst& burst) {
     }
     Sections ini;
     parse(ini, std::move(read.bytes));
-    for (const Change& change : burst.changes.list)
-        apply(ini, change);
-    if (replaceFile(burst.target, ini))
+    if (replaceFile(burst.target, ini, burst.changes))
         return true;
     qWarning("Tolvendi: settings cannot be written to %s", burst.target.constData());
     return false;
@@ -679,8 +830,9 @@ void scheduleWrite(Change change) {
 
 QString GetSetting(const QString& section, const QString& key, const QString& defaultValue) {
     load();
-    if (Section* s = findSection(store().ini, section))
-        if (Entry* e = findEntry(*s, key))
+    Sections& ini = store().ini;
+    if (Section* s = findSection(ini, section))
+        if (Entry* e = entryOf(ini, *s, key))
             return e->value;
     return defaultValue;
 }
@@ -691,8 +843,9 @@ void SaveSetting(const QString& section, const QString& key, const QString& valu
     Section* s = findSection(ini, section);
     if (!s)
         s = &addSection(ini, section);
-    if (Entry* e = findEntry(*s, key); e && e->value == value)
+    if (Entry* e = entryOf(ini, *s, key); e && e->value == value)
         return;
+    s->deleted.remove(folded(key));
     setEntry(*s, key, value);
     scheduleWrite({section, key, value});
 }
@@ -701,19 +854,29 @@ void DeleteSetting(const QString& section, const QString& key) {
     load();
     Sections& ini = store().ini;
     Section* s = findSection(ini, section);
-    if (!s || !findEntry(*s, key))
+    if (!s || !entryOf(ini, *s, key))
         return;
-    const Change change{section, key, std::nullopt};
-    apply(ini, change);
-    scheduleWrite(change);
+    const QString name = folded(key);
+    const auto found = s->index.constFind(name);
+    s->entries.erase(s->entries.begin() + std::ptrdiff_t(*found));
+    s->index.clear();
+    for (std::size_t i = 0; i < s->entries.size(); ++i)
+        s->index.insert(folded(s->entries[i].key), i);
+    if (!s->unread.empty())
+        s->deleted.insert(name);
+    scheduleWrite({section, key, std::nullopt});
 }
 
 QStringList keys(const QString& section) {
     load();
+    Sections& ini = store().ini;
     QStringList out;
-    if (Section* s = findSection(store().ini, section))
+    if (Section* s = findSection(ini, section)) {
+        if (!s->unread.empty())
+            readEntries(*s, ini.file);
         for (const Entry& e : s->entries)
             out << e.key;
+    }
     return out;
 }
 

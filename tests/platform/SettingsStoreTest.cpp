@@ -320,6 +320,38 @@ TEST_F(SettingsStore, ManyKeysKeepTheirOrderAndLastValue) {
     EXPECT_EQ(settings::keys(QStringLiteral("Viele")).first(), QStringLiteral("Key1"));
 }
 
+// Keys read one at a time from a large section (never read whole): the last
+// value, the first spelling; a deleted key stays deleted in memory and on
+// disk, and the lines nobody changed are written back as they were.
+TEST_F(SettingsStore, KeysOfALargeSectionAreReadAndChangedOneByOne) {
+    QByteArray text = "[Viele]\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "Key" + QByteArray::number(i) + '=' + QByteArray::number(i) + "\r\n";
+    text += "KEY5=neu\nkaputt\n";
+    writeFile(settings::filePath(), text);
+    const QString folder = QFileInfo(settings::filePath()).absolutePath();
+    settings::useFolder(folder);
+    EXPECT_EQ(GetSetting(QStringLiteral("viele"), QStringLiteral("key5")), QStringLiteral("neu"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("Key19999")), QStringLiteral("19999"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("Key20000"), QStringLiteral("-")), QStringLiteral("-"));
+    settings::DeleteSetting(QStringLiteral("Viele"), QStringLiteral("key7"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("Key7"), QStringLiteral("-")), QStringLiteral("-"));
+    SaveSetting(QStringLiteral("viele"), QStringLiteral("key5"), QStringLiteral("neuer"));
+    SaveSetting(QStringLiteral("Viele"), QStringLiteral("Neu"), QStringLiteral("x"));
+    settings::flush();
+    const QByteArray onDisk = readFile(settings::filePath());
+    EXPECT_TRUE(onDisk.startsWith("[Viele]\nKey0=0\nKey1=1\nKey2=2\nKey3=3\nKey4=4\nKey5=neuer\nKey6=6\nKey8=8\n"))
+        << onDisk.left(120).toStdString();
+    EXPECT_TRUE(onDisk.endsWith("Key19999=19999\nNeu=x\n\n")) << onDisk.right(60).toStdString();
+    const QStringList keys = settings::keys(QStringLiteral("Viele"));
+    EXPECT_EQ(keys.size(), 20000);
+    EXPECT_FALSE(keys.contains(QStringLiteral("Key7")));
+    EXPECT_EQ(keys.last(), QStringLiteral("Neu"));
+    settings::useFolder(folder);
+    EXPECT_EQ(settings::keys(QStringLiteral("Viele")), keys);
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("KEY5")), QStringLiteral("neuer"));
+}
+
 TEST(NumberText, DecimalTextUsesTheLocaleAndFifteenDigits) {
     EXPECT_EQ(platform::numbers::decimalText(1.0009765625), QStringLiteral("1,0009765625"));
     EXPECT_EQ(platform::numbers::decimalText(97.65625), QStringLiteral("97,65625"));
