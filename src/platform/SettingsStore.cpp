@@ -247,6 +247,19 @@ quint64 hashOf(QByteArrayView bytes) {
     return h;
 }
 
+// hashOf(foldedBytes(key)) without a copy for the usual ASCII key.
+quint64 foldedHashOf(QByteArrayView key) {
+    quint64 h = 14695981039346656037ull;
+    for (char c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return hashOf(foldedBytes(key));
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return h;
+}
+
 QByteArrayView keyOf(const QByteArray& file, const Line& line) {
     return QByteArrayView(file.constData() + line.from, line.eq - line.from);
 }
@@ -297,7 +310,7 @@ Entry* readEntry(Section& section, const QByteArray& file, const QString& key) {
     if (!section.lazyBuilt) {
         section.lazyBuilt = true;
         forEachLine(file, section.unread, [&](const Line& line) {
-            section.lazy.emplace_back(hashOf(foldedBytes(keyOf(file, line))), line.from);
+            section.lazy.emplace_back(foldedHashOf(keyOf(file, line)), line.from);
         });
         std::sort(section.lazy.begin(), section.lazy.end());
     }
@@ -411,44 +424,69 @@ bool systemFile(int fd) {
 // The file's bytes, or nothing when it is missing. A path that is not a
 // regular file is never opened: a FIFO would block the start for good. No
 // more than the limit is ever read, whatever size the file claims.
-ReadResult readFile(const QByteArray& path) {
+// Opens the file for reading when it is a settings file: -1 with no refusal
+// when it is missing (or cannot be opened).
+struct Opened {
+    int fd = -1;
+    std::optional<Refusal> refusal;
+    qint64 size = 0;
+};
+
+Opened openChecked(const QByteArray& path) {
     struct stat st;
     if (::stat(path.constData(), &st) != 0)
-        return errno == ENOENT ? ReadResult{} : ReadResult{Refusal::NotRegular, {}};
+        return errno == ENOENT ? Opened{} : Opened{-1, Refusal::NotRegular};
     if (!S_ISREG(st.st_mode))
-        return {Refusal::NotRegular, {}};
+        return {-1, Refusal::NotRegular};
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
-    ReadResult result;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || systemFile(fd)) {
-        result.refusal = Refusal::NotRegular;
-    } else if (st.st_size > MaxFileSize) {
-        result.refusal = Refusal::TooLarge;
-    } else {
-        QByteArray& bytes = result.bytes;
-        bytes.resize(qsizetype(st.st_size) + 1);
-        qsizetype size = 0;
-        for (;;) {
-            if (size == bytes.size()) {
-                if (size > MaxFileSize) {
-                    result.refusal = Refusal::TooLarge;
-                    bytes = {};
-                    break;
-                }
-                bytes.resize(std::min<qsizetype>(size * 2 + 4096, MaxFileSize + 1));
-            }
-            const ssize_t got = ::read(fd, bytes.data() + size, std::size_t(bytes.size() - size));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            size += got;
-        }
-        if (!result.refusal)
-            bytes.truncate(size);
+    std::optional<Refusal> refusal;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || systemFile(fd))
+        refusal = Refusal::NotRegular;
+    else if (st.st_size > MaxFileSize)
+        refusal = Refusal::TooLarge;
+    if (refusal) {
+        ::close(fd);
+        return {-1, refusal};
     }
-    ::close(fd);
+    return {fd, std::nullopt, qint64(st.st_size)};
+}
+
+// Reads on to the end of the file, at most `room` bytes more; -1 on an error.
+qsizetype readSome(int fd, char* into, qsizetype room) {
+    for (;;) {
+        const ssize_t got = ::read(fd, into, std::size_t(room));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+ReadResult readFile(const QByteArray& path) {
+    const Opened opened = openChecked(path);
+    if (opened.fd < 0)
+        return {opened.refusal, {}};
+    ReadResult result;
+    QByteArray& bytes = result.bytes;
+    bytes.resize(qsizetype(opened.size) + 1);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size > MaxFileSize) {
+                result.refusal = Refusal::TooLarge;
+                bytes = {};
+                break;
+            }
+            bytes.resize(std::min<qsizetype>(size * 2 + 4096, MaxFileSize + 1));
+        }
+        const qsizetype got = readSome(opened.fd, bytes.data() + size, bytes.size() - size);
+        if (got <= 0)
+            break;
+        size += got;
+    }
+    if (!result.refusal)
+        bytes.truncate(size);
+    ::close(opened.fd);
     return result;
 }
 
@@ -504,90 +542,173 @@ private:
 struct SectionChanges {
     QHash<QByteArray, const Change*> byKey;
     std::vector<const Change*> inOrder;
+    bool seen = false;  // the file has the section
 };
 
 void putEntry(PieceWriter& out, const QByteArray& key, const QString& value) {
     out.put(key + '=' + nativePath(escape(value)) + '\n');
 }
 
-// The file as it is on disk with the changes merged in. A section no change
-// touches keeps its bytes; in one that a change touches, every line with a
-// key stays as it was, but for the changed keys (their first line takes the
-// new value in the spelling the file has, their other lines go) and keys
-// new to it come last. Sections new to the file come at its end.
-void serialize(const Sections& ini, const Changes& changes, PieceWriter& out) {
-    QHash<QString, SectionChanges> bySection;
-    std::vector<QString> newSections;
-    for (const Change& change : changes.list) {
-        const QString name = folded(change.section);
-        SectionChanges& section = bySection[name];
-        if (section.inOrder.empty() && !ini.index.contains(name))
-            newSections.push_back(name);
-        section.byKey.insert(nativePath(folded(change.key)), &change);
-        section.inOrder.push_back(&change);
-    }
-    const QByteArray& file = ini.file;
-    for (const Section& section : ini.list) {
-        const QByteArray header = '[' + nativePath(section.name) + "]\n";
-        const auto touched = bySection.constFind(folded(section.name));
-        if (touched == bySection.cend()) {
-            if (section.unread.empty())
-                continue;
-            out.put(header);
-            for (const Span& span : section.unread)
-                out.put(file.constData() + span.from, span.to - span.from);
-            if (out.last() != '\n')
-                out.put("\n", 1);
-            continue;
+// Merges the changes into the file's lines as they stream past, so a write
+// holds a megabyte of the file at a time, never all of it. A section no
+// change touches keeps its bytes; in one that a change touches, every line
+// with a key stays as it was, but for the changed keys (their first line
+// takes the new value in the spelling the file has, their other lines go),
+// and keys new to it come at the end of its first part. Sections new to the
+// file come at its end. Lines before the first section go.
+class Merge {
+public:
+    Merge(const Changes& changes, PieceWriter& out) : out_(out) {
+        for (const Change& change : changes.list) {
+            const QString name = folded(change.section);
+            SectionChanges& section = bySection_[name];
+            if (section.inOrder.empty())
+                order_.push_back(name);
+            section.byKey.insert(nativePath(folded(change.key)), &change);
+            section.inOrder.push_back(&change);
         }
-        bool headed = false;
-        const auto head = [&] {
-            if (!std::exchange(headed, true))
-                out.put(header);
-        };
-        QSet<const Change*> written;
-        forEachLine(file, section.unread, [&](const Line& line) {
-            const QByteArrayView key = keyOf(file, line);
-            if (const Change* change = touched->byKey.value(foldedBytes(key))) {
-                if (!change->value || written.contains(change))
-                    return;
-                written.insert(change);
+    }
+
+    // One line without its line end; `raw` with it, as it was.
+    void line(QByteArrayView text, QByteArrayView raw) {
+        if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+            endSection();
+            const QByteArray name(text.data() + 1, text.size() - 2);
+            const auto found = bySection_.find(folded(pathFromNative(name)));
+            touched_ = found == bySection_.end() ? nullptr : &*found;
+            header_ = '[' + name + "]\n";
+            headed_ = false;
+            inSection_ = true;
+            if (!touched_) {
                 head();
-                putEntry(out, QByteArray(key.data(), key.size()), *change->value);
+            } else {
+                firstPart_ = !touched_->seen;
+                touched_->seen = true;
+            }
+            return;
+        }
+        if (!inSection_)
+            return;
+        if (!touched_) {
+            out_.put(raw.data(), raw.size());
+            return;
+        }
+        const qsizetype eq = text.indexOf('=');
+        if (eq <= 0)
+            return;
+        const QByteArrayView key = text.first(eq);
+        if (const Change* change = touched_->byKey.value(foldedBytes(key))) {
+            if (!change->value || written_.contains(change))
                 return;
-            }
+            written_.insert(change);
             head();
-            out.put(file.constData() + line.from, line.to - line.from);
-            out.put("\n", 1);
-        });
-        for (const Change* change : touched->inOrder) {
-            if (change->value && !written.contains(change)) {
-                head();
-                putEntry(out, nativePath(change->key), *change->value);
-            }
+            putEntry(out_, QByteArray(key.data(), key.size()), *change->value);
+            return;
         }
-        if (headed)
-            out.put("\n", 1);
+        head();
+        out_.put(text.data(), text.size());
+        out_.put("\n", 1);
     }
-    for (const QString& name : newSections) {
-        const SectionChanges& section = bySection[name];
-        bool headed = false;
-        for (const Change* change : section.inOrder) {
-            if (!change->value)
+
+    void finish() {
+        endSection();
+        for (const QString& name : order_) {
+            SectionChanges& section = bySection_[name];
+            if (section.seen)
                 continue;
-            if (!std::exchange(headed, true))
-                out.put('[' + nativePath(change->section) + "]\n");
-            putEntry(out, nativePath(change->key), *change->value);
+            touched_ = &section;
+            header_ = '[' + nativePath(section.inOrder.front()->section) + "]\n";
+            headed_ = false;
+            firstPart_ = true;
+            endSection();
         }
-        if (headed)
-            out.put("\n", 1);
     }
+
+private:
+    void head() {
+        if (!std::exchange(headed_, true))
+            out_.put(header_);
+    }
+
+    void endSection() {
+        if (!inSection_ && !touched_)
+            return;
+        if (touched_) {
+            if (firstPart_) {
+                for (const Change* change : touched_->inOrder) {
+                    if (change->value && !written_.contains(change)) {
+                        written_.insert(change);
+                        head();
+                        putEntry(out_, nativePath(change->key), *change->value);
+                    }
+                }
+            }
+            if (headed_)
+                out_.put("\n", 1);
+        } else if (out_.last() != '\n') {
+            out_.put("\n", 1);
+        }
+        touched_ = nullptr;
+        inSection_ = false;
+    }
+
+    PieceWriter& out_;
+    QHash<QString, SectionChanges> bySection_;
+    std::vector<QString> order_;
+    QSet<const Change*> written_;
+    SectionChanges* touched_ = nullptr;
+    QByteArray header_;
+    bool headed_ = false;
+    bool inSection_ = false;
+    bool firstPart_ = false;
+};
+
+// Streams the file (none: -1) through the merge; false when the file turns
+// out larger than any settings file or cannot be read.
+bool mergeFile(int fd, const Changes& changes, PieceWriter& out) {
+    Merge merge(changes, out);
+    constexpr qsizetype Chunk = 1 << 20;
+    QByteArray pending;
+    qint64 total = 0;
+    bool atEnd = fd < 0;
+    while (!atEnd || !pending.isEmpty()) {
+        if (!atEnd) {
+            const qsizetype had = pending.size();
+            pending.resize(had + Chunk);
+            const qsizetype got = readSome(fd, pending.data() + had, Chunk);
+            if (got < 0)
+                return false;
+            pending.truncate(had + got);
+            total += got;
+            if (total > MaxFileSize)
+                return false;
+            atEnd = got == 0;
+        }
+        const char* const data = pending.constData();
+        qsizetype from = 0;
+        for (;;) {
+            const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', std::size_t(pending.size() - from)));
+            if (!lf && !(atEnd && from < pending.size()))
+                break;
+            const qsizetype next = lf ? lf - data + 1 : pending.size();
+            qsizetype end = lf ? lf - data : pending.size();
+            if (end > from && data[end - 1] == '\r')
+                --end;
+            merge.line(QByteArrayView(data + from, end - from), QByteArrayView(data + from, next - from));
+            from = next;
+        }
+        pending.remove(0, from);
+        if (atEnd)
+            pending.clear();
+    }
+    merge.finish();
+    return true;
 }
 
-// Replaces the file by the sections through a temporary file beside it:
+// Replaces the file by what `fill` writes, through a temporary file beside it:
 // every write, the fsync and the close are checked before the rename, so a
 // full disk or a failing device leaves the old file as it was.
-bool replaceFile(const QByteArray& target, const Sections& ini, const Changes& changes) {
+bool replaceFile(const QByteArray& target, const std::function<bool(PieceWriter&)>& fill) {
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;
     const QByteArray folder = folderOf(target);
@@ -605,8 +726,7 @@ bool replaceFile(const QByteArray& target, const Sections& ini, const Changes& c
     bool written = !existed || ::fchmod(fd, old.st_mode & 07777) == 0;
     if (written) {
         PieceWriter out(fd);
-        serialize(ini, changes, out);
-        written = out.finish() && ::fsync(fd) == 0;
+        written = fill(out) && out.finish() && ::fsync(fd) == 0;
     }
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
@@ -649,14 +769,19 @@ private:
 // Merges the changes into the file as it is on disk now and replaces it.
 bool writeBurst(const Burst& burst) {
     FolderLock lock(folderOf(burst.target));
-    ReadResult read = readFile(burst.target);
-    if (read.refusal) {
+    const Opened opened = openChecked(burst.target);
+    bool tooLarge = false;
+    const bool done = !opened.refusal && replaceFile(burst.target, [&](PieceWriter& out) {
+        tooLarge = !mergeFile(opened.fd, burst.changes, out);
+        return !tooLarge;
+    });
+    if (opened.fd >= 0)
+        ::close(opened.fd);
+    if (opened.refusal || tooLarge) {
         qWarning("Tolvendi: settings file %s is no longer a settings file; it is left alone", burst.target.constData());
         return true;  // never to be written: nothing to carry to the next write
     }
-    Sections ini;
-    parse(ini, std::move(read.bytes));
-    if (replaceFile(burst.target, ini, burst.changes))
+    if (done)
         return true;
     qWarning("Tolvendi: settings cannot be written to %s", burst.target.constData());
     return false;

@@ -185,8 +185,9 @@ TEST_F(SettingsStore, ALinkToARegularFileIsWrittenThrough) {
     EXPECT_EQ(readFile(dotfile), QByteArray("[Optionen]\nButAni=7\nTextAni=3\n\n"));
 }
 
-// A section the program never asks for is written back as it was, odd
-// lines and line ends included; one it asks for is read and written anew.
+// A section no change touches is written back as it was, odd lines and
+// line ends included, where it was; in one a change touches, the lines
+// without a key go and the new key comes at its end.
 TEST_F(SettingsStore, SectionsNeverAskedForAreWrittenBackAsTheyWere) {
     writeFile(settings::filePath(), "vorher\n[Fremd]\r\nA=1\r\nkaputt\r\n\r\n[Optionen]\nButAni=3\nx\n[fremd]\nB=\xff");
     settings::useFolder(QFileInfo(settings::filePath()).absolutePath());
@@ -194,7 +195,7 @@ TEST_F(SettingsStore, SectionsNeverAskedForAreWrittenBackAsTheyWere) {
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("5"));
     settings::flush();
     EXPECT_EQ(readFile(settings::filePath()),
-              QByteArray("[Fremd]\nA=1\r\nkaputt\r\n\r\nB=\xff\n[Optionen]\nButAni=3\nTextAni=5\n\n"));
+              QByteArray("[Fremd]\nA=1\r\nkaputt\r\n\r\n[Optionen]\nButAni=3\nTextAni=5\n\n[fremd]\nB=\xff\n"));
     settings::useFolder(QFileInfo(settings::filePath()).absolutePath());
     EXPECT_EQ(settings::keys(QStringLiteral("FREMD")), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_EQ(platform::nativePath(GetSetting(QStringLiteral("Fremd"), QStringLiteral("b"))), QByteArray("\xff"));
