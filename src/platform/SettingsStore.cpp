@@ -347,8 +347,9 @@ Entry* entryOf(Sections& ini, Section& section, const QString& key) {
 
 Section& addSection(Sections& ini, const QString& name) {
     ini.index.insert(folded(name), ini.list.size());
-    ini.list.push_back({name, {}, {}, {}});
-    return ini.list.back();
+    Section& section = ini.list.emplace_back();
+    section.name = name;
+    return section;
 }
 
 // Finds the sections; their lines are read when a section is first asked for.
@@ -663,9 +664,10 @@ private:
     bool firstPart_ = false;
 };
 
-// Streams the file (none: -1) through the merge; false when the file turns
-// out larger than any settings file or cannot be read.
-bool mergeFile(int fd, const Changes& changes, PieceWriter& out) {
+enum class MergeEnd { Done, TooLarge, Unreadable };
+
+// Streams the file (none: -1) through the merge.
+MergeEnd mergeFile(int fd, const Changes& changes, PieceWriter& out) {
     Merge merge(changes, out);
     constexpr qsizetype Chunk = 1 << 20;
     QByteArray pending;
@@ -677,11 +679,11 @@ bool mergeFile(int fd, const Changes& changes, PieceWriter& out) {
             pending.resize(had + Chunk);
             const qsizetype got = readSome(fd, pending.data() + had, Chunk);
             if (got < 0)
-                return false;
+                return MergeEnd::Unreadable;
             pending.truncate(had + got);
             total += got;
             if (total > MaxFileSize)
-                return false;
+                return MergeEnd::TooLarge;
             atEnd = got == 0;
         }
         const char* const data = pending.constData();
@@ -702,7 +704,7 @@ bool mergeFile(int fd, const Changes& changes, PieceWriter& out) {
             pending.clear();
     }
     merge.finish();
-    return true;
+    return MergeEnd::Done;
 }
 
 // Replaces the file by what `fill` writes, through a temporary file beside it:
@@ -772,8 +774,9 @@ bool writeBurst(const Burst& burst) {
     const Opened opened = openChecked(burst.target);
     bool tooLarge = false;
     const bool done = !opened.refusal && replaceFile(burst.target, [&](PieceWriter& out) {
-        tooLarge = !mergeFile(opened.fd, burst.changes, out);
-        return !tooLarge;
+        const MergeEnd end = mergeFile(opened.fd, burst.changes, out);
+        tooLarge = end == MergeEnd::TooLarge;
+        return end == MergeEnd::Done;
     });
     if (opened.fd >= 0)
         ::close(opened.fd);
