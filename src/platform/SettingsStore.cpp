@@ -227,6 +227,15 @@ void forEachLine(const QByteArray& file, const std::vector<Span>& spans, Take ta
     }
 }
 
+// The text of bytes from the middle of a line. Qt's UTF-8 decoding drops a
+// byte-order mark at the start of its input; here it is part of the text.
+QString textOf(QByteArrayView bytes) {
+    constexpr QByteArrayView Mark("\xEF\xBB\xBF");
+    if (bytes.startsWith(Mark))
+        return QChar(0xFEFF) + textOf(bytes.sliced(Mark.size()));
+    return pathFromNative(QByteArray::fromRawData(bytes.data(), bytes.size()));
+}
+
 // The folded key as bytes: ASCII lowered byte by byte, anything else folded
 // as text. The same as nativePath(folded(key)).
 QByteArray foldedBytes(QByteArrayView key) {
@@ -237,7 +246,7 @@ QByteArray foldedBytes(QByteArrayView key) {
                 c = char(c - 'A' + 'a');
         return out;
     }
-    return nativePath(folded(pathFromNative(QByteArray(key.data(), key.size()))));
+    return nativePath(folded(textOf(key)));
 }
 
 quint64 hashOf(QByteArrayView bytes) {
@@ -265,7 +274,7 @@ QByteArrayView keyOf(const QByteArray& file, const Line& line) {
 }
 
 QString valueOf(const QByteArray& file, const Line& line) {
-    return unescape(pathFromNative(QByteArray::fromRawData(file.constData() + line.eq + 1, line.to - line.eq - 1)));
+    return unescape(textOf(QByteArrayView(file.constData() + line.eq + 1, line.to - line.eq - 1)));
 }
 
 Line lineAt(const QByteArray& file, qsizetype from) {
@@ -285,7 +294,7 @@ void readEntries(Section& section, const QByteArray& file) {
     section.entries = {};
     section.index.clear();
     forEachLine(file, section.unread, [&](const Line& line) {
-        setEntry(section, pathFromNative(QByteArray(keyOf(file, line).data(), line.eq - line.from)), valueOf(file, line));
+        setEntry(section, textOf(keyOf(file, line)), valueOf(file, line));
     });
     for (const QString& gone : std::as_const(section.deleted)) {
         if (const auto found = section.index.constFind(gone); found != section.index.cend()) {
@@ -329,7 +338,7 @@ Entry* readEntry(Section& section, const QByteArray& file, const QString& key) {
     }
     if (!first)
         return nullptr;
-    setEntry(section, pathFromNative(QByteArray(keyOf(file, *first).data(), first->eq - first->from)), valueOf(file, *last));
+    setEntry(section, textOf(keyOf(file, *first)), valueOf(file, *last));
     return findEntry(section, key);
 }
 
