@@ -1,5 +1,5 @@
-// A 50 MB settings file (many keys in a section the program does not know,
-// as a hand-edited or runaway file holds): the time until the first setting
+// A 50 MB settings file (many keys in a section the start reads, as a
+// hand-edited or runaway file holds): the time until the first setting
 // is read, of the three changes the start makes, and of writing them, which
 // the store does once for the burst when the event loop is next idle, beside
 // the window; and the longest the main thread is held while that write is on
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         QFile file(folder.filePath(QStringLiteral("Tolvendi.ini")));
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write the settings file");
-        file.write("[Optionen]\nButAni=10\n\n[Fremd]\n");
+        file.write("[Optionen]\nButAni=10\n");
         QByteArray block;
         for (qint64 key = 0; file.size() < 50'000'000; ++key) {
             block += "Schluessel" + QByteArray::number(key) + "=Wert mit etwas Text " + QByteArray::number(key * 7) + '\n';

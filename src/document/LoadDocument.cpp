@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 
 #include <climits>
+#include <new>
 
 using platform::runStep;
 
@@ -120,6 +121,13 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     const QString sizeText = FormatSizeText(platform::factsOf(path).size);
     if (LoadCount <= INT_MAX - 2)
         LoadCount += 2;
+    const auto readFailed = [&](const platform::Failure& failure) {
+        MsgBox(readFailureText(path, failure), platform::mb::Critical);
+        OpenFailed = 1;
+        setWindowTitle(QStringLiteral("Tolvendi"));
+        Command2_Click();
+        return OpenOutcome::ReadFailed;
+    };
     try {
         // The editor takes the text only when the whole file was read, so a
         // failed read leaves the document and its origin as they were.
@@ -130,11 +138,11 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         AddRecentFile(path);
         showFileInfo(path, sizeText, platform::factsOf(path).modified);
     } catch (const platform::Failure& failure) {
-        MsgBox(readFailureText(path, failure), platform::mb::Critical);
-        OpenFailed = 1;
-        setWindowTitle(QStringLiteral("Tolvendi"));
-        Command2_Click();
-        return OpenOutcome::ReadFailed;
+        return readFailed(failure);
+    } catch (const std::bad_alloc&) {
+        // Memory that ran out anywhere in the load ends the load, never the
+        // program.
+        return readFailed(platform::Failure(platform::error::OutOfMemory, {}));
     }
     OpenFailed = 0;
     DocumentIsNew = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/NativePath.h"
+#include "platform/TextCase.h"
 #include "services/Funktionen.h"
 
 #include <QSet>
@@ -160,10 +161,11 @@ std::vector<std::pair<QString, QString>> SystemSoundFill(const QString& theme) {
 }
 
 std::vector<std::pair<QString, QString>> SoundPackFill(const QString& folder) {
-    const QString list = folder + u'/' + SoundPackList;
+    // One read of the list for all rows. As ReadIni: at most 127 characters.
+    const QHash<QString, QString> values = platform::ini::readSection(folder + u'/' + SoundPackList, QStringLiteral("Dateien"));
     std::vector<std::pair<QString, QString>> writes;
     for (const SoundEventRow& row : SoundEventRowTable()) {
-        const QString value = ReadIni(list, QStringLiteral("Dateien"), QString::fromUtf16(row.packKey));
+        const QString value = values.value(platform::upperCase(QString::fromUtf16(row.packKey).trimmed())).left(127);
         writes.emplace_back(QString::fromUtf16(row.key), folder + u'/' + value);
     }
     return writes;

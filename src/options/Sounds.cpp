@@ -4,11 +4,11 @@
 #include "options/SoundFolder.h"
 #include "platform/Failure.h"
 #include "platform/FolderChooser.h"
+#include "platform/IniFile.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/NativePath.h"
 #include "platform/SettingsStore.h"
-#include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
 #include "services/ThemeColours.h"
@@ -305,7 +305,9 @@ void Sounds::Command4_Click() {
 }
 
 bool Sounds::packListOpens(const QString& folder) const {
-    return platform::textfile::probe(folder + u'/' + SoundPackList);
+    // A list that would not be read (no regular file, or far larger than any
+    // list) counts as missing.
+    return platform::ini::readable(folder + u'/' + SoundPackList);
 }
 
 void Sounds::Command5_Click() {

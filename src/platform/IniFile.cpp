@@ -2,9 +2,18 @@
 
 #include "platform/Failure.h"
 #include "platform/NameCase.h"
+#include "platform/NativePath.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextCase.h"
 #include "platform/TextFile.h"
+
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 namespace platform::ini {
 namespace {
@@ -28,19 +37,45 @@ QString unquote(const QString& value) {
     return value;
 }
 
-}  // namespace
-
-QString readValue(const QString& file, const QString& section, const QString& key,
-                  const QString& defaultValue) {
-    QString text;
-    try {
-        const textfile::Loaded loaded = textfile::load(resolve(file));
-        text = QString::fromUtf8(loaded.utf8);
-    } catch (const Failure&) {
-        return defaultValue;
+// The file's bytes when it is a regular file within the limit; a path that
+// is anything else is never read past the limit (nor opened, when stat
+// already tells).
+std::optional<QByteArray> readBounded(const QString& file) {
+    const QByteArray path = nativePath(resolve(file));
+    struct stat st;
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxFileBytes)
+        return std::nullopt;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> result;
+    struct statfs fs {};
+    const bool systemFile = ::fstatfs(fd, &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !systemFile) {
+        QByteArray bytes(MaxFileBytes + 1, Qt::Uninitialized);
+        qsizetype size = 0;
+        ssize_t got = 0;
+        while (size < bytes.size()
+               && ((got = ::read(fd, bytes.data() + size, std::size_t(bytes.size() - size))) > 0
+                   || (got < 0 && errno == EINTR)))
+            size += std::max<ssize_t>(got, 0);
+        if (got >= 0 && size <= MaxFileBytes) {
+            bytes.truncate(size);
+            result = std::move(bytes);
+        }
     }
+    ::close(fd);
+    return result;
+}
+
+// Walks the section's lines in the file's order; `take` returns false to stop.
+template <typename Take>
+void walkSection(const QString& file, const QString& section, Take take) {
+    const std::optional<QByteArray> bytes = readBounded(file);
+    if (!bytes)
+        return;
+    const QString text = QString::fromUtf8(textfile::decode(*bytes).utf8);
     const QString wantedSection = upperCase(section.trimmed());
-    const QString wantedKey = upperCase(key.trimmed());
     bool inSection = false;
     const auto lines = QStringView(text).split(u'\n');
     for (QStringView raw : lines) {
@@ -58,10 +93,36 @@ QString readValue(const QString& file, const QString& section, const QString& ke
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
-        if (upperCase(line.left(eq).trimmed()) == wantedKey)
-            return unquote(line.mid(eq + 1).trimmed());
+        if (!take(upperCase(line.left(eq).trimmed()), line.mid(eq + 1).trimmed()))
+            return;
     }
-    return defaultValue;
 }
+
+}  // namespace
+
+QString readValue(const QString& file, const QString& section, const QString& key,
+                  const QString& defaultValue) {
+    const QString wantedKey = upperCase(key.trimmed());
+    std::optional<QString> found;
+    walkSection(file, section, [&](const QString& name, const QString& value) {
+        if (name != wantedKey)
+            return true;
+        found = unquote(value);
+        return false;
+    });
+    return found.value_or(defaultValue);
+}
+
+QHash<QString, QString> readSection(const QString& file, const QString& section) {
+    QHash<QString, QString> values;
+    walkSection(file, section, [&](const QString& name, const QString& value) {
+        if (!values.contains(name))
+            values.insert(name, unquote(value));
+        return true;
+    });
+    return values;
+}
+
+bool readable(const QString& file) { return readBounded(file).has_value(); }
 
 }  // namespace platform::ini

@@ -782,12 +782,70 @@ void RichEdit::setBackColor(quint32 colour) {
 
 // Files.
 
+namespace {
+
+// What Scintilla holds per byte of the longest line while it lays the line
+// out (the characters, their styles and positions; measured about 6 with a
+// 50 MB line), and per line for its line starts.
+constexpr qint64 LayoutBytesPerByte = 8;
+constexpr qint64 BytesPerLine = 16;
+
+// The longest line (CR, LF and CR LF end one) and the number of lines.
+std::pair<qint64, qint64> lineExtent(const QByteArray& utf8) {
+    // Long stretches between LFs are searched for CRs too; short ones cannot
+    // hold a long line anyway.
+    constexpr qint64 ShortEnough = 64 * 1024;
+    const char* const begin = utf8.constData();
+    const char* const end = begin + utf8.size();
+    qint64 longest = 0;
+    qint64 lines = 1;
+    for (const char* from = begin; from < end;) {
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)));
+        const char* stop = lf ? lf : end;
+        if (stop - from <= ShortEnough) {
+            longest = std::max<qint64>(longest, stop - from);
+        } else {
+            for (const char* piece = from; piece < stop;) {
+                const auto* cr = static_cast<const char*>(std::memchr(piece, '\r', std::size_t(stop - piece)));
+                const char* pieceEnd = cr ? cr : stop;
+                longest = std::max<qint64>(longest, pieceEnd - piece);
+                if (!cr)
+                    break;
+                ++lines;
+                piece = cr + 1;
+            }
+        }
+        if (!lf)
+            break;
+        ++lines;
+        from = lf + 1;
+    }
+    return {longest, lines};
+}
+
+}  // namespace
+
 void RichEdit::LoadFile(const QString& path) { LoadFile(path, textfile::load(path, fileOptions_)); }
 
+// A file that fits on disk and in the read may still be more than the
+// editor can lay out: one line of 2 GB asks for many times its size at the
+// first paint. That is refused before the editor lets go of its text.
 void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded) {
+    const qint64 size = loaded.utf8.size();
+    if (const qint64 spare = textfile::spareMemory(); spare >= 0) {
+        const auto [longest, lines] = lineExtent(loaded.utf8);
+        const qint64 need = size + std::max<qint64>(MinimumSlack, size / 64) + longest * LayoutBytesPerByte
+            + lines * BytesPerLine;
+        if (need > spare)
+            platform::raise(error::OutOfMemory);
+    }
     const LineEnd lineEnd =
         firstLineEnd(loaded.utf8.constData(), loaded.utf8.size()).value_or(LineEnd::Lf);
-    replaceAll(loaded.utf8, lineEnd);
+    try {
+        replaceAll(loaded.utf8, lineEnd);
+    } catch (const std::bad_alloc&) {
+        platform::raise(error::OutOfMemory);
+    }
     format_ = loaded.format;
     fileName_ = path;
     identity_ = loaded.identity;

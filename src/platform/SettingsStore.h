@@ -26,13 +26,19 @@ QString filePath();
 // reads it afresh.
 void useFolder(const QString& folder);
 
-// The store's file is not a regular file and leads to none (a device, a FIFO,
-// a folder, or a link to one): it is neither read nor written, and the
-// program runs on defaults and what it sets in memory.
+// Why the store's file is neither read nor written.
+enum class Refusal {
+    NotRegular,  // a device, a FIFO, a folder, a file of /proc or /sys, or a link to one
+    TooLarge,    // larger than any settings file (over 64 MiB)
+};
+
+// The store's file is not a settings file: it is neither read nor written,
+// and the program runs on defaults and what it sets in memory.
 bool refused();
 
-// Called once, with the store's file, when the store first refuses it.
-void setRefusalNotice(std::function<void(const QString& path)> notice);
+// Called once, with the store's file and the reason, when the store first
+// refuses it.
+void setRefusalNotice(std::function<void(const QString& path, Refusal why)> notice);
 
 // Writes the changes not yet on disk and returns once they are there.
 void flush();

@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,13 +170,13 @@ int openForReading(const QByteArray& native) {
     return ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
-// The memory the system can give without swapping, or -1 when unknown.
-qint64 spareMemory() {
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
+// A value in KiB from a /proc file ("MemAvailable:", "VmSize:"), in bytes;
+// -1 when it is not there.
+qint64 procKib(const char* file, const QByteArray& key) {
+    QFile info(QString::fromLatin1(file));
+    if (!info.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray key("MemAvailable:");
-    for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine()) {
+    for (QByteArray line = info.readLine(); !line.isEmpty(); line = info.readLine()) {
         if (!line.startsWith(key))
             continue;
         const QByteArray kib = line.mid(key.size()).trimmed().split(' ').value(0);
@@ -184,6 +185,22 @@ qint64 spareMemory() {
         return ok ? value * 1024 : -1;
     }
     return -1;
+}
+
+// The memory the system can give without swapping, and no more than the
+// process's address space still allows (a limit set with ulimit -v); -1
+// when unknown.
+qint64 systemSpareMemory() {
+    qint64 spare = procKib("/proc/meminfo", "MemAvailable:");
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const qint64 used = procKib("/proc/self/status", "VmSize:");
+        if (used >= 0) {
+            const qint64 room = std::max<qint64>(0, qint64(limit.rlim_cur) - used);
+            spare = spare < 0 ? room : std::min(spare, room);
+        }
+    }
+    return spare;
 }
 
 [[noreturn]] void raiseTooLarge() { raise(error::OutOfMemory, tooLargeText()); }
@@ -204,7 +221,7 @@ struct ReadBound {
 
 ReadBound readBound() {
     ReadBound bound;
-    const qint64 spare = injectedReadBound != NoInjection ? injectedReadBound * CopiesInMemory : spareMemory();
+    const qint64 spare = spareMemory();
     if (spare >= 0 && spare / CopiesInMemory < bound.bytes) {
         bound.bytes = spare / CopiesInMemory;
         bound.byMemory = true;
@@ -708,6 +725,10 @@ QString saveFailureHint(const Failure& failure) {
 }
 
 void removeLeftoverTemporaries(const QString& folder) { removeStaleTemporaries(nativePath(folder)); }
+
+qint64 spareMemory() {
+    return injectedReadBound != NoInjection ? injectedReadBound * CopiesInMemory : systemSpareMemory();
+}
 
 bool probe(const QString& path) {
     const QByteArray native = nativePath(path);

@@ -97,6 +97,11 @@ void removeLeftoverTemporaries(const QString& folder);
 // Whether the file opens for reading (the Windows probe); only regular files.
 bool probe(const QString& path);
 
+// The memory that can be spared now (what the system has without swapping,
+// within the process's address-space limit), or -1 when unknown; the read
+// bound's injection counts here too.
+qint64 spareMemory();
+
 // Test hook: loads act as if the spare memory allowed reading at most this
 // many bytes (-1: off, ask the system).
 void injectReadBound(qint64 bytes);

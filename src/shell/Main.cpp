@@ -109,9 +109,11 @@ void enableEndAndShow(MainScreen& m) {
 }  // namespace
 
 void Main(const QString& commandLine) {
-    platform::settings::setRefusalNotice([](const QString& path) {
-        MsgBox(path + QChar(13) + QStringLiteral("Die Einstellungen können nicht gespeichert werden, denn dies ist keine gewöhnliche Datei.")
-                   + QChar(13) + QChar(13) + QStringLiteral("Tolvendi arbeitet mit den Standardeinstellungen."),
+    platform::settings::setRefusalNotice([](const QString& path, platform::settings::Refusal why) {
+        const QString reason = why == platform::settings::Refusal::TooLarge
+            ? QStringLiteral("Die Einstellungen werden weder gelesen noch gespeichert, denn die Datei ist zu groß (über 64 MB).")
+            : QStringLiteral("Die Einstellungen können nicht gespeichert werden, denn dies ist keine gewöhnliche Datei.");
+        MsgBox(path + QChar(13) + reason + QChar(13) + QChar(13) + QStringLiteral("Tolvendi arbeitet mit den Standardeinstellungen."),
                platform::mb::Exclamation);
     });
     frmSplash& splash = platform::instanceOf<frmSplash>();

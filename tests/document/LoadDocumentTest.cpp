@@ -15,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -242,6 +244,67 @@ TEST_F(LoadDocument, FileTooLargeGetsAClearMessage) {
         EXPECT_EQ(s.OpenFailed, 1);
         EXPECT_TRUE(s.Text2->isEmpty());
     }
+}
+
+// The file fits the read, but one line of it asks the editor for many times
+// its size when it is laid out: refused before the editor lets go of its
+// text, whether the memory is short on the machine (the injected bound) or
+// in the process's address space (ulimit -v). The same bytes in short lines
+// load.
+TEST_F(LoadDocument, ALineTooLongToLayOutIsRefusedBeforeTheLoad) {
+    const QString memoryText = QStringLiteral("Die Datei ist zu groß für den freien Arbeitsspeicher.") + CR + CR
+                               + QStringLiteral("Schließen Sie andere Programme und versuchen Sie es erneut.");
+    const QByteArray words = "Der Editor liest eine Datei ohne Zeilenende ";
+    QByteArray line;
+    while (line.size() < 4'000'000)
+        line += words;
+    QByteArray lines = line;
+    for (qsizetype at = 60; at < lines.size(); at += 61)
+        lines[at] = '\n';
+    const QString oneLine = file(QStringLiteral("zeile.json"), line);
+    file(QStringLiteral("zeilen.txt"), lines);
+
+    platform::textfile::injectReadBound(5'000'000);
+    const auto unbound = qScopeGuard([] { platform::textfile::injectReadBound(-1); });
+    open(QStringLiteral("zeilen.txt"));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(s.Text2->rawText().size(), lines.size());
+    s.Text2->setText(QStringLiteral("ungesicherter Text"));
+    boxes.answer(platform::mb::No);  // keep it unsaved
+    open(QStringLiteral("zeile.json"));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].prompt, oneLine + CR + memoryText);
+    EXPECT_EQ(s.OpenFailed, 1);
+    platform::textfile::injectReadBound(-1);
+
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's reserve makes an address-space limit meaningless";
+#else
+    // An address space with room for the read and the buffer, not the layout.
+    QByteArray big;
+    while (big.size() < 40'000'000)
+        big += line;
+    const QString bigLine = file(QStringLiteral("gross.json"), big);
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QByteArray vm = status.readAll();
+    const qsizetype at = vm.indexOf("VmSize:");
+    ASSERT_GE(at, 0);
+    const qint64 used = vm.mid(at + 7, vm.indexOf('\n', at) - at - 7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    struct rlimit tight = before;
+    tight.rlim_cur = rlim_t(used + 300'000'000);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    const auto loosen = qScopeGuard([&] { ::setrlimit(RLIMIT_AS, &before); });
+    boxes.clear();
+    boxes.answer(platform::mb::No);
+    open(QStringLiteral("gross.json"));
+    ::setrlimit(RLIMIT_AS, &before);
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown().back().prompt, bigLine + CR + memoryText);
+    EXPECT_EQ(s.OpenFailed, 1);
+#endif
 }
 
 TEST_F(LoadDocument, EncodedFileIsCoveredAndOffersDecoding) {

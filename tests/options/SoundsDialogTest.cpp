@@ -129,6 +129,33 @@ TEST_F(SoundsDialog, SoundPackRefusedOrCancelledWritesNothing) {
     EXPECT_EQ(backup("FileOpen"), QStringLiteral("<none>"));
 }
 
+// A list far larger than any sound pack's, or a link to an endless file of
+// the system, is never read whole: the pack counts as not found.
+TEST_F(SoundsDialog, ARunawayOrEndlessPackListIsNotAPack) {
+    const char* const cases[] = {"2 MB list", "link to /proc/self/pagemap"};
+    for (const char* name : cases) {
+        SCOPED_TRACE(name);
+        QTemporaryDir pack;
+        const QString list = pack.filePath(SoundPackList);
+        if (QByteArray(name).startsWith("link")) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), list));
+        } else {
+            QByteArray text = "[Dateien]\nFileOpen=auf.wav\n";
+            while (text.size() < 2'000'000)
+                text += "Unbekannt" + QByteArray::number(text.size()) + "=x.wav\n";
+            writeFile(list, text);
+        }
+        boxes.clear();
+        boxes.answer(platform::mb::Yes);
+        folders.choose(pack.path());
+        QTest::mouseClick(dialog.Command5, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isLoaded());
+        ASSERT_EQ(boxes.shown().size(), 2u);
+        EXPECT_TRUE(boxes.shown()[1].prompt.contains(pack.path() + QStringLiteral(" nicht gefunden")));
+        EXPECT_EQ(backup("FileOpen"), QStringLiteral("<none>"));
+    }
+}
+
 TEST_F(SoundsDialog, SystemSoundsComeFromTheDesktopsSoundTheme) {
     QTemporaryDir data;
     const QString stereo = data.path() + QStringLiteral("/sounds/freedesktop/stereo/");

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,7 +144,7 @@ TEST_F(SettingsStore, AFileThatIsNotRegularIsNeitherReadNorReplaced) {
         else
             ASSERT_TRUE(QDir().mkpath(ini));
         QStringList told;
-        settings::setRefusalNotice([&](const QString& path) { told << path; });
+        settings::setRefusalNotice([&](const QString& path, settings::Refusal) { told << path; });
         settings::useFolder(store);
         EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("10")), QStringLiteral("10"));
         SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
@@ -171,7 +173,7 @@ TEST_F(SettingsStore, ALinkToARegularFileIsWrittenThrough) {
     ASSERT_TRUE(QDir().mkpath(store));
     ASSERT_TRUE(QFile::link(dotfile, store + QStringLiteral("/Tolvendi.ini")));
     bool told = false;
-    settings::setRefusalNotice([&](const QString&) { told = true; });
+    settings::setRefusalNotice([&](const QString&, settings::Refusal) { told = true; });
     settings::useFolder(store);
     EXPECT_EQ(GetSetting(QStringLiteral("optionen"), QStringLiteral("butani")), QStringLiteral("7"));
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("3"));
@@ -183,8 +185,9 @@ TEST_F(SettingsStore, ALinkToARegularFileIsWrittenThrough) {
     EXPECT_EQ(readFile(dotfile), QByteArray("[Optionen]\nButAni=7\nTextAni=3\n\n"));
 }
 
-// A section the program never asks for is written back as it was, odd
-// lines and line ends included; one it asks for is read and written anew.
+// A section no change touches is written back as it was, odd lines and
+// line ends included, where it was; in one a change touches, the lines
+// without a key go and the new key comes at its end.
 TEST_F(SettingsStore, SectionsNeverAskedForAreWrittenBackAsTheyWere) {
     writeFile(settings::filePath(), "vorher\n[Fremd]\r\nA=1\r\nkaputt\r\n\r\n[Optionen]\nButAni=3\nx\n[fremd]\nB=\xff");
     settings::useFolder(QFileInfo(settings::filePath()).absolutePath());
@@ -192,10 +195,113 @@ TEST_F(SettingsStore, SectionsNeverAskedForAreWrittenBackAsTheyWere) {
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("5"));
     settings::flush();
     EXPECT_EQ(readFile(settings::filePath()),
-              QByteArray("[Fremd]\nA=1\r\nkaputt\r\n\r\nB=\xff\n[Optionen]\nButAni=3\nTextAni=5\n\n"));
+              QByteArray("[Fremd]\nA=1\r\nkaputt\r\n\r\n[Optionen]\nButAni=3\nTextAni=5\n\n[fremd]\nB=\xff\n"));
     settings::useFolder(QFileInfo(settings::filePath()).absolutePath());
     EXPECT_EQ(settings::keys(QStringLiteral("FREMD")), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_EQ(platform::nativePath(GetSetting(QStringLiteral("Fremd"), QStringLiteral("b"))), QByteArray("\xff"));
+}
+
+// A small file system of its own (root only: CI runs as root; elsewhere the
+// test is skipped), unmounted when the test ends.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, const char* size) : folder_(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        const QByteArray options = QByteArray("size=") + size;
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+// Fills the file system that holds the folder to the last byte.
+void fill(const QString& filler) {
+    QFile f(filler);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (f.write(block) == block.size()) {
+    }
+    while (f.write("x", 1) == 1) {
+    }
+}
+
+// A write that cannot complete leaves the old file as it was, whether the
+// disk fills in the middle of the bytes or only at their last flush; the
+// values stay in memory and reach the disk with the next write that has room.
+TEST_F(SettingsStore, AFullDiskLeavesTheOldFileInPlace) {
+    for (const int size : {2'000, 40'000}) {
+        SCOPED_TRACE(size);
+        const QString folder = scratchFile(QStringLiteral("klein%1").arg(size));
+        SmallDisk disk(folder, "256k");
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small file system can be mounted here";
+        const QString ini = folder + QStringLiteral("/Tolvendi.ini");
+        QByteArray old = "[Optionen]\nButAni=10\n\n[Dateien]\n";
+        for (int i = 0; old.size() < size; ++i)
+            old += "#" + QByteArray::number(i) + "=/home/nutzer/Texte/Brief " + QByteArray::number(i) + ".txt\n";
+        writeFile(ini, old);
+        settings::useFolder(folder);
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("10"));
+        fill(folder + QStringLiteral("/fueller"));
+
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
+        QCoreApplication::processEvents();
+        settings::flush();
+        EXPECT_EQ(readFile(ini), old);
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("25"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{QStringLiteral("Tolvendi.ini"), QStringLiteral("fueller")}));
+
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/fueller")));
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("5"));
+        settings::flush();
+        settings::useFolder(folder);
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("25"));
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni")), QStringLiteral("5"));
+        EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#7")), QStringLiteral("/home/nutzer/Texte/Brief 7.txt"));
+        settings::useFolder(scratch());
+    }
+}
+
+// Two instances running at once, each changing its own half of 300 keys
+// one write at a time: every change of both is in the file at the end.
+TEST_F(SettingsStore, TwoInstancesKeepEachOthersChanges) {
+    QByteArray text = "[Optionen]\n";
+    for (int i = 0; i < 300; ++i)
+        text += "Key" + QByteArray::number(i) + "=alt\n";
+    writeFile(settings::filePath(), text);
+    const QString folder = QFileInfo(settings::filePath()).absolutePath();
+    settings::useFolder(folder);
+    EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("Key0")), QStringLiteral("alt"));
+
+    QProcess other;
+    other.start(QStringLiteral(SETTINGS_INSTANCE),
+                {folder, QStringLiteral("zweite"), QStringLiteral("150"), QStringLiteral("300")});
+    ASSERT_TRUE(other.waitForReadyRead(30'000));
+    ASSERT_EQ(other.readLine().trimmed(), QByteArray("bereit"));
+    other.write("los\n");
+    for (int i = 0; i < 150; ++i) {
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Key%1").arg(i), QStringLiteral("erste"));
+        settings::flush();
+    }
+    ASSERT_TRUE(other.waitForFinished(60'000));
+    ASSERT_EQ(other.exitCode(), 0);
+
+    settings::useFolder(folder);
+    QStringList lost;
+    for (int i = 0; i < 300; ++i) {
+        const QString key = QStringLiteral("Key%1").arg(i);
+        if (GetSetting(QStringLiteral("Optionen"), key) != (i < 150 ? QStringLiteral("erste") : QStringLiteral("zweite")))
+            lost << key;
+    }
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " lost, the first " << lost.value(0).toStdString();
 }
 
 TEST_F(SettingsStore, ManyKeysKeepTheirOrderAndLastValue) {
@@ -213,6 +319,38 @@ TEST_F(SettingsStore, ManyKeysKeepTheirOrderAndLastValue) {
     settings::DeleteSetting(QStringLiteral("Viele"), QStringLiteral("Key0"));
     EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("Key1")), QStringLiteral("1"));
     EXPECT_EQ(settings::keys(QStringLiteral("Viele")).first(), QStringLiteral("Key1"));
+}
+
+// Keys read one at a time from a large section (never read whole): the last
+// value, the first spelling; a deleted key stays deleted in memory and on
+// disk, and the lines nobody changed are written back as they were.
+TEST_F(SettingsStore, KeysOfALargeSectionAreReadAndChangedOneByOne) {
+    QByteArray text = "[Viele]\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "Key" + QByteArray::number(i) + '=' + QByteArray::number(i) + "\r\n";
+    text += "KEY5=neu\nkaputt\n";
+    writeFile(settings::filePath(), text);
+    const QString folder = QFileInfo(settings::filePath()).absolutePath();
+    settings::useFolder(folder);
+    EXPECT_EQ(GetSetting(QStringLiteral("viele"), QStringLiteral("key5")), QStringLiteral("neu"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("Key19999")), QStringLiteral("19999"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("Key20000"), QStringLiteral("-")), QStringLiteral("-"));
+    settings::DeleteSetting(QStringLiteral("Viele"), QStringLiteral("key7"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("Key7"), QStringLiteral("-")), QStringLiteral("-"));
+    SaveSetting(QStringLiteral("viele"), QStringLiteral("key5"), QStringLiteral("neuer"));
+    SaveSetting(QStringLiteral("Viele"), QStringLiteral("Neu"), QStringLiteral("x"));
+    settings::flush();
+    const QByteArray onDisk = readFile(settings::filePath());
+    EXPECT_TRUE(onDisk.startsWith("[Viele]\nKey0=0\nKey1=1\nKey2=2\nKey3=3\nKey4=4\nKey5=neuer\nKey6=6\nKey8=8\n"))
+        << onDisk.left(120).toStdString();
+    EXPECT_TRUE(onDisk.endsWith("Key19999=19999\nNeu=x\n\n")) << onDisk.right(60).toStdString();
+    const QStringList keys = settings::keys(QStringLiteral("Viele"));
+    EXPECT_EQ(keys.size(), 20000);
+    EXPECT_FALSE(keys.contains(QStringLiteral("Key7")));
+    EXPECT_EQ(keys.last(), QStringLiteral("Neu"));
+    settings::useFolder(folder);
+    EXPECT_EQ(settings::keys(QStringLiteral("Viele")), keys);
+    EXPECT_EQ(GetSetting(QStringLiteral("Viele"), QStringLiteral("KEY5")), QStringLiteral("neuer"));
 }
 
 TEST(NumberText, DecimalTextUsesTheLocaleAndFifteenDigits) {

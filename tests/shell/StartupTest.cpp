@@ -76,26 +76,60 @@ TEST_F(Startup, FreshSettingsShowTheWindowMaximisedAndGreetOnce) {
     EXPECT_TRUE(main().Command4->shows(shell::pictures::ImageCancel(), 1));
 }
 
-// The settings file is a FIFO: the start neither blocks nor writes, runs on
-// defaults, and says once that nothing can be stored.
-TEST_F(Startup, SettingsThatAreNotAFileStartOnDefaultsAndSaySoOnce) {
-    QTemporaryDir folder;
-    const QString ini = folder.filePath(QStringLiteral("Tolvendi.ini"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
-    platform::settings::useFolder(folder.path());
-    boxes.answer(platform::mb::OK);
-    boxes.answer(platform::mb::No);
-    Main(QString());
-    EXPECT_TRUE(main().isVisible());
-    ASSERT_EQ(boxes.shown().size(), 2u);
-    EXPECT_EQ(boxes.shown()[0].prompt,
-              ini + QStringLiteral("\rDie Einstellungen können nicht gespeichert werden, denn dies ist keine gewöhnliche "
-                                   "Datei.\r\rTolvendi arbeitet mit den Standardeinstellungen."));
-    EXPECT_EQ(boxes.shown()[0].style, platform::mb::Exclamation);
-    EXPECT_TRUE(boxes.shown()[1].prompt.startsWith(QStringLiteral("Willkommen bei Tolvendi")));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+// The settings file is a FIFO, a link to an endless file of the system, or
+// far too large: the start neither blocks nor aborts nor writes, runs on
+// the first-run defaults, and says once why nothing is stored.
+TEST_F(Startup, SettingsThatAreNoSettingsFileStartOnDefaultsAndSaySoOnce) {
+    const QString notAFile = QStringLiteral("Die Einstellungen können nicht gespeichert werden, denn dies ist keine "
+                                            "gewöhnliche Datei.");
+    const QString tooLarge = QStringLiteral("Die Einstellungen werden weder gelesen noch gespeichert, denn die Datei "
+                                            "ist zu groß (über 64 MB).");
+    enum Kind { Fifo, Pagemap, Huge };
+    const struct {
+        const char* name;
+        Kind kind;
+        QString reason;
+    } cases[] = {
+        {"FIFO", Fifo, notAFile},
+        {"link to /proc/self/pagemap", Pagemap, notAFile},
+        {"65 MiB file", Huge, tooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString ini = folder.filePath(QStringLiteral("Tolvendi.ini"));
+        const QByteArray path = QFile::encodeName(ini);
+        if (c.kind == Fifo) {
+            ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+        } else if (c.kind == Pagemap) {
+            ASSERT_EQ(::symlink("/proc/self/pagemap", path.constData()), 0);
+        } else {
+            writeFile(ini, "[Optionen]\nSplashShow=0\nTaskAni=0\n\n[FirstRun]\nFirstTime=1\n\n");
+            ASSERT_EQ(::truncate(path.constData(), 65 << 20), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.constData(), &before), 0);
+        platform::settings::useFolder(folder.path());
+        boxes.clear();
+        boxes.answer(platform::mb::OK);
+        boxes.answer(platform::mb::No);
+        Main(QString());
+        EXPECT_TRUE(main().isVisible());
+        ASSERT_EQ(boxes.shown().size(), 2u);
+        EXPECT_EQ(boxes.shown()[0].prompt, ini + QChar(13) + c.reason + QStringLiteral("\r\rTolvendi arbeitet mit den Standardeinstellungen."));
+        EXPECT_EQ(boxes.shown()[0].style, platform::mb::Exclamation);
+        EXPECT_TRUE(boxes.shown()[1].prompt.startsWith(QStringLiteral("Willkommen bei Tolvendi")));
+        platform::settings::flush();
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        main().hide();
+        platform::settings::useFolder(scratch());
+    }
 }
 
 // A save killed mid-way left its temporary file beside the last document:
