@@ -140,9 +140,9 @@ class Display:
             kind, _, what = action.partition(":")
             if kind == "key":
                 self.key(what)
-            elif kind == "click":
+            elif kind in ("click", "rightclick"):
                 x, y = what.split(",")
-                self.xdotool("mousemove", "--sync", x, y, "click", "1")
+                self.xdotool("mousemove", "--sync", x, y, "click", "1" if kind == "click" else "3")
             elif kind == "type":
                 self.type(what)
             else:
