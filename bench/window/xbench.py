@@ -244,11 +244,13 @@ def longest_still(changes, start, end):
 class Subject:
     """A program under measure with a home of its own."""
 
-    def __init__(self, name, command, env, cwd=None):
-        self.name, self.command, self.env, self.cwd = name, command, env, cwd
+    def __init__(self, name, command, env, cwd=None, fresh=None):
+        self.name, self.command, self.env, self.cwd, self.fresh = name, command, env, cwd, fresh
         self.proc = None
 
     def start(self, *args):
+        if self.fresh:
+            self.fresh()
         self.proc = spawn(self.command + list(args), self.env, self.cwd)
         return self.proc
 
@@ -275,9 +277,17 @@ def tolvendi_settings(root, name, animations=True, extra=None):
 
 
 def tolvendi(root, display, program, name="Tolvendi", animations=True, cwd=None, extra=None):
-    env = dict(display.env, XDG_CONFIG_HOME=tolvendi_settings(root, name.replace(" ", "-").replace(",", ""),
-                                                                animations, extra))
-    return Subject(name, [program], env, cwd)
+    """Tolvendi with a settings folder made afresh for every start (past the
+    first run's greeting)."""
+    folder = name.replace(" ", "-").replace(",", "")
+
+    def fresh():
+        shutil.rmtree(os.path.join(root, folder), ignore_errors=True)
+        tolvendi_settings(root, folder, animations, extra)
+
+    fresh()
+    env = dict(display.env, XDG_CONFIG_HOME=os.path.join(root, folder))
+    return Subject(name, [program], env, cwd, fresh)
 
 
 def peer(root, display, name, command):
