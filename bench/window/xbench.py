@@ -179,9 +179,13 @@ class Watch:
                 elif parts[0] == "late":
                     self.late.append((float(parts[1]), float(parts[2])))
 
-    def since(self, start):
+    def since(self, start, ignore=()):
+        """Changes from `start` on, less those wholly inside a rectangle of
+        `ignore` (x, y, w, h): a blinking button."""
+        def inside(c, r):
+            return c[1] >= r[0] and c[2] >= r[1] and c[1] + c[3] <= r[0] + r[2] and c[2] + c[4] <= r[1] + r[3]
         with self.lock:
-            return [c for c in self.changes if c[0] >= start]
+            return [c for c in self.changes if c[0] >= start and not any(inside(c, r) for r in ignore)]
 
     def last_change(self):
         with self.lock:
@@ -195,7 +199,7 @@ class Watch:
                 return
             time.sleep(0.02)
 
-    def settle(self, start, pid=None, quiet=1.0, timeout=120, busy=0.1, need_change=True):
+    def settle(self, start, pid=None, quiet=1.0, timeout=120, busy=0.1, need_change=True, ignore=()):
         """The moment of the last change after `start` once the screen has not
         changed for `quiet` seconds and the process used less than `busy` of a
         core meanwhile. Returns (settled, changes) or (None, changes)."""
@@ -208,7 +212,7 @@ class Watch:
                 cpu = cpu_seconds(pid)
                 if cpu is not None:
                     samples.append((now, cpu))
-            changes = self.since(start)
+            changes = self.since(start, ignore)
             if now > end:
                 return None, changes
             if need_change and not changes:
