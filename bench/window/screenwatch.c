@@ -11,6 +11,11 @@
  * machine), "ready" that the first frame is taken. It ends on end of input
  * or "quit" on stdin.
  *
+ * It also gives input, on the same clock, so that a measure starts when the
+ * X server has the event rather than when an input tool was started:
+ * "key <keysym name>" and "click <x> <y> <button>" on stdin answer
+ * "sent <monotonic seconds>" once the server has the press.
+ *
  *     screenwatch [interval-ms] [caret-width]
  */
 
@@ -18,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -73,9 +79,34 @@ int main(int argc, char** argv) {
         const double due = last + intervalMs / 1000.0;
         const double wait = due - now();
         if (poll(&input, 1, wait > 0 ? (int)(wait * 1000) : 0) > 0) {
-            char buffer[64];
+            char buffer[128];
             if (!fgets(buffer, sizeof buffer, stdin) || strncmp(buffer, "quit", 4) == 0)
                 break;
+            char name[64];
+            int x, y, button;
+            if (sscanf(buffer, "key %63s", name) == 1) {
+                const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+                XTestFakeKeyEvent(display, code, True, CurrentTime);
+                XSync(display, False);
+                const double sent = now();
+                XTestFakeKeyEvent(display, code, False, CurrentTime);
+                XSync(display, False);
+                printf("sent %.6f\n", sent);
+            } else if (sscanf(buffer, "click %d %d %d", &x, &y, &button) == 3) {
+                // The pointer rests on the target first, as a hand's does.
+                XTestFakeMotionEvent(display, screen, x, y, CurrentTime);
+                XSync(display, False);
+                usleep(30000);
+                XTestFakeButtonEvent(display, (unsigned)button, True, CurrentTime);
+                XSync(display, False);
+                const double sent = now();
+                XTestFakeButtonEvent(display, (unsigned)button, False, CurrentTime);
+                XSync(display, False);
+                printf("sent %.6f\n", sent);
+            } else {
+                printf("sent -1\n");
+            }
+            fflush(stdout);
             continue;
         }
         const double grabbed = now();

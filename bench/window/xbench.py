@@ -9,6 +9,7 @@ quiet. Times are CLOCK_MONOTONIC, the clock the watcher stamps its grabs with.
 """
 
 import os
+import queue
 import shutil
 import signal
 import statistics
@@ -94,7 +95,7 @@ def build_watcher(build_dir):
     binary = os.path.join(build_dir, "screenwatch")
     if not os.path.exists(binary) or os.path.getmtime(binary) < os.path.getmtime(source):
         os.makedirs(build_dir, exist_ok=True)
-        subprocess.run(["cc", "-O2", "-o", binary, source, "-lX11", "-lXext"], check=True)
+        subprocess.run(["cc", "-O2", "-o", binary, source, "-lX11", "-lXext", "-lXtst"], check=True)
     return binary
 
 
@@ -121,6 +122,7 @@ class Display:
         self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:")
         for key in ("WAYLAND_DISPLAY", "SESSION_MANAGER", "QT_QPA_PLATFORMTHEME"):
             self.env.pop(key, None)
+        self.watch = None  # set once the watcher runs; it gives plain keys and clicks
         self.manager = None if os.environ.get("XBENCH_NO_WM") else subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         time.sleep(0.5)
@@ -135,10 +137,18 @@ class Display:
 
     def act(self, actions):
         """Input as a person gives it: "key:alt+o", "click:155,78",
-        "type:some text"."""
+        "type:some text". Returns when the X server had the first press, as
+        far as the watcher gave it (plain keys and clicks), else None."""
+        first = None
         for action in actions:
             kind, _, what = action.partition(":")
-            if kind == "key":
+            sent = None
+            if kind == "key" and "+" not in what and self.watch:
+                sent = self.watch.send(f"key {what}")
+            elif kind in ("click", "rightclick") and self.watch:
+                x, y = what.split(",")
+                sent = self.watch.send(f"click {x} {y} {1 if kind == 'click' else 3}")
+            elif kind == "key":
                 self.key(what)
             elif kind in ("click", "rightclick"):
                 x, y = what.split(",")
@@ -147,6 +157,9 @@ class Display:
                 self.type(what)
             else:
                 raise ValueError(action)
+            if first is None:
+                first = sent if sent is not None else False
+        return first or None
 
     def type(self, text):
         self.xdotool("type", "--delay", "5", text)
@@ -165,6 +178,7 @@ class Watch:
                                      stdout=subprocess.PIPE, text=True)
         if self.proc.stdout.readline().strip() != "ready":
             sys.exit("the screen watcher did not start")
+        self.sent = queue.Queue()
         self.changes = []  # (time, x, y, w, h)
         self.late = []  # (time, gap ms)
         self.lock = threading.Lock()
@@ -178,6 +192,15 @@ class Watch:
                     self.changes.append((float(parts[1]), *map(int, parts[2:6])))
                 elif parts[0] == "late":
                     self.late.append((float(parts[1]), float(parts[2])))
+                elif parts[0] == "sent":
+                    self.sent.put(float(parts[1]))
+
+    def send(self, command):
+        """Gives input through the watcher; the moment the server had it."""
+        self.proc.stdin.write(command + "\n")
+        self.proc.stdin.flush()
+        sent = self.sent.get(timeout=10)
+        return sent if sent > 0 else None
 
     def since(self, start, ignore=()):
         """Changes from `start` on, less those wholly inside a rectangle of
@@ -393,6 +416,7 @@ class Bench:
         self.root = tempfile.mkdtemp(prefix="tolvendi-window-bench-")
         self.display = Display()
         self.watch = Watch(build_watcher(build_dir), self.display)
+        self.display.watch = self.watch
 
     def close(self):
         self.watch.close()
