@@ -14,7 +14,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Calls `changed` for the events of one kind that reach a widget.
+// Calls `changed` for the events of the given types that reach an object.
 class EventWatch : public QObject {
 public:
     EventWatch(QObject* watched, std::initializer_list<QEvent::Type> types, std::function<void()> changed)
@@ -52,10 +52,8 @@ void MainScreen::connectTimerSleep() {
     connect(Text2, &platform::RichEdit::textChanged, this, [this] { Timer9->setAsleep(false); });
     sleepTextWatchWhenSeen();
 
+    // Awake at first, it remembers the state the window starts in, then sleeps.
     new EventWatch(this, {QEvent::WindowStateChange}, [this] { Timer1->setAsleep(false); });
-    Timer1->setAsleep(true);
-    // The state the window starts in is remembered once.
-    Timer1->setAsleep(false);
 
     new EventWatch(DemoForm, {QEvent::ShowToParent, QEvent::HideToParent}, [this] { sleepIdleDrawingWhileHidden(); });
     sleepIdleDrawingWhileHidden();
