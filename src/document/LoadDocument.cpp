@@ -60,7 +60,7 @@ void MainScreen::OpenFile() {
                     return;
             }
         }
-        keepDocumentForCancel();
+        keepDocumentForCancel(false);
     }
     acceptChosenFile(false);
 }
@@ -137,6 +137,8 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         return OpenOutcome::ReadFailed;
     }
     OpenFailed = 0;
+    // Only a failed load gives the old document back: its memory goes now.
+    DropEditorStash();
     DocumentIsNew = 0;
     DocumentFromFile = 1;
     // The loaded file is no longer the new document: closing a panel raises

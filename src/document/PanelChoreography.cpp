@@ -200,7 +200,7 @@ void MainScreen::HideFilePanel() {
     for (QWidget* w : std::initializer_list<QWidget*>{Drive1, Dir1, File1, Endungen, Dateiname, Command1, Command2,
                                                       PicOkCancel, Label1})
         w->hide();
-    Text2->clear();
+    ClearEditorKeepingStash();
     repaint();
 }
 
