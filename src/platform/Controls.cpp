@@ -152,7 +152,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent*) override {
-        if (watched != &fastTimer_)
+        // The shared wake-up's own timer event changes nothing: what its
+        // handlers change sends events of its own.
+        if (watched != &fastTimer_ && watched != &timer_)
             armFast();
         return false;
     }
@@ -271,6 +273,13 @@ void Timer::setEnabled(bool on) {
     restart();
 }
 
+void Timer::setAsleep(bool asleep) {
+    if (asleep == asleep_)
+        return;
+    asleep_ = asleep;
+    restart();
+}
+
 void Timer::setInterval(int ms) {
     interval_ = ms;
     restart();
@@ -282,7 +291,7 @@ void Timer::restart() {
         SharedTicker::instance().leave(this);
         shared_ = false;
     }
-    if (!enabled_ || interval_ <= 0)
+    if (!enabled_ || interval_ <= 0 || asleep_)
         return;
     if (interval_ <= SharedUpTo) {
         SharedTicker::instance().join(this, interval_);

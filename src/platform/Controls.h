@@ -98,6 +98,12 @@ public:
     void setEnabled(bool on);
     int Interval() const { return interval_; }
     void setInterval(int ms);
+    // A timer whose handler has nothing to do in the window's present state
+    // sleeps: it keeps its Enabled and Interval but takes no wake-ups until
+    // its owner wakes it on the change that gives it work; woken, it counts
+    // its interval afresh.
+    bool Asleep() const { return asleep_; }
+    void setAsleep(bool asleep);
     static constexpr int Resolution = 16;
     static constexpr int SharedUpTo = 1000;
 signals:
@@ -108,6 +114,7 @@ private:
     QTimer timer_;
     bool enabled_;
     int interval_;
+    bool asleep_ = false;
 };
 
 // A borderless picture box with a solid background.

@@ -107,14 +107,23 @@ void MainScreen::CoverLockedEditor() {
     tmrBlinkEncode->setEnabled(true);
 }
 
+// Once the watch has seen the text as it is, it sleeps until the next change.
+void MainScreen::sleepTextWatchWhenSeen() {
+    if (Text2->changeCounter() == editorWatch_->lastTickCounter)
+        Timer9->setAsleep(true);
+}
+
 void MainScreen::Timer9_Timer() {
     // The change counter stands in for a copy of the whole text; a text that
     // was emptied and is empty again counts as unchanged, as equal texts do.
     EditorWatchState& watch = *editorWatch_;
-    if (Text2->changeCounter() == watch.lastTickCounter)
+    if (Text2->changeCounter() == watch.lastTickCounter) {
+        sleepTextWatchWhenSeen();
         return;
+    }
     if (watch.lastTickTextEmpty && Text2->isEmpty()) {
         watch.lastTickCounter = Text2->changeCounter();
+        sleepTextWatchWhenSeen();
         return;
     }
 
@@ -137,6 +146,7 @@ void MainScreen::Timer9_Timer() {
     watch.lastTickCounter = Text2->changeCounter();
     watch.lastTickTextEmpty = Text2->isEmpty();
     LastKeyAscii = 0;
+    sleepTextWatchWhenSeen();
 }
 
 // Typing sounds and the style watch.

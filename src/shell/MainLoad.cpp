@@ -88,6 +88,7 @@ void MainScreen::connectHandlers() {
     connectButtons();
     connectCommands();
     connectEncoding();
+    connectTimerSleep();
 }
 
 void MainScreen::connectLoadHandlers() {

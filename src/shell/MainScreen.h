@@ -603,6 +603,11 @@ private:
     void connectEditorWatch();
     void connectKeyTable();
     void connectIdleDrawing();
+    void connectTimerSleep();
+    void sleepTextWatchWhenSeen();
+    void sleepIdleDrawingWhileHidden();
+    struct TimerSleepState;
+    std::shared_ptr<TimerSleepState> timerSleep_;
 
     void buildControls();
     void stackControls();

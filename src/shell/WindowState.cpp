@@ -229,6 +229,8 @@ void MainScreen::Res() {
 
 // Hidden windows keep their state, so this follows a window in the tray too.
 void MainScreen::Timer1_Timer() {
+    // It wakes again with the next change of the window's state.
+    Timer1->setAsleep(true);
     const Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized)
         return;

@@ -70,8 +70,13 @@ TEST_F(TimerTicks, TimersGoOnWhileAHandlerRunsAModalLoop) {
     platform::Timer slow(30, true);
     int fastTicks = 0;
     int slowTicks = 0;
+    // The box's loop has events of its own; here each slow tick sends one.
+    QObject target;
     QObject::connect(&fast, &platform::Timer::Tick, [&] { ++fastTicks; });
-    QObject::connect(&slow, &platform::Timer::Tick, [&] { ++slowTicks; });
+    QObject::connect(&slow, &platform::Timer::Tick, [&] {
+        ++slowTicks;
+        QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    });
     bool opened = false;
     QObject::connect(&opener, &platform::Timer::Tick, [&] {
         if (opened)
@@ -85,4 +90,34 @@ TEST_F(TimerTicks, TimersGoOnWhileAHandlerRunsAModalLoop) {
     ASSERT_TRUE(opened);
     EXPECT_GE(slowTicks, 4);
     EXPECT_GE(fastTicks, 4);
+}
+
+TEST_F(TimerTicks, ASleepingTimerKeepsItsStateAndTakesNoTicks) {
+    platform::Timer slow(30, true);
+    int ticks = 0;
+    QObject::connect(&slow, &platform::Timer::Tick, [&] { ++ticks; });
+    slow.setAsleep(true);
+    idle(150);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(slow.Enabled());
+    EXPECT_EQ(slow.Interval(), 30);
+
+    slow.setAsleep(false);
+    idle(150);
+    EXPECT_GE(ticks, 3);
+}
+
+TEST_F(TimerTicks, ASlowerTimersWakeUpDoesNotWakeTheFastOnes) {
+    // Each slow tick used to count as an event and cost a fast tick after it.
+    platform::Timer slow(40, true);
+    platform::Timer fast(1, true);
+    int slowTicks = 0;
+    int fastTicks = 0;
+    QObject::connect(&slow, &platform::Timer::Tick, [&] { ++slowTicks; });
+    QObject::connect(&fast, &platform::Timer::Tick, [&] { ++fastTicks; });
+    idle(100);
+    const int fastBefore = fastTicks;
+    idle(600);
+    EXPECT_GE(slowTicks, 10);
+    EXPECT_LE(fastTicks - fastBefore, 2);
 }

@@ -1,0 +1,82 @@
+#include "shell/MainScreen.h"
+
+#include <QEvent>
+
+#include <chrono>
+#include <functional>
+
+// The window's timers that would tick with nothing to do sleep until the
+// change that gives them work: the text watch until the text changes, the
+// idle drawing while its panel is hidden, the window-state watch until the
+// state changes. What each handler does when it runs stays the same.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Calls `changed` for the events of one kind that reach a widget.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject* watched, std::initializer_list<QEvent::Type> types, std::function<void()> changed)
+        : QObject(watched), types_(types), changed_(std::move(changed)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        for (QEvent::Type t : types_)
+            if (event->type() == t) {
+                changed_();
+                break;
+            }
+        return false;
+    }
+
+private:
+    std::vector<QEvent::Type> types_;
+    std::function<void()> changed_;
+};
+
+}  // namespace
+
+struct MainScreen::TimerSleepState {
+    // While the drawing panel is hidden the wipe count still runs; its
+    // seconds are made up when the panel shows again.
+    Clock::time_point wipeCountSince{};
+    Clock::duration wipeCountCarry{};
+};
+
+void MainScreen::connectTimerSleep() {
+    timerSleep_ = std::make_shared<TimerSleepState>();
+
+    connect(Text2, &platform::RichEdit::textChanged, this, [this] { Timer9->setAsleep(false); });
+    sleepTextWatchWhenSeen();
+
+    new EventWatch(this, {QEvent::WindowStateChange}, [this] { Timer1->setAsleep(false); });
+    Timer1->setAsleep(true);
+    // The state the window starts in is remembered once.
+    Timer1->setAsleep(false);
+
+    new EventWatch(DemoForm, {QEvent::ShowToParent, QEvent::HideToParent}, [this] { sleepIdleDrawingWhileHidden(); });
+    sleepIdleDrawingWhileHidden();
+}
+
+void MainScreen::sleepIdleDrawingWhileHidden() {
+    const bool hidden = DemoForm->isHidden();
+    if (hidden == Timer6->Asleep())
+        return;
+    TimerSleepState& state = *timerSleep_;
+    if (hidden) {
+        state.wipeCountSince = Clock::now();
+    } else {
+        // The wipe ticks the hidden panel missed, a second each.
+        Clock::duration missed = Clock::now() - state.wipeCountSince + state.wipeCountCarry;
+        const auto second = std::chrono::seconds(1);
+        for (; missed >= second; missed -= second)
+            if (Timer6->Enabled())
+                Timer6_Timer();
+        state.wipeCountCarry = missed;
+    }
+    Timer5->setAsleep(hidden);
+    Timer6->setAsleep(hidden);
+}
