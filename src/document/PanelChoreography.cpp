@@ -295,7 +295,10 @@ void MainScreen::ShowEditorView(bool clearFileInfo) {
 
 void MainScreen::GrowEditor() {
     if (AnimationsOn()) {
-        // Width first, then height; the editor's growth repaints nothing.
+        // Width first, then height; the editor's growth repaints nothing,
+        // and the editor paints only the part of its page newly in view.
+        Text2->setGrowing(true);
+        const auto grown = qScopeGuard([this] { Text2->setGrowing(false); });
         const auto step = [this] { return TextAniStep(TextAniValue); };
         slideEdge(
             Text2, Edge::Width, [this](double width) { return ScaleWidth() - 5075 >= width; }, step, nullptr);
