@@ -180,6 +180,9 @@ class Watch:
             sys.exit("the screen watcher did not start")
         self.sent = queue.Queue()
         self.changes = []  # (time, x, y, w, h)
+        # Rectangles (x, y, w, h) whose changes count as none: a blinking
+        # button would keep the screen from ever settling.
+        self.ignored = []
         self.late = []  # (time, gap ms)
         self.lock = threading.Lock()
         threading.Thread(target=self._read, daemon=True).start()
@@ -189,7 +192,10 @@ class Watch:
             parts = line.split()
             with self.lock:
                 if parts[0] == "change":
-                    self.changes.append((float(parts[1]), *map(int, parts[2:6])))
+                    change = (float(parts[1]), *map(int, parts[2:6]))
+                    if not any(x <= change[1] and y <= change[2] and change[1] + change[3] <= x + w
+                               and change[2] + change[4] <= y + h for x, y, w, h in self.ignored):
+                        self.changes.append(change)
                 elif parts[0] == "late":
                     self.late.append((float(parts[1]), float(parts[2])))
                 elif parts[0] == "sent":

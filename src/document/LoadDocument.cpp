@@ -61,7 +61,7 @@ void MainScreen::OpenFile() {
                     return;
             }
         }
-        keepDocumentForCancel();
+        keepDocumentForCancel(false);
     }
     acceptChosenFile(false);
 }
@@ -145,6 +145,8 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         return readFailed(platform::Failure(platform::error::OutOfMemory, {}));
     }
     OpenFailed = 0;
+    // Only a failed load gives the old document back: its memory goes now.
+    DropEditorStash();
     DocumentIsNew = 0;
     DocumentFromFile = 1;
     // The loaded file is no longer the new document: closing a panel raises

@@ -59,7 +59,7 @@ bool MainScreen::openSteps(bool fromOpenCommand) {
 
     sequences_->openBusy = true;
     const auto done = qScopeGuard([&] { sequences_->openBusy = false; });
-    keepDocumentForCancel();
+    keepDocumentForCancel(true);
     setWindowTitle(QStringLiteral("Tolvendi"));
     runStep([&] { Drive1->Refresh(); });
     runStep([&] { Dir1->Refresh(); });
@@ -100,11 +100,16 @@ bool MainScreen::askSaveBeforeOpen() {
 }
 
 // Stashes the text, the caption and the snapshot that a cancel gives back.
-void MainScreen::keepDocumentForCancel() {
+// The open command empties the editor anyway and parks its document; the
+// file search loads over a text that stays in view until the load ends.
+void MainScreen::keepDocumentForCancel(bool emptyEditor) {
     CaptionBeforeOpen = windowTitle();
     sequences_->changedBeforeOpen = !TextIsUnmodified();
     sequences_->unmodifiedBeforeOpen = UnmodifiedText;
-    BackupEditorText();
+    if (emptyEditor)
+        BackupEditorText();
+    else
+        KeepEditorTextInView();
 }
 
 void MainScreen::RShow() {

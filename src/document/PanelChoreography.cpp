@@ -8,6 +8,8 @@
 #include "services/Funktionen.h"
 #include "services/Switches.h"
 
+#include <QScopeGuard>
+
 #include <functional>
 #include <initializer_list>
 
@@ -31,6 +33,16 @@ void MainScreen::CollapseEditor() {
         runStep([&] {
             twips::Move(Text2AntiFlick, twips::Left(Text2), twips::Top(Text2), twips::Width(Text2),
                         twips::Height(Text2));
+        });
+        // The text stays where it is as the editor narrows (no wrapping):
+        // what the screen shows of it is right as it stands, and the editor
+        // need not lay out and paint its whole page again at every step.
+        // Qt paints the uncovered strip and the scroll bar in their places.
+        Text2->viewport()->setUpdatesEnabled(false);
+        Text2->setAttribute(Qt::WA_StaticContents);
+        const auto thaw = qScopeGuard([this] {
+            Text2->setAttribute(Qt::WA_StaticContents, false);
+            Text2->viewport()->setUpdatesEnabled(true);
         });
         // No snap: the editor keeps the first width below 100, or the last
         // one accepted when a step would go below nothing.
@@ -200,7 +212,7 @@ void MainScreen::HideFilePanel() {
     for (QWidget* w : std::initializer_list<QWidget*>{Drive1, Dir1, File1, Endungen, Dateiname, Command1, Command2,
                                                       PicOkCancel, Label1})
         w->hide();
-    Text2->clear();
+    ClearEditorKeepingStash();
     repaint();
 }
 
@@ -283,7 +295,10 @@ void MainScreen::ShowEditorView(bool clearFileInfo) {
 
 void MainScreen::GrowEditor() {
     if (AnimationsOn()) {
-        // Width first, then height; the editor's growth repaints nothing.
+        // Width first, then height; the editor's growth repaints nothing,
+        // and the editor paints only the part of its page newly in view.
+        Text2->setGrowing(true);
+        const auto grown = qScopeGuard([this] { Text2->setGrowing(false); });
         const auto step = [this] { return TextAniStep(TextAniValue); };
         slideEdge(
             Text2, Edge::Width, [this](double width) { return ScaleWidth() - 5075 >= width; }, step, nullptr);

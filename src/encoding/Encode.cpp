@@ -6,6 +6,7 @@
 #include "encoding/ResultBuilder.h"
 #include "encoding/Scrambler.h"
 #include "platform/Failure.h"
+#include "platform/HugePages.h"
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "platform/RichEdit.h"
@@ -195,6 +196,7 @@ void Encode::resetToDesign() {
     TextCodeRetype->clear();
     SpareCopy.reset();
     spareFormat_ = {};
+    platform::hugepages::giveBackFreedMemory();
     Label1->setText(EncodeText);
     Label3->show();
     TextCodeRetype->show();

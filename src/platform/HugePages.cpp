@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -35,6 +39,12 @@ void advise(void* data, std::size_t size) noexcept {
 ForLargeBlocks::ForLargeBlocks() noexcept { ++adviseLargeBlocks; }
 
 ForLargeBlocks::~ForLargeBlocks() { --adviseLargeBlocks; }
+
+void giveBackFreedMemory() noexcept {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace platform::hugepages
 

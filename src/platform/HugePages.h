@@ -30,4 +30,9 @@ public:
 // Whether a ForLargeBlocks lives on this thread (asked by operator new).
 bool advisingLargeBlocks() noexcept;
 
+// Hands the pages of freed blocks back to the system: the allocator keeps
+// freed memory in its heap, and after a run over a large text that heap
+// held hundreds of MB that nothing used.
+void giveBackFreedMemory() noexcept;
+
 }  // namespace platform::hugepages

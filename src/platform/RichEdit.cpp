@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QMetaObject>
 #include <QPalette>
@@ -599,6 +600,25 @@ bool RichEdit::event(QEvent* e) {
     return handled;
 }
 
+void RichEdit::setGrowing(bool on) {
+    if (on == growing_)
+        return;
+    growing_ = on;
+    QWidget* page = viewport();
+    shownPage_ = ShownPage();
+    if (on) {
+        // Qt must leave the pixels already shown alone: no background fill
+        // under the paint.
+        wasOpaque_ = page->testAttribute(Qt::WA_OpaquePaintEvent);
+        page->setAutoFillBackground(false);
+        page->setAttribute(Qt::WA_OpaquePaintEvent);
+    } else {
+        page->setAttribute(Qt::WA_OpaquePaintEvent, wasOpaque_);
+        page->setAutoFillBackground(true);
+        page->update();
+    }
+}
+
 bool RichEdit::viewportEvent(QEvent* e) {
     // An editor disabled itself is covered by the lock or hidden. Its text
     // is not laid out: an encoded document is one line of the whole text,
@@ -608,6 +628,24 @@ bool RichEdit::viewportEvent(QEvent* e) {
         QPainter painter(viewport());
         painter.fillRect(viewport()->rect(), viewport()->palette().color(QPalette::Base));
         return true;
+    }
+    if (e->type() == QEvent::Paint && growing_) {
+        // Scintilla repaints its whole page at every new size; only the part
+        // newly in view needs it while the page stands where it was.
+        const ShownPage now{viewport()->size(), sci(SCI_GETFIRSTVISIBLELINE), sci(SCI_GETXOFFSET), changeCounter()};
+        QRegion region = static_cast<QPaintEvent*>(e)->region();
+        const ShownPage before = std::exchange(shownPage_, now);
+        if (before.size.isValid() && before.firstLine == now.firstLine && before.xOffset == now.xOffset
+            && before.counter == now.counter)
+            region -= QRegion(QRect(QPoint(0, 0), before.size));
+        if (region.isEmpty())
+            return true;
+        QPaintEvent part(region);
+        ++scopeDepth_;
+        const bool handled = QsciScintilla::viewportEvent(&part);
+        --scopeDepth_;
+        finishChange();
+        return handled;
     }
     ++scopeDepth_;
     const bool handled = QsciScintilla::viewportEvent(e);

@@ -155,6 +155,11 @@ public:
     qint64 byteFromCode(qint64 code, Round round) const;
     QString textOfBytes(qint64 from, qint64 to) const;
 
+    // While the editor grows step by step, a step that leaves the view where
+    // it was paints only the part newly in view: the rest on screen is right
+    // as it stands. Ending it paints the whole page once.
+    void setGrowing(bool on);
+
 protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
@@ -185,6 +190,18 @@ private:
     char byteAt(qint64 position) const;
     qint64 lineCount() const;
     qint64 cachedCodeFromByte(qint64 byte) const;
+
+    // What the last paint while growing showed: the page's size, its first
+    // line, its horizontal offset and the text's change count.
+    struct ShownPage {
+        QSize size;
+        long firstLine = -1;
+        long xOffset = -1;
+        quint64 counter = 0;
+    };
+    bool growing_ = false;
+    bool wasOpaque_ = false;
+    ShownPage shownPage_;
 
     QString fileName_;
     // The bytes of the last load, while the text is unchanged since.

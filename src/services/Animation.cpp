@@ -5,6 +5,9 @@
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace twips = platform::twips;
 using platform::runStep;
 
@@ -15,6 +18,25 @@ void repaintEach(std::initializer_list<QWidget*> widgets) {
         if (w)
             w->repaint();
 }
+
+namespace {
+
+// Puts what the step changed on the screen now, as the container's repaint
+// did: Qt has marked the places a control left and took, and only those are
+// painted, not the whole container again (a window-wide strip or the editor's
+// cover at every one of a thousand steps).
+void paintChanges(std::initializer_list<QWidget*> containers) {
+    QWidget* window = nullptr;
+    for (QWidget* w : containers)
+        if (w && !window)
+            window = w->window();
+    if (!window || !window->isVisible())
+        return;
+    QEvent paintNow(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window, &paintNow);
+}
+
+}  // namespace
 
 double valueOf(const QWidget* w, Edge edge) {
     switch (edge) {
@@ -41,7 +63,7 @@ bool animateWhile(const std::function<bool()>& holds, const std::function<bool()
         bool moved = false;
         if (!runStep([&] { moved = step(); }) || !moved)
             return false;
-        repaintEach(repaint);
+        paintChanges(repaint);
         PauseAnimation(AnimationDelay);
     }
     return true;

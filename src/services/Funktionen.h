@@ -87,8 +87,17 @@ QString FileInfoText(const QString& name, const QString& size, const QString& da
 namespace platform { class RichEdit; }
 // The editor whose text the stash keeps: the main window's registers it.
 void SetStashEditor(platform::RichEdit* editor);
+// Puts the editor's document aside (the editor is left empty) until the
+// restore gives it back, the same document with no copy made.
 void BackupEditorText();
+// Notes the text the editor goes on showing, for a restore that finds it
+// unchanged; nothing is copied.
+void KeepEditorTextInView();
+// Empties the editor; a text kept in view and still unchanged is parked
+// rather than dropped, so a failed load can give it back.
+void ClearEditorKeepingStash();
 void RestoreEditorText();
+void DropEditorStash();
 
 QString ReadIni(const QString& file, const QString& section, const QString& key);
 

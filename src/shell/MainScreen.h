@@ -316,7 +316,7 @@ private:
     void connectOpening();
     bool openSteps(bool fromOpenCommand);
     bool askSaveBeforeOpen();
-    void keepDocumentForCancel();
+    void keepDocumentForCancel(bool emptyEditor);
     OpenOutcome acceptChosenFile(bool fromOpenPanel);
     void applyEditorLook();
     void returnFromOpenPanel(bool asCancel);
