@@ -372,6 +372,13 @@ def write_file(path, megabytes, one_line=False):
         written = 0
         while written < total:
             piece = block[: total - written]
+            # A cut inside a character would make the file Windows-1252.
+            while piece and piece[-1] & 0xC0 == 0x80:
+                piece = piece[:-1]
+            if piece and piece[-1] >= 0xC0:
+                piece = piece[:-1]
+            if not piece:
+                piece = b" " * (total - written)
             f.write(piece)
             written += len(piece)
     return path
