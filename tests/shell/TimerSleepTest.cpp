@@ -3,25 +3,7 @@
 #include "platform/Form.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QTest>
-
-#include <functional>
-
-namespace {
-
-bool eventually(const std::function<bool()>& condition, int ms = 2000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-}  // namespace
 
 // The window's timers with nothing to do sleep and wake with the change that
 // gives them work; their handlers then do what they always did.
@@ -36,15 +18,15 @@ TEST_F(TimerSleep, TextWatchWakesForTypedTextAndSleepsOnceItHasSeenIt) {
     s.Text2->setEnabled(true);
     s.InfoFileName = QStringLiteral("a.txt");
     s.InfoFileDate = QStringLiteral("- -");
-    ASSERT_TRUE(eventually([&] { return s.Timer9->Enabled() && s.Timer9->Asleep(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer9->Enabled() && s.Timer9->Asleep(); }));
 
     s.Text2->setFocus();
     QTest::keyClicks(s.Text2->viewport(), QStringLiteral("abc"));
     EXPECT_FALSE(s.Timer9->Asleep());
     EXPECT_TRUE(s.Timer9->Enabled());
     // The woken watch writes the file information, then sleeps again.
-    EXPECT_TRUE(eventually([&] { return s.FInfo->text().contains(QStringLiteral("3 Bytes")); }));
-    EXPECT_TRUE(eventually([&] { return s.Timer9->Asleep(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.FInfo->text().contains(QStringLiteral("3 Bytes")); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Timer9->Asleep(); }));
 }
 
 TEST_F(TimerSleep, IdleDrawingSleepsWhileItsPanelIsHiddenAndKeepsItsWipeCount) {
@@ -65,10 +47,10 @@ TEST_F(TimerSleep, IdleDrawingSleepsWhileItsPanelIsHiddenAndKeepsItsWipeCount) {
 
 TEST_F(TimerSleep, WindowStateWatchWakesWithAChangeOfState) {
     s.showNormal();
-    ASSERT_TRUE(eventually([&] { return s.Timer1->Asleep() && s.WindowMaximized == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer1->Asleep() && s.WindowMaximized == 0; }));
     s.showMaximized();
-    EXPECT_TRUE(eventually([&] { return s.WindowMaximized == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.WindowMaximized == 1; }));
     EXPECT_TRUE(s.Timer1->Asleep());
     s.showNormal();
-    EXPECT_TRUE(eventually([&] { return s.WindowMaximized == 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.WindowMaximized == 0; }));
 }
