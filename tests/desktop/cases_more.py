@@ -227,18 +227,18 @@ def file_panel_deletes_only_the_file_chosen(program):
     key("alt+o")
     # The twin's name is plain UTF-8; the other one is the entry that is not it.
     p.wait_text("x\ufffd.txt")
-    items = wait_for("both names in the file list", lambda: [
-        n for n in p.nodes() if desktop.role_of(n) == desktop.pyatspi.ROLE_LIST_ITEM
-        and re.fullmatch(r"x.+\.txt", desktop.node_text(n))] if len(
-        [n for n in p.nodes() if desktop.role_of(n) == desktop.pyatspi.ROLE_LIST_ITEM
-         and re.fullmatch(r"x.+\.txt", desktop.node_text(n))]) == 2 else None)
+    def names():
+        found = [n for n in p.nodes() if desktop.role_of(n) == desktop.pyatspi.ROLE_LIST_ITEM
+                 and re.fullmatch(r"x.+\.txt", desktop.node_text(n))]
+        return found if len(found) == 2 else None
+    items = wait_for("both names in the file list", names)
     chosen = next(n for n in items if desktop.node_text(n) != "x\ufffd.txt")
     p.click_node(chosen)
     x, y = desktop.node_centre(chosen)
     desktop.click(x, y, button=3)
-    # The menu's items are not in the accessibility tree: its access key
-    # "l" of "Datei löschen", once the menu has the keys.
-    # It opens at the pointer, light on the dark panel.
+    # Qt leaves popup menus out of the accessibility tree: once the menu
+    # shows (at the pointer, light on the dark panel), its access key "l"
+    # of "Datei löschen".
     def menu_shown():
         area = [c for row in desktop.screen_pixels(x + 4, y + 2, 60, 14) for c in row]
         return sum(min(c) > 180 for c in area) > len(area) // 2
