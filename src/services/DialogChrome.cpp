@@ -232,10 +232,14 @@ void DialogChrome::showModal() {
 
 void DialogChrome::setTopmost(bool on) {
     const bool shown = dialog_->isVisible();
+    const bool active = dialog_->isActiveWindow();
     dialog_->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    // Changing a flag hides a shown window.
+    // Changing a flag hides a shown window, and the window that had the
+    // keys loses them; it takes them back, as the switch only restacks.
     if (shown)
         dialog_->show();
+    if (active)
+        dialog_->activateWindow();
 }
 
 int DialogChrome::besideTopmost(const std::function<int()>& box) {

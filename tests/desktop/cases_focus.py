@@ -172,9 +172,11 @@ def the_print_notice_is_painted_while_the_job_runs(program):
     p.click_text("Druckereinstellungen...")
     p.message_box()
     key("Return")  # Ja
-    p.wait_text("Print to File (PDF)")
+    # Qt's own dialog speaks the locale's language.
+    pdf_printer = r"^(Print to File \(PDF\)|In PDF-Datei drucken)$"
+    p.wait_text(match=pdf_printer)
     key("Return")
-    p.wait_no_text("Print to File (PDF)")
+    p.wait_no_text(match=pdf_printer)
     key("Escape")
     p.wait_no_window_holding(OPTIONS)
     p.main_window(re.escape("Tolvendi - " + p.path("lang.txt")))

@@ -1,6 +1,7 @@
 """The main window's keys, each in the screen where it acts, through real
 key presses on the German layout."""
 
+import os
 import re
 
 import desktop
@@ -213,8 +214,10 @@ def save_as_panel_enter_alt_k_esc_alt_a(program):
 def editor_keys_f5_f6_alt_f_f3_alt_c(program):
     p = with_document(program, data=b"eins Zeile zwei Zeile\r\n")
     key("F5")
-    # The date as the locale writes it, and the time.
-    p.wait_editor_text(lambda t: re.match(r"\S+.*\d{4} \d\d:\d\d:\d\deins Zeile", t))
+    # The date as the locale writes it, and the time; a German user's as
+    # day, month and year with dots.
+    date = r"\d\d\.\d\d\.\d{4}" if os.environ.get("LC_ALL", "").startswith("de_DE") else r"\S+.*\d{4}"
+    p.wait_editor_text(lambda t: re.match(date + r" \d\d:\d\d:\d\deins Zeile", t))
     key("ctrl+z")
     p.wait_editor_text("eins Zeile zwei Zeile\r\n")
     key("F6")
