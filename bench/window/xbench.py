@@ -42,6 +42,23 @@ def stop(proc):
     proc.wait()
 
 
+def display_taken(number):
+    """A display whose lock names a running process. A killed server leaves
+    its lock and socket behind; Xvfb takes such a display over itself."""
+    try:
+        with open(f"/tmp/.X{number}-lock") as f:
+            pid = int(f.read().strip())
+    except (OSError, ValueError):
+        return os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock")
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
 def spawn(command, env, cwd=None):
     """A program as its own process (and process group, so a peer's helpers
     go with it)."""
@@ -105,7 +122,7 @@ class Display:
     def __init__(self):
         self.server = self.manager = None
         for number in range(91, 140):
-            if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+            if display_taken(number):
                 continue
             server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten",
                                        "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
+
 namespace filesearch {
 
 // Widths of texts in one font, summed from the widths of their characters,
@@ -21,6 +23,15 @@ private:
     QFont font_;
     QFontMetricsF metrics_;
     QHash<char32_t, double> advances_;
+    // The characters of most paths, looked up without hashing; below zero
+    // while not yet measured.
+    static constexpr char32_t Direct = 0x800;
+    std::array<double, Direct> direct_ = filled();
+    static std::array<double, Direct> filled() {
+        std::array<double, Direct> a;
+        a.fill(-1);
+        return a;
+    }
 };
 
 }  // namespace filesearch
