@@ -2,11 +2,10 @@
 key presses. Where a dialog opens from another, the case clicks it first,
 as a person would, so that it has the keyboard."""
 
-import re
 import struct
 
 import desktop
-from desktop import Program, check, key, type_text, wait_for
+from desktop import check, key, type_text, wait_for
 
 case = desktop.case
 
@@ -22,18 +21,11 @@ ENCODE = "Paßwort:"
 FIND = "Suchen nach:"
 
 
-def closed_screen(program, **kw):
-    p = Program(program, **kw).start()
-    p.main_window("Tolvendi")
-    return p
+closed_screen = desktop.closed_screen
 
 
 def with_document(program, data, **kw):
-    p = Program(program, **kw)
-    p.write("a.txt", data)
-    p.args = ["a.txt"]
-    p.start()
-    p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
+    p = desktop.with_file(program, "a.txt", data, **kw)
     p.wait_editor_text(data.decode("cp1252"))
     return p
 

@@ -97,12 +97,7 @@ def boxes_from_the_sound_dialog_open_in_front(program):
 
 
 def with_document(program, name, data, settings=None):
-    p = Program(program, settings=settings)
-    p.write(name, data)
-    p.args = [name]
-    p.start()
-    p.main_window(re.escape("Tolvendi - " + p.path(name)))
-    return p
+    return desktop.with_file(program, name, data, settings=settings)
 
 
 def surface_menu(p, access_key):

@@ -5,7 +5,7 @@ import os
 import re
 
 import desktop
-from desktop import Program, active_window, altgr, check, key, run, type_text, wait_for, wait_for_bytes
+from desktop import active_window, altgr, check, key, run, type_text, wait_for, wait_for_bytes
 
 case = desktop.case
 
@@ -21,18 +21,11 @@ HELP = "TOLVENDI\rHILFE"            # the help page's heading
 STILL = {"Optionen": {"GeneralAni": "0"}}
 
 
-def closed_screen(program, **kw):
-    p = Program(program, **kw).start()
-    p.main_window("Tolvendi")
-    return p
+closed_screen = desktop.closed_screen
 
 
 def with_document(program, name="a.txt", data=b"Gr\xfc\xdfe\r\nZeile zwei\r\n", **kw):
-    p = Program(program, **kw)
-    p.write(name, data)
-    p.args = [name]
-    p.start()
-    p.main_window(re.escape("Tolvendi - " + p.path(name)))
+    p = desktop.with_file(program, name, data, **kw)
     p.wait_editor_text(data.decode("cp1252"))
     return p
 

@@ -26,19 +26,11 @@ STILL = {"Optionen": {"GeneralAni": "0"}}
 TWIPS = 15                                 # twips a pixel
 
 
-def closed_screen(program, **kw):
-    p = Program(program, **kw).start()
-    p.main_window("Tolvendi")
-    return p
+closed_screen = desktop.closed_screen
 
 
 def with_document(program, data, name="a.txt", **kw):
-    p = Program(program, **kw)
-    p.write(name, data)
-    p.args = [name]
-    p.start()
-    p.main_window(re.escape("Tolvendi - " + p.path(name)))
-    return p
+    return desktop.with_file(program, name, data, **kw)
 
 
 def checked(p, text):

@@ -599,3 +599,20 @@ class Program:
         """The editor's text as the accessibility tree gives it; None while hidden."""
         node = self.editor()
         return box_text(node) if node else None
+
+
+def closed_screen(program, **kw):
+    """The program started without a file, on its closed screen."""
+    p = Program(program, **kw).start()
+    p.main_window("Tolvendi")
+    return p
+
+
+def with_file(program, name, data, **kw):
+    """The program started with a file of its own on the command line."""
+    p = Program(program, **kw)
+    p.write(name, data)
+    p.args = [name]
+    p.start()
+    p.main_window(re.escape("Tolvendi - " + p.path(name)))
+    return p
