@@ -9,9 +9,12 @@
 #include "services/Switches.h"
 
 #include <QScopeGuard>
+#include <QImage>
+#include <QScrollBar>
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 namespace twips = platform::twips;
 using platform::runStep;
@@ -26,7 +29,73 @@ constexpr double OutsideLeft = -1800;
 
 bool MainScreen::AnimationsOn() { return switches::animationsOn(); }
 
+bool MainScreen::EditorSizeShowsNothing() const {
+    if (!Text2->isVisible() || !Text2->isEnabled() || !Text2->isEmpty() || picHideEditorBox->isVisible())
+        return false;
+    if (Text2->horizontalScrollBar()->isVisible() || Text2->verticalScrollBar()->isVisible())
+        return false;
+    const QColor editor = platform::colorFromNumber(Text2->BackColor());
+    const auto plain = [&](const QWidget* w) {
+        if (w->palette().color(w->backgroundRole()) != editor)
+            return false;
+        for (const QObject* child : w->children())
+            if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible())
+                return false;
+        return true;
+    };
+    QWidget* parent = Text2->parentWidget();
+    if (!parent || parent->palette().color(parent->backgroundRole()) != editor)
+        return false;
+    // Everything the editor may cover or bare while it changes size, up to
+    // the window's lower right corner; what lies in front hides it anyway.
+    const QRect reach(Text2->pos(), parent->rect().bottomRight());
+    bool behind = true;
+    for (const QObject* child : parent->children()) {
+        if (child == Text2) {
+            behind = false;
+            continue;
+        }
+        if (!behind || !child->isWidgetType())
+            continue;
+        const auto* w = static_cast<const QWidget*>(child);
+        if (w->isVisible() && w->geometry().intersects(reach) && !plain(w))
+            return false;
+    }
+    return true;
+}
+
+bool MainScreen::EditorFrameIsPlain() const {
+    const int edge = Text2->frameWidth();
+    if (edge == 0)
+        return true;
+    const QColor editor = platform::colorFromNumber(Text2->BackColor());
+    const int w = Text2->width();
+    const int h = Text2->height();
+    // The style draws the frame: each side as it renders.
+    for (const QRect& side : {QRect(0, 0, w, edge), QRect(0, h - edge, w, edge), QRect(0, 0, edge, h),
+                              QRect(w - edge, 0, edge, h)}) {
+        const QImage pixels = Text2->grab(side).toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (pixels.pixel(x, y) != editor.rgb())
+                    return false;
+    }
+    return true;
+}
+
+std::function<bool()> MainScreen::QuietEditorSteps() {
+    // The frame is rendered to be read, so once a loop; the rest every step.
+    return [this, frame = std::optional<bool>()]() mutable {
+        if (!EditorSizeShowsNothing())
+            return false;
+        if (!frame)
+            frame = EditorFrameIsPlain();
+        return *frame;
+    };
+}
+
 void MainScreen::CollapseEditor() {
+    const auto quietEditor = QuietEditorSteps();
     if (AnimationsOn()) {
         // The cover behind the editor shows where the editor gives way.
         Text2AntiFlick->show();
@@ -48,7 +117,7 @@ void MainScreen::CollapseEditor() {
         // one accepted when a step would go below nothing.
         slideEdge(
             Text2, Edge::Width, [](double width) { return width >= 100; },
-            [this] { return -TextAniStep(TextAniValue); }, Text2AntiFlick);
+            [this] { return -TextAniStep(TextAniValue); }, Text2AntiFlick, quietEditor);
         runStep([&] { twips::setHeight(Text2, 495); });
         Text2AntiFlick->repaint();
     } else {
@@ -300,11 +369,13 @@ void MainScreen::GrowEditor() {
         Text2->setGrowing(true);
         const auto grown = qScopeGuard([this] { Text2->setGrowing(false); });
         const auto step = [this] { return TextAniStep(TextAniValue); };
+        const auto quiet = QuietEditorSteps();
         slideEdge(
-            Text2, Edge::Width, [this](double width) { return ScaleWidth() - 5075 >= width; }, step, nullptr);
+            Text2, Edge::Width, [this](double width) { return ScaleWidth() - 5075 >= width; }, step, nullptr, quiet);
         snapEdge(Text2, Edge::Width, ScaleWidth() - 5075, nullptr);
         slideEdge(
-            Text2, Edge::Height, [this](double height) { return ScaleHeight() - 1635 >= height; }, step, nullptr);
+            Text2, Edge::Height, [this](double height) { return ScaleHeight() - 1635 >= height; }, step, nullptr,
+            quiet);
         snapEdge(Text2, Edge::Height, ScaleHeight() - 1635, nullptr);
     } else {
         runStep([&] { twips::setWidth(Text2, ScaleWidth() - 5075); });

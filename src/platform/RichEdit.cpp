@@ -404,10 +404,13 @@ std::shared_ptr<RichEdit::ParkedText> RichEdit::parkText() {
     sci(SCI_ADDREFDOCUMENT, 0, parked->document_);
     parked->index_ = std::exchange(index_, PositionIndex());
     parked->lineEnd_ = lineEnd_;
+    // The emptied editor shows no scroll bar; the text gets its range back.
+    parked->scrollWidth_ = sci(SCI_GETSCROLLWIDTH);
 
     const long fresh = sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
     sci(SCI_SETDOCPOINTER, 0, fresh);
     sci(SCI_RELEASEDOCUMENT, 0, fresh);
+    sci(SCI_SETSCROLLWIDTH, 1);
     sci(SCI_SETCODEPAGE, SC_CP_UTF8);
     sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
     loadedBytes_.clear();
@@ -428,6 +431,7 @@ void RichEdit::restoreText(const std::shared_ptr<ParkedText>& parked) {
     parked->document_ = 0;
     index_ = std::move(parked->index_);
     lineEnd_ = parked->lineEnd_;
+    sci(SCI_SETSCROLLWIDTH, parked->scrollWidth_);
     loadedBytes_.clear();
     sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
     sci(SCI_SETEMPTYSELECTION, 0);
@@ -518,6 +522,10 @@ void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
     sci(SCI_SETUNDOCOLLECTION, 1);
     sci(SCI_SETMODEVENTMASK, mask);
     sci(SCI_SETSAVEPOINT);
+    // The scroll range follows the widest line shown and never shrinks on
+    // its own: a new text starts from its own lines, and an empty one shows
+    // no horizontal scroll bar.
+    sci(SCI_SETSCROLLWIDTH, 1);
 
     index_.build(outOfMemory ? std::string_view() : std::string_view(utf8.constData(), size_t(utf8.size())));
     lineEnd_ = lineEnd;

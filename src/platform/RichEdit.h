@@ -259,6 +259,7 @@ private:
     qint64 size_ = 0;
     PositionIndex index_;
     LineEnd lineEnd_ = LineEnd::Lf;
+    long scrollWidth_ = 1;
 };
 
 }  // namespace platform

@@ -7,6 +7,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <optional>
+#include <utility>
 
 namespace twips = platform::twips;
 using platform::runStep;
@@ -25,15 +30,70 @@ namespace {
 // did: Qt has marked the places a control left and took, and only those are
 // painted, not the whole container again (a window-wide strip or the editor's
 // cover at every one of a thousand steps).
-void paintChanges(std::initializer_list<QWidget*> containers) {
-    QWidget* window = nullptr;
-    for (QWidget* w : containers)
-        if (w && !window)
-            window = w->window();
+void paintChanges(QWidget* window) {
     if (!window || !window->isVisible())
         return;
     QEvent paintNow(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window, &paintNow);
+}
+
+// How many animation loops run inside one another (a click in a pause can
+// start a second animation, which runs to its end within that pause).
+int loopDepth = 0;
+
+// Keeps a window's paint requests back while the steps of one loop change
+// nothing visible. Qt keeps collecting the areas the steps touched and
+// paints them all, in their last state, at the one request sent on
+// release. A loop started within a pause paints as usual.
+class PaintHold : public QObject {
+public:
+    PaintHold(QWidget* window, int depth) : window_(window), depth_(depth) {
+        if (window_)
+            window_->installEventFilter(this);
+    }
+    ~PaintHold() override {
+        if (window_)
+            window_->removeEventFilter(this);
+        release();
+    }
+    void hold(bool on) {
+        holding_ = on;
+        if (!on)
+            release();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::UpdateRequest || !holding_ || loopDepth != depth_)
+            return false;
+        held_ = true;
+        return true;
+    }
+
+private:
+    // Qt posts no further request while it thinks one is on its way, so a
+    // swallowed one must be made good.
+    void release() {
+        if (!held_ || !window_)
+            return;
+        held_ = false;
+        const bool was = std::exchange(holding_, false);
+        QEvent paintNow(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window_, &paintNow);
+        holding_ = was;
+    }
+
+    QPointer<QWidget> window_;
+    int depth_;
+    bool holding_ = false;
+    bool held_ = false;
+};
+
+QWidget* windowOf(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* w : widgets)
+        if (w)
+            return w->window();
+    return nullptr;
 }
 
 }  // namespace
@@ -57,27 +117,51 @@ void setValue(QWidget* w, Edge edge, double value) {
     }
 }
 
-bool animateWhile(const std::function<bool()>& holds, const std::function<bool()>& step,
-                  std::initializer_list<QWidget*> repaint) {
+namespace {
+
+// `painted` is the window whose changes each step paints (none: the pause
+// paints them), `holder` the one whose painting a quiet step holds back.
+bool runLoop(const std::function<bool()>& holds, const std::function<bool()>& step, QWidget* painted,
+             QWidget* holder, const std::function<bool()>& showsNothing) {
+    ++loopDepth;
+    const auto leave = qScopeGuard([] { --loopDepth; });
+    std::optional<PaintHold> hold;
+    if (showsNothing && holder)
+        hold.emplace(holder, loopDepth);
     while (holds()) {
-        bool moved = false;
-        if (!runStep([&] { moved = step(); }) || !moved)
+        const bool quiet = hold && showsNothing();
+        if (hold)
+            hold->hold(quiet);
+        bool movedOne = false;
+        if (!runStep([&] { movedOne = step(); }) || !movedOne)
             return false;
-        paintChanges(repaint);
+        // A step that made something show is painted as its own.
+        if (quiet && !showsNothing())
+            hold->hold(false);
+        else if (!quiet)
+            paintChanges(painted);
         PauseAnimation(AnimationDelay);
     }
     return true;
 }
 
+}  // namespace
+
+bool animateWhile(const std::function<bool()>& holds, const std::function<bool()>& step,
+                  std::initializer_list<QWidget*> repaint, const std::function<bool()>& showsNothing) {
+    QWidget* const window = windowOf(repaint);
+    return runLoop(holds, step, window, window, showsNothing);
+}
+
 bool slideEdge(QWidget* control, Edge edge, const std::function<bool(double)>& holds,
-               const std::function<double()>& step, QWidget* repaint) {
-    return animateWhile([&] { return holds(valueOf(control, edge)); },
-                        [&] {
-                            const double before = valueOf(control, edge);
-                            setValue(control, edge, before + step());
-                            return valueOf(control, edge) != before;
-                        },
-                        {repaint});
+               const std::function<double()>& step, QWidget* repaint, const std::function<bool()>& showsNothing) {
+    return runLoop([&] { return holds(valueOf(control, edge)); },
+                   [&] {
+                       const double before = valueOf(control, edge);
+                       setValue(control, edge, before + step());
+                       return valueOf(control, edge) != before;
+                   },
+                   repaint ? repaint->window() : nullptr, control->window(), showsNothing);
 }
 
 void snapEdge(QWidget* control, Edge edge, double end, QWidget* repaint) {

@@ -21,12 +21,19 @@ void repaintEach(std::initializer_list<QWidget*> widgets);
 // the test and the step read everything afresh. A step that fails (a
 // refused width) ends the loop, and so does a step that moved nothing,
 // which would otherwise never end. Returns whether the loop ended on its test.
+//
+// `showsNothing`, when given, is asked before each step: while it answers
+// yes the step changes no pixel on screen (an empty editor growing over
+// what has its colour), so the window neither paints nor sends the step to
+// the display; the end state is painted once, when the answer turns or the
+// loop ends. Every step still moves the control and lets the events run.
 bool animateWhile(const std::function<bool()>& holds, const std::function<bool()>& step,
-                  std::initializer_list<QWidget*> repaint);
+                  std::initializer_list<QWidget*> repaint, const std::function<bool()>& showsNothing = {});
 
 // Moves one edge of a control by step() while holds(its current value).
 bool slideEdge(QWidget* control, Edge edge, const std::function<bool(double)>& holds,
-               const std::function<double()>& step, QWidget* repaint);
+               const std::function<double()>& step, QWidget* repaint,
+               const std::function<bool()>& showsNothing = {});
 
 // The snap after a loop: the end value when the loop did not land on it.
 void snapEdge(QWidget* control, Edge edge, double end, QWidget* repaint);

@@ -18,6 +18,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
+
 #include <array>
 #include <chrono>
 #include <memory>
@@ -344,6 +346,13 @@ public:
     void BuildEditorFrame();
     void ShowEditorView(bool clearFileInfo);
     void GrowEditor();
+    // An empty editor in the colour of all it covers and bares: a change of
+    // its size shows nothing on screen (its frame aside, which is rendered
+    // to be read: EditorFrameIsPlain).
+    bool EditorSizeShowsNothing() const;
+    bool EditorFrameIsPlain() const;
+    // For the editor's size loops: true while a step shows nothing.
+    std::function<bool()> QuietEditorSteps();
 
 public:
     // Opening: file panel lists.
