@@ -22,6 +22,10 @@ double twipsY(const QMouseEvent* event) { return event->position().y() * twips::
 // title row unpainted after the first screen change.
 PictureButton::PictureButton(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
+    // What it shows does not depend on its size (its colour, the picture
+    // from the top left corner): a resize paints only the area it gains,
+    // not the whole button again at every step of a growth.
+    setAttribute(Qt::WA_StaticContents);
 }
 
 void PictureButton::setPicture(PictureRef picture) {

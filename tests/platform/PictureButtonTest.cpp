@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <vector>
@@ -194,4 +195,39 @@ TEST_F(PictureButtonTest, MouseMoveArrivesWithAndWithoutAButtonHeld) {
     sendMove(QPoint(3, 7), Qt::NoButton);
     sendMove(QPoint(4, 7), Qt::LeftButton | Qt::RightButton, Qt::ControlModifier);
     EXPECT_EQ(events, (QStringList{"MouseMove 0 0 45 105", "MouseMove 3 2 60 105"}));
+}
+
+// A button that grows step by step (the help page's curtain, the frame's
+// bars) paints the area it gains, not itself whole at every step.
+TEST(PictureButtonGrowth, PaintsOnlyTheAreaItGains) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* button = new PictureButton(&window);
+    button->setBackColor(Qt::lightGray);
+    button->setGeometry(0, 0, 100, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    struct AreaCount : QObject {
+        qint64 area = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                    area += qint64(r.width()) * r.height();
+            return false;
+        }
+    } painted;
+    button->installEventFilter(&painted);
+    for (int width = 110; width <= 600; width += 10) {
+        button->resize(width, 400);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(painted.area, 500 * 400);
+    // Narrowing bares what lies behind; the button itself has nothing to paint.
+    painted.area = 0;
+    button->resize(300, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(painted.area, 0);
+    EXPECT_EQ(window.grab().toImage().pixelColor(299, 200), QColor(Qt::lightGray));
 }
