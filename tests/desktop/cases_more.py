@@ -1,13 +1,13 @@
 """The rest of the dialogs' keys (the find dialog's access keys, the system
 information's check boxes, the about box's panel and roll), keys that must
-do nothing, a delete that must touch only the file chosen, and a long line
-typed on and deleted again."""
+do nothing, a delete that must touch only the file chosen, a long line
+typed on and deleted again, and the scroll bar of an emptied editor."""
 
 import os
 import re
 
 import desktop
-from desktop import Program, check, file_bytes, key, type_text, wait_for, wait_for_bytes
+from desktop import Program, check, file_bytes, key, screen_pixels, type_text, wait_for, wait_for_bytes
 
 case = desktop.case
 
@@ -262,3 +262,33 @@ def long_line_typed_on_and_deleted_saves_its_bytes(program):
     key("alt+s")
     wait_for("the file saved", lambda: os.path.getmtime(path) != 1000000000)
     wait_for_bytes(path, data)
+
+
+def all_black(pixels):
+    return all(px == (0, 0, 0) for row in pixels for px in row)
+
+
+@case
+def an_emptied_editor_shows_no_scroll_bar(program):
+    # One line far wider than the editor: the text has a horizontal scroll
+    # bar. Animations at their default.
+    p = with_document(program, b"#" * 3000 + b"\r\n", name="breit.txt")
+    editor = wait_for("the editor", p.editor)
+    e = editor.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+    # The editor's lowest stripe, where its horizontal scroll bar lies.
+    bottom = (e.x + 4, e.y + e.height - 12, e.width - 40, 8)
+    wait_for("the text's horizontal scroll bar", lambda: not all_black(screen_pixels(*bottom)))
+    # The open panel's cancel gives the text back with its scroll bar.
+    key("alt+o")
+    wait_for("the open panel", lambda: p.editor_text() is None)
+    key("Escape")
+    p.wait_editor_text("#" * 3000 + "\r\n")
+    wait_for("the scroll bar back with the text", lambda: not all_black(screen_pixels(*bottom)))
+    # A new document's empty editor has nothing to scroll.
+    key("alt+n")
+    p.main_window(re.escape("Tolvendi - Unbenannt"))
+    wait_for("the new document's editor", lambda: p.editor_text() == "")
+    editor = p.editor()
+    check(editor.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS).height == e.height,
+          "the new editor at the same size")
+    wait_for("no scroll bar under the empty editor", lambda: all_black(screen_pixels(*bottom)))
