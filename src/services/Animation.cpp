@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 
 #include <optional>
 #include <utility>
@@ -44,10 +46,23 @@ int loopDepth = 0;
 // Keeps a window's paint requests back while the steps of one loop change
 // nothing visible. Qt keeps collecting the areas the steps touched and
 // paints them all, in their last state, at the one request sent on
-// release. A loop started within a pause paints as usual.
+// release. What runs in a pause besides paints as usual: a loop started
+// there, and a box with its own event loop, in which the held request is
+// let go at once.
 class PaintHold : public QObject {
 public:
-    PaintHold(QWidget* window, int depth) : window_(window), depth_(depth) {
+    PaintHold(QWidget* window, int depth)
+        : window_(window), depth_(depth), eventLoops_(QThread::currentThread()->loopLevel()) {
+        // Qt posts no further request while it thinks one is on its way, so
+        // only a look from outside the steps can tell a box has come up.
+        watch_.setSingleShot(true);
+        watch_.setInterval(0);
+        connect(&watch_, &QTimer::timeout, this, [this] {
+            if (inOwnLoop())
+                watch_.start();
+            else
+                release();
+        });
         if (window_)
             window_->installEventFilter(this);
     }
@@ -64,16 +79,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != window_ || event->type() != QEvent::UpdateRequest || !holding_ || loopDepth != depth_)
+        if (watched != window_ || event->type() != QEvent::UpdateRequest || !holding_ || !inOwnLoop())
             return false;
         held_ = true;
+        watch_.start();
         return true;
     }
 
 private:
-    // Qt posts no further request while it thinks one is on its way, so a
-    // swallowed one must be made good.
+    bool inOwnLoop() const {
+        return loopDepth == depth_ && QThread::currentThread()->loopLevel() == eventLoops_;
+    }
+
+    // A swallowed request must be made good: Qt sends no other until then.
     void release() {
+        watch_.stop();
         if (!held_ || !window_)
             return;
         held_ = false;
@@ -85,6 +105,8 @@ private:
 
     QPointer<QWidget> window_;
     int depth_;
+    int eventLoops_;
+    QTimer watch_;
     bool holding_ = false;
     bool held_ = false;
 };
