@@ -217,7 +217,7 @@ void WinSeek::cmdSearch_Click() {
     if (!isLoaded() || walk != walk_)
         return;
     showWalkLabels();
-    runStep([&] { filList->takeFiles(dirList->Path(), dirList->listing().files); });
+    runStep([&] { filList->takeFiles(dirList->Path(), dirList->listing()); });
     runStep([&] { cmdSearch->setText(NewSearchCaption); });
     runStep([&] { cmdSearch->setEnabled(true); });
     runStep([&] { cmdSearch->setFocus(); });
@@ -302,7 +302,7 @@ void WinSeek::txtSearchSpec_GotFocus() { txtSearchSpec->selectAll(); }
 
 void WinSeek::dirList_Change() {
     // The folder list has just read the folder: its files come with it.
-    runStep([&] { filList->takeFiles(dirList->Path(), dirList->listing().files); });
+    runStep([&] { filList->takeFiles(dirList->Path(), dirList->listing()); });
 }
 
 void WinSeek::dirList_LostFocus() {

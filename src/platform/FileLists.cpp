@@ -15,6 +15,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -112,7 +114,36 @@ Listing readFolder(const QString& path) {
         }
     }
     ::closedir(dir);
+    sortListing(out);
     return out;
+}
+
+void sortListing(Listing& listing) {
+    if (listing.sorted)
+        return;
+    // By the upper-cased name; equal keys by their exact names, so the order
+    // never depends on the order the folder gave.
+    const auto sortByName = [](QStringList& names, QStringList* keysOut) {
+        std::vector<std::pair<QString, QString>> keyed;
+        keyed.reserve(static_cast<size_t>(names.size()));
+        for (QString& name : names)
+            keyed.emplace_back(upperCase(name), std::move(name));
+        std::sort(keyed.begin(), keyed.end());
+        names.clear();
+        names.reserve(static_cast<qsizetype>(keyed.size()));
+        if (keysOut) {
+            keysOut->clear();
+            keysOut->reserve(static_cast<qsizetype>(keyed.size()));
+        }
+        for (auto& [key, name] : keyed) {
+            names << std::move(name);
+            if (keysOut)
+                *keysOut << std::move(key);
+        }
+    };
+    sortByName(listing.folders, nullptr);
+    sortByName(listing.files, &listing.fileKeys);
+    listing.sorted = true;
 }
 
 struct PendingRead::Shared {

@@ -27,18 +27,27 @@ inline constexpr int InvalidArrayIndex = 381;
 namespace folders {
 
 // What one read of a folder found: regular files (symbolic links to them
-// included) and folders, neither sorted; which of the folders are symbolic
-// links; and the folder's identity on its file system. `error` is 0 on
-// success, else the failure's number with `reason` its German text.
+// included) and folders; which of the folders are symbolic links; and the
+// folder's identity on its file system. `error` is 0 on success, else the
+// failure's number with `reason` its German text. When `sorted`, files and
+// folders are in the lists' order (by name without regard to case) and
+// `fileKeys` holds the files' upper-cased names, so that the lists take
+// them as they are.
 struct Listing {
     QStringList files;
     QStringList folders;
     QStringList linkedFolders;
+    QStringList fileKeys;
+    bool sorted = false;
     quint64 device = 0;
     quint64 inode = 0;
     int error = 0;
     QString reason;
 };
+
+// Puts a listing in the lists' order; done where it was read, off the
+// window's thread.
+void sortListing(Listing& listing);
 
 // Reads a folder; runs on a worker thread, so it must touch nothing else.
 using Reader = std::function<Listing(const QString& path)>;
@@ -231,7 +240,7 @@ public:
     // Reads the folder again; the chosen file stays chosen when still listed.
     void Refresh();
     // Shows the files of a folder read elsewhere, without reading it again.
-    void takeFiles(const QString& path, QStringList files);
+    void takeFiles(const QString& path, const folders::Listing& listing);
 
 signals:
     void Click();
@@ -247,23 +256,28 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Entry {
-        QString name;
-        QString key;  // upper-cased, for sorting and matching
-    };
     void ensureRead() const;
     void read(const QString& path);
-    // Makes a folder's files the list, sorted, and shows those that match.
-    void take(QStringList& files);
+    // Makes a folder's files the list, sorted; those that match are shown.
+    void take(const folders::Listing& listing);
     void filter(const QString& keepName);
+    // Picks the names that match the pattern.
+    void pick() const;
+    // Picks them after a new folder was taken.
+    void ensureShown() const;
     void ensureRows() const;
     void chooseRow(int row, bool emitClick);
 
     QString path_;
     QString pattern_ = QStringLiteral("*.*");
     mutable bool read_ = false;
-    mutable std::vector<Entry> all_;  // sorted
+    // The folder's files, sorted, and their upper-cased names.
+    mutable QStringList names_;
+    mutable QStringList keys_;
     mutable QStringList shown_;
+    // A hidden list (the search window's walk) picks the matching names
+    // only when they are looked at: the walk passes most folders twice.
+    mutable bool shownStale_ = false;
     mutable bool rowsStale_ = false;
     int keptRow_ = -1;
     QAbstractItemModel* model_;
