@@ -210,9 +210,11 @@ void WinSeek::cmdSearch_Click() {
     lastYield_ = nowMs() - YieldEveryMs;
     visited_.clear();
     openedAbove_.clear();
+    readsBelow_.clear();
     const folders::Listing& top = dirList->listing();
     visited_.enter(top.device, top.inode);
     SearchFolderTree({});
+    readsBelow_.clear();
     // Nothing more runs on a window that was closed meanwhile.
     if (!isLoaded() || walk != walk_)
         return;
@@ -434,6 +436,9 @@ bool WinSeek::listFolderFiles() {
 }
 
 bool WinSeek::SearchFolderTree(const QString& backUp) {
+    // Taken at once, so that a walk that ends here drops them.
+    std::vector<std::optional<folders::PendingRead>> reads = std::move(readsBelow_);
+    readsBelow_.clear();
     if (Searching != 0)
         setWalkStatus(filesearch::RunningText(dirList->Path()));
     Searching = -1;
@@ -441,12 +446,13 @@ bool WinSeek::SearchFolderTree(const QString& backUp) {
         return true;
     try {
         // The subfolders are read ahead, in the order they are walked, while
-        // the walk goes down the first of them.
+        // the walk goes down the first of them; most reads were started
+        // already when this folder was read.
         const int count = dirList->ListCount();
-        std::vector<std::optional<folders::PendingRead>> reads(static_cast<size_t>(count));
+        reads.resize(static_cast<size_t>(count));
         for (int n = count; n > 0; --n)
-            if (!dirList->isLinked(n - 1))  // links to folders are not followed: no loop
-                reads[size_t(n - 1)].emplace(dirList->List(n - 1));
+            if (!reads[size_t(n - 1)] && !dirList->isLinked(n - 1))  // links to folders are not followed: no loop
+                reads[size_t(n - 1)].emplace(dirList->List(n - 1), true);
         for (int n = count; n > 0 && Searching == -1; --n) {
             const QString parent = dirList->Path();
             if (n > dirList->ListCount() || !reads[size_t(n - 1)])
@@ -455,12 +461,14 @@ bool WinSeek::SearchFolderTree(const QString& backUp) {
             folders::Listing listing;
             if (!waitForRead(*reads[size_t(n - 1)], listing))
                 return true;
+            std::vector<std::optional<folders::PendingRead>> below = reads[size_t(n - 1)]->takeAhead();
             reads[size_t(n - 1)].reset();
             // A folder that cannot be read, or was entered before, is passed over.
             if (listing.error != 0 || !visited_.enter(listing.device, listing.inode))
                 continue;
             openedAbove_.push_back(dirList->listing());
             dirList->openListed(subfolder, std::move(listing));
+            readsBelow_ = std::move(below);
             const bool abandon = SearchFolderTree(parent);
             openedAbove_.pop_back();
             if (abandon)

@@ -152,6 +152,10 @@ struct PendingRead::Shared {
     bool finished = false;
     std::atomic<bool> abandoned{false};
     Listing result;
+    std::vector<std::optional<PendingRead>> ahead;
+    // Counted among the folders read ahead until it is dropped.
+    bool counted = false;
+    ~Shared();
 };
 
 namespace {
@@ -168,18 +172,55 @@ QThreadPool& readerPool() {
     return *pool;
 }
 
+std::atomic<int> foldersAhead{0};
+
+// A read someone waits for goes before every read ahead.
+constexpr int WaitedForPriority = 1 << 20;
+
 }  // namespace
 
-PendingRead::PendingRead(const QString& path) : shared_(std::make_shared<Shared>()) {
+PendingRead::Shared::~Shared() {
+    if (counted)
+        --foldersAhead;
+}
+
+PendingRead::PendingRead(const QString& path, bool ahead) : PendingRead(path, ahead, -1) {}
+
+PendingRead::PendingRead(const QString& path, bool ahead, int depth) : shared_(std::make_shared<Shared>()) {
     Reader reader = currentReader();
-    readerPool().start([shared = shared_, reader, path] {
-        // A read given up before it began is not started.
-        Listing listing = shared->abandoned ? Listing{} : reader(path);
-        std::lock_guard lock(shared->mutex);
-        shared->result = std::move(listing);
-        shared->finished = true;
-        shared->done.notify_all();
-    });
+    if (depth >= 0) {
+        shared_->counted = true;
+        ++foldersAhead;
+    }
+    const int priority = depth >= 0 ? depth : WaitedForPriority;
+    readerPool().start(
+        [shared = shared_, reader, path, ahead, depth] {
+            // A read given up before it began is not started.
+            if (shared->abandoned)
+                return;
+            Listing listing = reader(path);
+            sortListing(listing);
+            std::vector<std::optional<PendingRead>> next;
+            if (ahead && listing.error == 0 && !listing.folders.isEmpty()) {
+                next.resize(static_cast<size_t>(listing.folders.size()));
+                // The walk goes down the last subfolder first.
+                for (qsizetype i = listing.folders.size(); i-- > 0;) {
+                    if (shared->abandoned || foldersAhead >= AheadLimit)
+                        break;
+                    const QString& name = listing.folders[i];
+                    if (listing.linkedFolders.contains(name))
+                        continue;
+                    next[size_t(i)].emplace(PendingRead(path == u"/" ? u'/' + name : path + u'/' + name, true,
+                                                        std::max(depth, 0) + 1));
+                }
+            }
+            std::lock_guard lock(shared->mutex);
+            shared->result = std::move(listing);
+            shared->ahead = std::move(next);
+            shared->finished = true;
+            shared->done.notify_all();
+        },
+        priority);
 }
 
 PendingRead::~PendingRead() {
@@ -196,6 +237,11 @@ bool PendingRead::wait(int milliseconds) {
 Listing PendingRead::take() {
     std::lock_guard lock(shared_->mutex);
     return std::move(shared_->result);
+}
+
+std::vector<std::optional<PendingRead>> PendingRead::takeAhead() {
+    std::lock_guard lock(shared_->mutex);
+    return std::move(shared_->ahead);
 }
 
 Listing readWithin(const QString& path, int timeoutMs) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAbstractItemModel;
@@ -62,16 +63,26 @@ Listing readWithin(const QString& path, int timeoutMs);
 // events while they wait. Dropping it abandons the read.
 class PendingRead {
 public:
-    explicit PendingRead(const QString& path);
+    // With `ahead`, a finished read goes on to read the folder's subfolders
+    // (links to folders left out), and theirs, on the worker threads, for a
+    // walk down the tree: deepest first, while fewer than `AheadLimit`
+    // folders read ahead wait to be taken.
+    explicit PendingRead(const QString& path, bool ahead = false);
     ~PendingRead();
     PendingRead(PendingRead&&) = default;
     PendingRead& operator=(PendingRead&&) = default;
     // Waits at most `milliseconds`; true once the read has finished.
     bool wait(int milliseconds);
-    // The listing of a finished read (once).
+    // The listing of a finished read (once), in the lists' order.
     Listing take();
+    // The reads of a finished read's subfolders, one per entry of its
+    // folders; empty where none was started (once).
+    std::vector<std::optional<PendingRead>> takeAhead();
+
+    static constexpr int AheadLimit = 4096;
 
 private:
+    PendingRead(const QString& path, bool ahead, int depth);
     struct Shared;
     std::shared_ptr<Shared> shared_;
 };

@@ -339,3 +339,47 @@ TEST_F(FileListsTest, DriveListChoosesTheMountThatHoldsAPath) {
     EXPECT_EQ(box.Drive(), scratch());
     EXPECT_EQ(changes.count(), 3);
 }
+
+TEST_F(FileListsTest, AReadAheadGoesDownTheTreeSortedButNotThroughLinks) {
+    QFile::link(scratchFile("sub"), scratchFile("zlink"));
+    folders::PendingRead read(scratch(), true);
+    ASSERT_TRUE(read.wait(5000));
+    const folders::Listing top = read.take();
+    EXPECT_TRUE(top.sorted);
+    EXPECT_EQ(top.folders, (QStringList{"alpha", "Beta", "sub", "zlink"}));
+    EXPECT_EQ(top.files.first(4), (QStringList{".hidden", "A.txt", "b.txt", "c.TXT"}));
+    EXPECT_EQ(top.fileKeys.first(4), (QStringList{".HIDDEN", "A.TXT", "B.TXT", "C.TXT"}));
+
+    // One read per subfolder in the listing's order; none through the link.
+    std::vector<std::optional<folders::PendingRead>> below = read.takeAhead();
+    ASSERT_EQ(below.size(), 4u);
+    EXPECT_TRUE(below[0] && below[1] && below[2]);
+    EXPECT_FALSE(below[3]);
+    ASSERT_TRUE(below[2]->wait(5000));
+    EXPECT_EQ(below[2]->take().folders, QStringList{"deeper"});
+    std::vector<std::optional<folders::PendingRead>> deeper = below[2]->takeAhead();
+    ASSERT_EQ(deeper.size(), 1u);
+    ASSERT_TRUE(deeper[0] && deeper[0]->wait(5000));
+    const folders::Listing last = deeper[0]->take();
+    EXPECT_EQ(last.error, 0);
+    EXPECT_TRUE(last.folders.isEmpty() && last.files.isEmpty());
+    EXPECT_TRUE(deeper[0]->takeAhead().empty());
+}
+
+TEST_F(FileListsTest, AListingFromAnotherReaderIsSortedWhereItWasRead) {
+    ReaderScope scope([](const QString&) {
+        folders::Listing listing;
+        listing.files = QStringList{"b.txt", "Über.txt", "A.txt", "a.txt"};
+        listing.folders = QStringList{"zeta", "Alpha"};
+        return listing;
+    });
+    const folders::Listing listing = folders::readWithin(scratch(), 5000);
+    EXPECT_EQ(listing.files, (QStringList{"A.txt", "a.txt", "b.txt", "Über.txt"}));
+    EXPECT_EQ(listing.fileKeys, (QStringList{"A.TXT", "A.TXT", "B.TXT", "ÜBER.TXT"}));
+    EXPECT_EQ(listing.folders, (QStringList{"Alpha", "zeta"}));
+
+    FileListBox box;
+    box.setPath(scratchFile("sub"));
+    box.setPattern("a*");
+    EXPECT_EQ(listed(box), (QStringList{"A.txt", "a.txt"}));
+}
