@@ -402,6 +402,8 @@ bool WinSeek::yieldToEvents() {
 
 bool WinSeek::waitForRead(folders::PendingRead& read, folders::Listing& listing) {
     const qint64 started = nowMs();
+    if (!read.wait(0))
+        read.hurry();
     while (!read.wait(static_cast<int>(YieldEveryMs))) {
         if (!yieldToEvents())
             return false;

@@ -151,8 +151,14 @@ struct PendingRead::Shared {
     std::condition_variable done;
     bool finished = false;
     std::atomic<bool> abandoned{false};
+    // Taken by the one job that reads; a hurried read has two.
+    std::atomic<bool> claimed{false};
     Listing result;
     std::vector<std::optional<PendingRead>> ahead;
+    Reader reader;
+    QString path;
+    bool readAhead = false;
+    int depth = -1;
     // Counted among the folders read ahead until it is dropped.
     bool counted = false;
     ~Shared();
@@ -187,22 +193,29 @@ PendingRead::Shared::~Shared() {
 PendingRead::PendingRead(const QString& path, bool ahead) : PendingRead(path, ahead, -1) {}
 
 PendingRead::PendingRead(const QString& path, bool ahead, int depth) : shared_(std::make_shared<Shared>()) {
-    Reader reader = currentReader();
+    shared_->reader = currentReader();
+    shared_->path = path;
+    shared_->readAhead = ahead;
+    shared_->depth = depth;
     if (depth >= 0) {
         shared_->counted = true;
         ++foldersAhead;
     }
-    const int priority = depth >= 0 ? depth : WaitedForPriority;
+    schedule(shared_, depth >= 0 ? depth : WaitedForPriority);
+}
+
+void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) {
     readerPool().start(
-        [shared = shared_, reader, path, ahead, depth] {
+        [shared] {
             // A read given up before it began is not started.
-            if (shared->abandoned)
+            if (shared->abandoned || shared->claimed.exchange(true))
                 return;
-            Listing listing = reader(path);
+            Listing listing = shared->reader(shared->path);
             sortListing(listing);
             std::vector<std::optional<PendingRead>> next;
-            if (ahead && listing.error == 0 && !listing.folders.isEmpty()) {
+            if (shared->readAhead && listing.error == 0 && !listing.folders.isEmpty()) {
                 next.resize(static_cast<size_t>(listing.folders.size()));
+                const QString& path = shared->path;
                 // The walk goes down the last subfolder first.
                 for (qsizetype i = listing.folders.size(); i-- > 0;) {
                     if (shared->abandoned || foldersAhead >= AheadLimit)
@@ -211,7 +224,7 @@ PendingRead::PendingRead(const QString& path, bool ahead, int depth) : shared_(s
                     if (listing.linkedFolders.contains(name))
                         continue;
                     next[size_t(i)].emplace(PendingRead(path == u"/" ? u'/' + name : path + u'/' + name, true,
-                                                        std::max(depth, 0) + 1));
+                                                        std::max(shared->depth, 0) + 1));
                 }
             }
             std::lock_guard lock(shared->mutex);
@@ -221,6 +234,11 @@ PendingRead::PendingRead(const QString& path, bool ahead, int depth) : shared_(s
             shared->done.notify_all();
         },
         priority);
+}
+
+void PendingRead::hurry() {
+    if (!shared_->claimed)
+        schedule(shared_, WaitedForPriority);
 }
 
 PendingRead::~PendingRead() {

@@ -79,11 +79,16 @@ public:
     // folders; empty where none was started (once).
     std::vector<std::optional<PendingRead>> takeAhead();
 
+    // A read ahead that has not begun yet goes before all others, as it
+    // is waited for now.
+    void hurry();
+
     static constexpr int AheadLimit = 4096;
 
 private:
-    PendingRead(const QString& path, bool ahead, int depth);
     struct Shared;
+    PendingRead(const QString& path, bool ahead, int depth);
+    static void schedule(const std::shared_ptr<Shared>& shared, int priority);
     std::shared_ptr<Shared> shared_;
 };
 

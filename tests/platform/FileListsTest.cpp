@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -382,4 +385,35 @@ TEST_F(FileListsTest, AListingFromAnotherReaderIsSortedWhereItWasRead) {
     box.setPath(scratchFile("sub"));
     box.setPattern("a*");
     EXPECT_EQ(listed(box), (QStringList{"A.txt", "a.txt"}));
+}
+
+TEST_F(FileListsTest, AHurriedReadAheadGoesBeforeTheOthersStillWaiting) {
+    // Two hundred slow subfolders fill every reader thread; the first in
+    // the folder's order would come last.
+    auto calls = std::make_shared<std::pair<std::mutex, QStringList>>();
+    ReaderScope scope([calls](const QString& path) {
+        folders::Listing listing;
+        if (path == QStringLiteral("/virtuell")) {
+            listing.folders << QStringLiteral("000schnell");
+            for (int i = 0; i < 200; ++i)
+                listing.folders << QStringLiteral("langsam%1").arg(i, 3, 10, QChar(u'0'));
+            return listing;
+        }
+        {
+            std::lock_guard lock(calls->first);
+            calls->second << path;
+        }
+        if (!path.endsWith(QStringLiteral("schnell")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return listing;
+    });
+    folders::PendingRead top(QStringLiteral("/virtuell"), true);
+    ASSERT_TRUE(top.wait(5000));
+    std::vector<std::optional<folders::PendingRead>> below = top.takeAhead();
+    ASSERT_EQ(below.size(), 201u);
+    ASSERT_TRUE(below[0]);
+    below[0]->hurry();
+    ASSERT_TRUE(below[0]->wait(5000));
+    std::lock_guard lock(calls->first);
+    EXPECT_LT(calls->second.indexOf(QStringLiteral("/virtuell/000schnell")), 150) << calls->second.size();
 }
