@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -124,22 +125,30 @@ void sortListing(Listing& listing) {
     // By the upper-cased name; equal keys by their exact names, so the order
     // never depends on the order the folder gave.
     const auto sortByName = [](QStringList& names, QStringList* keysOut) {
-        std::vector<std::pair<QString, QString>> keyed;
-        keyed.reserve(static_cast<size_t>(names.size()));
-        for (QString& name : names)
-            keyed.emplace_back(upperCase(name), std::move(name));
-        std::sort(keyed.begin(), keyed.end());
-        names.clear();
-        names.reserve(static_cast<qsizetype>(keyed.size()));
-        if (keysOut) {
-            keysOut->clear();
-            keysOut->reserve(static_cast<qsizetype>(keyed.size()));
+        const qsizetype count = names.size();
+        QStringList keys;
+        keys.reserve(count);
+        for (const QString& name : std::as_const(names))
+            keys << upperCase(name);
+        std::vector<qsizetype> order(static_cast<size_t>(count));
+        std::iota(order.begin(), order.end(), 0);
+        const QStringList& constKeys = keys;
+        const QStringList& constNames = names;
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const int byKey = constKeys[a].compare(constKeys[b]);
+            return byKey != 0 ? byKey < 0 : constNames[a] < constNames[b];
+        });
+        QStringList sortedNames;
+        QStringList sortedKeys;
+        sortedNames.reserve(count);
+        sortedKeys.reserve(count);
+        for (const qsizetype i : order) {
+            sortedNames << std::move(names[i]);
+            sortedKeys << std::move(keys[i]);
         }
-        for (auto& [key, name] : keyed) {
-            names << std::move(name);
-            if (keysOut)
-                *keysOut << std::move(key);
-        }
+        names = std::move(sortedNames);
+        if (keysOut)
+            *keysOut = std::move(sortedKeys);
     };
     sortByName(listing.folders, nullptr);
     sortByName(listing.files, &listing.fileKeys);
@@ -178,6 +187,18 @@ QThreadPool& readerPool() {
     return *pool;
 }
 
+// Reads ahead have threads of their own, no more than the processor has
+// cores: on a warm cache they are work for the processor, and more of
+// them would only take it from the walk they serve.
+QThreadPool& aheadPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 8));
+        return p;
+    }();
+    return *pool;
+}
+
 std::atomic<int> foldersAhead{0};
 
 // A read someone waits for goes before every read ahead.
@@ -205,7 +226,7 @@ PendingRead::PendingRead(const QString& path, bool ahead, int depth) : shared_(s
 }
 
 void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) {
-    readerPool().start(
+    (priority == WaitedForPriority ? readerPool() : aheadPool()).start(
         [shared] {
             // A read given up before it began is not started.
             if (shared->abandoned || shared->claimed.exchange(true))
