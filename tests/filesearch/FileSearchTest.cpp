@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -365,9 +366,11 @@ TEST_F(FileSearch, AFullListStopsTheSearchOnceWithItsMessage) {
 TEST_F(FileSearch, EscapeStopsAWalkReadAheadAndTheReadsEnd) {
     // 40 folders of 40 folders, one match in each lower one; every read
     // takes a moment.
-    std::atomic<int> reads{0};
-    platform::folders::setReader([&](const QString& path) {
-        ++reads;
+    // Held by the reader too: a read under way may end after the test.
+    auto counted = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& reads = *counted;
+    platform::folders::setReader([counted](const QString& path) {
+        ++*counted;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         platform::folders::Listing listing;
         listing.device = 1;
