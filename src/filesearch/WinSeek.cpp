@@ -37,6 +37,8 @@ const QString StopCaption = QStringLiteral("&Anhalten");
 // every folder would repaint the window a thousand times a second and take
 // most of the search's time.
 constexpr qint64 YieldEveryMs = 20;
+// The found paths of one folder between two looks at the clock.
+constexpr int FilesPerBatch = 64;
 
 void greenOnBlack(QWidget* w) {
     QPalette p = w->palette();
@@ -421,18 +423,27 @@ bool WinSeek::listFolderFiles() {
     if (count == 0)
         return true;
     const QString folder = filList->Path();
-    for (int i = 0; i < count; ++i) {
-        if ((i & 63) == 63 && nowMs() - lastYield_ >= YieldEveryMs && !yieldToEvents())
+    // The paths go into the list a batch at a time: a list told of every
+    // row on its own costs more than the walk.
+    QStringList batch;
+    batch.reserve(std::min(count, FilesPerBatch));
+    for (int i = 0; i < count;) {
+        if (i > 0 && nowMs() - lastYield_ >= YieldEveryMs && !yieldToEvents())
             return false;
+        const int end = std::min(count, i + FilesPerBatch);
+        batch.clear();
+        for (; i < end; ++i)
+            batch << filesearch::FoundPath(folder, filList->List(i));
         try {
-            lstFoundFiles->AddItem(filesearch::FoundPath(folder, filList->List(i)));
+            lstFoundFiles->AddItems(batch);
         } catch (const platform::Failure&) {
+            foundCount_ = lstFoundFiles->ListCount();
             showWalkLabels();
             MsgBox(filesearch::ListFullText(), platform::mb::Critical);
             Searching = 0;
             return false;
         }
-        ++foundCount_;
+        foundCount_ = lstFoundFiles->ListCount();
     }
     return true;
 }

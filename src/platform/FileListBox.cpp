@@ -88,6 +88,7 @@ void FileListBox::take(const folders::Listing& listing) {
 void FileListBox::pick() const {
     const CompiledPattern compiled(pattern_);
     shown_.clear();
+    shown_.reserve(keys_.size());
     for (qsizetype i = 0; i < keys_.size(); ++i)
         if (compiled.matches(keys_[i]))
             shown_ << names_[i];
