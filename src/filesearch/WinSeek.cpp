@@ -37,6 +37,8 @@ const QString StopCaption = QStringLiteral("&Anhalten");
 // every folder would repaint the window a thousand times a second and take
 // most of the search's time.
 constexpr qint64 YieldEveryMs = 20;
+// The found paths of one folder between two looks at the clock.
+constexpr int FilesPerBatch = 64;
 
 void greenOnBlack(QWidget* w) {
     QPalette p = w->palette();
@@ -210,14 +212,16 @@ void WinSeek::cmdSearch_Click() {
     lastYield_ = nowMs() - YieldEveryMs;
     visited_.clear();
     openedAbove_.clear();
+    readsBelow_.clear();
     const folders::Listing& top = dirList->listing();
     visited_.enter(top.device, top.inode);
     SearchFolderTree({});
+    readsBelow_.clear();
     // Nothing more runs on a window that was closed meanwhile.
     if (!isLoaded() || walk != walk_)
         return;
     showWalkLabels();
-    runStep([&] { filList->takeFiles(dirList->Path(), dirList->listing().files); });
+    runStep([&] { filList->takeFiles(dirList->Path(), dirList->listing()); });
     runStep([&] { cmdSearch->setText(NewSearchCaption); });
     runStep([&] { cmdSearch->setEnabled(true); });
     runStep([&] { cmdSearch->setFocus(); });
@@ -302,7 +306,7 @@ void WinSeek::txtSearchSpec_GotFocus() { txtSearchSpec->selectAll(); }
 
 void WinSeek::dirList_Change() {
     // The folder list has just read the folder: its files come with it.
-    runStep([&] { filList->takeFiles(dirList->Path(), dirList->listing().files); });
+    runStep([&] { filList->takeFiles(dirList->Path(), dirList->listing()); });
 }
 
 void WinSeek::dirList_LostFocus() {
@@ -400,6 +404,8 @@ bool WinSeek::yieldToEvents() {
 
 bool WinSeek::waitForRead(folders::PendingRead& read, folders::Listing& listing) {
     const qint64 started = nowMs();
+    if (!read.wait(0))
+        read.hurry();
     while (!read.wait(static_cast<int>(YieldEveryMs))) {
         if (!yieldToEvents())
             return false;
@@ -417,23 +423,35 @@ bool WinSeek::listFolderFiles() {
     if (count == 0)
         return true;
     const QString folder = filList->Path();
-    for (int i = 0; i < count; ++i) {
-        if ((i & 63) == 63 && nowMs() - lastYield_ >= YieldEveryMs && !yieldToEvents())
+    // The paths go into the list a batch at a time: a list told of every
+    // row on its own costs more than the walk.
+    QStringList batch;
+    batch.reserve(std::min(count, FilesPerBatch));
+    for (int i = 0; i < count;) {
+        if (i > 0 && nowMs() - lastYield_ >= YieldEveryMs && !yieldToEvents())
             return false;
+        const int end = std::min(count, i + FilesPerBatch);
+        batch.clear();
+        for (; i < end; ++i)
+            batch << filesearch::FoundPath(folder, filList->List(i));
         try {
-            lstFoundFiles->AddItem(filesearch::FoundPath(folder, filList->List(i)));
+            lstFoundFiles->AddItems(batch);
         } catch (const platform::Failure&) {
+            foundCount_ = lstFoundFiles->ListCount();
             showWalkLabels();
             MsgBox(filesearch::ListFullText(), platform::mb::Critical);
             Searching = 0;
             return false;
         }
-        ++foundCount_;
+        foundCount_ = lstFoundFiles->ListCount();
     }
     return true;
 }
 
 bool WinSeek::SearchFolderTree(const QString& backUp) {
+    // Taken at once, so that a walk that ends here drops them.
+    std::vector<std::optional<folders::PendingRead>> reads = std::move(readsBelow_);
+    readsBelow_.clear();
     if (Searching != 0)
         setWalkStatus(filesearch::RunningText(dirList->Path()));
     Searching = -1;
@@ -441,12 +459,13 @@ bool WinSeek::SearchFolderTree(const QString& backUp) {
         return true;
     try {
         // The subfolders are read ahead, in the order they are walked, while
-        // the walk goes down the first of them.
+        // the walk goes down the first of them; most reads were started
+        // already when this folder was read.
         const int count = dirList->ListCount();
-        std::vector<std::optional<folders::PendingRead>> reads(static_cast<size_t>(count));
+        reads.resize(static_cast<size_t>(count));
         for (int n = count; n > 0; --n)
-            if (!dirList->isLinked(n - 1))  // links to folders are not followed: no loop
-                reads[size_t(n - 1)].emplace(dirList->List(n - 1));
+            if (!reads[size_t(n - 1)] && !dirList->isLinked(n - 1))  // links to folders are not followed: no loop
+                reads[size_t(n - 1)].emplace(dirList->List(n - 1), true);
         for (int n = count; n > 0 && Searching == -1; --n) {
             const QString parent = dirList->Path();
             if (n > dirList->ListCount() || !reads[size_t(n - 1)])
@@ -455,12 +474,14 @@ bool WinSeek::SearchFolderTree(const QString& backUp) {
             folders::Listing listing;
             if (!waitForRead(*reads[size_t(n - 1)], listing))
                 return true;
+            std::vector<std::optional<folders::PendingRead>> below = reads[size_t(n - 1)]->takeAhead();
             reads[size_t(n - 1)].reset();
             // A folder that cannot be read, or was entered before, is passed over.
             if (listing.error != 0 || !visited_.enter(listing.device, listing.inode))
                 continue;
             openedAbove_.push_back(dirList->listing());
             dirList->openListed(subfolder, std::move(listing));
+            readsBelow_ = std::move(below);
             const bool abandon = SearchFolderTree(parent);
             openedAbove_.pop_back();
             if (abandon)

@@ -101,6 +101,8 @@ private:
     // The listings of the folders above the one walked, so that going back
     // up reads nothing again.
     std::vector<platform::folders::Listing> openedAbove_;
+    // The reads under way for the subfolders of the folder walk enters next.
+    std::vector<std::optional<platform::folders::PendingRead>> readsBelow_;
     filesearch::VisitedFolders visited_;
     int foundCount_ = 0;
     int shownCount_ = 0;

@@ -15,23 +15,6 @@
 
 namespace platform {
 
-namespace {
-
-// Sorted by name without regard to case; equal keys by their exact names,
-// so the order never depends on the order the folder gave.
-void sortByName(QStringList& names) {
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(static_cast<size_t>(names.size()));
-    for (QString& name : names)
-        keyed.emplace_back(upperCase(name), std::move(name));
-    std::sort(keyed.begin(), keyed.end());
-    names.clear();
-    for (auto& [key, name] : keyed)
-        names << std::move(name);
-}
-
-}  // namespace
-
 using namespace lists;
 
 DirListBox::DirListBox(QWidget* parent)
@@ -82,7 +65,7 @@ void DirListBox::read(const QString& path, bool emitChange) {
 void DirListBox::take(const QString& path, folders::Listing listing, bool emitChange) {
     path_ = path;
     listing_ = std::move(listing);
-    sortByName(listing_.folders);
+    folders::sortListing(listing_);
     read_ = true;
     rebuildRows();
     if (emitChange)

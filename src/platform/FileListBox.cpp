@@ -32,14 +32,17 @@ void FileListBox::setPath(const QString& path) {
 }
 
 void FileListBox::ensureRead() const {
-    if (read_)
+    if (read_) {
+        ensureShown();
         return;
+    }
     auto* self = const_cast<FileListBox*>(this);
     folders::Listing listing = folders::readWithin(path_, folders::timeout());
     // The first look at the working folder: one that cannot be read is empty.
     if (listing.error != 0)
-        listing.files.clear();
-    self->take(listing.files);
+        listing = {};
+    self->take(listing);
+    ensureShown();
 }
 
 void FileListBox::read(const QString& path) {
@@ -48,7 +51,7 @@ void FileListBox::read(const QString& path) {
         fail(listing.error, listing.reason);
     const QString old = path_;
     path_ = path;
-    take(listing.files);
+    take(listing);
     if (path_ != old)
         emit PathChange();
     // The folder is shown empty, and the caller hears why.
@@ -56,35 +59,53 @@ void FileListBox::read(const QString& path) {
         fail(listing.error, listing.reason);
 }
 
-void FileListBox::takeFiles(const QString& path, QStringList files) {
+void FileListBox::takeFiles(const QString& path, const folders::Listing& listing) {
     const QString old = path_;
     path_ = folders::normalPath(path);
-    take(files);
+    take(listing);
     if (path_ != old)
         emit PathChange();
 }
 
-void FileListBox::take(QStringList& files) {
-    all_.clear();
-    all_.reserve(static_cast<size_t>(files.size()));
-    for (QString& name : files) {
-        QString key = upperCase(name);
-        all_.push_back({std::move(name), std::move(key)});
+void FileListBox::take(const folders::Listing& listing) {
+    if (listing.sorted) {
+        names_ = listing.files;
+        keys_ = listing.fileKeys;
+    } else {
+        folders::Listing sorted;
+        sorted.files = listing.files;
+        folders::sortListing(sorted);
+        names_ = std::move(sorted.files);
+        keys_ = std::move(sorted.fileKeys);
     }
-    std::sort(all_.begin(), all_.end(),
-              [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.name < b.name; });
     read_ = true;
-    filter({});
+    keptRow_ = -1;
+    shownStale_ = true;
+    if (isVisible())
+        ensureShown();
+}
+
+void FileListBox::pick() const {
+    const CompiledPattern compiled(pattern_);
+    shown_.clear();
+    shown_.reserve(keys_.size());
+    for (qsizetype i = 0; i < keys_.size(); ++i)
+        if (compiled.matches(keys_[i]))
+            shown_ << names_[i];
+    shownStale_ = false;
+}
+
+void FileListBox::ensureShown() const {
+    if (!shownStale_)
+        return;
+    pick();
+    rowsStale_ = true;
+    if (isVisible())
+        ensureRows();
 }
 
 void FileListBox::filter(const QString& keepName) {
-    const CompiledPattern compiled(pattern_);
-    shown_.clear();
-    for (const Entry& entry : all_)
-        if (compiled.matches(entry.key))
-            shown_ << entry.name;
-    // A hidden list (the search window's walk) builds its rows when they are
-    // next looked at.
+    pick();
     keptRow_ = keepName.isEmpty() ? -1 : static_cast<int>(shown_.indexOf(keepName));
     rowsStale_ = true;
     if (isVisible())
@@ -92,6 +113,7 @@ void FileListBox::filter(const QString& keepName) {
 }
 
 void FileListBox::ensureRows() const {
+    ensureShown();
     if (!rowsStale_)
         return;
     rowsStale_ = false;

@@ -15,6 +15,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -112,7 +115,44 @@ Listing readFolder(const QString& path) {
         }
     }
     ::closedir(dir);
+    sortListing(out);
     return out;
+}
+
+void sortListing(Listing& listing) {
+    if (listing.sorted)
+        return;
+    // By the upper-cased name; equal keys by their exact names, so the order
+    // never depends on the order the folder gave.
+    const auto sortByName = [](QStringList& names, QStringList* keysOut) {
+        const qsizetype count = names.size();
+        QStringList keys;
+        keys.reserve(count);
+        for (const QString& name : std::as_const(names))
+            keys << upperCase(name);
+        std::vector<qsizetype> order(static_cast<size_t>(count));
+        std::iota(order.begin(), order.end(), 0);
+        const QStringList& constKeys = keys;
+        const QStringList& constNames = names;
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const int byKey = constKeys[a].compare(constKeys[b]);
+            return byKey != 0 ? byKey < 0 : constNames[a] < constNames[b];
+        });
+        QStringList sortedNames;
+        QStringList sortedKeys;
+        sortedNames.reserve(count);
+        sortedKeys.reserve(count);
+        for (const qsizetype i : order) {
+            sortedNames << std::move(names[i]);
+            sortedKeys << std::move(keys[i]);
+        }
+        names = std::move(sortedNames);
+        if (keysOut)
+            *keysOut = std::move(sortedKeys);
+    };
+    sortByName(listing.folders, nullptr);
+    sortByName(listing.files, &listing.fileKeys);
+    listing.sorted = true;
 }
 
 struct PendingRead::Shared {
@@ -120,7 +160,17 @@ struct PendingRead::Shared {
     std::condition_variable done;
     bool finished = false;
     std::atomic<bool> abandoned{false};
+    // Taken by the one job that reads; a hurried read has two.
+    std::atomic<bool> claimed{false};
     Listing result;
+    std::vector<std::optional<PendingRead>> ahead;
+    Reader reader;
+    QString path;
+    bool readAhead = false;
+    int depth = -1;
+    // Counted among the folders read ahead until it is dropped.
+    bool counted = false;
+    ~Shared();
 };
 
 namespace {
@@ -137,18 +187,79 @@ QThreadPool& readerPool() {
     return *pool;
 }
 
+// Reads ahead have threads of their own, no more than the processor has
+// cores: on a warm cache they are work for the processor, and more of
+// them would only take it from the walk they serve.
+QThreadPool& aheadPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 8));
+        return p;
+    }();
+    return *pool;
+}
+
+std::atomic<int> foldersAhead{0};
+
+// A read someone waits for goes before every read ahead.
+constexpr int WaitedForPriority = 1 << 20;
+
 }  // namespace
 
-PendingRead::PendingRead(const QString& path) : shared_(std::make_shared<Shared>()) {
-    Reader reader = currentReader();
-    readerPool().start([shared = shared_, reader, path] {
-        // A read given up before it began is not started.
-        Listing listing = shared->abandoned ? Listing{} : reader(path);
-        std::lock_guard lock(shared->mutex);
-        shared->result = std::move(listing);
-        shared->finished = true;
-        shared->done.notify_all();
-    });
+PendingRead::Shared::~Shared() {
+    if (counted)
+        --foldersAhead;
+}
+
+PendingRead::PendingRead(const QString& path, bool ahead) : PendingRead(path, ahead, -1) {}
+
+PendingRead::PendingRead(const QString& path, bool ahead, int depth) : shared_(std::make_shared<Shared>()) {
+    shared_->reader = currentReader();
+    shared_->path = path;
+    shared_->readAhead = ahead;
+    shared_->depth = depth;
+    if (depth >= 0) {
+        shared_->counted = true;
+        ++foldersAhead;
+    }
+    schedule(shared_, depth >= 0 ? depth : WaitedForPriority);
+}
+
+void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) {
+    (priority == WaitedForPriority ? readerPool() : aheadPool()).start(
+        [shared] {
+            // A read given up before it began is not started.
+            if (shared->abandoned || shared->claimed.exchange(true))
+                return;
+            Listing listing = shared->reader(shared->path);
+            sortListing(listing);
+            std::vector<std::optional<PendingRead>> next;
+            if (shared->readAhead && listing.error == 0 && !listing.folders.isEmpty()) {
+                next.resize(static_cast<size_t>(listing.folders.size()));
+                const QString& path = shared->path;
+                // The walk goes down the last subfolder first.
+                for (qsizetype i = listing.folders.size(); i-- > 0;) {
+                    if (shared->abandoned || foldersAhead >= AheadLimit)
+                        break;
+                    const QString& name = listing.folders[i];
+                    if (listing.linkedFolders.contains(name))
+                        continue;
+                    next[size_t(i)].emplace(PendingRead(path == u"/" ? u'/' + name : path + u'/' + name, true,
+                                                        std::max(shared->depth, 0) + 1));
+                }
+            }
+            std::lock_guard lock(shared->mutex);
+            shared->result = std::move(listing);
+            shared->ahead = std::move(next);
+            shared->finished = true;
+            shared->done.notify_all();
+        },
+        priority);
+}
+
+void PendingRead::hurry() {
+    if (!shared_->claimed)
+        schedule(shared_, WaitedForPriority);
 }
 
 PendingRead::~PendingRead() {
@@ -165,6 +276,11 @@ bool PendingRead::wait(int milliseconds) {
 Listing PendingRead::take() {
     std::lock_guard lock(shared_->mutex);
     return std::move(shared_->result);
+}
+
+std::vector<std::optional<PendingRead>> PendingRead::takeAhead() {
+    std::lock_guard lock(shared_->mutex);
+    return std::move(shared_->ahead);
 }
 
 Listing readWithin(const QString& path, int timeoutMs) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAbstractItemModel;
@@ -27,18 +28,27 @@ inline constexpr int InvalidArrayIndex = 381;
 namespace folders {
 
 // What one read of a folder found: regular files (symbolic links to them
-// included) and folders, neither sorted; which of the folders are symbolic
-// links; and the folder's identity on its file system. `error` is 0 on
-// success, else the failure's number with `reason` its German text.
+// included) and folders; which of the folders are symbolic links; and the
+// folder's identity on its file system. `error` is 0 on success, else the
+// failure's number with `reason` its German text. When `sorted`, files and
+// folders are in the lists' order (by name without regard to case) and
+// `fileKeys` holds the files' upper-cased names, so that the lists take
+// them as they are.
 struct Listing {
     QStringList files;
     QStringList folders;
     QStringList linkedFolders;
+    QStringList fileKeys;
+    bool sorted = false;
     quint64 device = 0;
     quint64 inode = 0;
     int error = 0;
     QString reason;
 };
+
+// Puts a listing in the lists' order; done where it was read, off the
+// window's thread.
+void sortListing(Listing& listing);
 
 // Reads a folder; runs on a worker thread, so it must touch nothing else.
 using Reader = std::function<Listing(const QString& path)>;
@@ -53,17 +63,32 @@ Listing readWithin(const QString& path, int timeoutMs);
 // events while they wait. Dropping it abandons the read.
 class PendingRead {
 public:
-    explicit PendingRead(const QString& path);
+    // With `ahead`, a finished read goes on to read the folder's subfolders
+    // (links to folders left out), and theirs, on the worker threads, for a
+    // walk down the tree: deepest first, while fewer than `AheadLimit`
+    // folders read ahead wait to be taken.
+    explicit PendingRead(const QString& path, bool ahead = false);
     ~PendingRead();
     PendingRead(PendingRead&&) = default;
     PendingRead& operator=(PendingRead&&) = default;
     // Waits at most `milliseconds`; true once the read has finished.
     bool wait(int milliseconds);
-    // The listing of a finished read (once).
+    // The listing of a finished read (once), in the lists' order.
     Listing take();
+    // The reads of a finished read's subfolders, one per entry of its
+    // folders; empty where none was started (once).
+    std::vector<std::optional<PendingRead>> takeAhead();
+
+    // A read ahead that has not begun yet goes before all others, as it
+    // is waited for now.
+    void hurry();
+
+    static constexpr int AheadLimit = 4096;
 
 private:
     struct Shared;
+    PendingRead(const QString& path, bool ahead, int depth);
+    static void schedule(const std::shared_ptr<Shared>& shared, int priority);
     std::shared_ptr<Shared> shared_;
 };
 
@@ -231,7 +256,7 @@ public:
     // Reads the folder again; the chosen file stays chosen when still listed.
     void Refresh();
     // Shows the files of a folder read elsewhere, without reading it again.
-    void takeFiles(const QString& path, QStringList files);
+    void takeFiles(const QString& path, const folders::Listing& listing);
 
 signals:
     void Click();
@@ -247,23 +272,28 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Entry {
-        QString name;
-        QString key;  // upper-cased, for sorting and matching
-    };
     void ensureRead() const;
     void read(const QString& path);
-    // Makes a folder's files the list, sorted, and shows those that match.
-    void take(QStringList& files);
+    // Makes a folder's files the list, sorted; those that match are shown.
+    void take(const folders::Listing& listing);
     void filter(const QString& keepName);
+    // Picks the names that match the pattern.
+    void pick() const;
+    // Picks them after a new folder was taken.
+    void ensureShown() const;
     void ensureRows() const;
     void chooseRow(int row, bool emitClick);
 
     QString path_;
     QString pattern_ = QStringLiteral("*.*");
     mutable bool read_ = false;
-    mutable std::vector<Entry> all_;  // sorted
+    // The folder's files, sorted, and their upper-cased names.
+    mutable QStringList names_;
+    mutable QStringList keys_;
     mutable QStringList shown_;
+    // A hidden list (the search window's walk) picks the matching names
+    // only when they are looked at: the walk passes most folders twice.
+    mutable bool shownStale_ = false;
     mutable bool rowsStale_ = false;
     int keptRow_ = -1;
     QAbstractItemModel* model_;

@@ -30,6 +30,14 @@ public:
         texts << text;
         endInsertRows();
     }
+    void addAll(const QStringList& more) {
+        if (more.isEmpty())
+            return;
+        const int row = static_cast<int>(texts.size());
+        beginInsertRows({}, row, row + static_cast<int>(more.size()) - 1);
+        texts << more;
+        endInsertRows();
+    }
     void clear() {
         beginResetModel();
         texts.clear();
@@ -68,6 +76,14 @@ void ListBox::AddItem(const QString& text) {
     if (model->texts.size() >= MaxCount)
         platform::raise(error::OutOfMemory);
     model->add(text);
+}
+
+void ListBox::AddItems(const QStringList& texts) {
+    auto* model = static_cast<TextsModel*>(model_);
+    const qsizetype room = MaxCount - model->texts.size();
+    model->addAll(texts.size() <= room ? texts : texts.first(std::max<qsizetype>(0, room)));
+    if (texts.size() > room)
+        platform::raise(error::OutOfMemory);
 }
 
 void ListBox::Clear() { static_cast<TextsModel*>(model_)->clear(); }

@@ -21,6 +21,9 @@ public:
     ~ListBox() override;
 
     void AddItem(const QString& text);
+    // Adds the texts in one step, as many as fit; fails with 7 when some
+    // did not.
+    void AddItems(const QStringList& texts);
     void Clear();
     int ListCount() const;
     QString List(int index) const;

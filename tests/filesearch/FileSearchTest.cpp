@@ -6,6 +6,7 @@
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -358,5 +360,74 @@ TEST_F(FileSearch, AFullListStopsTheSearchOnceWithItsMessage) {
     EXPECT_EQ(w.SearchDone, 0);
     EXPECT_EQ(sounds.played(), QStringList{sound(QStringLiteral("Dateisuche starten"))});
     EXPECT_EQ(w.cmdSearch->text(), QStringLiteral("&Neue Suche"));
+    w.Unload();
+}
+
+TEST_F(FileSearch, EscapeStopsAWalkReadAheadAndTheReadsEnd) {
+    // 40 folders of 40 folders, one match in each lower one; every read
+    // takes a moment.
+    // Held by the reader too: a read under way may end after the test.
+    auto counted = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& reads = *counted;
+    platform::folders::setReader([counted](const QString& path) {
+        ++*counted;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        platform::folders::Listing listing;
+        listing.device = 1;
+        listing.inode = qHash(path);  // each folder is one of its own
+        const int depth = static_cast<int>(path.count(u'/'));
+        if (depth <= 3)
+            for (int i = 0; i < 40; ++i)
+                listing.folders << QStringLiteral("o%1").arg(i, 2, 10, QChar(u'0'));
+        else
+            listing.files << QStringLiteral("f.txt");
+        return listing;
+    });
+    WinSeek& w = open(root);
+    w.dirList->setPath(QStringLiteral("/virtuell/baum"));
+    typePattern(w, QStringLiteral("*.txt"));
+    int listedAtStop = -1;
+    int readsAtStop = -1;
+    QObject::connect(w.lstFoundFiles->model(), &QAbstractItemModel::rowsInserted, &w, [&] {
+        if (listedAtStop < 0 && w.lstFoundFiles->ListCount() >= 5)
+            QMetaObject::invokeMethod(w.cmdExit, [&] {
+                listedAtStop = w.lstFoundFiles->ListCount();
+                readsAtStop = reads;
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
+            }, Qt::QueuedConnection);
+    });
+    clickSearch(w);
+    QObject::disconnect(w.lstFoundFiles->model(), nullptr, &w, nullptr);
+
+    EXPECT_EQ(w.lstFoundFiles->ListCount(), listedAtStop);
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Suche abgebrochen."));
+    EXPECT_EQ(w.Searching, 0);
+    EXPECT_EQ(w.cmdSearch->text(), QStringLiteral("&Neue Suche"));
+    // Reads under way finish; none waiting in the queue begins.
+    QTest::qWait(300);
+    platform::folders::setReader({});
+    EXPECT_GT(readsAtStop, 0);
+    EXPECT_LT(reads, readsAtStop + 200) << readsAtStop;
+    EXPECT_LT(reads, 1000);
+    w.Unload();
+}
+
+TEST_F(FileSearch, AFolderWhoseNameIsNotUtf8IsSearchedWithItsBytes) {
+    const QByteArray folder = QFile::encodeName(root) + "/B/ordn\xe9r";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray name = folder + "/innen.txt";
+    const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    WinSeek& w = open(root);
+    typePattern(w, QStringLiteral("*.txt"));
+    clickSearch(w);
+    ::unlink(name.constData());  // the scratch folder's clean-up cannot name them
+    ::rmdir(folder.constData());
+    EXPECT_EQ(rows(*w.lstFoundFiles),
+              (QStringList{root + QStringLiteral("/C/D/d.txt"), root + QStringLiteral("/C/c.txt"),
+                           platform::pathFromNative(name), root + QStringLiteral("/B/b1.TXT"),
+                           root + QStringLiteral("/A.txt")}));
     w.Unload();
 }

@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -338,4 +341,79 @@ TEST_F(FileListsTest, DriveListChoosesTheMountThatHoldsAPath) {
     box.setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n");
     EXPECT_EQ(box.Drive(), scratch());
     EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(FileListsTest, AReadAheadGoesDownTheTreeSortedButNotThroughLinks) {
+    QFile::link(scratchFile("sub"), scratchFile("zlink"));
+    folders::PendingRead read(scratch(), true);
+    ASSERT_TRUE(read.wait(5000));
+    const folders::Listing top = read.take();
+    EXPECT_TRUE(top.sorted);
+    EXPECT_EQ(top.folders, (QStringList{"alpha", "Beta", "sub", "zlink"}));
+    EXPECT_EQ(top.files.first(4), (QStringList{".hidden", "A.txt", "b.txt", "c.TXT"}));
+    EXPECT_EQ(top.fileKeys.first(4), (QStringList{".HIDDEN", "A.TXT", "B.TXT", "C.TXT"}));
+
+    // One read per subfolder in the listing's order; none through the link.
+    std::vector<std::optional<folders::PendingRead>> below = read.takeAhead();
+    ASSERT_EQ(below.size(), 4u);
+    EXPECT_TRUE(below[0] && below[1] && below[2]);
+    EXPECT_FALSE(below[3]);
+    ASSERT_TRUE(below[2]->wait(5000));
+    EXPECT_EQ(below[2]->take().folders, QStringList{"deeper"});
+    std::vector<std::optional<folders::PendingRead>> deeper = below[2]->takeAhead();
+    ASSERT_EQ(deeper.size(), 1u);
+    ASSERT_TRUE(deeper[0] && deeper[0]->wait(5000));
+    const folders::Listing last = deeper[0]->take();
+    EXPECT_EQ(last.error, 0);
+    EXPECT_TRUE(last.folders.isEmpty() && last.files.isEmpty());
+    EXPECT_TRUE(deeper[0]->takeAhead().empty());
+}
+
+TEST_F(FileListsTest, AListingFromAnotherReaderIsSortedWhereItWasRead) {
+    ReaderScope scope([](const QString&) {
+        folders::Listing listing;
+        listing.files = QStringList{"b.txt", "Über.txt", "A.txt", "a.txt"};
+        listing.folders = QStringList{"zeta", "Alpha"};
+        return listing;
+    });
+    const folders::Listing listing = folders::readWithin(scratch(), 5000);
+    EXPECT_EQ(listing.files, (QStringList{"A.txt", "a.txt", "b.txt", "Über.txt"}));
+    EXPECT_EQ(listing.fileKeys, (QStringList{"A.TXT", "A.TXT", "B.TXT", "ÜBER.TXT"}));
+    EXPECT_EQ(listing.folders, (QStringList{"Alpha", "zeta"}));
+
+    FileListBox box;
+    box.setPath(scratchFile("sub"));
+    box.setPattern("a*");
+    EXPECT_EQ(listed(box), (QStringList{"A.txt", "a.txt"}));
+}
+
+TEST_F(FileListsTest, AHurriedReadAheadGoesBeforeTheOthersStillWaiting) {
+    // Two hundred slow subfolders fill every reader thread; the first in
+    // the folder's order would come last.
+    auto calls = std::make_shared<std::pair<std::mutex, QStringList>>();
+    ReaderScope scope([calls](const QString& path) {
+        folders::Listing listing;
+        if (path == QStringLiteral("/virtuell")) {
+            listing.folders << QStringLiteral("000schnell");
+            for (int i = 0; i < 200; ++i)
+                listing.folders << QStringLiteral("langsam%1").arg(i, 3, 10, QChar(u'0'));
+            return listing;
+        }
+        {
+            std::lock_guard lock(calls->first);
+            calls->second << path;
+        }
+        if (!path.endsWith(QStringLiteral("schnell")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return listing;
+    });
+    folders::PendingRead top(QStringLiteral("/virtuell"), true);
+    ASSERT_TRUE(top.wait(5000));
+    std::vector<std::optional<folders::PendingRead>> below = top.takeAhead();
+    ASSERT_EQ(below.size(), 201u);
+    ASSERT_TRUE(below[0]);
+    below[0]->hurry();
+    ASSERT_TRUE(below[0]->wait(5000));
+    std::lock_guard lock(calls->first);
+    EXPECT_LT(calls->second.indexOf(QStringLiteral("/virtuell/000schnell")), 150) << calls->second.size();
 }
