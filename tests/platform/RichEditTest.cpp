@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -488,6 +489,80 @@ TEST_F(RichEditTest, LooksLikeAPlainTextBox) {
     editor.repaint();
     QCoreApplication::processEvents();
     EXPECT_TRUE(editor.horizontalScrollBar()->isVisible());
+}
+
+// An empty editor of the colour beneath it shows nothing as it grows and
+// paints nothing until it stops (each paint waits for the X server); an
+// editor that would show something while it grows paints at every step.
+TEST_F(RichEditTest, AGrowthThatWouldShowNothingPaintsNothing) {
+    enum class Case { Blank, OwnColour, Text, PictureBehind, Focus, TextMidway };
+    struct Row {
+        const char* name;
+        Case what;
+        bool paintsWhileGrowing;
+    };
+    const Row rows[] = {
+        {"empty, colour of the ground", Case::Blank, false},
+        {"a colour of its own", Case::OwnColour, true},
+        {"text in it", Case::Text, true},
+        {"a label behind it", Case::PictureBehind, true},
+        {"the focus, so the caret", Case::Focus, true},
+        {"text arriving midway", Case::TextMidway, true},
+    };
+    for (const Row& row : rows) {
+        QWidget window;
+        window.setPalette(QPalette(Qt::black));
+        window.resize(400, 300);
+        if (row.what == Case::PictureBehind) {
+            auto* label = new QLabel(QStringLiteral("Bild"), &window);
+            label->setStyleSheet(QStringLiteral("color: white"));
+            label->setGeometry(100, 100, 60, 20);
+        }
+        auto* grower = new RichEdit(&window);
+        // Colour numbers: red + 256 green + 65536 blue.
+        grower->setBackColor(row.what == Case::OwnColour ? 0xFF0000u : 0u);
+        grower->setGeometry(20, 20, 10, 30);
+        if (row.what == Case::Text)
+            grower->setRawText(bytes("Brief"));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (row.what == Case::Focus) {
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            grower->setFocus();
+            ASSERT_TRUE(grower->hasFocus());
+        } else {
+            // The window gives its only control the focus as it shows.
+            grower->clearFocus();
+        }
+        QCoreApplication::processEvents();
+
+        int paints = 0;
+        struct Counter : QObject {
+            int* count;
+            bool eventFilter(QObject*, QEvent* e) override {
+                *count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        counter.count = &paints;
+        // Looking at the editor to decide paints it into a picture, not on
+        // the screen: counted from the first step.
+        grower->setGrowing(true);
+        grower->viewport()->installEventFilter(&counter);
+        for (int step = 1; step <= 20; ++step) {
+            grower->resize(10 + 15 * step, 30 + 10 * step);
+            if (row.what == Case::TextMidway && step == 10)
+                grower->setRawText(bytes("Brief"));
+            QCoreApplication::processEvents();
+        }
+        const int whileGrowing = paints;
+        grower->setGrowing(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(whileGrowing > 0, row.paintsWhileGrowing) << row.name;
+        EXPECT_GT(paints, whileGrowing) << row.name << ": the grown editor is painted";
+        grower->viewport()->removeEventFilter(&counter);
+    }
 }
 
 TEST_F(RichEditTest, CopyAndPasteCarryPlainText) {
