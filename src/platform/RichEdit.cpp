@@ -33,6 +33,15 @@
 #include <emmintrin.h>
 #endif
 
+// Scintilla's interface for filling a document on another thread (its
+// ILoader.h, which QScintilla does not install).
+class ILoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+};
+
 namespace platform {
 
 namespace {
@@ -42,6 +51,7 @@ using Sci = QsciScintillaBase;
 // Room left after a loaded text, so that the first keys typed do not make
 // Scintilla move the whole buffer to a larger block.
 constexpr qint64 MinimumSlack = 64 * 1024;
+qint64 roomFor(qint64 size) { return std::max<qint64>(MinimumSlack, size / 64); }
 
 // The largest font size the Windows control takes, in points.
 constexpr double MaximumFontSize = 1638.0;
@@ -506,8 +516,7 @@ void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
     sci(SCI_SETUNDOCOLLECTION, 0);
     sci(SCI_CLEARALL);
     if (!utf8.isEmpty()) {
-        const qint64 slack = std::max<qint64>(MinimumSlack, utf8.size() / 64);
-        sci(SCI_ALLOCATE, utf8.size() + slack);
+        sci(SCI_ALLOCATE, utf8.size() + roomFor(utf8.size()));
         SendScintilla(SCI_APPENDTEXT, ulong(utf8.size()), utf8.constData());
     }
     const bool outOfMemory = sci(SCI_GETSTATUS) == SC_STATUS_BADALLOC;
@@ -529,6 +538,36 @@ void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
     finishChange();
     if (outOfMemory)
         platform::raise(error::OutOfMemory);
+}
+
+// The ready document takes the place of the editor's own, as a text that
+// replaceAll laid in would: no undo, unchanged since the load.
+void RichEdit::adopt(ReadyText& ready, LineEnd lineEnd) {
+    ++scopeDepth_;
+    settle();
+    pendingLength_ = 0;
+    auto* loader = static_cast<ILoader*>(std::exchange(ready.loader_, nullptr));
+    const auto document = reinterpret_cast<std::intptr_t>(loader->ConvertToDocument());
+    sci(SCI_SETDOCPOINTER, 0, document);
+    sci(SCI_RELEASEDOCUMENT, 0, document);
+    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
+    // The blanks before the text become the room to type in. Nobody hears of
+    // it: the document holds the text as loaded.
+    const long mask = sci(SCI_GETMODEVENTMASK);
+    sci(SCI_SETMODEVENTMASK, 0);
+    sci(SCI_DELETERANGE, 0, roomFor(ready.size_));
+    sci(SCI_SETMODEVENTMASK, mask);
+    sci(SCI_SETUNDOCOLLECTION, 1);
+    sci(SCI_EMPTYUNDOBUFFER);
+    sci(SCI_SETSAVEPOINT);
+    index_ = std::move(ready.index_);
+    ready.filled_ = false;
+    lineEnd_ = lineEnd;
+    sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
+    sci(SCI_SETEMPTYSELECTION, 0);
+    noteChange();
+    --scopeDepth_;
+    finishChange();
 }
 
 // Change tracking.
@@ -925,9 +964,104 @@ std::pair<qint64, qint64> lineExtent(const QByteArray& utf8) {
     return {longest, lines};
 }
 
+// What the editor needs for a text: its buffer with room to type, its
+// line starts and the layout of its longest line.
+qint64 memoryNeed(qint64 size, qint64 longest, qint64 lines) {
+    return size + roomFor(size) + longest * LayoutBytesPerByte + lines * BytesPerLine;
+}
+
 }  // namespace
 
+RichEdit::ReadyText::ReadyText(ReadyText&& other) noexcept
+    : loader_(std::exchange(other.loader_, nullptr)), filled_(std::exchange(other.filled_, false)),
+      size_(other.size_), longest_(other.longest_), index_(std::move(other.index_)) {}
+
+RichEdit::ReadyText& RichEdit::ReadyText::operator=(ReadyText&& other) noexcept {
+    if (this != &other) {
+        release();
+        loader_ = std::exchange(other.loader_, nullptr);
+        filled_ = std::exchange(other.filled_, false);
+        size_ = other.size_;
+        longest_ = other.longest_;
+        index_ = std::move(other.index_);
+    }
+    return *this;
+}
+
+RichEdit::ReadyText::~ReadyText() { release(); }
+
+void RichEdit::ReadyText::release() noexcept {
+    if (auto* loader = static_cast<ILoader*>(std::exchange(loader_, nullptr)))
+        loader->Release();
+    filled_ = false;
+}
+
+bool RichEdit::ReadyText::fill(const QByteArray& utf8) {
+    auto* loader = static_cast<ILoader*>(loader_);
+    if (!loader || filled_)
+        return false;
+    const qint64 size = utf8.size();
+    const auto [longest, lines] = lineExtent(utf8);
+    // Too much for the memory at hand: the load refuses it at its moment,
+    // with its message, and nothing is taken for it before.
+    if (const qint64 spare = textfile::spareMemory(); spare >= 0 && memoryNeed(size, longest, lines) > spare) {
+        release();
+        return false;
+    }
+    try {
+        // The room to type in goes in first, as blanks: the text after it
+        // then takes a block of the right size at once, and the window's
+        // thread only has to drop the blanks.
+        const QByteArray room(roomFor(size), ' ');
+        if (loader->AddData(room.constData(), room.size()) != SC_STATUS_OK
+            || (size > 0 && loader->AddData(utf8.constData(), size) != SC_STATUS_OK)) {
+            release();
+            return false;
+        }
+        index_.build(std::string_view(utf8.constData(), size_t(size)));
+    } catch (const std::bad_alloc&) {
+        release();
+        return false;
+    }
+    size_ = size;
+    longest_ = longest;
+    filled_ = true;
+    return true;
+}
+
+RichEdit::ReadyText RichEdit::readyText() {
+    // Scintilla hands out a loader only through an editor; this one is never
+    // shown. Its document asks for no room yet: the room is taken where it
+    // is filled, away from the window's thread.
+    QsciScintillaBase maker;
+    ReadyText ready;
+    ready.loader_ =
+        reinterpret_cast<void*>(maker.SendScintilla(SCI_CREATELOADER, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
+    return ready;
+}
+
 void RichEdit::LoadFile(const QString& path) { LoadFile(path, textfile::load(path, fileOptions_)); }
+
+void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded, ReadyText ready) {
+    if (!ready.filled()) {
+        LoadFile(path, std::move(loaded));
+        return;
+    }
+    // The document holds the text and its line starts: the layout of the
+    // longest line is all it still asks for.
+    if (const qint64 spare = textfile::spareMemory(); spare >= 0 && ready.longest_ * LayoutBytesPerByte > spare)
+        platform::raise(error::OutOfMemory);
+    try {
+        adopt(ready, firstLineEnd(loaded.utf8.constData(), loaded.utf8.size()).value_or(LineEnd::Lf));
+    } catch (const std::bad_alloc&) {
+        platform::raise(error::OutOfMemory);
+    }
+    format_ = loaded.format;
+    fileName_ = path;
+    identity_ = loaded.identity;
+    loadedBytes_ = loaded.utf8;
+    loadedCounter_ = changeCounter();
+}
 
 // A file that fits on disk and in the read may still be more than the
 // editor can lay out: one line of 2 GB asks for many times its size at the
@@ -936,9 +1070,7 @@ void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded) {
     const qint64 size = loaded.utf8.size();
     if (const qint64 spare = textfile::spareMemory(); spare >= 0) {
         const auto [longest, lines] = lineExtent(loaded.utf8);
-        const qint64 need = size + std::max<qint64>(MinimumSlack, size / 64) + longest * LayoutBytesPerByte
-            + lines * BytesPerLine;
-        if (need > spare)
+        if (memoryNeed(size, longest, lines) > spare)
             platform::raise(error::OutOfMemory);
     }
     const LineEnd lineEnd =

@@ -14,7 +14,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <functional>
+#include <thread>
 #include <vector>
 
 using platform::RichEdit;
@@ -408,13 +411,25 @@ TEST_F(RichEditTest, LoadAndSaveAreByteExact) {
          platform::textfile::Encoding::Utf8},
         {"Windows-1252", bytes("Gr\xFC\xDF" "e \x80 5\r\n\x81"),
          QStringLiteral("Grüße € 5\r\n\u0081"), platform::textfile::Encoding::Windows1252},
+        {"empty", QByteArray(), QString(), platform::textfile::Encoding::Utf8},
     };
+    // Read at the load, or laid into a document of its own on another
+    // thread beforehand (the command line's file at start-up).
+    for (const bool ahead : {false, true})
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
+        SCOPED_TRACE(ahead ? "laid in ahead" : "read at the load");
         const QString path = scratchFile(QStringLiteral("in.txt"));
         const QString copy = scratchFile(QStringLiteral("out.txt"));
         writeFile(path, f.bytes);
-        editor.LoadFile(path);
+        if (ahead) {
+            const platform::textfile::Loaded loaded = platform::textfile::load(path);
+            RichEdit::ReadyText ready = RichEdit::readyText();
+            std::thread([&] { EXPECT_TRUE(ready.fill(loaded.utf8)); }).join();
+            editor.LoadFile(path, loaded, std::move(ready));
+        } else {
+            editor.LoadFile(path);
+        }
         EXPECT_EQ(editor.Text(), f.text);
         EXPECT_EQ(editor.Length(), f.text.size());
         EXPECT_EQ(editor.FileName(), path);
@@ -442,6 +457,20 @@ TEST_F(RichEditTest, FailedLoadOrSaveChangesNothing) {
         EXPECT_EQ(editor.changeCounter(), counter);
         EXPECT_EQ(editor.SelStart(), 3);
     }
+    // A text laid in ahead that the spare memory cannot hold is not laid
+    // in; its load fails as the load of the file does.
+    const QString big = scratchFile(QStringLiteral("gross.txt"));
+    writeFile(big, QByteArray(300'000, 'x'));
+    const platform::textfile::Loaded loaded = platform::textfile::load(big);
+    platform::textfile::injectReadBound(100'000);
+    const auto unbound = qScopeGuard([] { platform::textfile::injectReadBound(-1); });
+    RichEdit::ReadyText ready = RichEdit::readyText();
+    EXPECT_FALSE(ready.fill(loaded.utf8));
+    EXPECT_THROW(editor.LoadFile(big, loaded, std::move(ready)), platform::Failure);
+    EXPECT_EQ(editor.Text(), QStringLiteral("Inhalt\r\n"));
+    EXPECT_EQ(editor.changeCounter(), counter);
+    platform::textfile::injectReadBound(-1);
+
     EXPECT_THROW(editor.SaveFile(scratchFile(QStringLiteral("kein/Ordner.txt"))), platform::Failure);
     EXPECT_EQ(editor.FileName(), path);
     EXPECT_EQ(readFile(path), bytes("Inhalt\r\n"));

@@ -57,7 +57,7 @@ TEST_F(PreRead, HandsOverOnlyAnUnchangedReadOfTheSamePath) {
         const auto taken = preread::take(c.otherPath ? other : path);
         ASSERT_EQ(taken.has_value(), c.handedOver);
         if (taken) {
-            EXPECT_EQ(taken->utf8, QByteArray("Text\n"));
+            EXPECT_EQ(taken->loaded.utf8, QByteArray("Text\n"));
         }
         // The read is used up either way.
         EXPECT_FALSE(preread::take(path).has_value());
@@ -72,9 +72,9 @@ TEST_F(PreRead, DecodesAsTheLoadDoes) {
     preread::start(path);
     const auto taken = preread::take(path);
     ASSERT_TRUE(taken.has_value());
-    EXPECT_EQ(taken->utf8, QByteArray("Größe\r\n"));
-    EXPECT_EQ(taken->format.encoding, platform::textfile::Encoding::Windows1252);
-    EXPECT_TRUE(taken->identity.known);
+    EXPECT_EQ(taken->loaded.utf8, QByteArray("Größe\r\n"));
+    EXPECT_EQ(taken->loaded.format.encoding, platform::textfile::Encoding::Windows1252);
+    EXPECT_TRUE(taken->loaded.identity.known);
 }
 
 TEST_F(PreRead, AFailedReadIsNotHandedOver) {
