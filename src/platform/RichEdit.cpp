@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -1009,16 +1010,23 @@ bool RichEdit::ReadyText::fill(const QByteArray& utf8) {
         return false;
     }
     try {
+        // The position marks need only the text: counted beside the fill.
+        auto marks = std::async(std::launch::async, [text = std::string_view(utf8.constData(), size_t(size))] {
+            PositionIndex index;
+            index.build(text);
+            return index;
+        });
         // The room to type in goes in first, as blanks: the text after it
         // then takes a block of the right size at once, and the window's
         // thread only has to drop the blanks.
         const QByteArray room(roomFor(size), ' ');
-        if (loader->AddData(room.constData(), room.size()) != SC_STATUS_OK
-            || (size > 0 && loader->AddData(utf8.constData(), size) != SC_STATUS_OK)) {
+        const bool added = loader->AddData(room.constData(), room.size()) == SC_STATUS_OK
+                           && (size == 0 || loader->AddData(utf8.constData(), size) == SC_STATUS_OK);
+        index_ = marks.get();
+        if (!added) {
             release();
             return false;
         }
-        index_.build(std::string_view(utf8.constData(), size_t(size)));
     } catch (const std::bad_alloc&) {
         release();
         return false;
