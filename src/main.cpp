@@ -4,7 +4,6 @@
 #include "shell/Main.h"
 #include "shell/PaintReport.h"
 #include "services/Pictures.h"
-#include "shell/PreRead.h"
 
 #include <QApplication>
 
@@ -18,7 +17,7 @@ int main(int argc, char** argv) {
     // Only now: Qt takes the first thread that makes one of its objects for
     // the main thread, and a reading thread that won that race left the
     // windows without their key handling.
-    shell::preread::start(commandLine, {encoding::encodedTagBytes()});
+    ReadAhead(commandLine, {encoding::encodedTagBytes()});
     QApplication::setApplicationName(QStringLiteral("Tolvendi"));
     QApplication::setDesktopFileName(QStringLiteral("tolvendi"));
     QApplication::setWindowIcon(shell::pictures::ProgramIcons());

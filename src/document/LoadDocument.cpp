@@ -14,7 +14,9 @@
 
 #include <QScopeGuard>
 
+#include <any>
 #include <climits>
+#include <memory>
 #include <new>
 
 using platform::runStep;
@@ -131,9 +133,12 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     try {
         // The editor takes the text only when the whole file was read, so a
         // failed read leaves the document and its origin as they were.
-        if (auto early = shell::preread::take(path))
-            Text2->LoadFile(path, std::move(*early));
-        else
+        if (auto early = shell::preread::take(path)) {
+            using Ready = std::shared_ptr<platform::RichEdit::ReadyText>;
+            const Ready* ready = std::any_cast<Ready>(&early->prepared);
+            Text2->LoadFile(path, std::move(early->loaded),
+                            ready && *ready ? std::move(**ready) : platform::RichEdit::ReadyText());
+        } else
             Text2->LoadFile(path);
         AddRecentFile(path);
         showFileInfo(path, sizeText, platform::factsOf(path).modified);

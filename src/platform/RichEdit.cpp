@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -31,6 +33,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+// Scintilla's interface for filling a document on another thread (its
+// ILoader.h, which QScintilla does not install).
+class ILoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+};
 
 namespace platform {
 
@@ -41,6 +52,7 @@ using Sci = QsciScintillaBase;
 // Room left after a loaded text, so that the first keys typed do not make
 // Scintilla move the whole buffer to a larger block.
 constexpr qint64 MinimumSlack = 64 * 1024;
+qint64 roomFor(qint64 size) { return std::max<qint64>(MinimumSlack, size / 64); }
 
 // The largest font size the Windows control takes, in points.
 constexpr double MaximumFontSize = 1638.0;
@@ -509,8 +521,7 @@ void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
     sci(SCI_SETUNDOCOLLECTION, 0);
     sci(SCI_CLEARALL);
     if (!utf8.isEmpty()) {
-        const qint64 slack = std::max<qint64>(MinimumSlack, utf8.size() / 64);
-        sci(SCI_ALLOCATE, utf8.size() + slack);
+        sci(SCI_ALLOCATE, utf8.size() + roomFor(utf8.size()));
         SendScintilla(SCI_APPENDTEXT, ulong(utf8.size()), utf8.constData());
     }
     const bool outOfMemory = sci(SCI_GETSTATUS) == SC_STATUS_BADALLOC;
@@ -536,6 +547,36 @@ void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
     finishChange();
     if (outOfMemory)
         platform::raise(error::OutOfMemory);
+}
+
+// The ready document takes the place of the editor's own, as a text that
+// replaceAll laid in would: no undo, unchanged since the load.
+void RichEdit::adopt(ReadyText& ready, LineEnd lineEnd) {
+    ++scopeDepth_;
+    settle();
+    pendingLength_ = 0;
+    auto* loader = static_cast<ILoader*>(std::exchange(ready.loader_, nullptr));
+    const auto document = reinterpret_cast<std::intptr_t>(loader->ConvertToDocument());
+    sci(SCI_SETDOCPOINTER, 0, document);
+    sci(SCI_RELEASEDOCUMENT, 0, document);
+    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
+    // The blanks before the text become the room to type in. Nobody hears of
+    // it: the document holds the text as loaded.
+    const long mask = sci(SCI_GETMODEVENTMASK);
+    sci(SCI_SETMODEVENTMASK, 0);
+    sci(SCI_DELETERANGE, 0, roomFor(ready.size_));
+    sci(SCI_SETMODEVENTMASK, mask);
+    sci(SCI_SETUNDOCOLLECTION, 1);
+    sci(SCI_EMPTYUNDOBUFFER);
+    sci(SCI_SETSAVEPOINT);
+    index_ = std::move(ready.index_);
+    ready.filled_ = false;
+    lineEnd_ = lineEnd;
+    sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
+    sci(SCI_SETEMPTYSELECTION, 0);
+    noteChange();
+    --scopeDepth_;
+    finishChange();
 }
 
 // Change tracking.
@@ -575,6 +616,8 @@ void RichEdit::settle() const {
 
 void RichEdit::noteChange() {
     ++counter_;
+    if (growingUnseen_ && !isEmpty())
+        endUnseenGrowth();
     signalPending_ = true;
     // A change made outside the editor's own events and methods (a direct
     // Scintilla call) is announced once control returns to the event loop.
@@ -611,20 +654,81 @@ bool RichEdit::event(QEvent* e) {
 void RichEdit::setGrowing(bool on) {
     if (on == growing_)
         return;
+    // Looked at before the growth's own paint rules apply.
+    const bool unseen = on && looksLikeBackground();
     growing_ = on;
     QWidget* page = viewport();
     shownPage_ = ShownPage();
     if (on) {
+        if (unseen) {
+            growingUnseen_ = true;
+            setUpdatesEnabled(false);
+        }
         // Qt must leave the pixels already shown alone: no background fill
         // under the paint.
         wasOpaque_ = page->testAttribute(Qt::WA_OpaquePaintEvent);
         page->setAutoFillBackground(false);
         page->setAttribute(Qt::WA_OpaquePaintEvent);
     } else {
+        endUnseenGrowth();
         page->setAttribute(Qt::WA_OpaquePaintEvent, wasOpaque_);
         page->setAutoFillBackground(true);
         page->update();
     }
+}
+
+// Each step of a growth paints the editor where it newly stands, and the
+// X server is waited for at each one; an empty page of the colour beneath
+// it changes no pixel there. Decided on what the editor shows now (its
+// page, frame and scroll bars, read from a picture of it) and on what lies
+// behind the area it can grow into.
+bool RichEdit::looksLikeBackground() {
+    QWidget* beneath = parentWidget();
+    if (!isVisible() || !isEmpty() || hasFocus() || !beneath || !beneath->isVisible())
+        return false;
+    if (!beneath->isWindow() && !beneath->autoFillBackground())
+        return false;
+    const QBrush& groundBrush = beneath->palette().brush(beneath->backgroundRole());
+    if (groundBrush.style() != Qt::SolidPattern || beneath->testAttribute(Qt::WA_TranslucentBackground)
+        || beneath->testAttribute(Qt::WA_NoSystemBackground))
+        return false;
+    const QRgb ground = groundBrush.color().rgb();
+    const auto plain = [ground](const QImage& look) {
+        for (int y = 0; y < look.height(); ++y)
+            for (int x = 0; x < look.width(); ++x)
+                // A clear pixel shows what lies behind it, looked at too.
+                if (const QRgb pixel = look.pixel(x, y); pixel != ground && qAlpha(pixel) != 0)
+                    return false;
+        return !look.isNull();
+    };
+    if (!plain(grab().toImage()))
+        return false;
+    // What the editor will cover: every control stacked behind it shows
+    // only the ground there (or nothing at all).
+    const QRegion toCover = QRegion(QRect(pos(), beneath->rect().bottomRight())) - geometry();
+    for (QObject* child : beneath->children()) {
+        if (child == this)
+            break;
+        auto* behind = qobject_cast<QWidget*>(child);
+        if (!behind || !behind->isVisible() || behind->isWindow())
+            continue;
+        for (const QRect& part : toCover.intersected(behind->geometry()))
+            if (!plain(behind->grab(part.translated(-behind->pos())).toImage()))
+                return false;
+    }
+    return true;
+}
+
+void RichEdit::endUnseenGrowth() {
+    if (!std::exchange(growingUnseen_, false))
+        return;
+    setUpdatesEnabled(true);
+}
+
+void RichEdit::focusInEvent(QFocusEvent* e) {
+    // The caret shows from now on.
+    endUnseenGrowth();
+    QsciScintilla::focusInEvent(e);
 }
 
 bool RichEdit::viewportEvent(QEvent* e) {
@@ -869,9 +973,111 @@ std::pair<qint64, qint64> lineExtent(const QByteArray& utf8) {
     return {longest, lines};
 }
 
+// What the editor needs for a text: its buffer with room to type, its
+// line starts and the layout of its longest line.
+qint64 memoryNeed(qint64 size, qint64 longest, qint64 lines) {
+    return size + roomFor(size) + longest * LayoutBytesPerByte + lines * BytesPerLine;
+}
+
 }  // namespace
 
+RichEdit::ReadyText::ReadyText(ReadyText&& other) noexcept
+    : loader_(std::exchange(other.loader_, nullptr)), filled_(std::exchange(other.filled_, false)),
+      size_(other.size_), longest_(other.longest_), index_(std::move(other.index_)) {}
+
+RichEdit::ReadyText& RichEdit::ReadyText::operator=(ReadyText&& other) noexcept {
+    if (this != &other) {
+        release();
+        loader_ = std::exchange(other.loader_, nullptr);
+        filled_ = std::exchange(other.filled_, false);
+        size_ = other.size_;
+        longest_ = other.longest_;
+        index_ = std::move(other.index_);
+    }
+    return *this;
+}
+
+RichEdit::ReadyText::~ReadyText() { release(); }
+
+void RichEdit::ReadyText::release() noexcept {
+    if (auto* loader = static_cast<ILoader*>(std::exchange(loader_, nullptr)))
+        loader->Release();
+    filled_ = false;
+}
+
+bool RichEdit::ReadyText::fill(const QByteArray& utf8) {
+    auto* loader = static_cast<ILoader*>(loader_);
+    if (!loader || filled_)
+        return false;
+    const qint64 size = utf8.size();
+    const auto [longest, lines] = lineExtent(utf8);
+    // Too much for the memory at hand: the load refuses it at its moment,
+    // with its message, and nothing is taken for it before.
+    if (const qint64 spare = textfile::spareMemory(); spare >= 0 && memoryNeed(size, longest, lines) > spare) {
+        release();
+        return false;
+    }
+    try {
+        // The position marks need only the text: counted beside the fill.
+        auto marks = std::async(std::launch::async, [text = std::string_view(utf8.constData(), size_t(size))] {
+            PositionIndex index;
+            index.build(text);
+            return index;
+        });
+        // The room to type in goes in first, as blanks: the text after it
+        // then takes a block of the right size at once, and the window's
+        // thread only has to drop the blanks.
+        const QByteArray room(roomFor(size), ' ');
+        const bool added = loader->AddData(room.constData(), room.size()) == SC_STATUS_OK
+                           && (size == 0 || loader->AddData(utf8.constData(), size) == SC_STATUS_OK);
+        index_ = marks.get();
+        if (!added) {
+            release();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        release();
+        return false;
+    }
+    size_ = size;
+    longest_ = longest;
+    filled_ = true;
+    return true;
+}
+
+RichEdit::ReadyText RichEdit::readyText() {
+    // Scintilla hands out a loader only through an editor; this one is never
+    // shown. Its document asks for no room yet: the room is taken where it
+    // is filled, away from the window's thread.
+    QsciScintillaBase maker;
+    ReadyText ready;
+    ready.loader_ =
+        reinterpret_cast<void*>(maker.SendScintilla(SCI_CREATELOADER, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
+    return ready;
+}
+
 void RichEdit::LoadFile(const QString& path) { LoadFile(path, textfile::load(path, fileOptions_)); }
+
+void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded, ReadyText ready) {
+    if (!ready.filled()) {
+        LoadFile(path, std::move(loaded));
+        return;
+    }
+    // The document holds the text and its line starts: the layout of the
+    // longest line is all it still asks for.
+    if (const qint64 spare = textfile::spareMemory(); spare >= 0 && ready.longest_ * LayoutBytesPerByte > spare)
+        platform::raise(error::OutOfMemory);
+    try {
+        adopt(ready, firstLineEnd(loaded.utf8.constData(), loaded.utf8.size()).value_or(LineEnd::Lf));
+    } catch (const std::bad_alloc&) {
+        platform::raise(error::OutOfMemory);
+    }
+    format_ = loaded.format;
+    fileName_ = path;
+    identity_ = loaded.identity;
+    loadedBytes_ = loaded.utf8;
+    loadedCounter_ = changeCounter();
+}
 
 // A file that fits on disk and in the read may still be more than the
 // editor can lay out: one line of 2 GB asks for many times its size at the
@@ -880,9 +1086,7 @@ void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded) {
     const qint64 size = loaded.utf8.size();
     if (const qint64 spare = textfile::spareMemory(); spare >= 0) {
         const auto [longest, lines] = lineExtent(loaded.utf8);
-        const qint64 need = size + std::max<qint64>(MinimumSlack, size / 64) + longest * LayoutBytesPerByte
-            + lines * BytesPerLine;
-        if (need > spare)
+        if (memoryNeed(size, longest, lines) > spare)
             platform::raise(error::OutOfMemory);
     }
     const LineEnd lineEnd =

@@ -78,6 +78,15 @@ public:
     void LoadFile(const QString& path);
     // The same with the file already read (by a read ahead of the load).
     void LoadFile(const QString& path, textfile::Loaded loaded);
+    // A text laid into an editor document of its own on another thread, so
+    // that the load only puts it in place: for a large file, filling the
+    // editor takes longer than reading and decoding the file.
+    class ReadyText;
+    // An empty document to fill on any thread (made on the window's).
+    static ReadyText readyText();
+    // The read-ahead load with its document filled beforehand; one that is
+    // not filled is filled here.
+    void LoadFile(const QString& path, textfile::Loaded loaded, ReadyText ready);
     // Writes the buffer in the remembered format; a failure throws and
     // changes nothing.
     void SaveFile(const QString& path);
@@ -157,13 +166,16 @@ public:
 
     // While the editor grows step by step, a step that leaves the view where
     // it was paints only the part newly in view: the rest on screen is right
-    // as it stands. Ending it paints the whole page once.
+    // as it stands. Ending it paints the whole page once. An empty editor
+    // that looks just like what lies behind it shows nothing as it grows:
+    // it paints nothing until it stops, it gets text or it takes the focus.
     void setGrowing(bool on);
 
 protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
@@ -176,6 +188,7 @@ private:
     long sci(unsigned int message, qint64 wParam = 0, qint64 lParam = 0) const;
     void applyStyle();
     void replaceAll(const QByteArray& utf8, LineEnd lineEnd);
+    void adopt(ReadyText& ready, LineEnd lineEnd);
     QByteArray toDocumentBytes(const QString& text) const;
     Span span(qint64 from, qint64 to) const;
     qint64 bufferLength() const;
@@ -201,6 +214,9 @@ private:
     };
     bool growing_ = false;
     bool wasOpaque_ = false;
+    bool growingUnseen_ = false;
+    bool looksLikeBackground();
+    void endUnseenGrowth();
     ShownPage shownPage_;
 
     QString fileName_;
@@ -244,6 +260,30 @@ private:
     bool flushPosted_ = false;
 
     qint64 accessibleCursor_ = -1;
+};
+
+class RichEdit::ReadyText {
+public:
+    ReadyText() = default;
+    ReadyText(ReadyText&& other) noexcept;
+    ReadyText& operator=(ReadyText&& other) noexcept;
+    ~ReadyText();
+
+    // Lays the text into the document, once, on any thread. False when it
+    // would not fit in the memory the machine can spare, or memory ran out:
+    // the document is then let go and the load fills the editor itself.
+    bool fill(const QByteArray& utf8);
+    bool filled() const { return filled_; }
+
+private:
+    friend class RichEdit;
+    void release() noexcept;
+
+    void* loader_ = nullptr;  // Scintilla's loader, until the editor takes it
+    bool filled_ = false;
+    qint64 size_ = 0;
+    qint64 longest_ = 0;
+    PositionIndex index_;
 };
 
 class RichEdit::ParkedText {

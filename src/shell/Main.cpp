@@ -14,11 +14,14 @@
 #include "services/SettingsCatalogue.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
+#include "shell/PreRead.h"
 #include "shell/frmSplash.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <memory>
 
 using platform::runStep;
 using platform::testHolds;
@@ -107,6 +110,27 @@ void enableEndAndShow(MainScreen& m) {
 }
 
 }  // namespace
+
+void ReadAhead(const QString& commandLine, const platform::textfile::Options& options) {
+    if (commandLine.isEmpty()) {
+        shell::preread::start(commandLine, options);
+        return;
+    }
+    using Ready = std::shared_ptr<platform::RichEdit::ReadyText>;
+    // Scintilla hands out its empty document on the window's thread; there
+    // it waits for the splash's first pass through the event loop, so the
+    // splash shows as soon as it did.
+    const auto make = []() -> std::any {
+        return std::make_shared<platform::RichEdit::ReadyText>(platform::RichEdit::readyText());
+    };
+    const auto prepare = [](const platform::textfile::Loaded& loaded, std::any made) -> std::any {
+        const Ready* ready = std::any_cast<Ready>(&made);
+        if (!ready || !*ready || !(*ready)->fill(loaded.utf8))
+            return {};
+        return *ready;
+    };
+    shell::preread::start(commandLine, options, prepare, make);
+}
 
 void Main(const QString& commandLine) {
     platform::settings::setRefusalNotice([](const QString& path, platform::settings::Refusal why) {

@@ -2,8 +2,13 @@
 
 #include "platform/NativePath.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -38,17 +43,70 @@ Stamp stampOf(const QByteArray& native) {
 struct Result {
     Stamp before;
     std::optional<platform::textfile::Loaded> loaded;
+    std::any prepared;
+};
+
+// What the window's thread makes for the reading thread. The reader waits
+// for it; every wait of the window's thread for the reader settles it first,
+// so neither waits for the other.
+struct Handoff {
+    std::mutex guard;
+    std::condition_variable settledNow;
+    bool settled = false;
+    Maker make;
+    std::any made;
+
+    // On the window's thread: makes the thing, or gives up on it.
+    void settle(bool wanted) {
+        const std::lock_guard lock(guard);
+        if (settled)
+            return;
+        if (wanted && make) {
+            try {
+                made = make();
+            } catch (...) {
+                made.reset();
+            }
+        }
+        make = nullptr;
+        settled = true;
+        settledNow.notify_all();
+    }
+
+    std::any await() {
+        std::unique_lock lock(guard);
+        settledNow.wait(lock, [this] { return settled; });
+        return std::exchange(made, std::any());
+    }
 };
 
 struct Pending {
     QString path;
+    std::shared_ptr<Handoff> handoff;
     std::future<Result> result;
+
+    Pending() = default;
+    Pending(Pending&&) = default;
+    Pending& operator=(Pending&& other) {
+        letGo();
+        path = std::move(other.path);
+        handoff = std::move(other.handoff);
+        result = std::move(other.result);
+        return *this;
+    }
+    // A read nobody takes any more must not wait for the window's thread.
+    ~Pending() { letGo(); }
+    void letGo() {
+        if (handoff)
+            handoff->settle(false);
+    }
 };
 
 std::mutex guard;
 Pending pending;
 
-Result readFile(const QString& path, const platform::textfile::Options& options) {
+Result readFile(const QString& path, const platform::textfile::Options& options, const Preparation& prepare,
+                const std::shared_ptr<Handoff>& handoff) {
     Result result;
     result.before = stampOf(platform::nativePath(path));
     if (!result.before.known)
@@ -58,17 +116,30 @@ Result readFile(const QString& path, const platform::textfile::Options& options)
     } catch (...) {
         // The load at its own moment reads again and reports the failure.
         result.loaded.reset();
+        return result;
+    }
+    if (prepare) {
+        try {
+            result.prepared = prepare(*result.loaded, handoff->await());
+        } catch (...) {
+            // The load does that work itself.
+            result.prepared.reset();
+        }
     }
     return result;
 }
 
 }  // namespace
 
-void start(const QString& path, const platform::textfile::Options& options) {
+void start(const QString& path, const platform::textfile::Options& options, Preparation prepare, Maker make) {
     Pending next;
     if (!path.isEmpty()) {
         next.path = path;
-        next.result = std::async(std::launch::async, readFile, path, options);
+        next.handoff = std::make_shared<Handoff>();
+        next.handoff->make = std::move(make);
+        QTimer::singleShot(0, QCoreApplication::instance(), [handoff = next.handoff] { handoff->settle(true); });
+        next.result =
+            std::async(std::launch::async, readFile, path, options, std::move(prepare), next.handoff);
     }
     Pending old;
     {
@@ -78,7 +149,7 @@ void start(const QString& path, const platform::textfile::Options& options) {
     // `old` waits for a dropped read to end, outside the lock.
 }
 
-std::optional<platform::textfile::Loaded> take(const QString& path) {
+std::optional<Early> take(const QString& path) {
     Pending taken;
     {
         const std::lock_guard lock(guard);
@@ -86,10 +157,11 @@ std::optional<platform::textfile::Loaded> take(const QString& path) {
     }
     if (!taken.result.valid() || taken.path != path)
         return std::nullopt;
+    taken.handoff->settle(true);
     Result result = taken.result.get();
     if (!result.loaded || !result.before.sameAs(stampOf(platform::nativePath(path))))
         return std::nullopt;
-    return std::move(result.loaded);
+    return Early{std::move(*result.loaded), std::move(result.prepared)};
 }
 
 bool ended() {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <any>
+#include <functional>
 #include <optional>
 
 // The file named on the command line is read and decoded on a worker thread
@@ -13,14 +15,29 @@
 // gives its own message at its own moment.
 namespace shell::preread {
 
+// Further work once the text is read (laying it into the editor's
+// document): `make` runs on the window's thread at its next pass through the
+// event loop, or at the take if that comes first; `prepare` then runs on the
+// reading thread with the text and what `make` made. What `prepare` makes
+// travels with the text.
+using Maker = std::function<std::any()>;
+using Preparation = std::function<std::any(const platform::textfile::Loaded&, std::any made)>;
+
 // Starts reading `path` (empty: nothing) as the editor will load it, with
-// its options. Any earlier read is dropped. Call it only once the
-// application object exists: the read makes Qt objects on its thread.
-void start(const QString& path, const platform::textfile::Options& options = {});
+// its options, then prepares the text. Any earlier read is dropped. Call it
+// only once the application object exists, on its thread: the read makes Qt
+// objects on its own thread.
+void start(const QString& path, const platform::textfile::Options& options = {}, Preparation prepare = {},
+           Maker make = {});
+
+struct Early {
+    platform::textfile::Loaded loaded;
+    std::any prepared;  // empty without a preparation or when it made nothing
+};
 
 // The text read for `path`, waiting for the read to end; none when no read of
 // that path succeeded or the file changed since. The read is used up.
-std::optional<platform::textfile::Loaded> take(const QString& path);
+std::optional<Early> take(const QString& path);
 
 // Whether no read is under way (none started, or it has ended).
 bool ended();

@@ -7,13 +7,17 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <functional>
+#include <thread>
 #include <vector>
 
 using platform::RichEdit;
@@ -407,13 +411,25 @@ TEST_F(RichEditTest, LoadAndSaveAreByteExact) {
          platform::textfile::Encoding::Utf8},
         {"Windows-1252", bytes("Gr\xFC\xDF" "e \x80 5\r\n\x81"),
          QStringLiteral("Grüße € 5\r\n\u0081"), platform::textfile::Encoding::Windows1252},
+        {"empty", QByteArray(), QString(), platform::textfile::Encoding::Utf8},
     };
+    // Read at the load, or laid into a document of its own on another
+    // thread beforehand (the command line's file at start-up).
+    for (const bool ahead : {false, true})
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
+        SCOPED_TRACE(ahead ? "laid in ahead" : "read at the load");
         const QString path = scratchFile(QStringLiteral("in.txt"));
         const QString copy = scratchFile(QStringLiteral("out.txt"));
         writeFile(path, f.bytes);
-        editor.LoadFile(path);
+        if (ahead) {
+            const platform::textfile::Loaded loaded = platform::textfile::load(path);
+            RichEdit::ReadyText ready = RichEdit::readyText();
+            std::thread([&] { EXPECT_TRUE(ready.fill(loaded.utf8)); }).join();
+            editor.LoadFile(path, loaded, std::move(ready));
+        } else {
+            editor.LoadFile(path);
+        }
         EXPECT_EQ(editor.Text(), f.text);
         EXPECT_EQ(editor.Length(), f.text.size());
         EXPECT_EQ(editor.FileName(), path);
@@ -441,6 +457,20 @@ TEST_F(RichEditTest, FailedLoadOrSaveChangesNothing) {
         EXPECT_EQ(editor.changeCounter(), counter);
         EXPECT_EQ(editor.SelStart(), 3);
     }
+    // A text laid in ahead that the spare memory cannot hold is not laid
+    // in; its load fails as the load of the file does.
+    const QString big = scratchFile(QStringLiteral("gross.txt"));
+    writeFile(big, QByteArray(300'000, 'x'));
+    const platform::textfile::Loaded loaded = platform::textfile::load(big);
+    platform::textfile::injectReadBound(100'000);
+    const auto unbound = qScopeGuard([] { platform::textfile::injectReadBound(-1); });
+    RichEdit::ReadyText ready = RichEdit::readyText();
+    EXPECT_FALSE(ready.fill(loaded.utf8));
+    EXPECT_THROW(editor.LoadFile(big, loaded, std::move(ready)), platform::Failure);
+    EXPECT_EQ(editor.Text(), QStringLiteral("Inhalt\r\n"));
+    EXPECT_EQ(editor.changeCounter(), counter);
+    platform::textfile::injectReadBound(-1);
+
     EXPECT_THROW(editor.SaveFile(scratchFile(QStringLiteral("kein/Ordner.txt"))), platform::Failure);
     EXPECT_EQ(editor.FileName(), path);
     EXPECT_EQ(readFile(path), bytes("Inhalt\r\n"));
@@ -488,6 +518,80 @@ TEST_F(RichEditTest, LooksLikeAPlainTextBox) {
     editor.repaint();
     QCoreApplication::processEvents();
     EXPECT_TRUE(editor.horizontalScrollBar()->isVisible());
+}
+
+// An empty editor of the colour beneath it shows nothing as it grows and
+// paints nothing until it stops (each paint waits for the X server); an
+// editor that would show something while it grows paints at every step.
+TEST_F(RichEditTest, AGrowthThatWouldShowNothingPaintsNothing) {
+    enum class Case { Blank, OwnColour, Text, PictureBehind, Focus, TextMidway };
+    struct Row {
+        const char* name;
+        Case what;
+        bool paintsWhileGrowing;
+    };
+    const Row rows[] = {
+        {"empty, colour of the ground", Case::Blank, false},
+        {"a colour of its own", Case::OwnColour, true},
+        {"text in it", Case::Text, true},
+        {"a label behind it", Case::PictureBehind, true},
+        {"the focus, so the caret", Case::Focus, true},
+        {"text arriving midway", Case::TextMidway, true},
+    };
+    for (const Row& row : rows) {
+        QWidget window;
+        window.setPalette(QPalette(Qt::black));
+        window.resize(400, 300);
+        if (row.what == Case::PictureBehind) {
+            auto* label = new QLabel(QStringLiteral("Bild"), &window);
+            label->setStyleSheet(QStringLiteral("color: white"));
+            label->setGeometry(100, 100, 60, 20);
+        }
+        auto* grower = new RichEdit(&window);
+        // Colour numbers: red + 256 green + 65536 blue.
+        grower->setBackColor(row.what == Case::OwnColour ? 0xFF0000u : 0u);
+        grower->setGeometry(20, 20, 10, 30);
+        if (row.what == Case::Text)
+            grower->setRawText(bytes("Brief"));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (row.what == Case::Focus) {
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            grower->setFocus();
+            ASSERT_TRUE(grower->hasFocus());
+        } else {
+            // The window gives its only control the focus as it shows.
+            grower->clearFocus();
+        }
+        QCoreApplication::processEvents();
+
+        int paints = 0;
+        struct Counter : QObject {
+            int* count;
+            bool eventFilter(QObject*, QEvent* e) override {
+                *count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        counter.count = &paints;
+        // Looking at the editor to decide paints it into a picture, not on
+        // the screen: counted from the first step.
+        grower->setGrowing(true);
+        grower->viewport()->installEventFilter(&counter);
+        for (int step = 1; step <= 20; ++step) {
+            grower->resize(10 + 15 * step, 30 + 10 * step);
+            if (row.what == Case::TextMidway && step == 10)
+                grower->setRawText(bytes("Brief"));
+            QCoreApplication::processEvents();
+        }
+        const int whileGrowing = paints;
+        grower->setGrowing(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(whileGrowing > 0, row.paintsWhileGrowing) << row.name;
+        EXPECT_GT(paints, whileGrowing) << row.name << ": the grown editor is painted";
+        grower->viewport()->removeEventFilter(&counter);
+    }
 }
 
 TEST_F(RichEditTest, CopyAndPasteCarryPlainText) {

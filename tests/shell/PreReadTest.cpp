@@ -3,9 +3,11 @@
 #include "support/TestSupport.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -57,7 +59,7 @@ TEST_F(PreRead, HandsOverOnlyAnUnchangedReadOfTheSamePath) {
         const auto taken = preread::take(c.otherPath ? other : path);
         ASSERT_EQ(taken.has_value(), c.handedOver);
         if (taken) {
-            EXPECT_EQ(taken->utf8, QByteArray("Text\n"));
+            EXPECT_EQ(taken->loaded.utf8, QByteArray("Text\n"));
         }
         // The read is used up either way.
         EXPECT_FALSE(preread::take(path).has_value());
@@ -72,9 +74,42 @@ TEST_F(PreRead, DecodesAsTheLoadDoes) {
     preread::start(path);
     const auto taken = preread::take(path);
     ASSERT_TRUE(taken.has_value());
-    EXPECT_EQ(taken->utf8, QByteArray("Größe\r\n"));
-    EXPECT_EQ(taken->format.encoding, platform::textfile::Encoding::Windows1252);
-    EXPECT_TRUE(taken->identity.known);
+    EXPECT_EQ(taken->loaded.utf8, QByteArray("Größe\r\n"));
+    EXPECT_EQ(taken->loaded.format.encoding, platform::textfile::Encoding::Windows1252);
+    EXPECT_TRUE(taken->loaded.identity.known);
+}
+
+// The preparation gets what the window's thread made, whether the event
+// loop made it or the take did; a read dropped before either never waits
+// for the window's thread.
+TEST_F(PreRead, APreparationTravelsWithTheText) {
+    const QString path = scratchFile(QStringLiteral("datei.txt"));
+    writeFile(path, "Text\n");
+    const std::thread::id window = std::this_thread::get_id();
+    const auto make = [window]() -> std::any {
+        EXPECT_EQ(std::this_thread::get_id(), window);
+        return 40;
+    };
+    const auto prepare = [](const platform::textfile::Loaded& loaded, std::any made) -> std::any {
+        return std::any_cast<int>(made) + int(loaded.utf8.size());
+    };
+    for (const bool eventLoopFirst : {true, false}) {
+        SCOPED_TRACE(eventLoopFirst ? "made by the event loop" : "made at the take");
+        preread::start(path, {}, prepare, make);
+        if (eventLoopFirst) {
+            while (!preread::ended())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        const auto taken = preread::take(path);
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_EQ(std::any_cast<int>(taken->prepared), 45);
+    }
+    preread::start(path, {}, prepare, make);
+    preread::drop();
+    preread::start(path, {}, prepare, make);
+    preread::start(scratchFile(QStringLiteral("andere.txt")));
+    EXPECT_FALSE(preread::take(path).has_value());
+    QCoreApplication::processEvents();
 }
 
 TEST_F(PreRead, AFailedReadIsNotHandedOver) {

@@ -289,6 +289,43 @@ TEST_F(Startup, ACommandLineNameThatIsNotUtf8OpensThatFile) {
     EXPECT_TRUE(readFile(platform::settings::filePath()).contains("#1=" + folder + '/' + name + '\n'));
 }
 
+// The file on the command line is laid into the editor's document while the
+// splash shows; the editor then holds the file's text exactly as a load
+// gives it: unchanged, nothing to undo, typed to and saved as any document.
+TEST_F(Startup, ACommandLineFileLaidInAheadIsTheTextAsLoaded) {
+    const QString path = scratchFile(QStringLiteral("brief.txt"));
+    // Windows-1252 with CR LF, longer than the room left to type in.
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < 200 * 1024; ++line)
+        bytes += "Zeile " + QByteArray::number(line) + " Gr\xF6\xDF" "e\r\n";
+    writeFile(path, bytes);
+    set(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("1"));
+    ReadAhead(path, {});
+    Main(path);
+
+    MainScreen& m = main();
+    EXPECT_TRUE(boxes.shown().empty());
+    // Compared whole; a difference would print a few hundred KB.
+    EXPECT_TRUE(m.Text2->rawText() == QString::fromLatin1(bytes).toUtf8());
+    EXPECT_TRUE(m.Text2->Text() == QString::fromLatin1(bytes));
+    EXPECT_TRUE(m.TextIsUnmodified());
+    EXPECT_FALSE(m.Text2->isUndoAvailable());
+
+    m.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    QWidget* focus = m.focusWidget() ? m.focusWidget() : &m;
+    QTest::keyClick(focus, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(focus, QStringLiteral("Ende"));
+    EXPECT_FALSE(m.TextIsUnmodified());
+    QTest::keyClick(focus, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(readFile(path) == bytes + "Ende");
+    // Undo takes back the typing, and the load is not a step to undo.
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(m.Text2->Text() == QString::fromLatin1(bytes)) << m.Text2->Text().size() << " units";
+}
+
 // The file on the command line is read while the splash shows; what the user
 // sees is the file as it is when the open steps reach the load, and a file
 // that cannot be read gives its message after the greeting, as before.
@@ -306,9 +343,11 @@ TEST_F(Startup, ACommandLineFileReadAheadShowsTheFileAsItIsAtTheLoad) {
         SplashTimeUp = false;
         platform::Form::unloadAll();
         writeFile(path, c.before);
-        shell::preread::start(path);
+        ReadAhead(path, {});
+        // The read waits for the window's thread to hand it the editor's
+        // document, as the splash's wait does.
         while (!shell::preread::ended())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         writeFile(path, c.atLoad);
         boxes.answer(platform::mb::No);
         Main(path);
@@ -324,7 +363,7 @@ TEST_F(Startup, ACommandLineFileReadAheadShowsTheFileAsItIsAtTheLoad) {
     platform::Form::unloadAll();
     set(QStringLiteral("FirstRun"), QStringLiteral("FirstTime"), QStringLiteral("0"));
     QFile::remove(path);
-    shell::preread::start(path);
+    ReadAhead(path, {});
     boxes.answer(platform::mb::No);
     const std::size_t before = boxes.shown().size();
     Main(path);
