@@ -616,8 +616,6 @@ void RichEdit::settle() const {
 
 void RichEdit::noteChange() {
     ++counter_;
-    if (growingUnseen_ && !isEmpty())
-        endUnseenGrowth();
     signalPending_ = true;
     // A change made outside the editor's own events and methods (a direct
     // Scintilla call) is announced once control returns to the event loop.
@@ -654,81 +652,20 @@ bool RichEdit::event(QEvent* e) {
 void RichEdit::setGrowing(bool on) {
     if (on == growing_)
         return;
-    // Looked at before the growth's own paint rules apply.
-    const bool unseen = on && looksLikeBackground();
     growing_ = on;
     QWidget* page = viewport();
     shownPage_ = ShownPage();
     if (on) {
-        if (unseen) {
-            growingUnseen_ = true;
-            setUpdatesEnabled(false);
-        }
         // Qt must leave the pixels already shown alone: no background fill
         // under the paint.
         wasOpaque_ = page->testAttribute(Qt::WA_OpaquePaintEvent);
         page->setAutoFillBackground(false);
         page->setAttribute(Qt::WA_OpaquePaintEvent);
     } else {
-        endUnseenGrowth();
         page->setAttribute(Qt::WA_OpaquePaintEvent, wasOpaque_);
         page->setAutoFillBackground(true);
         page->update();
     }
-}
-
-// Each step of a growth paints the editor where it newly stands, and the
-// X server is waited for at each one; an empty page of the colour beneath
-// it changes no pixel there. Decided on what the editor shows now (its
-// page, frame and scroll bars, read from a picture of it) and on what lies
-// behind the area it can grow into.
-bool RichEdit::looksLikeBackground() {
-    QWidget* beneath = parentWidget();
-    if (!isVisible() || !isEmpty() || hasFocus() || !beneath || !beneath->isVisible())
-        return false;
-    if (!beneath->isWindow() && !beneath->autoFillBackground())
-        return false;
-    const QBrush& groundBrush = beneath->palette().brush(beneath->backgroundRole());
-    if (groundBrush.style() != Qt::SolidPattern || beneath->testAttribute(Qt::WA_TranslucentBackground)
-        || beneath->testAttribute(Qt::WA_NoSystemBackground))
-        return false;
-    const QRgb ground = groundBrush.color().rgb();
-    const auto plain = [ground](const QImage& look) {
-        for (int y = 0; y < look.height(); ++y)
-            for (int x = 0; x < look.width(); ++x)
-                // A clear pixel shows what lies behind it, looked at too.
-                if (const QRgb pixel = look.pixel(x, y); pixel != ground && qAlpha(pixel) != 0)
-                    return false;
-        return !look.isNull();
-    };
-    if (!plain(grab().toImage()))
-        return false;
-    // What the editor will cover: every control stacked behind it shows
-    // only the ground there (or nothing at all).
-    const QRegion toCover = QRegion(QRect(pos(), beneath->rect().bottomRight())) - geometry();
-    for (QObject* child : beneath->children()) {
-        if (child == this)
-            break;
-        auto* behind = qobject_cast<QWidget*>(child);
-        if (!behind || !behind->isVisible() || behind->isWindow())
-            continue;
-        for (const QRect& part : toCover.intersected(behind->geometry()))
-            if (!plain(behind->grab(part.translated(-behind->pos())).toImage()))
-                return false;
-    }
-    return true;
-}
-
-void RichEdit::endUnseenGrowth() {
-    if (!std::exchange(growingUnseen_, false))
-        return;
-    setUpdatesEnabled(true);
-}
-
-void RichEdit::focusInEvent(QFocusEvent* e) {
-    // The caret shows from now on.
-    endUnseenGrowth();
-    QsciScintilla::focusInEvent(e);
 }
 
 bool RichEdit::viewportEvent(QEvent* e) {

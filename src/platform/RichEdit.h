@@ -166,16 +166,13 @@ public:
 
     // While the editor grows step by step, a step that leaves the view where
     // it was paints only the part newly in view: the rest on screen is right
-    // as it stands. Ending it paints the whole page once. An empty editor
-    // that looks just like what lies behind it shows nothing as it grows:
-    // it paints nothing until it stops, it gets text or it takes the focus.
+    // as it stands. Ending it paints the whole page once.
     void setGrowing(bool on);
 
 protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void changeEvent(QEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
@@ -214,9 +211,6 @@ private:
     };
     bool growing_ = false;
     bool wasOpaque_ = false;
-    bool growingUnseen_ = false;
-    bool looksLikeBackground();
-    void endUnseenGrowth();
     ShownPage shownPage_;
 
     QString fileName_;
