@@ -311,14 +311,13 @@ void Encode::encodingRun() {
     const bool passed = runPass(
         [&] {
             // About two bytes a code once enciphered.
-            encoding::ResultBuilder built(*editor, 2 * plain->bytes().size() + encoding::MaxHeaderLength);
             result = passOnWorker(
-                built,
+                2 * plain->bytes().size() + encoding::MaxHeaderLength,
                 [&](encoding::Share share, const encoding::NumberedSink& sink) {
                     return encoding::encodeText(plain->bytes(), *password, share, sink);
                 },
                 run);
-            if (result == encoding::PassResult::Done && finishResult(built, run))
+            if (result == encoding::PassResult::Done)
                 watchEditorNow();
         },
         run);
@@ -384,16 +383,13 @@ void Encode::decodingRun() {
     const bool passed = runPass(
         [&] {
             // The plain text mostly takes fewer bytes than its encoded form; a
-            // larger one gets more room as it comes.
-            encoding::ResultBuilder built(*editor, body.size());
+            // larger one makes the room grow.
             result = passOnWorker(
-                built,
+                body.size(),
                 [&](encoding::Share share, const encoding::NumberedSink& sink) {
                     return encoding::decodeBody(body, password, share, sink);
                 },
                 run);
-            if (result == encoding::PassResult::Done)
-                finishResult(built, run);
         },
         run);
     if (!passed)
@@ -435,28 +431,20 @@ bool Encode::goOn(int run) const {
     return CipherRunning == -1 && runNumber_ == run;
 }
 
-encoding::PassResult Encode::passOnWorker(encoding::ResultBuilder& built,
-                                          const encoding::PassWorker::SharedPass& pass, int run) {
-    encoding::PassWorker worker(pass, PassWorkers);
+encoding::PassResult Encode::passOnWorker(qint64 room, const encoding::PassWorker::SharedPass& pass, int run) {
+    encoding::PassWorker worker(pass, PassWorkers, true);
     const QScopedValueRollback<encoding::PassWorker*> active(activePass_, &worker);
-    while (worker.next([&](QByteArrayView block) { built.take(block); }, WaitForBlockMs)) {
-        if (!goOn(run)) {
-            worker.stop();
-            return encoding::PassResult::Stopped;
-        }
-    }
-    return worker.result();
-}
-
-bool Encode::finishResult(encoding::ResultBuilder& built, int run) {
-    while (!built.finish()) {
+    encoding::ResultBuilder built(*mainEditor(), room, worker);
+    while (!built.wait(WaitForBlockMs)) {
         if (!goOn(run))
-            return false;
+            return encoding::PassResult::Stopped;
     }
-    if (!goOn(run))
-        return false;
+    built.raiseFailure();
+    const encoding::PassResult result = worker.result();
+    if (result != encoding::PassResult::Done || !goOn(run))
+        return result == encoding::PassResult::Done ? encoding::PassResult::Stopped : result;
     built.adoptInto(*mainEditor());
-    return true;
+    return result;
 }
 
 void Encode::endRun(bool keepPasswordOff) {
