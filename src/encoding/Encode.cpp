@@ -21,10 +21,12 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 using platform::placed;
 namespace keys = platform::keys;
@@ -56,9 +58,12 @@ const QString Fehler = QStringLiteral("Fehler");
 // its events again.
 constexpr int WaitForBlockMs = 5;
 
-// On one worker the pass took most of an encoding run; two halve it. More
-// bring nothing: the run is then bound by fresh memory for the result.
-constexpr int PassWorkers = 2;
+// Workers for the pass: with the result taken on a thread of its own, the
+// run is bound by them; the window's thread and that one keep a core each.
+int passWorkers() {
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 2, 2, 4);
+}
 
 // Encoding keeps only what the code page can hold; anything else would come
 // back as "?" after decoding.
@@ -372,6 +377,9 @@ void Encode::decodingRun() {
         return;
     }
     decodingOwnResult_ = encodedOrigin && encodedOrigin->counter == editor->changeCounter();
+    // The plain text takes about a byte a character, mostly; room for all
+    // the encoded bytes would be touched for nothing.
+    const qint64 characters = std::max<qint64>(0, editor->Length() - header.length);
     LabelStatus->setText(QStringLiteral("Dekodierung läuft..."));
     LabelStatus->repaint();
     const int run = ++runNumber_;
@@ -382,10 +390,9 @@ void Encode::decodingRun() {
     encoding::PassResult result = encoding::PassResult::Stopped;
     const bool passed = runPass(
         [&] {
-            // The plain text mostly takes fewer bytes than its encoded form; a
-            // larger one makes the room grow.
+            // A text of many multi-byte characters makes the room grow.
             result = passOnWorker(
-                body.size(),
+                std::min<qint64>(body.size(), characters + characters / 8),
                 [&](encoding::Share share, const encoding::NumberedSink& sink) {
                     return encoding::decodeBody(body, password, share, sink);
                 },
@@ -432,7 +439,7 @@ bool Encode::goOn(int run) const {
 }
 
 encoding::PassResult Encode::passOnWorker(qint64 room, const encoding::PassWorker::SharedPass& pass, int run) {
-    encoding::PassWorker worker(pass, PassWorkers, true);
+    encoding::PassWorker worker(pass, passWorkers(), true);
     const QScopedValueRollback<encoding::PassWorker*> active(activePass_, &worker);
     encoding::ResultBuilder built(*mainEditor(), room, worker);
     while (!built.wait(WaitForBlockMs)) {
