@@ -1,6 +1,7 @@
 #include "platform/RichEdit.h"
 
 #include "platform/Failure.h"
+#include "platform/HugePages.h"
 #include "platform/NativePath.h"
 #include "platform/RichEditAccessible.h"
 #include "platform/Utf8.h"
@@ -472,6 +473,9 @@ RichEdit::Loader::~Loader() {
 bool RichEdit::Loader::reserve(qint64 bytes) noexcept {
     if (loader_ || failed_)
         return !failed_;
+    // Scintilla zero-fills the room on this thread; its pages are faulted in
+    // on a few threads first.
+    const hugepages::PresentLargeBlocks present;
     loader_ = reinterpret_cast<void*>(
         factory_->sci(SCI_CREATELOADER, std::max<qint64>(0, bytes) + MinimumSlack, SC_DOCUMENTOPTION_STYLES_NONE));
     if (!loader_ || factory_->sci(SCI_GETSTATUS) == SC_STATUS_BADALLOC)
