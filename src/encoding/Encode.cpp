@@ -21,10 +21,12 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 using platform::placed;
 namespace keys = platform::keys;
@@ -56,9 +58,12 @@ const QString Fehler = QStringLiteral("Fehler");
 // its events again.
 constexpr int WaitForBlockMs = 5;
 
-// On one worker the pass took most of an encoding run; two halve it. More
-// bring nothing: the run is then bound by fresh memory for the result.
-constexpr int PassWorkers = 2;
+// Workers for the pass: with the result taken on a thread of its own, the
+// run is bound by them; the window's thread and that one keep a core each.
+int passWorkers() {
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 2, 2, 4);
+}
 
 // Encoding keeps only what the code page can hold; anything else would come
 // back as "?" after decoding.
@@ -311,14 +316,13 @@ void Encode::encodingRun() {
     const bool passed = runPass(
         [&] {
             // About two bytes a code once enciphered.
-            encoding::ResultBuilder built(*editor, 2 * plain->bytes().size() + encoding::MaxHeaderLength);
             result = passOnWorker(
-                built,
+                2 * plain->bytes().size() + encoding::MaxHeaderLength,
                 [&](encoding::Share share, const encoding::NumberedSink& sink) {
                     return encoding::encodeText(plain->bytes(), *password, share, sink);
                 },
                 run);
-            if (result == encoding::PassResult::Done && finishResult(built, run))
+            if (result == encoding::PassResult::Done)
                 watchEditorNow();
         },
         run);
@@ -373,6 +377,9 @@ void Encode::decodingRun() {
         return;
     }
     decodingOwnResult_ = encodedOrigin && encodedOrigin->counter == editor->changeCounter();
+    // The plain text takes about a byte a character, mostly; room for all
+    // the encoded bytes would be touched for nothing.
+    const qint64 characters = std::max<qint64>(0, editor->Length() - header.length);
     LabelStatus->setText(QStringLiteral("Dekodierung läuft..."));
     LabelStatus->repaint();
     const int run = ++runNumber_;
@@ -383,17 +390,13 @@ void Encode::decodingRun() {
     encoding::PassResult result = encoding::PassResult::Stopped;
     const bool passed = runPass(
         [&] {
-            // The plain text mostly takes fewer bytes than its encoded form; a
-            // larger one gets more room as it comes.
-            encoding::ResultBuilder built(*editor, body.size());
+            // A text of many multi-byte characters makes the room grow.
             result = passOnWorker(
-                built,
+                std::min<qint64>(body.size(), characters + characters / 8),
                 [&](encoding::Share share, const encoding::NumberedSink& sink) {
                     return encoding::decodeBody(body, password, share, sink);
                 },
                 run);
-            if (result == encoding::PassResult::Done)
-                finishResult(built, run);
         },
         run);
     if (!passed)
@@ -435,28 +438,20 @@ bool Encode::goOn(int run) const {
     return CipherRunning == -1 && runNumber_ == run;
 }
 
-encoding::PassResult Encode::passOnWorker(encoding::ResultBuilder& built,
-                                          const encoding::PassWorker::SharedPass& pass, int run) {
-    encoding::PassWorker worker(pass, PassWorkers);
+encoding::PassResult Encode::passOnWorker(qint64 room, const encoding::PassWorker::SharedPass& pass, int run) {
+    encoding::PassWorker worker(pass, passWorkers(), true);
     const QScopedValueRollback<encoding::PassWorker*> active(activePass_, &worker);
-    while (worker.next([&](QByteArrayView block) { built.take(block); }, WaitForBlockMs)) {
-        if (!goOn(run)) {
-            worker.stop();
-            return encoding::PassResult::Stopped;
-        }
-    }
-    return worker.result();
-}
-
-bool Encode::finishResult(encoding::ResultBuilder& built, int run) {
-    while (!built.finish()) {
+    encoding::ResultBuilder built(*mainEditor(), room, worker);
+    while (!built.wait(WaitForBlockMs)) {
         if (!goOn(run))
-            return false;
+            return encoding::PassResult::Stopped;
     }
-    if (!goOn(run))
-        return false;
+    built.raiseFailure();
+    const encoding::PassResult result = worker.result();
+    if (result != encoding::PassResult::Done || !goOn(run))
+        return result == encoding::PassResult::Done ? encoding::PassResult::Stopped : result;
     built.adoptInto(*mainEditor());
-    return true;
+    return result;
 }
 
 void Encode::endRun(bool keepPasswordOff) {

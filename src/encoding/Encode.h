@@ -83,14 +83,12 @@ private:
     void beginRun();
     // Lets the events through; false once the run was stopped.
     bool goOn(int run) const;
-    // Runs a pass on workers, keeping each block for the result and letting
-    // the events through between blocks.
+    // Runs a pass on workers while its result is built out of sight with
+    // room for `room` bytes, letting the events through meanwhile; once it
+    // has ended well, the editor takes the result.
     encoding::PassResult passOnWorker(
-        encoding::ResultBuilder& built,
+        qint64 room,
         const std::function<encoding::PassResult(encoding::Share, const encoding::NumberedSink&)>& pass, int run);
-    // After the last block: puts the whole result into the editor, letting
-    // the events through meanwhile; false when the run was stopped.
-    bool finishResult(encoding::ResultBuilder& built, int run);
     // Enables the boxes again; the password box too unless `keepPasswordOff`.
     void endRun(bool keepPasswordOff);
     // Runs a pass; false when it failed (the failure has been reported) or

@@ -35,7 +35,7 @@ PassWorker::PassWorker(Pass pass)
           },
           1) {}
 
-PassWorker::PassWorker(SharedPass pass, int workers) {
+PassWorker::PassWorker(SharedPass pass, int workers, bool countBlocks) : counting_(countBlocks) {
     ahead_ = qsizetype(BlocksAhead) * workers;
     running_ = workers;
     try {
@@ -88,14 +88,23 @@ bool PassWorker::hand(qsizetype number, QByteArrayView block) {
     buffer.resize(block.size());
     if (!block.isEmpty())
         std::memcpy(buffer.data(), block.data(), size_t(block.size()));
+    // Counting here spares the thread that takes the blocks, which the
+    // whole pass waits for.
+    platform::PositionIndex::CountedPiece counted;
+    if (counting_)
+        counted = platform::PositionIndex::count(std::string_view(buffer.constData(), size_t(buffer.size())));
     const std::lock_guard lock(mutex_);
-    filled_.emplace(number, std::move(buffer));
+    filled_.emplace(number, Block{std::move(buffer), std::move(counted)});
     changed_.notify_all();
     return !stopping_;
 }
 
 bool PassWorker::next(const std::function<void(QByteArrayView block)>& take, int waitMs) {
-    QByteArray block;
+    return next([&](QByteArrayView block, const platform::PositionIndex::CountedPiece&) { take(block); }, waitMs);
+}
+
+bool PassWorker::next(const CountedTake& take, int waitMs) {
+    Block block;
     {
         std::unique_lock lock(mutex_);
         const auto due = [&] { return !filled_.empty() && filled_.begin()->first == taken_; };
@@ -107,9 +116,9 @@ bool PassWorker::next(const std::function<void(QByteArrayView block)>& take, int
         filled_.erase(filled_.begin());
         ++taken_;
     }
-    take(block);
+    take(block.bytes, block.counted);
     const std::lock_guard lock(mutex_);
-    spare_.push_back(std::move(block));
+    spare_.push_back(std::move(block.bytes));
     changed_.notify_all();
     return true;
 }
@@ -120,6 +129,7 @@ void PassWorker::stop() {
         stopping_ = true;
         changed_.notify_all();
     }
+    const std::lock_guard joining(joining_);
     for (std::thread& thread : threads_) {
         if (thread.joinable())
             thread.join();

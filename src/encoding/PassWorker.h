@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoding/EncodedDocument.h"
+#include "platform/PositionIndex.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -30,7 +31,8 @@ public:
 
     // The pass on one worker.
     explicit PassWorker(Pass pass);
-    PassWorker(SharedPass pass, int workers);
+    // `countBlocks`: each block comes with its counts (the counted next).
+    PassWorker(SharedPass pass, int workers, bool countBlocks = false);
     // Stops the pass.
     ~PassWorker();
     PassWorker(const PassWorker&) = delete;
@@ -40,7 +42,11 @@ public:
     // once every worker has ended and no further block follows (after a
     // refusal or a failure the blocks behind it never come).
     bool next(const std::function<void(QByteArrayView block)>& take, int waitMs);
-    // Asks every worker to stop and waits for their end.
+    // The same with each block's counts for an editor's position index,
+    // worked out on the worker that made the block.
+    using CountedTake = std::function<void(QByteArrayView block, const platform::PositionIndex::CountedPiece& counted)>;
+    bool next(const CountedTake& take, int waitMs);
+    // Asks every worker to stop and waits for their end; from any thread.
     void stop();
     // How the pass ended, once next has answered false: a failure of any
     // share is thrown here, on the caller's thread; otherwise a refusal
@@ -52,12 +58,21 @@ private:
     void ended(PassResult result, std::exception_ptr failure);
 
     std::mutex mutex_;
+    // Held while the workers are joined: the window's thread and the thread
+    // taking the blocks may both stop the pass.
+    std::mutex joining_;
     std::condition_variable changed_;
     // Finished blocks by number; the caller takes `taken_` next.
-    std::map<qsizetype, QByteArray> filled_;
+    struct Block {
+        QByteArray bytes;
+        platform::PositionIndex::CountedPiece counted;
+    };
+    std::map<qsizetype, Block> filled_;
     qsizetype taken_ = 0;
     qsizetype ahead_ = 0;
     std::vector<QByteArray> spare_;
+    // Whether each block is counted for a position index.
+    bool counting_ = false;
     bool stopping_ = false;
     int running_ = 0;
     PassResult result_ = PassResult::Done;

@@ -30,6 +30,21 @@ public:
 // Whether a ForLargeBlocks lives on this thread (asked by operator new).
 bool advisingLargeBlocks() noexcept;
 
+// While one lives on a thread, every large block that operator new gives
+// that thread has its pages faulted in by a few threads at once before it
+// is handed out: a library that zero-fills a fresh buffer of a few hundred
+// MB (Scintilla reserving room) would fault them one by one on one thread.
+class PresentLargeBlocks {
+public:
+    PresentLargeBlocks() noexcept;
+    ~PresentLargeBlocks();
+    PresentLargeBlocks(const PresentLargeBlocks&) = delete;
+    PresentLargeBlocks& operator=(const PresentLargeBlocks&) = delete;
+};
+
+// Faults in the pages of a block on a few threads at once.
+void makePresent(void* data, std::size_t size) noexcept;
+
 // Hands the pages of freed blocks back to the system: the allocator keeps
 // freed memory in its heap, and after a run over a large text that heap
 // held hundreds of MB that nothing used.

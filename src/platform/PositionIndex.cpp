@@ -187,6 +187,57 @@ void PositionIndex::build(std::string_view text) {
     }
 }
 
+PositionIndex::CountedPiece PositionIndex::count(std::string_view piece) {
+    const char* data = piece.data();
+    const qint64 size = qint64(piece.size());
+    CountedPiece counted;
+    counted.size = size;
+    if (size == 0)
+        return counted;
+    counted.first = data[0];
+    counted.last = data[size - 1];
+    for (qint64 from = 0; from < size;) {
+        qint64 to = std::min(size, from + MarkSpacing);
+        while (to < size && isContinuation(data[to]))
+            ++to;
+        const ByteCounts counts = countBytes(data + from, to - from);
+        counted.units += counts.units;
+        counted.crs += counts.cr;
+        counted.lfs += counts.lf;
+        counted.ends.push_back(to);
+        counted.codes.push_back(
+            codeUnits(counts, from > 0 ? data[from - 1] : 0, data[from], data[to - 1], to < size ? data[to] : 0));
+        from = to;
+    }
+    return counted;
+}
+
+void PositionIndex::append(const CountedPiece& piece) {
+    if (piece.size == 0)
+        return;
+    // A CR that ended the text so far and a LF that starts the piece make a
+    // pair: each counted as lone, both now count one unit less.
+    const qint64 pair = appendedLast_ == '\r' && piece.first == '\n' ? 1 : 0;
+    qint64 code = appendedCode_ - pair;
+    if (appendedBytes_ > 0) {
+        markByte_.push_back(appendedBytes_);
+        markCode_.push_back(code);
+    }
+    for (size_t k = 0; k < piece.codes.size(); ++k) {
+        code += piece.codes[k] - (k == 0 ? pair : 0);
+        if (k + 1 < piece.codes.size()) {
+            markByte_.push_back(appendedBytes_ + piece.ends[k]);
+            markCode_.push_back(code);
+        }
+    }
+    units_ += piece.units;
+    crs_ += piece.crs;
+    lfs_ += piece.lfs;
+    appendedBytes_ += piece.size;
+    appendedCode_ = code;
+    appendedLast_ = piece.last;
+}
+
 // Adds marks inside the stretch that begins at mark k, once edits have made it
 // much longer than the spacing.
 void PositionIndex::splitLongStretch(const BufferStretches& buffer, size_t k) {

@@ -44,6 +44,26 @@ public:
 
     // Counts and marks for a whole new text.
     void build(std::string_view text);
+
+    // A piece of a text, whole characters, counted on any thread; `append`
+    // puts it after the pieces appended so far, so that a text arriving
+    // piece by piece is indexed without a second look at its bytes. The
+    // ends of a piece count as the ends of a text until the next one comes.
+    struct CountedPiece {
+        qint64 size = 0;
+        char first = 0;
+        char last = 0;
+        qint64 units = 0;
+        qint64 crs = 0;
+        qint64 lfs = 0;
+        // Where the piece's stretches end (the last one at its end), and the
+        // code units of each.
+        std::vector<qint64> ends;
+        std::vector<qint64> codes;
+    };
+    static CountedPiece count(std::string_view piece);
+    // Only on an index that appending alone has filled.
+    void append(const CountedPiece& piece);
     // After the buffer took `length` bytes at `position`.
     void takeBytes(const BufferStretches& buffer, qint64 position, qint64 length);
     // Before the buffer lets go of `length` bytes at `position`.
@@ -68,6 +88,10 @@ private:
     qint64 units_ = 0;
     qint64 crs_ = 0;
     qint64 lfs_ = 0;
+    // The appended text's bytes, its code length and its last byte.
+    qint64 appendedBytes_ = 0;
+    qint64 appendedCode_ = 0;
+    char appendedLast_ = 0;
     // Byte positions and their code positions; the first mark is byte 0.
     std::vector<qint64> markByte_{0};
     std::vector<qint64> markCode_{0};

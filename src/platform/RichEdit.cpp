@@ -34,8 +34,9 @@
 #include <emmintrin.h>
 #endif
 
-// Scintilla's interface for filling a document on another thread (its
-// ILoader.h, which QScintilla does not install).
+// Scintilla's interface for filling a document without a view (its
+// ILoader.h, which QScintilla does not install). It keeps Scintilla's own
+// name at global scope so that the compiler sees the class it really is.
 class ILoader {
 public:
     virtual int Release() = 0;
@@ -452,26 +453,111 @@ void RichEdit::restoreText(const std::shared_ptr<ParkedText>& parked) {
     finishChange();
 }
 
-bool RichEdit::reserveRawTextAside(qint64 bytes) noexcept {
-    const hugepages::ForLargeBlocks onHugePages;
-    sci(SCI_ALLOCATE, bufferLength() + bytes + MinimumSlack);
-    if (sci(SCI_GETSTATUS) != SC_STATUS_BADALLOC)
-        return true;
-    sci(SCI_SETSTATUS, SC_STATUS_OK);
-    return false;
+namespace {
+
+// Pieces handed to the loader at a time: its length argument is 32 bits
+// wide in some versions.
+constexpr qint64 LoaderPiece = 64 * 1024 * 1024;
+
+}  // namespace
+
+std::unique_ptr<RichEdit::Loader> RichEdit::makeLoader() const {
+    std::unique_ptr<Loader> loader(new Loader);
+    loader->factory_ = std::make_unique<RichEdit>();
+    loader->lineEnd_ = lineEnd_;
+    return loader;
 }
 
-std::unique_ptr<RichEdit> RichEdit::makeAside() const {
-    auto aside = std::make_unique<RichEdit>();
-    aside->lineEnd_ = lineEnd_;
-    aside->sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
-    return aside;
+RichEdit::Loader::~Loader() {
+    if (loader_)
+        static_cast<ILoader*>(loader_)->Release();
 }
 
-void RichEdit::adoptText(RichEdit& aside) {
-    const std::shared_ptr<ParkedText> parked = aside.parkText();
-    parked->editor_ = this;
-    restoreText(parked);
+bool RichEdit::Loader::reserve(qint64 bytes) noexcept {
+    if (loader_ || failed_)
+        return !failed_;
+    // Scintilla zero-fills the room on this thread; its pages are faulted in
+    // on a few threads first.
+    const hugepages::PresentLargeBlocks present;
+    loader_ = reinterpret_cast<void*>(
+        factory_->sci(SCI_CREATELOADER, std::max<qint64>(0, bytes) + MinimumSlack, SC_DOCUMENTOPTION_STYLES_NONE));
+    if (!loader_ || factory_->sci(SCI_GETSTATUS) == SC_STATUS_BADALLOC)
+        failed_ = true;
+    return !failed_;
+}
+
+bool RichEdit::Loader::add(QByteArrayView utf8) noexcept {
+    try {
+        return add(utf8, PositionIndex::count(std::string_view(utf8.data(), size_t(utf8.size()))));
+    } catch (...) {
+        failed_ = true;
+        return false;
+    }
+}
+
+bool RichEdit::Loader::add(QByteArrayView utf8, const PositionIndex::CountedPiece& counted) noexcept {
+    if (!reserve(0))
+        return false;
+    try {
+        for (qint64 from = 0; from < utf8.size(); from += LoaderPiece) {
+            const qint64 n = std::min(LoaderPiece, utf8.size() - from);
+            if (static_cast<ILoader*>(loader_)->AddData(utf8.data() + from, n) != SC_STATUS_OK) {
+                failed_ = true;
+                return false;
+            }
+        }
+        index_.append(counted);
+        noteLineEnd(utf8);
+    } catch (...) {
+        failed_ = true;
+    }
+    return !failed_;
+}
+
+void RichEdit::Loader::noteLineEnd(QByteArrayView utf8) {
+    if (lineEndFound_ || utf8.isEmpty())
+        return;
+    if (lineEndPendingCr_) {
+        lineEnd_ = utf8.front() == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+        lineEndFound_ = true;
+        return;
+    }
+    const char* end = utf8.data() + utf8.size();
+    const char* hit = findLineEnd(utf8.data(), end);
+    if (hit == end)
+        return;
+    if (*hit == '\r' && hit + 1 == end) {
+        lineEndPendingCr_ = true;
+        return;
+    }
+    lineEnd_ = *firstLineEnd(utf8.data(), utf8.size());
+    lineEndFound_ = true;
+}
+
+bool RichEdit::adoptLoaded(Loader& loader) {
+    if (!loader.reserve(0))
+        return false;
+    if (loader.lineEndPendingCr_ && !loader.lineEndFound_)
+        loader.lineEnd_ = LineEnd::Cr;
+    const long document =
+        reinterpret_cast<long>(static_cast<ILoader*>(std::exchange(loader.loader_, nullptr))->ConvertToDocument());
+    ++scopeDepth_;
+    settle();
+    pendingLength_ = 0;
+    sci(SCI_SETDOCPOINTER, 0, document);
+    sci(SCI_RELEASEDOCUMENT, 0, document);
+    // The loader's document collected no undo; the editor's always do.
+    sci(SCI_SETUNDOCOLLECTION, 1);
+    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
+    index_ = std::move(loader.index_);
+    lineEnd_ = loader.lineEnd_;
+    sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
+    sci(SCI_SETEMPTYSELECTION, 0);
+    loadedBytes_.clear();
+    noteChange();
+    --scopeDepth_;
+    finishChange();
+    return true;
 }
 
 void RichEdit::appendRawText(QByteArrayView utf8) {

@@ -126,18 +126,15 @@ public:
     // Appends whole UTF-8 characters without an undo record, so that a long
     // text can be put in part by part with the events handled between.
     void appendRawText(QByteArrayView utf8);
-    // Reserving the final size first spares the buffer's regrowth copies.
-    // The first touch of a large fresh buffer takes about a second per
-    // 150 MB on small pages: the room goes on huge pages where the system
-    // has them, and an editor out of sight (makeAside) may reserve on
-    // another thread, as long as nothing else uses it until this returns.
-    // False when memory ran out.
-    bool reserveRawTextAside(qint64 bytes) noexcept;
-    // A hidden editor with this one's line end, to build a long text in out
-    // of sight; adoptText then moves that text here without a copy and
-    // leaves the hidden editor empty.
-    std::unique_ptr<RichEdit> makeAside() const;
-    void adoptText(RichEdit& aside);
+    // A text built out of sight by one thread of its own, piece by piece
+    // (Scintilla's loader: no view to update, no window event needed);
+    // adoptLoaded then gives it to this editor without a copy. Make the
+    // loader on the window's thread and destroy it there.
+    class Loader;
+    std::unique_ptr<Loader> makeLoader() const;
+    // Takes the loaded text, as appendRawText would have left it in an empty
+    // editor; false when the loader failed (nothing changes then).
+    bool adoptLoaded(Loader& loader);
 
     // Cheap questions for timers: the counter goes up with every change of
     // the text; Length is that of Text() (64-bit: a text may outgrow int);
@@ -278,6 +275,37 @@ private:
     qint64 size_ = 0;
     qint64 longest_ = 0;
     PositionIndex index_;
+};
+
+class RichEdit::Loader {
+public:
+    ~Loader();
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+
+    // On the loading thread: room for `bytes` first, then whole UTF-8
+    // characters in order, each piece with its counts (worked out anywhere).
+    // False once memory ran out; the loader is then of no further use.
+    bool reserve(qint64 bytes) noexcept;
+    bool add(QByteArrayView utf8, const PositionIndex::CountedPiece& counted) noexcept;
+    bool add(QByteArrayView utf8) noexcept;
+
+private:
+    friend class RichEdit;
+    Loader() = default;
+    void noteLineEnd(QByteArrayView utf8);
+
+    // An editor of its own to ask for the loader, so that a failure is
+    // reported there and not to a shown editor on another thread.
+    std::unique_ptr<RichEdit> factory_;
+    void* loader_ = nullptr;
+    bool failed_ = false;
+    PositionIndex index_;
+    LineEnd lineEnd_ = LineEnd::Lf;
+    bool lineEndFound_ = false;
+    // The first line end is a CR at the end of the last piece: the next
+    // piece's first byte tells CR from CR LF.
+    bool lineEndPendingCr_ = false;
 };
 
 class RichEdit::ParkedText {

@@ -406,7 +406,9 @@ TEST_F(EncodeByKeys, DecodedDocumentIsSavedInItsOwnForm) {
 // decodes to its own form.
 TEST_F(EncodeByKeys, StoppedDecodingKeepsTheDocumentsForm) {
     QByteArray bytes;
-    while (bytes.size() < 3 * 1024 * 1024)
+    // Long enough that the pass is still under way when the window first
+    // looks at its events.
+    while (bytes.size() < 16 * 1024 * 1024)
         bytes += QStringLiteral("Zeile mit äöü und €\n").toUtf8();
     const QString path = scratchFile(QStringLiteral("lang.txt"));
     writeFile(path, bytes);
@@ -414,10 +416,9 @@ TEST_F(EncodeByKeys, StoppedDecodingKeepsTheDocumentsForm) {
     altKAndType(QStringLiteral("pw"));
     bool stoppedMidRun = false;
     auto* looks = new QTimer;
-    int seen = 0;
     QObject::connect(looks, &QTimer::timeout, [&, looks] {
         Encode& d = platform::instanceOf<Encode>();
-        if (d.EncodeBusy != -1 || ++seen < 3)
+        if (d.EncodeBusy != -1)
             return;
         looks->stop();
         looks->deleteLater();

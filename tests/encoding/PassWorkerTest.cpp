@@ -87,10 +87,23 @@ TEST(PassWorker, SharedPassesMakeWhatOnePassMakes) {
     // A key of seven codes, one above 127, so that a wrong position in it
     // shows in every block.
     const QByteArray key = "Kennw\xf6r";
-    for (const int workers : {2, 3}) {
+    for (const int workers : {2, 3, 4}) {
+        // Each block comes with the counts its worker made for an editor's
+        // position index, the same as counting it afterwards.
         const auto shared = [&](auto pass) {
-            PassWorker worker([&](Share share, const NumberedSink& sink) { return pass(share, sink); }, workers);
-            const QByteArray all = takeAll(worker);
+            PassWorker worker([&](Share share, const NumberedSink& sink) { return pass(share, sink); }, workers, true);
+            QByteArray all;
+            while (worker.next(
+                [&](QByteArrayView block, const platform::PositionIndex::CountedPiece& counted) {
+                    const auto recounted = platform::PositionIndex::count(std::string_view(block.data(), block.size()));
+                    EXPECT_EQ(counted.size, recounted.size);
+                    EXPECT_EQ(counted.units, recounted.units);
+                    EXPECT_EQ(counted.crs + counted.lfs, recounted.crs + recounted.lfs);
+                    EXPECT_EQ(counted.codes, recounted.codes);
+                    all += block;
+                },
+                5)) {
+            }
             return std::pair(worker.result(), all);
         };
         for (const auto& t : texts) {

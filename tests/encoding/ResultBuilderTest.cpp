@@ -1,5 +1,6 @@
 #include "encoding/ResultBuilder.h"
 
+#include "encoding/PassWorker.h"
 #include "platform/RichEdit.h"
 #include "support/TestSupport.h"
 
@@ -12,9 +13,25 @@ protected:
     RichEdit shown;
 };
 
-// Blocks that come before the worker has reserved the room wait and arrive
-// in order; the shown editor keeps its text until the result is adopted,
-// which then reads exactly as the blocks did, line end included.
+namespace {
+
+// A pass that hands `blocks` copies of `block`, as the cipher hands its
+// blocks.
+encoding::PassWorker::Pass repeating(const QByteArray& block, int blocks) {
+    return [block, blocks](const encoding::Sink& sink) {
+        for (int i = 0; i < blocks; ++i) {
+            if (!sink(block))
+                return encoding::PassResult::Stopped;
+        }
+        return encoding::PassResult::Done;
+    };
+}
+
+}  // namespace
+
+// The blocks arrive in order on the builder's thread; the shown editor keeps
+// its text until the result is adopted, which then reads exactly as the
+// blocks did, line end and positions included.
 TEST_F(ResultBuilderTest, ResultArrivesWholeOnlyWhenAdopted) {
     struct Case {
         const char* name;
@@ -30,41 +47,59 @@ TEST_F(ResultBuilderTest, ResultArrivesWholeOnlyWhenAdopted) {
          20000, RichEdit::LineEnd::CrLf},
         {"no line end keeps the shown one's", "\xe2\x82\xac", 5000, RichEdit::LineEnd::Cr},
         {"nothing at all", "", 1, RichEdit::LineEnd::Cr},
-        // More than one look copies, so the queue is handed on in parts that
-        // must not cut a character.
-        {"parts cut between characters", "\xe2\x82\xac\xc3\xa4x", 1000000, RichEdit::LineEnd::Cr},
-        // A result larger than its room gets more, however small the start.
-        {"outgrowing the room", "Zeile \xe2\x82\xac\n", 400000, RichEdit::LineEnd::Lf, 16},
+        // A CR at a block's end and a LF at the next one's start are a pair.
+        {"pairs cut between blocks", "\n\xc3\xa4x\r", 3000, RichEdit::LineEnd::Lf},
+        {"a CR at the end of the first block", "ab\r", 3, RichEdit::LineEnd::Cr},
+        {"a CR LF cut after the first block", "ab\r\ncd\r", 2, RichEdit::LineEnd::CrLf},
+        // A result larger than its room makes the room grow.
+        {"outgrowing the room", QByteArray("Zeile \xe2\x82\xac\n").repeated(1000), 200, RichEdit::LineEnd::Lf, 16},
     };
     for (const Case& c : cases) {
         shown.setRawText("alt\rtext\r");
         QByteArray whole;
+        for (int i = 0; i < c.blocks; ++i)
+            whole += c.block;
         {
-            encoding::ResultBuilder built(shown, c.room >= 0 ? c.room : qint64(c.block.size()) * c.blocks);
-            for (int i = 0; i < c.blocks; ++i) {
-                built.take(c.block);
-                whole += c.block;
-            }
-            EXPECT_EQ(shown.rawText(), QByteArray("alt\rtext\r")) << c.name;
-            while (!built.finish())
+            encoding::PassWorker worker(repeating(c.block, c.blocks));
+            encoding::ResultBuilder built(shown, c.room >= 0 ? c.room : whole.size(), worker);
+            while (!built.wait(5))
                 QCoreApplication::processEvents();
+            built.raiseFailure();
+            EXPECT_EQ(worker.result(), encoding::PassResult::Done) << c.name;
             EXPECT_EQ(shown.rawText(), QByteArray("alt\rtext\r")) << c.name;
             built.adoptInto(shown);
         }
         EXPECT_EQ(shown.rawText(), whole) << c.name;
         EXPECT_EQ(shown.lineEnd(), c.lineEnd) << c.name;
-        EXPECT_EQ(shown.Length(), QString::fromUtf8(whole).size() + whole.count("\n") - whole.count("\r\n")) << c.name;
+        const QString text = QString::fromUtf8(whole);
+        EXPECT_EQ(shown.Length(), text.size() + whole.count("\n") + whole.count("\r") - 2 * whole.count("\r\n"))
+            << c.name;
+        // A position near the end maps as a recount of the whole text does.
+        if (text.size() > 10) {
+            const qint64 byte = whole.size() - 5;
+            QString before = QString::fromUtf8(whole.first(byte));
+            before.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                .replace(QChar('\r'), QChar('\n'))
+                .replace(QChar('\n'), QStringLiteral("\r\n"));
+            EXPECT_EQ(shown.codeFromByte(byte), before.size() - (whole[byte - 1] == '\r' && whole[byte] == '\n'))
+                << c.name;
+        }
+        // The editor goes on as any other: typing adds to the text.
+        shown.setSelStart(0);
+        shown.setSelText(QStringLiteral("N"));
+        EXPECT_EQ(shown.rawText(), "N" + whole) << c.name;
     }
 }
 
-// A builder given up while its worker still reserves (a Cancel) leaves the
-// shown editor alone and its hidden editor to the worker's end.
-TEST_F(ResultBuilderTest, GivenUpBeforeTheRoomIsReserved) {
+// A builder given up while it still reserves or loads (a Cancel) leaves the
+// shown editor alone and stops the pass.
+TEST_F(ResultBuilderTest, GivenUpLeavesTheShownEditorAlone) {
     shown.setRawText("bleibt");
-    for (int i = 0; i < 3; ++i) {
-        encoding::ResultBuilder built(shown, 64 * 1024 * 1024);
-        built.take("weg");
+    for (const int blocks : {1, 1000000}) {
+        encoding::PassWorker worker(repeating("weg weg weg", blocks));
+        {
+            encoding::ResultBuilder built(shown, 64 * 1024 * 1024, worker);
+        }
+        EXPECT_EQ(shown.rawText(), QByteArray("bleibt"));
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(shown.rawText(), QByteArray("bleibt"));
 }

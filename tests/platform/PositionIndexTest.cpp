@@ -213,4 +213,41 @@ TEST(PositionIndexTest, AgreesWithARecountAfterEveryEdit) {
     }
 }
 
+// A text indexed piece by piece, as a result comes in blocks, answers as a
+// recount of the whole does: pieces cut between the CR and the LF of a
+// pair, single characters, pieces longer than the mark spacing.
+TEST(PositionIndexTest, AppendedPiecesAgreeWithARecount) {
+    const std::string longMixed = repeated(Mixed, 3 * Spacing + 7);
+    struct Cut {
+        const char* name;
+        std::string text;
+        std::vector<qint64> sizes;  // repeated until the text ends
+    };
+    const Cut cuts[] = {
+        {"one piece", Mixed, {1000}},
+        {"between CR and LF", "a\r\nb\r\r\n", {2, 1, 3, 1}},
+        {"every character alone", Mixed, {1}},
+        {"a lone CR at a piece's end", "x\r", {2}},
+        {"long pieces over several marks", longMixed, {2 * Spacing + 3, 5, Spacing - 1}},
+        {"short pieces over a long text", longMixed, {997, 13}},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        PositionIndex index;
+        qint64 from = 0;
+        for (size_t k = 0; from < qint64(cut.text.size()); ++k) {
+            qint64 to = charStart(cut.text, from + cut.sizes[k % cut.sizes.size()]);
+            if (to == from)
+                to = charStart(cut.text, to + 4);
+            index.append(PositionIndex::count(std::string_view(cut.text).substr(size_t(from), size_t(to - from))));
+            from = to;
+        }
+        Buffer buffer;
+        buffer.place(cut.text, qint64(cut.text.size()) / 2);
+        expectMatches(index, buffer, cut.text, 0);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 }  // namespace
