@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -132,6 +133,11 @@ struct Store {
     Changes changes;
     bool writeScheduled = false;
     bool exitHookSet = false;
+    struct Notice {
+        QPointer<QObject> owner;
+        std::function<void(const QString&, const QString&)> call;
+    };
+    std::vector<Notice> notices;
 };
 
 Store& store() {
@@ -974,6 +980,15 @@ QString GetSetting(const QString& section, const QString& key, const QString& de
     return defaultValue;
 }
 
+void tellChange(const QString& section, const QString& key) {
+    auto& notices = store().notices;
+    std::erase_if(notices, [](const Store::Notice& n) { return n.owner.isNull(); });
+    // A notice may add another: call the ones there now, by copy.
+    for (const Store::Notice& n : std::vector<Store::Notice>(notices))
+        if (n.owner)
+            n.call(section, key);
+}
+
 void SaveSetting(const QString& section, const QString& key, const QString& value) {
     load();
     Sections& ini = store().ini;
@@ -985,6 +1000,7 @@ void SaveSetting(const QString& section, const QString& key, const QString& valu
     s->deleted.remove(folded(key));
     setEntry(*s, key, value);
     scheduleWrite({section, key, value});
+    tellChange(section, key);
 }
 
 void DeleteSetting(const QString& section, const QString& key) {
@@ -1002,6 +1018,7 @@ void DeleteSetting(const QString& section, const QString& key) {
     if (!s->unread.empty())
         s->deleted.insert(name);
     scheduleWrite({section, key, std::nullopt});
+    tellChange(section, key);
 }
 
 QStringList keys(const QString& section) {
@@ -1032,6 +1049,11 @@ void useFolder(const QString& folder) {
     s.refused = false;
     s.refusalTold = false;
     s.ini = {};
+    tellChange({}, {});
+}
+
+void addChangeNotice(QObject* owner, std::function<void(const QString& section, const QString& key)> notice) {
+    store().notices.push_back({owner, std::move(notice)});
 }
 
 void setRefusalNotice(std::function<void(const QString& path, Refusal why)> notice) {

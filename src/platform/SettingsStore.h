@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,11 @@ void setRefusalNotice(std::function<void(const QString& path, Refusal why)> noti
 
 // Writes the changes not yet on disk and returns once they are there.
 void flush();
+
+// Calls `notice` after each change the store takes, with its section and
+// key (both empty when the store was pointed at another folder), for as
+// long as `owner` lives.
+void addChangeNotice(QObject* owner, std::function<void(const QString& section, const QString& key)> notice);
 
 }  // namespace platform::settings
 

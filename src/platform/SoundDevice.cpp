@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -261,7 +262,26 @@ std::optional<WaveSound> readWaveFile(const QString& path) {
 
 namespace {
 
+struct PlayNotice {
+    QPointer<QObject> owner;
+    std::function<void()> call;
+};
+
+std::vector<PlayNotice>& playNotices() {
+    static std::vector<PlayNotice> notices;
+    return notices;
+}
+
+void tellPlay() {
+    auto& notices = playNotices();
+    std::erase_if(notices, [](const PlayNotice& n) { return n.owner.isNull(); });
+    for (const PlayNotice& n : std::vector<PlayNotice>(notices))
+        if (n.owner)
+            n.call();
+}
+
 void request(const QString& path, Mode mode) {
+    tellPlay();
     const bool regular = isRegularFile(path);
     if (activeRecorder) {
         Recording& recording = activeRecorder->recording();
@@ -407,6 +427,10 @@ std::optional<WaveSound> readOggVorbis(const QByteArray& file) {
 void playAsync(const QString& path) { request(path, Mode::Async); }
 
 void playAndWait(const QString& path) { request(path, Mode::Wait); }
+
+void addPlayNotice(QObject* owner, std::function<void()> notice) {
+    playNotices().push_back({owner, std::move(notice)});
+}
 
 void sendCommand(const QString& command) {
     if (activeRecorder)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Sound output in place of the Windows wave player and multimedia
@@ -22,6 +24,10 @@ void playAndWait(const QString& path);
 // The multimedia command-string interface: commands are recorded and
 // interpreted harmlessly; none stops a sound or runs anything.
 void sendCommand(const QString& command);
+
+// Calls `notice` after each play request (either kind), for as long as
+// `owner` lives.
+void addPlayNotice(QObject* owner, std::function<void()> notice);
 
 // A wave file's samples in a form the audio output takes, interleaved.
 // 24-bit files are widened to 32 bits, 64-bit float ones narrowed to 32.

@@ -1,5 +1,9 @@
 #include "shell/MainScreen.h"
 
+#include "platform/SettingsStore.h"
+#include "platform/SoundDevice.h"
+#include "services/SettingsCatalogue.h"
+
 #include <QEvent>
 
 #include <chrono>
@@ -8,7 +12,9 @@
 // The window's timers that would tick with nothing to do sleep until the
 // change that gives them work: the text watch until the text changes, the
 // idle drawing while its panel is hidden, the window-state watch until the
-// state changes. What each handler does when it runs stays the same.
+// state changes, the step-size copies until a step size is set, the sound
+// device's close command until a sound is played. What each handler does
+// when it runs stays the same.
 
 namespace {
 
@@ -54,6 +60,19 @@ void MainScreen::connectTimerSleep() {
 
     // Awake at first, it remembers the state the window starts in, then sleeps.
     new EventWatch(this, {QEvent::WindowStateChange}, [this] { Timer1->setAsleep(false); });
+
+    // Each runs once more after its wake-up, then sleeps.
+    connect(Timer4, &platform::Timer::Tick, this, [this] { Timer4->setAsleep(true); });
+    platform::settings::addChangeNotice(this, [this](const QString& section, const QString& key) {
+        const auto is = [&](const settings::Entry& entry) {
+            return section.compare(entry.section(), Qt::CaseInsensitive) == 0
+                   && key.compare(entry.key(), Qt::CaseInsensitive) == 0;
+        };
+        if (section.isEmpty() || is(settings::ButAni) || is(settings::TextAni))
+            Timer4->setAsleep(false);
+    });
+    connect(Timer2, &platform::Timer::Tick, this, [this] { Timer2->setAsleep(true); });
+    platform::sound::addPlayNotice(this, [this] { Timer2->setAsleep(false); });
 
     new EventWatch(DemoForm, {QEvent::ShowToParent, QEvent::HideToParent}, [this] { sleepIdleDrawingWhileHidden(); });
     sleepIdleDrawingWhileHidden();

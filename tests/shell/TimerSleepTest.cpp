@@ -1,6 +1,8 @@
 #include "shell/MainScreen.h"
 
 #include "platform/Form.h"
+#include "platform/SoundDevice.h"
+#include "services/SettingsCatalogue.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
@@ -53,4 +55,31 @@ TEST_F(TimerSleep, WindowStateWatchWakesWithAChangeOfState) {
     EXPECT_TRUE(s.Timer1->Asleep());
     s.showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.WindowMaximized == 0; }));
+}
+
+// The options dialog sets a step size through the store; the copies follow
+// within a tick, and other keys leave the timer asleep.
+TEST_F(TimerSleep, StepSizeCopiesWakeWhenAStepSizeIsSet) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer4->Asleep(); }));
+    settings::write(settings::BackColor, QStringLiteral("255"));
+    EXPECT_TRUE(s.Timer4->Asleep());
+
+    for (auto [entry, copy] : {std::pair{&settings::ButAni, &s.ButAniValue}, {&settings::TextAni, &s.TextAniValue}}) {
+        settings::write(*entry, QStringLiteral("37"));
+        EXPECT_FALSE(s.Timer4->Asleep());
+        EXPECT_TRUE(s.Timer4->Enabled());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *copy == QStringLiteral("37") && s.Timer4->Asleep(); }));
+    }
+}
+
+TEST_F(TimerSleep, CloseCommandWakesWhenASoundIsPlayed) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer2->Asleep(); }));
+    const qsizetype closes = sounds.commands().count(QStringLiteral("Close Wave"));
+    QTest::qWait(1100);
+    EXPECT_EQ(sounds.commands().count(QStringLiteral("Close Wave")), closes);
+
+    platform::sound::playAsync(QStringLiteral("ok.wav"));
+    EXPECT_FALSE(s.Timer2->Asleep());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Timer2->Asleep(); }));
+    EXPECT_EQ(sounds.commands().count(QStringLiteral("Close Wave")), closes + 1);
 }
