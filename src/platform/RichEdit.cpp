@@ -1095,11 +1095,7 @@ void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded, ReadyText 
     } catch (const std::bad_alloc&) {
         platform::raise(error::OutOfMemory);
     }
-    format_ = loaded.format;
-    fileName_ = path;
-    identity_ = loaded.identity;
-    loadedBytes_ = loaded.utf8;
-    loadedCounter_ = changeCounter();
+    noteLoaded(path, loaded);
 }
 
 // A file that fits on disk and in the read may still be more than the
@@ -1119,6 +1115,11 @@ void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded) {
     } catch (const std::bad_alloc&) {
         platform::raise(error::OutOfMemory);
     }
+    noteLoaded(path, loaded);
+}
+
+// The file the editor now shows, as it was read.
+void RichEdit::noteLoaded(const QString& path, const textfile::Loaded& loaded) {
     format_ = loaded.format;
     fileName_ = path;
     identity_ = loaded.identity;

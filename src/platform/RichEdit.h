@@ -175,6 +175,7 @@ protected:
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
+    void noteLoaded(const QString& path, const textfile::Loaded& loaded);
     friend class RichEditAccessible;
     struct Span;
 
