@@ -4,6 +4,7 @@
 #include "platform/HugePages.h"
 #include "platform/NativePath.h"
 #include "platform/RichEditAccessible.h"
+#include "platform/Threads.h"
 #include "platform/Utf8.h"
 
 #include <Qsci/qscicommand.h>
@@ -1041,8 +1042,9 @@ bool RichEdit::ReadyText::fill(const QByteArray& utf8) {
         return false;
     }
     try {
-        // The position marks need only the text: counted beside the fill.
-        auto marks = std::async(std::launch::async, [text = std::string_view(utf8.constData(), size_t(size))] {
+        // The position marks need only the text: counted beside the fill,
+        // or after it when no thread is to be had.
+        auto marks = threads::async([text = std::string_view(utf8.constData(), size_t(size))] {
             PositionIndex index;
             index.build(text);
             return index;

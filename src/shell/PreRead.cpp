@@ -1,6 +1,7 @@
 #include "shell/PreRead.h"
 
 #include "platform/NativePath.h"
+#include "platform/Threads.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -138,8 +139,13 @@ void start(const QString& path, const platform::textfile::Options& options, Prep
         next.handoff = std::make_shared<Handoff>();
         next.handoff->make = std::move(make);
         QTimer::singleShot(0, QCoreApplication::instance(), [handoff = next.handoff] { handoff->settle(true); });
-        next.result =
-            std::async(std::launch::async, readFile, path, options, std::move(prepare), next.handoff);
+        // No thread to be had: no read ahead; the load reads the file itself.
+        next.result = platform::threads::asyncOrNone(
+            [path, options, prepare = std::move(prepare), handoff = next.handoff] {
+                return readFile(path, options, prepare, handoff);
+            });
+        if (!next.result.valid())
+            next.handoff->settle(false);
     }
     Pending old;
     {

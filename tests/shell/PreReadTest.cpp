@@ -1,10 +1,12 @@
 #include "shell/PreRead.h"
 
+#include "platform/Threads.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QString>
 
 #include <any>
@@ -110,6 +112,20 @@ TEST_F(PreRead, APreparationTravelsWithTheText) {
     preread::start(scratchFile(QStringLiteral("andere.txt")));
     EXPECT_FALSE(preread::take(path).has_value());
     QCoreApplication::processEvents();
+}
+
+// With no thread to be had there is no read ahead: the load reads the file
+// itself, and the start goes on.
+TEST_F(PreRead, NoThreadMeansNoReadAhead) {
+    const QString path = scratchFile(QStringLiteral("datei.txt"));
+    writeFile(path, "Text\n");
+    platform::threads::failStarts(true);
+    const auto restore = qScopeGuard([] { platform::threads::failStarts(false); });
+    preread::start(path, {}, [](const platform::textfile::Loaded&, std::any) -> std::any { return 1; },
+                   []() -> std::any { return 2; });
+    EXPECT_TRUE(preread::ended());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(preread::take(path).has_value());
 }
 
 TEST_F(PreRead, AFailedReadIsNotHandedOver) {
