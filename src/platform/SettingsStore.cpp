@@ -1,6 +1,8 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/NativePath.h"
+#include "platform/TextFile.h"
+#include "platform/Threads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,9 +13,11 @@
 #include <QSet>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +131,9 @@ struct Store {
     bool refused = false;
     bool refusalTold = false;
     std::function<void(const QString&, Refusal)> refusalNotice;
+    // The causes of failed writes told so far; each is told once.
+    std::function<void(const QString&, WriteFailure)> writeFailureNotice;
+    QSet<int> failuresTold;
     Sections ini;
     // Changes not yet handed to the writer, and whether a write is already
     // on its way.
@@ -506,17 +513,18 @@ ReadResult readFile(const QByteArray& path) {
     return result;
 }
 
-bool writeAll(int fd, const char* data, qsizetype size) {
+// Returns 0 or the error that stopped the write.
+int writeAll(int fd, const char* data, qsizetype size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, std::size_t(std::min<qsizetype>(size, 1 << 20)));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return false;
+            return written < 0 ? errno : EIO;
         data += written;
         size -= written;
     }
-    return true;
+    return 0;
 }
 
 // Writes the pieces through a buffer of a megabyte: a large piece (a
@@ -526,14 +534,15 @@ public:
     explicit PieceWriter(int fd) : fd_(fd) { buffer_.reserve(1 << 20); }
 
     void put(const char* data, qsizetype size) {
-        if (size <= 0 || !ok_)
+        if (size <= 0 || error_)
             return;
         last_ = data[size - 1];
         if (buffer_.size() + size > (1 << 20)) {
-            ok_ = writeAll(fd_, buffer_.constData(), buffer_.size());
+            error_ = writeAll(fd_, buffer_.constData(), buffer_.size());
             buffer_.clear();
             if (size >= (1 << 19)) {
-                ok_ = ok_ && writeAll(fd_, data, size);
+                if (!error_)
+                    error_ = writeAll(fd_, data, size);
                 return;
             }
         }
@@ -542,16 +551,19 @@ public:
     void put(const QByteArray& bytes) { put(bytes.constData(), bytes.size()); }
     char last() const { return last_; }
     bool finish() {
-        ok_ = ok_ && writeAll(fd_, buffer_.constData(), buffer_.size());
+        if (!error_)
+            error_ = writeAll(fd_, buffer_.constData(), buffer_.size());
         buffer_.clear();
-        return ok_;
+        return !error_;
     }
+    // The error that stopped the writes, or 0.
+    int error() const { return error_; }
 
 private:
     int fd_;
     QByteArray buffer_;
     char last_ = '\n';
-    bool ok_ = true;
+    int error_ = 0;
 };
 
 // The changes of one section, found by the folded key's bytes.
@@ -724,8 +736,9 @@ MergeEnd mergeFile(int fd, const Changes& changes, PieceWriter& out) {
 
 // Replaces the file by what `fill` writes, through a temporary file beside it:
 // every write, the fsync and the close are checked before the rename, so a
-// full disk or a failing device leaves the old file as it was.
-bool replaceFile(const QByteArray& target, const std::function<bool(PieceWriter&)>& fill) {
+// full disk or a failing device leaves the old file as it was. Returns 0 or
+// the error that stopped it.
+int replaceFile(const QByteArray& target, const std::function<bool(PieceWriter&)>& fill) {
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;
     const QByteArray folder = folderOf(target);
@@ -736,21 +749,38 @@ bool replaceFile(const QByteArray& target, const std::function<bool(PieceWriter&
             + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return errno;
     }
     if (fd < 0)
-        return false;
-    bool written = !existed || ::fchmod(fd, old.st_mode & 07777) == 0;
-    if (written) {
+        return EEXIST;
+    // The first error is the one told; errno is read right after each call.
+    int error = 0;
+    const auto check = [&error](bool ok) {
+        if (!ok && !error)
+            error = errno ? errno : EIO;
+        return ok;
+    };
+    if (existed)
+        check(::fchmod(fd, old.st_mode & 07777) == 0);
+    if (!error) {
         PieceWriter out(fd);
-        written = fill(out) && out.finish() && ::fsync(fd) == 0;
+        errno = 0;
+        const bool filled = fill(out);
+        if (out.error())
+            error = out.error();
+        else if (check(filled) && !out.finish())
+            error = out.error();
+        else if (!error)
+            check(::fsync(fd) == 0);
     }
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+    check(::close(fd) == 0);
+    if (!error)
+        check(::rename(temporary.constData(), target.constData()) == 0);
+    if (error) {
         ::unlink(temporary.constData());
-        return false;
+        return error;
     }
-    return true;
+    return 0;
 }
 
 // What one write puts on disk: the keys this instance changed since the
@@ -758,7 +788,13 @@ bool replaceFile(const QByteArray& target, const std::function<bool(PieceWriter&
 struct Burst {
     QByteArray target;
     Changes changes;
+    bool awaited = false;  // someone waits for it (flush(), the program's end)
 };
+
+// Another process may hold the folder's lock for good (a stopped instance, a
+// hung mount, any tool): a write waits this long for it, no longer.
+constexpr int LockWaitMs = 2000;
+constexpr int LockRetryMs = 10;
 
 // Holds the advisory lock of the folder the file is in while the file is
 // read, merged and replaced, so that two instances' writes never overlap.
@@ -766,11 +802,19 @@ struct Burst {
 // written without.
 class FolderLock {
 public:
-    explicit FolderLock(const QByteArray& folder) {
+    FolderLock(const QByteArray& folder, int waitMs) {
         fd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        if (fd_ < 0)
+            return;
+        for (int waited = 0;; waited += LockRetryMs) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+                return;
+            if (waited >= waitMs) {
+                timedOut_ = true;
+                return;
             }
+            ::usleep(LockRetryMs * 1000);
+        }
     }
     ~FolderLock() {
         if (fd_ >= 0)
@@ -779,16 +823,40 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // Another process held the lock all the while.
+    bool timedOut() const { return timedOut_; }
+
 private:
     int fd_ = -1;
+    bool timedOut_ = false;
 };
 
+enum class WriteEnd { Done, Refused, Locked, Failed };
+
 // Merges the changes into the file as it is on disk now and replaces it.
-bool writeBurst(const Burst& burst) {
-    FolderLock lock(folderOf(burst.target));
+// `error` tells why a write failed.
+WriteEnd writeBurst(const Burst& burst, int& error) {
+    // A lock that timed out last time is most likely still held: a write
+    // that is waited for then tries once instead of waiting again.
+    static std::atomic<bool> lockStuck{false};
+    const QByteArray folder = folderOf(burst.target);
+    const FolderLock lock(folder, burst.awaited && lockStuck.load() ? 0 : LockWaitMs);
+    lockStuck.store(lock.timedOut());
+    if (lock.timedOut()) {
+        if (!burst.awaited) {
+            qWarning("Tolvendi: the settings folder %s is locked by another process; the changes wait for the next write",
+                     folder.constData());
+            return WriteEnd::Locked;
+        }
+        qWarning("Tolvendi: the settings folder %s is locked by another process; the settings are written without the lock",
+                 folder.constData());
+    }
+    // What writes killed mid-way left behind goes first: on a full disk it
+    // may be what makes room for this one.
+    textfile::removeLeftoverTemporaries(pathFromNative(folder));
     const Opened opened = openChecked(burst.target);
     bool tooLarge = false;
-    const bool done = !opened.refusal && replaceFile(burst.target, [&](PieceWriter& out) {
+    error = opened.refusal ? 0 : replaceFile(burst.target, [&](PieceWriter& out) {
         const MergeEnd end = mergeFile(opened.fd, burst.changes, out);
         tooLarge = end == MergeEnd::TooLarge;
         return end == MergeEnd::Done;
@@ -797,18 +865,36 @@ bool writeBurst(const Burst& burst) {
         ::close(opened.fd);
     if (opened.refusal || tooLarge) {
         qWarning("Tolvendi: settings file %s is no longer a settings file; it is left alone", burst.target.constData());
-        return true;  // never to be written: nothing to carry to the next write
+        return WriteEnd::Refused;  // never to be written: nothing to carry to the next write
     }
-    if (done)
-        return true;
-    qWarning("Tolvendi: settings cannot be written to %s", burst.target.constData());
-    return false;
+    if (!error)
+        return WriteEnd::Done;
+    qWarning("Tolvendi: settings cannot be written to %s: %s", burst.target.constData(), std::strerror(error));
+    return WriteEnd::Failed;
 }
+
+WriteFailure failureOf(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return WriteFailure::FolderNotWritable;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return WriteFailure::DiskFull;
+    default:
+        return WriteFailure::Other;
+    }
+}
+
+void tellWriteFailures();
 
 // Writes on a thread of its own, so that rewriting a large file never stalls
 // the window. One write runs at a time; a burst that comes while one waits
-// joins it. The changes of a write that failed (a full disk) go with the
-// next one.
+// joins it. The changes of a write that failed (a full disk, a lock held
+// elsewhere) go with the next one. With no thread to be had, the caller's
+// thread writes.
 class Writer {
 public:
     ~Writer() { stop(); }
@@ -818,18 +904,18 @@ public:
         if (waiting_) {
             waiting_->target = std::move(burst.target);
             waiting_->changes.add(std::move(burst.changes));
+            waiting_->awaited = waiting_->awaited || burst.awaited;
         } else {
             waiting_ = std::move(burst);
         }
-        if (stopped_) {
-            Burst now = std::move(*std::exchange(waiting_, std::nullopt));
-            lock.unlock();
-            write(std::move(now));
+        if (!stopped_ && !thread_.joinable())
+            if (std::optional<std::thread> started = threads::start([this] { run(); }))
+                thread_ = std::move(*started);
+        if (!stopped_ && thread_.joinable()) {
+            wake_.notify_all();
             return;
         }
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
-        wake_.notify_all();
+        writeWaiting(lock);
     }
 
     // Returns once nothing is waiting or being written.
@@ -849,15 +935,50 @@ public:
             thread_.join();
     }
 
+    // The changes of a failed write wait for the next one.
+    bool carrying() const { return carrying_.load(); }
+
+    // The causes of failed writes not yet taken, each once.
+    std::vector<WriteFailure> takeFailures() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(failures_, {});
+    }
+
 private:
+    // Writes what waits, with the mutex let go meanwhile.
+    void writeWaiting(std::unique_lock<std::mutex>& lock) {
+        Burst burst = std::move(*std::exchange(waiting_, std::nullopt));
+        busy_ = true;
+        lock.unlock();
+        write(std::move(burst));
+        lock.lock();
+        busy_ = false;
+        done_.notify_all();
+    }
+
     // Writes the burst with what failed before it; keeps it when it fails.
     void write(Burst burst) {
-        Changes changes = std::move(failed_);
-        failed_ = {};
-        changes.add(std::move(burst.changes));
-        burst.changes = std::move(changes);
-        if (!writeBurst(burst))
-            failed_ = std::move(burst.changes);
+        if (failed_) {
+            failed_->changes.add(std::move(burst.changes));
+            burst.changes = std::move(failed_->changes);
+            failed_.reset();
+        }
+        int error = 0;
+        const WriteEnd end = writeBurst(burst, error);
+        if (end == WriteEnd::Locked || end == WriteEnd::Failed)
+            failed_ = std::move(burst);
+        carrying_.store(failed_.has_value());
+        if (end != WriteEnd::Failed)
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            if (std::find(failures_.begin(), failures_.end(), failureOf(error)) == failures_.end())
+                failures_.push_back(failureOf(error));
+        }
+        // Told on the window's thread, when it next passes the event loop
+        // (or at once when it waits for this write).
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { tellWriteFailures(); }, Qt::QueuedConnection);
     }
 
     void run() {
@@ -866,13 +987,7 @@ private:
             wake_.wait(lock, [this] { return waiting_ || stopped_; });
             if (!waiting_)
                 return;
-            Burst burst = std::move(*std::exchange(waiting_, std::nullopt));
-            busy_ = true;
-            lock.unlock();
-            write(std::move(burst));
-            lock.lock();
-            busy_ = false;
-            done_.notify_all();
+            writeWaiting(lock);
         }
     }
 
@@ -880,7 +995,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::optional<Burst> waiting_;
-    Changes failed_;  // only the writing thread touches it
+    std::optional<Burst> failed_;  // only the one write under way touches it
+    std::atomic<bool> carrying_{false};
+    std::vector<WriteFailure> failures_;
     bool busy_ = false;
     bool stopped_ = false;
     std::thread thread_;
@@ -916,8 +1033,9 @@ void load() {
     parse(s.ini, std::move(read.bytes));
 }
 
-// Hands the pending changes to the writer and returns at once.
-void startWrite() {
+// Hands the pending changes to the writer and returns at once, unless the
+// write is `awaited`.
+void startWrite(bool awaited = false) {
     Store& s = store();
     Changes changes = std::exchange(s.changes, {});
     if (s.refused)
@@ -933,7 +1051,7 @@ void startWrite() {
         refuse(Refusal::NotRegular, false);
         return;
     }
-    writer().submit({*target, std::move(changes)});
+    writer().submit({*target, std::move(changes), awaited});
 }
 
 // A burst of changes (the start sets several values, a dialog all of its
@@ -955,6 +1073,7 @@ void scheduleWrite(Change change) {
         writer();  // made before the hook, so still there when it runs
         std::atexit([] {
             store().refusalNotice = nullptr;
+            store().writeFailureNotice = nullptr;
             flush();
             writer().stop();
         });
@@ -967,6 +1086,21 @@ void scheduleWrite(Change change) {
         if (!store().changes.empty())
             startWrite();
     });
+}
+
+// On the window's thread: tells the causes of failed writes not told before.
+void tellWriteFailures() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        return;
+    Store& s = store();
+    for (const WriteFailure why : writer().takeFailures()) {
+        if (s.failuresTold.contains(int(why)))
+            continue;
+        s.failuresTold.insert(int(why));
+        if (s.writeFailureNotice)
+            s.writeFailureNotice(filePath(), why);
+    }
 }
 
 }  // namespace
@@ -1048,6 +1182,7 @@ void useFolder(const QString& folder) {
     s.loaded = false;
     s.refused = false;
     s.refusalTold = false;
+    s.failuresTold.clear();
     s.ini = {};
     tellChange({}, {});
 }
@@ -1066,9 +1201,14 @@ bool refused() {
 }
 
 void flush() {
-    if (!store().changes.empty())
-        startWrite();
+    if (!store().changes.empty() || writer().carrying())
+        startWrite(true);
     writer().wait();
+    tellWriteFailures();
+}
+
+void setWriteFailureNotice(std::function<void(const QString& path, WriteFailure why)> notice) {
+    store().writeFailureNotice = std::move(notice);
 }
 
 }  // namespace platform::settings

@@ -41,7 +41,22 @@ bool refused();
 // refuses it.
 void setRefusalNotice(std::function<void(const QString& path, Refusal why)> notice);
 
-// Writes the changes not yet on disk and returns once they are there.
+// Why a write of the store's file failed. Its changes stay in memory and go
+// with the next write.
+enum class WriteFailure {
+    FolderNotWritable,  // no right to write there, or a read-only file system
+    DiskFull,           // no room on the disk, over the quota or the file-size limit
+    Other,
+};
+
+// Called on the window's thread, with the store's file and the cause, the
+// first time in a session that a write fails for that cause.
+void setWriteFailureNotice(std::function<void(const QString& path, WriteFailure why)> notice);
+
+// Writes the changes not yet on disk (with those of a write that failed) and
+// returns once they are there or the write failed. Another process that
+// holds the settings folder's lock is waited for a short while only: then
+// the changes are written without the lock.
 void flush();
 
 // Calls `notice` after each change the store takes, with its section and

@@ -140,6 +140,19 @@ void Main(const QString& commandLine) {
         MsgBox(path + QChar(13) + reason + QChar(13) + QChar(13) + QStringLiteral("Tolvendi arbeitet mit den Standardeinstellungen."),
                platform::mb::Exclamation);
     });
+    // Once per cause and session: the user must not believe a choice was
+    // kept when it was not.
+    platform::settings::setWriteFailureNotice([](const QString& path, platform::settings::WriteFailure why) {
+        using platform::settings::WriteFailure;
+        const QString reason = why == WriteFailure::FolderNotWritable
+            ? QStringLiteral("Die Einstellungen können nicht gespeichert werden, denn in den Ordner kann nicht geschrieben werden.")
+            : why == WriteFailure::DiskFull
+            ? QStringLiteral("Die Einstellungen können nicht gespeichert werden, denn auf dem Datenträger ist kein Platz mehr.")
+            : QStringLiteral("Die Einstellungen können nicht gespeichert werden.");
+        MsgBox(path + QChar(13) + reason + QChar(13) + QChar(13)
+                   + QStringLiteral("Tolvendi behält die Änderungen bis zum Programmende und versucht es erneut."),
+               platform::mb::Exclamation);
+    });
     frmSplash& splash = platform::instanceOf<frmSplash>();
     showSplash(splash);
 

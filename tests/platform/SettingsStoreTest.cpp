@@ -11,8 +11,16 @@
 #include <QProcess>
 #include <QThread>
 
-#include <sys/mount.h>
+#include <QScopeGuard>
+
+#include <chrono>
+#include <future>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace settings = platform::settings;
@@ -201,65 +209,43 @@ TEST_F(SettingsStore, SectionsNeverAskedForAreWrittenBackAsTheyWere) {
     EXPECT_EQ(platform::nativePath(GetSetting(QStringLiteral("Fremd"), QStringLiteral("b"))), QByteArray("\xff"));
 }
 
-// A small file system of its own (root only: CI runs as root; elsewhere the
-// test is skipped), unmounted when the test ends.
-class SmallDisk {
-public:
-    SmallDisk(const QString& folder, const char* size) : folder_(QFile::encodeName(folder)) {
-        QDir().mkpath(folder);
-        const QByteArray options = QByteArray("size=") + size;
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    QByteArray folder_;
-    bool mounted_ = false;
-};
-
-// Fills the file system that holds the folder to the last byte.
-void fill(const QString& filler) {
-    QFile f(filler);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    const QByteArray block(4096, 'x');
-    while (f.write(block) == block.size()) {
-    }
-    while (f.write("x", 1) == 1) {
-    }
+QByteArray lettersFile(int size) {
+    QByteArray text = "[Optionen]\nButAni=10\n\n[Dateien]\n";
+    for (int i = 0; text.size() < size; ++i)
+        text += "#" + QByteArray::number(i) + "=/home/nutzer/Texte/Brief " + QByteArray::number(i) + ".txt\n";
+    return text;
 }
 
 // A write that cannot complete leaves the old file as it was, whether the
-// disk fills in the middle of the bytes or only at their last flush; the
+// disk fills in the middle of the bytes or only at their last write; the
 // values stay in memory and reach the disk with the next write that has room.
 TEST_F(SettingsStore, AFullDiskLeavesTheOldFileInPlace) {
-    for (const int size : {2'000, 40'000}) {
-        SCOPED_TRACE(size);
-        const QString folder = scratchFile(QStringLiteral("klein%1").arg(size));
-        SmallDisk disk(folder, "256k");
-        if (!disk.mounted())
-            GTEST_SKIP() << "no small file system can be mounted here";
+    const struct {
+        const char* what;
+        int size;
+        rlim_t room;
+    } cases[] = {
+        {"full at the last write", 2'000, 1'000},
+        {"full in the middle", 3'000'000, 1'500'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = scratchFile(QString::number(c.size));
+        ASSERT_TRUE(QDir().mkpath(folder));
         const QString ini = folder + QStringLiteral("/Tolvendi.ini");
-        QByteArray old = "[Optionen]\nButAni=10\n\n[Dateien]\n";
-        for (int i = 0; old.size() < size; ++i)
-            old += "#" + QByteArray::number(i) + "=/home/nutzer/Texte/Brief " + QByteArray::number(i) + ".txt\n";
+        const QByteArray old = lettersFile(c.size);
         writeFile(ini, old);
         settings::useFolder(folder);
         EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("10"));
-        fill(folder + QStringLiteral("/fueller"));
-
-        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
-        QCoreApplication::processEvents();
-        settings::flush();
-        EXPECT_EQ(readFile(ini), old);
-        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("25"));
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                  (QStringList{QStringLiteral("Tolvendi.ini"), QStringLiteral("fueller")}));
-
-        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/fueller")));
+        {
+            const FileSizeLimit full(c.room);
+            SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
+            QCoreApplication::processEvents();
+            settings::flush();
+            EXPECT_EQ(readFile(ini), old);
+            EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("25"));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tolvendi.ini")});
+        }
         SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("5"));
         settings::flush();
         settings::useFolder(folder);
@@ -268,6 +254,88 @@ TEST_F(SettingsStore, AFullDiskLeavesTheOldFileInPlace) {
         EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#7")), QStringLiteral("/home/nutzer/Texte/Brief 7.txt"));
         settings::useFolder(scratch());
     }
+}
+
+// A write that fails is told once for its cause, on the window's thread,
+// whether it ran beside the window or was waited for; the changes are kept
+// and written with the next write that succeeds, and its failure is not told
+// again.
+TEST_F(SettingsStore, AFailedWriteIsToldOnceForItsCause) {
+    const QString ini = settings::filePath();
+    writeFile(ini, "[Optionen]\nButAni=10\n\n");
+    settings::useFolder(QFileInfo(ini).absolutePath());
+    std::vector<settings::WriteFailure> told;
+    settings::setWriteFailureNotice([&](const QString& path, settings::WriteFailure why) {
+        EXPECT_EQ(path, ini);
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        told.push_back(why);
+    });
+    const auto forget = qScopeGuard([] { settings::setWriteFailureNotice({}); });
+    {
+        const FileSizeLimit full(4);
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
+        for (QDeadlineTimer deadline(30'000); told.empty() && !deadline.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(told, std::vector{settings::WriteFailure::DiskFull});
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("5"));
+        settings::flush();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told.size(), 1u);
+        EXPECT_EQ(readFile(ini), QByteArray("[Optionen]\nButAni=10\n\n"));
+    }
+    settings::flush();
+    EXPECT_EQ(readFile(ini), QByteArray("[Optionen]\nButAni=25\nTextAni=5\n\n"));
+    EXPECT_EQ(told.size(), 1u);
+}
+
+// Another process holds the settings folder's lock and does not let go (a
+// stopped instance, a hung tool): a write that is waited for, as at the
+// program's end, waits a short while only, then writes without the lock.
+TEST_F(SettingsStore, ALockHeldElsewhereHoldsTheEndOnlyBriefly) {
+    const QString ini = settings::filePath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(ini).absolutePath());
+    const int held = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    bool holding = true;
+    const auto letGo = [&] {
+        if (std::exchange(holding, false))
+            ::close(held);
+    };
+    const auto atEnd = qScopeGuard(letGo);
+
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
+    QCoreApplication::processEvents();  // a write beside the window that finds the lock held
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("TextAni"), QStringLiteral("5"));
+    auto flushed = std::async(std::launch::async, [] { settings::flush(); });
+    const bool ended = flushed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    letGo();  // a flush still waiting ends now
+    flushed.wait();
+    EXPECT_TRUE(ended) << "the write waited for the lock for a minute";
+    EXPECT_EQ(readFile(ini), QByteArray("[Optionen]\nButAni=25\nTextAni=5\n\n"));
+}
+
+// Temporary files that writes killed mid-way left in the settings folder go
+// with the next write there, by the rules of the document saves: only when
+// their writer is gone.
+TEST_F(SettingsStore, AWriteRemovesTemporariesLeftByAKilledWrite) {
+    const QString folder = QFileInfo(settings::filePath()).absolutePath();
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const QString left = QStringLiteral(".tolvendi-%1-3a9f.tmp").arg(child);
+    const QString running = QStringLiteral(".tolvendi-%1-3aa0.tmp").arg(::getppid());
+    for (const QString& name : {left, running}) {
+        const QString path = folder + u'/' + name;
+        writeFile(path, QByteArray(100'000, 'x'));
+        const struct timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
+    settings::flush();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{running, QStringLiteral("Tolvendi.ini")}));
 }
 
 // Two instances running at once, each changing its own half of 300 keys

@@ -132,6 +132,33 @@ TEST_F(Startup, SettingsThatAreNoSettingsFileStartOnDefaultsAndSaySoOnce) {
     }
 }
 
+// Settings that cannot be written (here: no room) are told once in a box,
+// however often the program tries again in the session.
+TEST_F(Startup, SettingsThatCannotBeWrittenAreToldOnce) {
+    const QString ini = platform::settings::filePath();
+    boxes.answer(platform::mb::No);
+    boxes.answer(platform::mb::OK);
+    {
+        const FileSizeLimit full(0);
+        Main(QString());
+        EXPECT_TRUE(main().isVisible());
+        platform::settings::flush();
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
+        platform::settings::flush();
+        QCoreApplication::processEvents();
+    }
+    const QString told = ini + QStringLiteral("\rDie Einstellungen können nicht gespeichert werden, denn auf dem "
+                                              "Datenträger ist kein Platz mehr.\r\rTolvendi behält die Änderungen "
+                                              "bis zum Programmende und versucht es erneut.");
+    EXPECT_EQ(boxes.prompts().count(told), 1) << boxes.prompts().join(u'|').toStdString();
+    for (const auto& box : boxes.shown())
+        if (box.prompt == told)
+            EXPECT_EQ(box.style, platform::mb::Exclamation);
+    platform::settings::flush();
+    EXPECT_EQ(boxes.prompts().count(told), 1);
+    EXPECT_TRUE(readFile(ini).contains("ButAni=25"));
+}
+
 // A save killed mid-way left its temporary file beside the last document:
 // the start removes it, but nothing a living writer or someone else owns.
 TEST_F(Startup, TheStartRemovesLeftoversOfAKilledSaveBesideTheLastFile) {

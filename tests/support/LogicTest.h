@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 // The fixture of tests that need no window: a fresh settings folder and a
 // scratch folder for each test, so nothing reaches the user's real settings.
 class LogicTest : public ::testing::Test {
@@ -25,3 +28,18 @@ private:
 // Writes bytes to a file, failing the test when it cannot.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// Writes that would take any file past `bytes` fail with EFBIG, as writes to
+// a full disk fail; root is held to the limit too, and no mount is needed.
+// Lifted when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit saved_ {};
+    sighandler_t signal_ = SIG_DFL;
+};
