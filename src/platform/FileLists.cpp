@@ -294,6 +294,8 @@ Listing readWithin(const QString& path, int timeoutMs) {
     return read.take();
 }
 
+int readsAhead() { return foldersAhead.load(); }
+
 void setReader(Reader reader) {
     std::lock_guard lock(readerMutex);
     customReader = std::move(reader);

@@ -92,6 +92,10 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
+// The folders read ahead that are not dropped yet: waiting, under way, or
+// read and not taken. Tests wait for none to be left.
+int readsAhead();
+
 // Tests put a reader of their own in place (an empty one restores the real
 // reader) and may shorten the wait.
 void setReader(Reader reader);

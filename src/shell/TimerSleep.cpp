@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "shell/SleepClock.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
 #include "services/SettingsCatalogue.h"
@@ -16,9 +17,20 @@
 // device's close command until a sound is played. What each handler does
 // when it runs stays the same.
 
+namespace shell::sleepclock {
+namespace {
+std::optional<Clock::time_point> setNow;
+}
+
+Clock::time_point now() { return setNow ? *setNow : Clock::now(); }
+
+void set(std::optional<Clock::time_point> now) { setNow = now; }
+
+}  // namespace shell::sleepclock
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = shell::sleepclock::Clock;
 
 // Calls `changed` for the events of the given types that reach an object.
 class EventWatch : public QObject {
@@ -84,10 +96,10 @@ void MainScreen::sleepIdleDrawingWhileHidden() {
         return;
     TimerSleepState& state = *timerSleep_;
     if (hidden) {
-        state.wipeCountSince = Clock::now();
+        state.wipeCountSince = shell::sleepclock::now();
     } else {
         // The wipe ticks the hidden panel missed, a second each.
-        Clock::duration missed = Clock::now() - state.wipeCountSince + state.wipeCountCarry;
+        Clock::duration missed = shell::sleepclock::now() - state.wipeCountSince + state.wipeCountCarry;
         const auto second = std::chrono::seconds(1);
         for (; missed >= second; missed -= second)
             if (Timer6->Enabled())

@@ -404,7 +404,7 @@ TEST_F(FileSearch, EscapeStopsAWalkReadAheadAndTheReadsEnd) {
     EXPECT_EQ(w.Searching, 0);
     EXPECT_EQ(w.cmdSearch->text(), QStringLiteral("&Neue Suche"));
     // Reads under way finish; none waiting in the queue begins.
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([] { return platform::folders::readsAhead() == 0; }, 60'000));
     platform::folders::setReader({});
     EXPECT_GT(readsAtStop, 0);
     EXPECT_LT(reads, readsAtStop + 200) << readsAtStop;

@@ -58,8 +58,7 @@ TEST_F(OptionsLoad, DefaultsWhenNothingIsStored) {
 
 TEST_F(OptionsLoad, TimerSendsCloseWaveWhileLoadedHidden) {
     platform::loaded<Options>();
-    QTest::qWait(1100);
-    EXPECT_GE(sounds.commands().count(QStringLiteral("Close Wave")), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sounds.commands().contains(QStringLiteral("Close Wave")); }, 30'000));
 }
 
 TEST_F(OptionsLoad, UnloadPutsDesignValuesBackAndTheNextReadLoadsAgain) {

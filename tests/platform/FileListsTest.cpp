@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -178,19 +179,35 @@ TEST_F(FileListsTest, FileListFailuresLeaveOrReportTheFolder) {
 }
 
 TEST_F(FileListsTest, AFolderThatDoesNotAnswerFailsInsteadOfFreezing) {
+    // The folder answers only when the test lets it (or after a minute, so
+    // that a list that waited for it still ends).
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        int answers = 0;
+    };
+    const auto gate = std::make_shared<Gate>();
     ReaderScope scope(
-        [](const QString& path) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        [gate](const QString& path) {
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait_for(lock, std::chrono::minutes(1), [&] { return gate->open; });
+            ++gate->answers;
+            lock.unlock();
             return folders::readFolder(path);
         },
         50);
     FileListBox files;
     DirListBox folders;
     const QString start = folders.Path();
-    const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(failureNumber([&] { files.setPath(scratch()); }), error::DiskNotReady);
     EXPECT_EQ(failureNumber([&] { folders.setPath(scratch()); }), error::DiskNotReady);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(350));
+    {
+        const std::lock_guard lock(gate->mutex);
+        EXPECT_EQ(gate->answers, 0) << "a list waited for the folder's answer";
+        gate->open = true;
+    }
+    gate->opened.notify_all();
     EXPECT_NE(files.Path(), scratch());
     EXPECT_EQ(folders.Path(), start);
 }

@@ -3,8 +3,10 @@
 #include "platform/Form.h"
 #include "platform/SoundDevice.h"
 #include "services/SettingsCatalogue.h"
+#include "shell/SleepClock.h"
 #include "support/TestSupport.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 // The window's timers with nothing to do sleep and wake with the change that
@@ -37,8 +39,15 @@ TEST_F(TimerSleep, IdleDrawingSleepsWhileItsPanelIsHiddenAndKeepsItsWipeCount) {
     EXPECT_TRUE(s.Timer6->Asleep());
     EXPECT_TRUE(s.Timer5->Enabled());
 
+    // Hidden for two seconds by the sleeping timers' clock (a part of a
+    // second carried from earlier showings adds no third).
+    const auto hiddenAt = shell::sleepclock::Clock::now();
+    shell::sleepclock::set(hiddenAt);
+    const auto realClock = qScopeGuard([] { shell::sleepclock::set(std::nullopt); });
+    s.DemoForm->show();
+    s.DemoForm->hide();
     s.DemoWipeTicks = 10;
-    QTest::qWait(2100);
+    shell::sleepclock::set(hiddenAt + std::chrono::seconds(2));
     s.DemoForm->show();
     EXPECT_FALSE(s.Timer5->Asleep());
     EXPECT_FALSE(s.Timer6->Asleep());
