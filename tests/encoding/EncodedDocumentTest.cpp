@@ -2,8 +2,12 @@
 #include "encoding/EncodedTag.h"
 #include "platform/CodePage.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -246,9 +250,17 @@ TEST(EncodedDocument, PositionsInUtf8) {
 
 // Random documents, damaged and sound, with random passwords: the reader
 // never runs past its input, a header opens only for the password it holds,
-// and the right password gives the text back.
+// and the right password gives the text back. It runs for a bounded time
+// (TOLVENDI_FUZZ_SECONDS, default 2) from a seed that is printed, so a
+// failure can be repeated with TOLVENDI_FUZZ_SEED.
 TEST(EncodedDocumentFuzz, ReaderHoldsOnRandomInput) {
-    std::mt19937 random(20261214);
+    bool ok = false;
+    const quint32 given = qEnvironmentVariableIntValue("TOLVENDI_FUZZ_SEED", &ok);
+    const quint32 seed = ok ? given : QRandomGenerator::system()->generate();
+    const int seconds = qEnvironmentVariableIntValue("TOLVENDI_FUZZ_SECONDS", &ok);
+    const qint64 budgetMs = qint64(ok && seconds > 0 ? seconds : 2) * 1000;
+    SCOPED_TRACE(testing::Message() << "TOLVENDI_FUZZ_SEED=" << seed);
+    std::mt19937 random(seed);
     const auto number = [&](int below) { return static_cast<int>(random() % unsigned(below)); };
     const auto bytes = [&](int size) {
         QByteArray b(size, Qt::Uninitialized);
@@ -256,7 +268,10 @@ TEST(EncodedDocumentFuzz, ReaderHoldsOnRandomInput) {
             c = static_cast<char>(number(256));
         return b;
     };
-    for (int round = 0; round < 300000; ++round) {
+    QElapsedTimer clock;
+    clock.start();
+    int round = 0;
+    for (; clock.elapsed() < budgetMs && !testing::Test::HasFailure(); ++round) {
         const QByteArray password = bytes(1 + number(round % 10 == 0 ? 200 : 12));
         const QByteArray plain = bytes(number(64));
         QByteArray doc = document(plain, password);
@@ -295,4 +310,5 @@ TEST(EncodedDocumentFuzz, ReaderHoldsOnRandomInput) {
             ASSERT_EQ(decoded, codepage::toUtf8(plain));
         }
     }
+    std::printf("%d rounds, seed %u\n", round, seed);
 }
