@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QPointer>
 
-#include <functional>
 #include <vector>
 
 namespace keys = platform::keys;
@@ -41,9 +40,7 @@ struct KeyRow {
     int key;
     Modifiers modifiers;
     bool (*holds)(const MainScreen&);  // nullptr: no further condition
-    const char* operation;
-    // Empty until the command's handler exists; the row still takes its key.
-    std::function<void(MainScreen&)> command;
+    MainScreen::KeyCommand command;
 };
 
 // Tested from the top; the first row whose key and condition hold runs and
@@ -52,37 +49,37 @@ struct KeyRow {
 const std::vector<KeyRow>& keyTable() {
     using M = Modifiers;
     static const std::vector<KeyRow> table = {
-        {F1, M::Any, closedScreen, "Label3_Click", &MainScreen::Label3_Click},
-        {F9, M::Any, idleDrawingShown, "AdvanceDemoMode", &MainScreen::AdvanceDemoMode},
-        {F5, M::Any, editorShown, "InsertDateTime", &MainScreen::InsertDateTime},
-        {F6, M::Any, editorShown, "InsertStarDate", &MainScreen::InsertStarDate},
-        {KeyY, M::AltAlone, nullptr, "frmCallDlls", &MainScreen::MenüSysInfo_Click},
-        {KeyS, M::AltAlone, editorShown, "SaveNow", &MainScreen::SaveNow},
-        {KeyF, M::AltAlone, editorShown, "LabelSearch_Click", &MainScreen::LabelSearch_Click},
-        {F3, M::Any, editorShown, "FindNext", &MainScreen::FindNext},
-        {F4, M::AltAlone, nullptr, "LabelEnde_Click", &MainScreen::LabelEnde_Click},
-        {KeyM, M::AltAlone, nullptr, "Image1_Click", &MainScreen::Image1_Click},
-        {KeyH, M::AltAlone, closedScreen, "Label3_Click", &MainScreen::Label3_Click},
-        {KeyE, M::AltAlone, nullptr, "ShowOptions_Click", &MainScreen::ShowOptions_Click},
-        {KeyI, M::AltAlone, nullptr, "MenüInfo_Click", &MainScreen::MenüInfo_Click},
-        {KeyN, M::AltAlone, noOpenPending, "LabelNew_Click", &MainScreen::LabelNew_Click},
-        {KeyO, M::AltAlone, noNewPending, "LabelOpen_Click", &MainScreen::LabelOpen_Click},
-        {KeyP, M::AltAlone, editorShown, "LabelPrint_Click", &MainScreen::LabelPrint_Click},
-        {KeyA, M::AltAlone, editorShown, "LabelSave_Click", &MainScreen::LabelSave_Click},
-        {KeyK, M::AltAlone, editorShown, "LabelEncode_Click", &MainScreen::LabelEncode_Click},
-        {KeyC, M::AltAlone, editorShown, "LabelClose_Click", &MainScreen::LabelClose_Click},
-        {KeyB, M::AltAlone, nullptr, "LabelEnde_Click", &MainScreen::LabelEnde_Click},
-        {keys::Return, M::Any, helpPageShown, "InfoClose_Click", &MainScreen::InfoClose_Click},
-        {keys::Return, M::Any, openPanelUp, "Command1_Click", &MainScreen::Command1_Click},
-        {keys::Return, M::Any, savePanelUp, "Command3_Click", &MainScreen::Command3_Click},
-        {keys::Escape, M::Any, openPanelUp, "Command2_Click", &MainScreen::Command2_Click},
-        {keys::Escape, M::Any, helpPageShown, "InfoClose_Click", &MainScreen::InfoClose_Click},
-        {keys::Escape, M::Any, savePanelUp, "Command4_Click", &MainScreen::Command4_Click},
-        {KeyK, M::AltAlone, helpPageShown, "InfoClose_Click", &MainScreen::InfoClose_Click},
-        {KeyK, M::AltAlone, openPanelUp, "Command1_Click", &MainScreen::Command1_Click},
-        {KeyK, M::AltAlone, savePanelUp, "Command3_Click", &MainScreen::Command3_Click},
-        {KeyA, M::AltAlone, openPanelUp, "Command2_Click", &MainScreen::Command2_Click},
-        {KeyA, M::AltAlone, savePanelUp, "Command4_Click", &MainScreen::Command4_Click},
+        {F1, M::Any, closedScreen, &MainScreen::Label3_Click},
+        {F9, M::Any, idleDrawingShown, &MainScreen::AdvanceDemoMode},
+        {F5, M::Any, editorShown, &MainScreen::InsertDateTime},
+        {F6, M::Any, editorShown, &MainScreen::InsertStarDate},
+        {KeyY, M::AltAlone, nullptr, &MainScreen::MenüSysInfo_Click},
+        {KeyS, M::AltAlone, editorShown, &MainScreen::SaveNow},
+        {KeyF, M::AltAlone, editorShown, &MainScreen::LabelSearch_Click},
+        {F3, M::Any, editorShown, &MainScreen::FindNext},
+        {F4, M::AltAlone, nullptr, &MainScreen::LabelEnde_Click},
+        {KeyM, M::AltAlone, nullptr, &MainScreen::Image1_Click},
+        {KeyH, M::AltAlone, closedScreen, &MainScreen::Label3_Click},
+        {KeyE, M::AltAlone, nullptr, &MainScreen::ShowOptions_Click},
+        {KeyI, M::AltAlone, nullptr, &MainScreen::MenüInfo_Click},
+        {KeyN, M::AltAlone, noOpenPending, &MainScreen::LabelNew_Click},
+        {KeyO, M::AltAlone, noNewPending, &MainScreen::LabelOpen_Click},
+        {KeyP, M::AltAlone, editorShown, &MainScreen::LabelPrint_Click},
+        {KeyA, M::AltAlone, editorShown, &MainScreen::LabelSave_Click},
+        {KeyK, M::AltAlone, editorShown, &MainScreen::LabelEncode_Click},
+        {KeyC, M::AltAlone, editorShown, &MainScreen::LabelClose_Click},
+        {KeyB, M::AltAlone, nullptr, &MainScreen::LabelEnde_Click},
+        {keys::Return, M::Any, helpPageShown, &MainScreen::InfoClose_Click},
+        {keys::Return, M::Any, openPanelUp, &MainScreen::Command1_Click},
+        {keys::Return, M::Any, savePanelUp, &MainScreen::Command3_Click},
+        {keys::Escape, M::Any, openPanelUp, &MainScreen::Command2_Click},
+        {keys::Escape, M::Any, helpPageShown, &MainScreen::InfoClose_Click},
+        {keys::Escape, M::Any, savePanelUp, &MainScreen::Command4_Click},
+        {KeyK, M::AltAlone, helpPageShown, &MainScreen::InfoClose_Click},
+        {KeyK, M::AltAlone, openPanelUp, &MainScreen::Command1_Click},
+        {KeyK, M::AltAlone, savePanelUp, &MainScreen::Command3_Click},
+        {KeyA, M::AltAlone, openPanelUp, &MainScreen::Command2_Click},
+        {KeyA, M::AltAlone, savePanelUp, &MainScreen::Command4_Click},
     };
     return table;
 }
@@ -108,12 +105,11 @@ void MainScreen::connectKeyTable() {
 }
 
 void MainScreen::Form_KeyDown(int& KeyCode, int& Shift) {
-    const KeyRow* row = chosenRow(*this, KeyCode, Shift);
-    if (row && row->command)
-        row->command(*this);
+    if (const KeyRow* row = chosenRow(*this, KeyCode, Shift))
+        (this->*row->command)();
 }
 
-QString MainScreen::keyTableChoice(int keyCode, int shift) const {
+MainScreen::KeyCommand MainScreen::keyTableChoice(int keyCode, int shift) const {
     const KeyRow* row = chosenRow(*this, keyCode, shift);
-    return row ? QString::fromUtf8(row->operation) : QString();
+    return row ? row->command : nullptr;
 }

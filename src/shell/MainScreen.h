@@ -233,9 +233,10 @@ public:
     // The key preview: sees every key before the focused control, runs at
     // most one command by what the window shows, and passes the key on.
     void Form_KeyDown(int& KeyCode, int& Shift);
-    // The operation the key table chooses for a key on the screen as it is
-    // now, by its handler's name; empty when the key does nothing.
-    QString keyTableChoice(int keyCode, int shift) const;
+    // The command the key table runs for a key on the screen as it is now;
+    // none when the key does nothing.
+    using KeyCommand = void (MainScreen::*)();
+    KeyCommand keyTableChoice(int keyCode, int shift) const;
     // The editor's keys: plain-text copy, cut and paste, and select-all; a
     // handled key comes back as 0 and goes no further.
     void Text2_KeyDown(int& KeyCode, int& Shift);

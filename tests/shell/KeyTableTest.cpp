@@ -75,89 +75,89 @@ TEST_F(KeyTable, ChoosesByKeyModifiersAndScreen) {
     const struct {
         Screen screen;
         int key, shift;
-        const char* operation;  // "" when the key does nothing
+        MainScreen::KeyCommand command;  // nullptr when the key does nothing
     } cases[] = {
         // Help only from the closed screen or the help page.
-        {Screen::Closed, F1, None, "Label3_Click"},
-        {Screen::Closed, F1, Shift | Ctrl, "Label3_Click"},
-        {Screen::Closed, 'H', Alt, "Label3_Click"},
-        {Screen::Closed, 'H', Alt | Shift, ""},
-        {Screen::HelpPage, F1, None, "Label3_Click"},
-        {Screen::Editor, F1, None, ""},
-        {Screen::Editor, 'H', Alt, ""},
-        {Screen::OpenPanel, F1, None, ""},
-        {Screen::SavePanel, 'H', Alt, ""},
+        {Screen::Closed, F1, None, &MainScreen::Label3_Click},
+        {Screen::Closed, F1, Shift | Ctrl, &MainScreen::Label3_Click},
+        {Screen::Closed, 'H', Alt, &MainScreen::Label3_Click},
+        {Screen::Closed, 'H', Alt | Shift, nullptr},
+        {Screen::HelpPage, F1, None, &MainScreen::Label3_Click},
+        {Screen::Editor, F1, None, nullptr},
+        {Screen::Editor, 'H', Alt, nullptr},
+        {Screen::OpenPanel, F1, None, nullptr},
+        {Screen::SavePanel, 'H', Alt, nullptr},
         // The editor's commands, with any modifier on the function keys and
         // Alt alone on the letters.
-        {Screen::Editor, F5, None, "InsertDateTime"},
-        {Screen::Editor, F5, Ctrl, "InsertDateTime"},
-        {Screen::Editor, F5, Shift | Alt, "InsertDateTime"},
-        {Screen::Editor, F6, Shift, "InsertStarDate"},
-        {Screen::Editor, F3, Shift, "FindNext"},
-        {Screen::Editor, 'S', Alt, "SaveNow"},
-        {Screen::Editor, 'S', Alt | Shift, ""},
-        {Screen::Editor, 'S', Alt | Ctrl, ""},
-        {Screen::Editor, 'S', Ctrl, ""},
-        {Screen::Editor, 'F', Alt, "LabelSearch_Click"},
-        {Screen::Editor, 'P', Alt, "LabelPrint_Click"},
-        {Screen::Editor, 'A', Alt, "LabelSave_Click"},
-        {Screen::Editor, 'K', Alt, "LabelEncode_Click"},
-        {Screen::Editor, 'C', Alt, "LabelClose_Click"},
-        {Screen::Editor, keys::Return, None, ""},
-        {Screen::Editor, keys::Escape, None, ""},
+        {Screen::Editor, F5, None, &MainScreen::InsertDateTime},
+        {Screen::Editor, F5, Ctrl, &MainScreen::InsertDateTime},
+        {Screen::Editor, F5, Shift | Alt, &MainScreen::InsertDateTime},
+        {Screen::Editor, F6, Shift, &MainScreen::InsertStarDate},
+        {Screen::Editor, F3, Shift, &MainScreen::FindNext},
+        {Screen::Editor, 'S', Alt, &MainScreen::SaveNow},
+        {Screen::Editor, 'S', Alt | Shift, nullptr},
+        {Screen::Editor, 'S', Alt | Ctrl, nullptr},
+        {Screen::Editor, 'S', Ctrl, nullptr},
+        {Screen::Editor, 'F', Alt, &MainScreen::LabelSearch_Click},
+        {Screen::Editor, 'P', Alt, &MainScreen::LabelPrint_Click},
+        {Screen::Editor, 'A', Alt, &MainScreen::LabelSave_Click},
+        {Screen::Editor, 'K', Alt, &MainScreen::LabelEncode_Click},
+        {Screen::Editor, 'C', Alt, &MainScreen::LabelClose_Click},
+        {Screen::Editor, keys::Return, None, nullptr},
+        {Screen::Editor, keys::Escape, None, nullptr},
         // ...which do nothing while the editor is hidden.
-        {Screen::Closed, F5, None, ""},
-        {Screen::Closed, F6, None, ""},
-        {Screen::Closed, F3, None, ""},
-        {Screen::OpenPanel, 'S', Alt, ""},
-        {Screen::HelpPage, 'F', Alt, ""},
-        {Screen::Closed, 'P', Alt, ""},
-        {Screen::SavePanel, 'C', Alt, ""},
+        {Screen::Closed, F5, None, nullptr},
+        {Screen::Closed, F6, None, nullptr},
+        {Screen::Closed, F3, None, nullptr},
+        {Screen::OpenPanel, 'S', Alt, nullptr},
+        {Screen::HelpPage, 'F', Alt, nullptr},
+        {Screen::Closed, 'P', Alt, nullptr},
+        {Screen::SavePanel, 'C', Alt, nullptr},
         // On every screen.
-        {Screen::OpenPanel, 'Y', Alt, "frmCallDlls"},
-        {Screen::HelpPage, 'E', Alt, "ShowOptions_Click"},
-        {Screen::SavePanel, 'I', Alt, "MenüInfo_Click"},
-        {Screen::Editor, 'M', Alt, "Image1_Click"},
-        {Screen::OpenPanel, 'B', Alt, "LabelEnde_Click"},
-        {Screen::HelpPage, F4, Alt, "LabelEnde_Click"},
-        {Screen::Closed, F4, None, ""},
-        {Screen::Closed, F4, Alt | Ctrl, ""},
-        {Screen::Closed, 'N', Alt, "LabelNew_Click"},
-        {Screen::Editor, 'O', Alt, "LabelOpen_Click"},
-        {Screen::Closed, 'Y', Alt | Shift, ""},
+        {Screen::OpenPanel, 'Y', Alt, &MainScreen::MenüSysInfo_Click},
+        {Screen::HelpPage, 'E', Alt, &MainScreen::ShowOptions_Click},
+        {Screen::SavePanel, 'I', Alt, &MainScreen::MenüInfo_Click},
+        {Screen::Editor, 'M', Alt, &MainScreen::Image1_Click},
+        {Screen::OpenPanel, 'B', Alt, &MainScreen::LabelEnde_Click},
+        {Screen::HelpPage, F4, Alt, &MainScreen::LabelEnde_Click},
+        {Screen::Closed, F4, None, nullptr},
+        {Screen::Closed, F4, Alt | Ctrl, nullptr},
+        {Screen::Closed, 'N', Alt, &MainScreen::LabelNew_Click},
+        {Screen::Editor, 'O', Alt, &MainScreen::LabelOpen_Click},
+        {Screen::Closed, 'Y', Alt | Shift, nullptr},
         // The idle drawing's mode key.
-        {Screen::IdleDrawing, F9, None, "AdvanceDemoMode"},
-        {Screen::IdleDrawing, F9, Ctrl, "AdvanceDemoMode"},
-        {Screen::Closed, F9, None, ""},
+        {Screen::IdleDrawing, F9, None, &MainScreen::AdvanceDemoMode},
+        {Screen::IdleDrawing, F9, Ctrl, &MainScreen::AdvanceDemoMode},
+        {Screen::Closed, F9, None, nullptr},
         // OK and Cancel of what is shown.
-        {Screen::OpenPanel, keys::Return, None, "Command1_Click"},
-        {Screen::OpenPanel, keys::Return, Shift, "Command1_Click"},
-        {Screen::OpenPanel, keys::Escape, None, "Command2_Click"},
-        {Screen::OpenPanel, 'K', Alt, "Command1_Click"},
-        {Screen::OpenPanel, 'A', Alt, "Command2_Click"},
-        {Screen::SavePanel, keys::Return, None, "Command3_Click"},
-        {Screen::SavePanel, keys::Escape, Ctrl, "Command4_Click"},
-        {Screen::SavePanel, 'K', Alt, "Command3_Click"},
-        {Screen::SavePanel, 'A', Alt, "Command4_Click"},
-        {Screen::SavePanel, 'A', Alt | Shift, ""},
-        {Screen::HelpPage, keys::Return, None, "InfoClose_Click"},
-        {Screen::HelpPage, keys::Escape, None, "InfoClose_Click"},
-        {Screen::HelpPage, 'K', Alt, "InfoClose_Click"},
-        {Screen::HelpPage, 'A', Alt, ""},
-        {Screen::HelpAndOpenPanel, keys::Return, None, "InfoClose_Click"},
-        {Screen::HelpAndOpenPanel, keys::Escape, None, "Command2_Click"},
-        {Screen::Closed, keys::Return, None, ""},
-        {Screen::Closed, keys::Escape, None, ""},
-        {Screen::Closed, 'K', Alt, ""},
-        {Screen::Closed, 'A', Alt, ""},
+        {Screen::OpenPanel, keys::Return, None, &MainScreen::Command1_Click},
+        {Screen::OpenPanel, keys::Return, Shift, &MainScreen::Command1_Click},
+        {Screen::OpenPanel, keys::Escape, None, &MainScreen::Command2_Click},
+        {Screen::OpenPanel, 'K', Alt, &MainScreen::Command1_Click},
+        {Screen::OpenPanel, 'A', Alt, &MainScreen::Command2_Click},
+        {Screen::SavePanel, keys::Return, None, &MainScreen::Command3_Click},
+        {Screen::SavePanel, keys::Escape, Ctrl, &MainScreen::Command4_Click},
+        {Screen::SavePanel, 'K', Alt, &MainScreen::Command3_Click},
+        {Screen::SavePanel, 'A', Alt, &MainScreen::Command4_Click},
+        {Screen::SavePanel, 'A', Alt | Shift, nullptr},
+        {Screen::HelpPage, keys::Return, None, &MainScreen::InfoClose_Click},
+        {Screen::HelpPage, keys::Escape, None, &MainScreen::InfoClose_Click},
+        {Screen::HelpPage, 'K', Alt, &MainScreen::InfoClose_Click},
+        {Screen::HelpPage, 'A', Alt, nullptr},
+        {Screen::HelpAndOpenPanel, keys::Return, None, &MainScreen::InfoClose_Click},
+        {Screen::HelpAndOpenPanel, keys::Escape, None, &MainScreen::Command2_Click},
+        {Screen::Closed, keys::Return, None, nullptr},
+        {Screen::Closed, keys::Escape, None, nullptr},
+        {Screen::Closed, 'K', Alt, nullptr},
+        {Screen::Closed, 'A', Alt, nullptr},
         // Keys the table leaves to the focused control.
-        {Screen::Editor, 'C', Ctrl, ""},
-        {Screen::Editor, 'V', Ctrl, ""},
-        {Screen::Editor, 'X', None, ""},
+        {Screen::Editor, 'C', Ctrl, nullptr},
+        {Screen::Editor, 'V', Ctrl, nullptr},
+        {Screen::Editor, 'X', None, nullptr},
     };
     for (const auto& c : cases) {
         show(c.screen);
-        EXPECT_EQ(screen.keyTableChoice(c.key, c.shift), QString::fromUtf8(c.operation))
+        EXPECT_TRUE(screen.keyTableChoice(c.key, c.shift) == c.command)
             << nameOf(c.screen) << ", key " << c.key << ", shift " << c.shift;
     }
 }
@@ -166,12 +166,12 @@ TEST_F(KeyTable, PendingFlagsHoldBackNewAndOpenOnEveryScreen) {
     for (Screen s : {Screen::Closed, Screen::Editor, Screen::OpenPanel}) {
         show(s);
         screen.PendingOpen = 1;
-        EXPECT_EQ(screen.keyTableChoice('N', Alt), QString()) << nameOf(s);
-        EXPECT_EQ(screen.keyTableChoice('O', Alt), QStringLiteral("LabelOpen_Click")) << nameOf(s);
+        EXPECT_TRUE(screen.keyTableChoice('N', Alt) == nullptr) << nameOf(s);
+        EXPECT_TRUE(screen.keyTableChoice('O', Alt) == &MainScreen::LabelOpen_Click) << nameOf(s);
         screen.PendingOpen = 0;
         screen.PendingNew = 1;
-        EXPECT_EQ(screen.keyTableChoice('O', Alt), QString()) << nameOf(s);
-        EXPECT_EQ(screen.keyTableChoice('N', Alt), QStringLiteral("LabelNew_Click")) << nameOf(s);
+        EXPECT_TRUE(screen.keyTableChoice('O', Alt) == nullptr) << nameOf(s);
+        EXPECT_TRUE(screen.keyTableChoice('N', Alt) == &MainScreen::LabelNew_Click) << nameOf(s);
     }
 }
 
