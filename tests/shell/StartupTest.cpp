@@ -151,9 +151,11 @@ TEST_F(Startup, SettingsThatCannotBeWrittenAreToldOnce) {
                                               "Datenträger ist kein Platz mehr.\r\rTolvendi behält die Änderungen "
                                               "bis zum Programmende und versucht es erneut.");
     EXPECT_EQ(boxes.prompts().count(told), 1) << boxes.prompts().join(u'|').toStdString();
-    for (const auto& box : boxes.shown())
-        if (box.prompt == told)
+    for (const auto& box : boxes.shown()) {
+        if (box.prompt == told) {
             EXPECT_EQ(box.style, platform::mb::Exclamation);
+        }
+    }
     platform::settings::flush();
     EXPECT_EQ(boxes.prompts().count(told), 1);
     EXPECT_TRUE(readFile(ini).contains("ButAni=25"));
