@@ -136,53 +136,71 @@ def about_box_down_up_and_credits(program):
     p.wait_no_window_holding(match=ABOUT)
 
 
-@case
-def enter_does_nothing_in_options_font_and_chooser(program):
-    # Each Enter is followed by Alt+Y: once the system information shows,
-    # the Enter before it has been handled.
-    p = closed_screen(program, settings={"Optionen": {"Sounds": "1"}})
-    key("alt+e")
+def options_toggled(p):
     p.activate(match=OPTIONS_LABEL)
     p.click_text(OPTIONS)
     wait_checked(p, OPTIONS, False)
-    key("Return", "alt+y")
-    p.activate(SYSINFO)
-    key("Escape")
-    p.wait_no_window_holding(SYSINFO)
-    check(p.window_holding(OPTIONS) is not None, "Enter leaves the options dialog open")
+
+
+def options_untoggled(p):
     check(p.setting("Optionen", "Sounds") == "1", "Enter stores nothing")
     p.activate(match=OPTIONS_LABEL)
     p.click_text(OPTIONS)
     wait_checked(p, OPTIONS, True)
 
+
+def font_opened(p):
     p.activate(match=OPTIONS_LABEL)
     p.click_text("Font ändern")
     p.activate(FONT)
-    key("Return", "alt+y")
-    p.activate(SYSINFO)
-    key("Escape")
-    p.wait_no_window_holding(SYSINFO)
-    check(p.window_holding(FONT) is not None, "Enter leaves the font dialog open")
+
+
+def font_cancelled(p):
     p.activate(FONT)
     key("alt+a")
     p.wait_no_window_holding(FONT)
 
+
+def chooser_opened(p):
     p.activate(match=OPTIONS_LABEL)
     p.click_text("Sounds ändern")
     p.activate(SOUNDS)
     p.click_text("Durchsuchen")
     p.activate(match=CHOOSER)
-    key("Return", "alt+y")
-    p.activate(SYSINFO)
-    key("Escape")
-    p.wait_no_window_holding(SYSINFO)
-    check(p.find_node(match=CHOOSER) is not None, "Enter leaves the wave-file chooser open")
+
+
+def chooser_cancelled(p):
     p.activate(match=CHOOSER)
     key("Escape")
     p.wait_no_text(match=CHOOSER)
     p.activate(SOUNDS)
     key("alt+a")
     p.wait_no_window_holding(SOUNDS)
+
+
+# Each dialog opened from the options dialog, what shows it, and its way
+# back to the options dialog.
+ENTER_DIALOGS = (
+    ("options dialog", options_toggled, {"text": OPTIONS}, options_untoggled),
+    ("font dialog", font_opened, {"text": FONT}, font_cancelled),
+    ("wave-file chooser", chooser_opened, {"match": CHOOSER}, chooser_cancelled),
+)
+
+
+@case
+def enter_does_nothing_in_options_font_and_chooser(program):
+    # Each Enter is followed by Alt+Y: once the system information shows,
+    # the Enter before it has been handled.
+    p = closed_screen(program, settings={"Optionen": {"Sounds": "1"}})
+    key("alt+e")
+    for name, opened, shown, back in ENTER_DIALOGS:
+        opened(p)
+        key("Return", "alt+y")
+        p.activate(SYSINFO)
+        key("Escape")
+        p.wait_no_window_holding(SYSINFO)
+        check(p.find_node(**shown) is not None, "Enter leaves the %s open" % name)
+        back(p)
     p.activate(match=OPTIONS_LABEL)
     key("alt+a")
     p.wait_no_window_holding(OPTIONS)
