@@ -282,6 +282,22 @@ def long_line_typed_on_and_deleted_saves_its_bytes(program):
     wait_for_bytes(path, data)
 
 
+def panel_buttons_in_place(p):
+    """Whether the open panel's OK and Cancel rest at their places in the
+    strip under the file lists (the two shown 1800 x 450 twips nodes, OK at
+    4320 twips from the window's left, Cancel at 7440, in one row)."""
+    top = next((t for t in p.toplevels() if desktop.pyatspi_name_matches(t, r"Tolvendi.*")), None)
+    if top is None:
+        return False
+    left = top.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS).x
+    buttons = set()
+    for node in desktop.walk(top, shown_only=True):
+        e = node.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+        if (e.width, e.height) == (1800 // TWIPS, 450 // TWIPS):
+            buttons.add((e.x - left, e.y))
+    return any((4320 // TWIPS, y) in buttons and (7440 // TWIPS, y) in buttons for _, y in buttons)
+
+
 def all_black(pixels):
     return all(px == (0, 0, 0) for row in pixels for px in row)
 
@@ -298,7 +314,8 @@ def an_emptied_editor_shows_no_scroll_bar(program):
     wait_for("the text's horizontal scroll bar", lambda: not all_black(screen_pixels(*bottom)))
     # The open panel's cancel gives the text back with its scroll bar.
     key("alt+o")
-    wait_for("the open panel", lambda: p.editor_text() is None)
+    # Esc acts once the panel's OK and Cancel have flown in.
+    wait_for("the open panel's buttons in place", lambda: panel_buttons_in_place(p))
     key("Escape")
     p.wait_editor_text("#" * 3000 + "\r\n")
     wait_for("the scroll bar back with the text", lambda: not all_black(screen_pixels(*bottom)))
