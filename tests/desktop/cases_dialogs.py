@@ -194,6 +194,7 @@ OVER_DIALOGS = (
 
 
 @case
+@desktop.long_case
 def system_information_and_about_box_over_each_dialog(program):
     # Alt+Y opens the system information over the dialog and Esc closes it;
     # clicked again, the dialog opens the about box with Alt+I and stays.

@@ -50,7 +50,9 @@ def load_cases():
 
 def chosen_cases(wanted):
     load_cases()
-    return [c for c in CASES if not wanted or any(w in c.__name__ for w in wanted)]
+    chosen = [c for c in CASES if not wanted or any(w in c.__name__ for w in wanted)]
+    # Long cases first: the other desktops meanwhile share the short ones.
+    return sorted(chosen, key=lambda c: not getattr(c, "long", False))
 
 
 def run_case(function, program):
