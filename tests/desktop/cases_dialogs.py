@@ -65,7 +65,7 @@ def about_box_enter_esc_alt_y(program):
 
 
 @case
-def options_alt_k_alt_a_esc_alt_y_alt_i(program):
+def options_alt_k_alt_a_esc(program):
     p = closed_screen(program)
     # A change is kept by OK and dropped by Cancel.
     key("alt+e")
@@ -85,16 +85,6 @@ def options_alt_k_alt_a_esc_alt_y_alt_i(program):
         # takes the keys again at the end.
         p.main_window("Tolvendi")
         check(p.setting("Optionen", "Sounds") == "1", "%s keeps the stored choice" % cancel)
-    key("alt+e")
-    p.activate(match=OPTIONS_LABEL)
-    key("alt+y")
-    p.activate(SYSINFO)
-    key("Escape")
-    p.wait_no_window_holding(SYSINFO)
-    p.activate(match=OPTIONS_LABEL)
-    key("alt+i")
-    p.wait_window_holding(match=ABOUT)
-    check(p.window_holding(OPTIONS) is not None, "the options dialog stays open")
 
 
 def open_sounds(p):
@@ -119,16 +109,6 @@ def sound_dialog_keys(program):
     key("alt+k")
     p.wait_no_window_holding(SOUNDS)
     wait_for("the assignments written", lambda: p.setting("SoundsBackup", "ProgEnd") is not None)
-    p.activate(match=OPTIONS_LABEL)
-    p.click_text("Sounds ändern")
-    p.activate(SOUNDS)
-    key("alt+y")
-    p.activate(SYSINFO)
-    key("Escape")
-    p.wait_no_window_holding(SYSINFO)
-    p.activate(SOUNDS)
-    key("alt+i")
-    p.wait_window_holding(match=ABOUT)
 
 
 @case
@@ -172,16 +152,6 @@ def wave_file_chooser_keys(program):
     p.wait_no_text(match=CHOOSER)
     wait_for("the chosen file in the sound dialog", lambda: any(
         desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT and desktop.box_text(n) == wave for n in p.nodes()))
-    p.activate(SOUNDS)
-    p.click_text("Durchsuchen")
-    p.activate(match=CHOOSER)
-    key("alt+y")
-    p.activate(SYSINFO)
-    key("Escape")
-    p.wait_no_window_holding(SYSINFO)
-    p.activate(match=CHOOSER)
-    key("alt+i")
-    p.wait_window_holding(match=ABOUT)
 
 
 @case
@@ -195,15 +165,55 @@ def font_dialog_keys(program):
         key(close)
         p.wait_no_window_holding(FONT)
         p.activate(match=OPTIONS_LABEL)
+
+
+def open_options(p):
+    key("alt+e")
+    p.activate(match=OPTIONS_LABEL)
+
+
+def open_font(p):
+    open_options(p)
     p.click_text("Font ändern")
     p.activate(FONT)
-    key("alt+y")
-    p.activate(SYSINFO)
-    key("Escape")
-    p.wait_no_window_holding(SYSINFO)
-    p.activate(FONT)
-    key("alt+i")
-    p.wait_window_holding(match=ABOUT)
+
+
+def open_chooser(p):
+    open_sounds(p)
+    p.click_text("Durchsuchen")
+    p.activate(match=CHOOSER)
+
+
+# Each dialog with how it opens and a label to click to give it the keys.
+OVER_DIALOGS = (
+    ("options dialog", open_options, {"match": OPTIONS_LABEL}),
+    ("sound dialog", open_sounds, {"text": SOUNDS}),
+    ("wave-file chooser", open_chooser, {"match": CHOOSER}),
+    ("font dialog", open_font, {"text": FONT}),
+)
+
+
+@case
+@desktop.long_case
+def system_information_and_about_box_over_each_dialog(program):
+    # Alt+Y opens the system information over the dialog and Esc closes it;
+    # clicked again, the dialog opens the about box with Alt+I and stays.
+    for name, open_dialog, label in OVER_DIALOGS:
+        p = closed_screen(program, settings={"Optionen": {"Sounds": "1"}})
+        try:
+            open_dialog(p)
+            key("alt+y")
+            p.activate(SYSINFO)
+            key("Escape")
+            p.wait_no_window_holding(SYSINFO)
+            p.activate(**label)
+            key("alt+i")
+            p.wait_window_holding(match=ABOUT)
+            check(p.window_holding(**label) is not None, "the dialog stays open")
+        except desktop.Failed as failure:
+            raise desktop.Failed("over the %s: %s" % (name, failure))
+        finally:
+            p.stop()
 
 
 @case

@@ -12,6 +12,7 @@ LAUNCHES = int(os.environ.get("TOLVENDI_DESKTOP_LAUNCHES", "30"))
 
 
 @case
+@desktop.long_case
 def every_launch_with_a_file_answers_keys(program):
     for launch in range(1, LAUNCHES + 1):
         p = Program(program)

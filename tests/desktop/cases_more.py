@@ -136,53 +136,71 @@ def about_box_down_up_and_credits(program):
     p.wait_no_window_holding(match=ABOUT)
 
 
-@case
-def enter_does_nothing_in_options_font_and_chooser(program):
-    # Each Enter is followed by Alt+Y: once the system information shows,
-    # the Enter before it has been handled.
-    p = closed_screen(program, settings={"Optionen": {"Sounds": "1"}})
-    key("alt+e")
+def options_toggled(p):
     p.activate(match=OPTIONS_LABEL)
     p.click_text(OPTIONS)
     wait_checked(p, OPTIONS, False)
-    key("Return", "alt+y")
-    p.activate(SYSINFO)
-    key("Escape")
-    p.wait_no_window_holding(SYSINFO)
-    check(p.window_holding(OPTIONS) is not None, "Enter leaves the options dialog open")
+
+
+def options_untoggled(p):
     check(p.setting("Optionen", "Sounds") == "1", "Enter stores nothing")
     p.activate(match=OPTIONS_LABEL)
     p.click_text(OPTIONS)
     wait_checked(p, OPTIONS, True)
 
+
+def font_opened(p):
     p.activate(match=OPTIONS_LABEL)
     p.click_text("Font ändern")
     p.activate(FONT)
-    key("Return", "alt+y")
-    p.activate(SYSINFO)
-    key("Escape")
-    p.wait_no_window_holding(SYSINFO)
-    check(p.window_holding(FONT) is not None, "Enter leaves the font dialog open")
+
+
+def font_cancelled(p):
     p.activate(FONT)
     key("alt+a")
     p.wait_no_window_holding(FONT)
 
+
+def chooser_opened(p):
     p.activate(match=OPTIONS_LABEL)
     p.click_text("Sounds ändern")
     p.activate(SOUNDS)
     p.click_text("Durchsuchen")
     p.activate(match=CHOOSER)
-    key("Return", "alt+y")
-    p.activate(SYSINFO)
-    key("Escape")
-    p.wait_no_window_holding(SYSINFO)
-    check(p.find_node(match=CHOOSER) is not None, "Enter leaves the wave-file chooser open")
+
+
+def chooser_cancelled(p):
     p.activate(match=CHOOSER)
     key("Escape")
     p.wait_no_text(match=CHOOSER)
     p.activate(SOUNDS)
     key("alt+a")
     p.wait_no_window_holding(SOUNDS)
+
+
+# Each dialog opened from the options dialog, what shows it, and its way
+# back to the options dialog.
+ENTER_DIALOGS = (
+    ("options dialog", options_toggled, {"text": OPTIONS}, options_untoggled),
+    ("font dialog", font_opened, {"text": FONT}, font_cancelled),
+    ("wave-file chooser", chooser_opened, {"match": CHOOSER}, chooser_cancelled),
+)
+
+
+@case
+def enter_does_nothing_in_options_font_and_chooser(program):
+    # Each Enter is followed by Alt+Y: once the system information shows,
+    # the Enter before it has been handled.
+    p = closed_screen(program, settings={"Optionen": {"Sounds": "1"}})
+    key("alt+e")
+    for name, opened, shown, back in ENTER_DIALOGS:
+        opened(p)
+        key("Return", "alt+y")
+        p.activate(SYSINFO)
+        key("Escape")
+        p.wait_no_window_holding(SYSINFO)
+        check(p.find_node(**shown) is not None, "Enter leaves the %s open" % name)
+        back(p)
     p.activate(match=OPTIONS_LABEL)
     key("alt+a")
     p.wait_no_window_holding(OPTIONS)
@@ -264,6 +282,22 @@ def long_line_typed_on_and_deleted_saves_its_bytes(program):
     wait_for_bytes(path, data)
 
 
+def panel_buttons_in_place(p):
+    """Whether the open panel's OK and Cancel rest at their places in the
+    strip under the file lists (the two shown 1800 x 450 twips nodes, OK at
+    4320 twips from the window's left, Cancel at 7440, in one row)."""
+    top = next((t for t in p.toplevels() if desktop.pyatspi_name_matches(t, r"Tolvendi.*")), None)
+    if top is None:
+        return False
+    left = top.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS).x
+    buttons = set()
+    for node in desktop.walk(top, shown_only=True):
+        e = node.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+        if (e.width, e.height) == (1800 // TWIPS, 450 // TWIPS):
+            buttons.add((e.x - left, e.y))
+    return any((4320 // TWIPS, y) in buttons and (7440 // TWIPS, y) in buttons for _, y in buttons)
+
+
 def all_black(pixels):
     return all(px == (0, 0, 0) for row in pixels for px in row)
 
@@ -280,7 +314,8 @@ def an_emptied_editor_shows_no_scroll_bar(program):
     wait_for("the text's horizontal scroll bar", lambda: not all_black(screen_pixels(*bottom)))
     # The open panel's cancel gives the text back with its scroll bar.
     key("alt+o")
-    wait_for("the open panel", lambda: p.editor_text() is None)
+    # Esc acts once the panel's OK and Cancel have flown in.
+    wait_for("the open panel's buttons in place", lambda: panel_buttons_in_place(p))
     key("Escape")
     p.wait_editor_text("#" * 3000 + "\r\n")
     wait_for("the scroll bar back with the text", lambda: not all_black(screen_pixels(*bottom)))

@@ -23,6 +23,14 @@ TIMEOUT = float(os.environ.get("TOLVENDI_DESKTOP_TIMEOUT", "20"))
 DEBUG = bool(os.environ.get("TOLVENDI_DESKTOP_DEBUG"))
 
 
+def long_case(function):
+    """Marks a case that runs far longer than most (a loop of launches or of
+    screens): the desktops side by side start such cases first, so that
+    none is left running alone at the end."""
+    function.long = True
+    return function
+
+
 class Failed(Exception):
     """A case's check did not hold."""
 

@@ -5,10 +5,20 @@ and starts the program itself (`desktop.Program`). A case passes when it
 returns, fails on the first check that does not hold. Whatever the case
 left running is ended afterwards.
     main.py <program> [name or part of a name ...]
+    main.py --count <program> [name ...]          prints how many cases are chosen
+    main.py --worker <folder> <program> [name ...]
+
+A worker is one of several runs side by side, each on a desktop of its own
+(run-desktop starts them). They share the chosen cases through <folder>:
+each takes the next case no other worker has taken, until none is left, and
+writes how many it passed and failed into <folder>/result.<pid>.
 """
 
+import contextlib
+import fcntl
 import glob
 import importlib.util
+import io
 import os
 import sys
 import time
@@ -38,36 +48,81 @@ def load_cases():
         spec.loader.exec_module(module)
 
 
-def main():
-    program = sys.argv[1]
-    wanted = sys.argv[2:]
+def chosen_cases(wanted):
     load_cases()
     chosen = [c for c in CASES if not wanted or any(w in c.__name__ for w in wanted)]
+    # Long cases first: the other desktops meanwhile share the short ones.
+    return sorted(chosen, key=lambda c: not getattr(c, "long", False))
+
+
+def run_case(function, program):
+    """Runs one case; returns (passed, its report)."""
+    report = io.StringIO()
+    begun = time.monotonic()
+    desktop.Program.started = []
+    passed = False
+    try:
+        function(program)
+        passed = True
+        print("PASS %s (%.1f s)" % (function.__name__, time.monotonic() - begun), file=report)
+    except Exception as error:
+        print("FAIL %s (%.1f s): %s" % (function.__name__, time.monotonic() - begun, error), file=report)
+        if not isinstance(error, desktop.Failed):
+            traceback.print_exc(file=report)
+        for p in desktop.Program.started:
+            tail = p.output()[-1500:]
+            if tail:
+                print("  program output:\n    " + tail.replace("\n", "\n    "), file=report)
+    finally:
+        for p in desktop.Program.started:
+            p.stop()
+    return passed, report.getvalue()
+
+
+def claims(folder, cases):
+    """The cases this worker takes: each one no other worker took first."""
+    os.makedirs(os.path.join(folder, "claims"), exist_ok=True)
+    for index, function in enumerate(cases):
+        try:
+            os.close(os.open(os.path.join(folder, "claims", str(index)), os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+        except FileExistsError:
+            continue
+        yield function
+
+
+def tell(report, lock_path=None):
+    """Prints a case's report in one piece, though workers print side by side."""
+    with open(lock_path, "a") if lock_path else contextlib.nullcontext() as lock:
+        if lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+        sys.stdout.write(report)
+        sys.stdout.flush()
+
+
+def main(args):
+    if args[0] == "--count":
+        print(len(chosen_cases(args[2:])))
+        return 0
+    folder = None
+    if args[0] == "--worker":
+        folder, args = args[1], args[2:]
+    program, wanted = args[0], args[1:]
+    cases = chosen_cases(wanted)
     passed = failed = 0
     started = time.monotonic()
-    for function in chosen:
-        begun = time.monotonic()
-        desktop.Program.started = []
-        try:
-            function(program)
-            passed += 1
-            print("PASS %s (%.1f s)" % (function.__name__, time.monotonic() - begun), flush=True)
-        except Exception as error:
-            failed += 1
-            print("FAIL %s (%.1f s): %s" % (function.__name__, time.monotonic() - begun, error), flush=True)
-            if not isinstance(error, desktop.Failed):
-                traceback.print_exc()
-            for p in desktop.Program.started:
-                tail = p.output()[-1500:]
-                if tail:
-                    print("  program output:\n    " + tail.replace("\n", "\n    "), flush=True)
-        finally:
-            for p in desktop.Program.started:
-                p.stop()
+    for function in claims(folder, cases) if folder else cases:
+        ok, report = run_case(function, program)
+        passed += ok
+        failed += not ok
+        tell(report, os.path.join(folder, "print.lock") if folder else None)
+    if folder:
+        with open(os.path.join(folder, "result.%d" % os.getpid()), "w") as result:
+            result.write("%d %d\n" % (passed, failed))
+        return 0
     print("desktop test took %.0f s" % (time.monotonic() - started))
     print("%d passed, %d failed" % (passed, failed), flush=True)
-    return 1 if failed or not chosen else 0
+    return 1 if failed or not cases else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))
