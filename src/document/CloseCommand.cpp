@@ -80,6 +80,10 @@ void MainScreen::LabelClose_Click() {
     for (QWidget* w : InfoGroup())
         w->hide();
     FInfo->clear();
+    // The editor watch would name the closed file again over an empty
+    // editor view (a failed open from the closed screen puts one up).
+    InfoFileName.clear();
+    InfoFileDate.clear();
     repaint();
 
     RemoveEditorFrame();

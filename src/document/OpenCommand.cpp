@@ -177,9 +177,10 @@ void MainScreen::LoadCommand(const QString& commandLine) {
 }
 
 // Points the file panel's lists at a file, so that the next panel starts in
-// its folder; each list that refuses is passed over.
+// its folder; each list that refuses is passed over. The drive goes first:
+// its change sets the folder list to the drive's root.
 void MainScreen::pointListsAt(const QString& path) {
+    runStep([&] { Drive1->setDrive(path); });
     runStep([&] { File1->setFileName(path); });
     runStep([&] { Dir1->setPath(File1->Path()); });
-    runStep([&] { Drive1->setDrive(path); });
 }
