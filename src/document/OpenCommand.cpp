@@ -35,7 +35,9 @@ void MainScreen::LabelOpen_Click() {
         const bool panelUp = shown(Dir1) && shown(Command1) && shown(Command2) && shown(Drive1);
         // An open from a pause of another document sequence would stash
         // that sequence's half-emptied editor as the text to give back.
-        if (panelUp || DocumentSequenceBusy()) {
+        // The help page or the save-as panel, up when the key came, goes
+        // first.
+        if (panelUp || DocumentSequenceBusy() || !putAwayCoveringPage()) {
             PlayEventSound(QStringLiteral("Button offline"));
             return;
         }
@@ -81,6 +83,8 @@ bool MainScreen::openSteps(bool fromOpenCommand) {
     repaint();
     RemoveEditorFrame();
     RaiseMenuButton(LabelOpen, fromOpenCommand);
+    // Hidden when a new document was in view: the panel's header must show.
+    LabelOpen->show();
     OpenPanelShown = 1;
     if (fromOpenCommand && (CommandLine.isEmpty() || OpenCount != 2))
         ShowOpenPanel();
@@ -106,6 +110,7 @@ void MainScreen::keepDocumentForCancel(bool emptyEditor) {
     CaptionBeforeOpen = windowTitle();
     sequences_->changedBeforeOpen = !TextIsUnmodified();
     sequences_->unmodifiedBeforeOpen = UnmodifiedText;
+    sequences_->newDocumentBeforeOpen = CreatedByNew == 1 && !Text2->isHidden();
     if (emptyEditor)
         BackupEditorText();
     else
