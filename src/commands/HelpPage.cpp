@@ -182,6 +182,8 @@ bool MainScreen::bringInInfoClose() {
     return true;
 }
 
+bool MainScreen::helpPageMoving() const { return helpPage_->opening || helpPage_->closing; }
+
 void MainScreen::InfoClose_Click() {
     // The page stays up until the close hides it; a second close from a
     // pause would finish over whatever the user did after the first.

@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 using platform::runStep;
+using platform::visibility::shown;
 namespace twips = platform::twips;
 
 void MainScreen::connectClosing() {
@@ -20,6 +21,23 @@ void MainScreen::connectClosing() {
 }
 
 bool MainScreen::DocumentSequenceBusy() const { return sequences_->depth > 0 || sequences_->openBusy; }
+
+bool MainScreen::putAwayCoveringPage() {
+    // One coming or going would finish over the screen the command builds.
+    if (helpPageMoving() || sequences_->savePanelOpening || sequences_->savePanelClosing)
+        return false;
+    // What covers the document goes first, as the exit command takes it.
+    if (shown({text1}))
+        InfoClose_Click();
+    else if (shown({Command1, Command2, Drive1, Dir1, File1}))
+        Command2_Click();
+    else if (shown({Command3, Command4, Drive1, Dir1, File1}))
+        Command4_Click();
+    else
+        return true;
+    repaint();
+    return !shown(text1) && !shown(Drive1) && !shown(Dir1) && !shown(File1);
+}
 
 void MainScreen::LabelClose_Click() {
     // A second close from an animation pause would find nothing left to close
@@ -80,6 +98,10 @@ void MainScreen::LabelClose_Click() {
     for (QWidget* w : InfoGroup())
         w->hide();
     FInfo->clear();
+    // The editor watch would name the closed file again over an empty
+    // editor view (a failed open from the closed screen puts one up).
+    InfoFileName.clear();
+    InfoFileDate.clear();
     repaint();
 
     RemoveEditorFrame();

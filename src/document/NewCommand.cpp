@@ -13,7 +13,7 @@
 void MainScreen::LabelNew_Click() {
     // From an animation pause of a running close, new or open: refused, the
     // screen is half built.
-    if (DocumentSequenceBusy()) {
+    if (DocumentSequenceBusy() || !putAwayCoveringPage()) {
         PlayEventSound(QStringLiteral("Button offline"));
         return;
     }
@@ -62,6 +62,8 @@ void MainScreen::LabelNew_Click() {
     repaint();
 
     RaiseMenuButton(LabelNew, true);
+    // Hidden when a file was in view: the new document's header must show.
+    LabelNew->show();
     // The frame stands already from the previous new document.
     if (NewCount < 2)
         BuildEditorFrame();

@@ -18,8 +18,8 @@ void MainScreen::Command2_Click() { returnFromOpenPanel(true); }
 void MainScreen::OpenError() { returnFromOpenPanel(false); }
 
 // Leaves the open panel without a load: to the closed screen when no load
-// was started since the start or the last close, else back to the document
-// stashed when the panel came up.
+// was started since the start or the last close and no new document was in
+// view, else back to the document stashed when the panel came up.
 void MainScreen::returnFromOpenPanel(bool asCancel) {
     if (asCancel && !Command2->isHidden() && PendingExit == 0)
         PlayEventSound(QStringLiteral("Abbrechen"));
@@ -32,7 +32,10 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
 
     const std::initializer_list<QWidget*> panel{Drive1,   Dir1,     File1,       Endungen, Dateiname,
                                                 Command1, Command2, PicOkCancel, Label1};
-    if (LoadCount <= 1) {
+    // A new document's text is given back like a loaded one's: the closed
+    // screen would throw away what the user typed.
+    const bool newDocumentBack = LoadCount <= 1 && sequences_->newDocumentBeforeOpen;
+    if (LoadCount <= 1 && !newDocumentBack) {
         FlyOutPanelButtons(Command1, Command2);
         for (QWidget* w : panel)
             w->hide();
@@ -57,6 +60,14 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
         w->hide();
     Text2->clear();
     repaint();
+    if (newDocumentBack) {
+        // The new document's own screen: the open button waits at home,
+        // hidden, and the new button stands raised where the panel left it.
+        HomeMenuButton(LabelOpen, ScaleHeight() - 2950);
+        LabelOpen->hide();
+        LabelNew->show();
+        OpenPanelShown = 0;
+    }
     if (OpenFailed != 1) {
         BuildEditorFrame();
         runStep([&] { twips::setHeight(DorviBorderVert, ScaleHeight() - 1785); });

@@ -35,7 +35,9 @@ void MainScreen::LabelOpen_Click() {
         const bool panelUp = shown(Dir1) && shown(Command1) && shown(Command2) && shown(Drive1);
         // An open from a pause of another document sequence would stash
         // that sequence's half-emptied editor as the text to give back.
-        if (panelUp || DocumentSequenceBusy()) {
+        // The help page or the save-as panel, up when the key came, goes
+        // first.
+        if (panelUp || DocumentSequenceBusy() || !putAwayCoveringPage()) {
             PlayEventSound(QStringLiteral("Button offline"));
             return;
         }
@@ -81,6 +83,8 @@ bool MainScreen::openSteps(bool fromOpenCommand) {
     repaint();
     RemoveEditorFrame();
     RaiseMenuButton(LabelOpen, fromOpenCommand);
+    // Hidden when a new document was in view: the panel's header must show.
+    LabelOpen->show();
     OpenPanelShown = 1;
     if (fromOpenCommand && (CommandLine.isEmpty() || OpenCount != 2))
         ShowOpenPanel();
@@ -106,6 +110,7 @@ void MainScreen::keepDocumentForCancel(bool emptyEditor) {
     CaptionBeforeOpen = windowTitle();
     sequences_->changedBeforeOpen = !TextIsUnmodified();
     sequences_->unmodifiedBeforeOpen = UnmodifiedText;
+    sequences_->newDocumentBeforeOpen = CreatedByNew == 1 && !Text2->isHidden();
     if (emptyEditor)
         BackupEditorText();
     else
@@ -177,9 +182,10 @@ void MainScreen::LoadCommand(const QString& commandLine) {
 }
 
 // Points the file panel's lists at a file, so that the next panel starts in
-// its folder; each list that refuses is passed over.
+// its folder; each list that refuses is passed over. The drive goes first:
+// its change sets the folder list to the drive's root.
 void MainScreen::pointListsAt(const QString& path) {
+    runStep([&] { Drive1->setDrive(path); });
     runStep([&] { File1->setFileName(path); });
     runStep([&] { Dir1->setPath(File1->Path()); });
-    runStep([&] { Drive1->setDrive(path); });
 }

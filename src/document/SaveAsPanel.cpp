@@ -54,6 +54,8 @@ void MainScreen::LabelSave_Click() {
 }
 
 bool MainScreen::ShowSavePanel(const std::vector<document::SavePanelStep>& steps) {
+    const bool outer = std::exchange(sequences_->savePanelOpening, true);
+    const auto done = qScopeGuard([&] { sequences_->savePanelOpening = outer; });
     for (document::SavePanelStep step : steps) {
         if (step == document::SavePanelStep::offlineTest && shown(Dir1) && shown(Command3) && shown(Command4) && shown(Drive1)) {
             PlayEventSound(QStringLiteral("Button offline"));

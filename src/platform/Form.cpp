@@ -14,10 +14,51 @@ std::vector<Form*>& registry() {
     static std::vector<Form*> forms;
     return forms;
 }
+
+// A hidden control never holds the keyboard. Qt leaves the focus on a
+// control it hides when no other control of the window takes it, and keys
+// went on reaching it unseen (typed into the hidden editor of the closed
+// screen); and it lets a hidden control take the focus. The keys go to the
+// window instead, where only its key preview acts, until a control is given
+// the focus again. (A disabled control loses the focus in Qt already.)
+class KeyboardHome : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        // A minimised window's controls are hidden by the system, not the
+        // screen: they keep the keys for the restore.
+        if ((event->type() != QEvent::Hide && event->type() != QEvent::FocusIn) || event->spontaneous())
+            return false;
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget || widget->isWindow())
+            return false;
+        QWidget* window = widget->window();
+        // A window going away takes its controls along; its focus stays for
+        // its next showing.
+        if (!window->isVisible() || window->isMinimized())
+            return false;
+        QWidget* focus = window->focusWidget();
+        if (event->type() == QEvent::Hide ? focus && (focus == widget || widget->isAncestorOf(focus))
+                                          : focus == widget && !widget->isVisible())
+            window->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+};
+
+void installKeyboardHome() {
+    static QPointer<KeyboardHome> home;
+    if (!home) {
+        home = new KeyboardHome(qApp);
+        qApp->installEventFilter(home);
+    }
+}
 }  // namespace
 
 Form::Form(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
     registry().push_back(this);
+    installKeyboardHome();
     setFont(fonts::windowDefault());
 }
 

@@ -140,7 +140,9 @@ void MainScreen::Timer9_Timer() {
         ResetEncodeButton();
     }
 
-    FInfo->setText(FileInfoText(InfoFileName, FormatSizeText(Text2->Length()), InfoFileDate));
+    // No document, no file information: an empty editor view names nothing.
+    if (!InfoFileName.isEmpty())
+        FInfo->setText(FileInfoText(InfoFileName, FormatSizeText(Text2->Length()), InfoFileDate));
     PlayTypingSound();
 
     watch.lastTickCounter = Text2->changeCounter();

@@ -324,6 +324,10 @@ private:
     void returnFromOpenPanel(bool asCancel);
     void pointListsAt(const QString& path);
     void openRecentFile(int entry);
+    // Takes away the help page or a file panel as its own Cancel does, for
+    // a command reached by key while it covers the screen; false when that
+    // cannot be done now (it is still coming or going).
+    bool putAwayCoveringPage();
     // The open and save-as sequences' state (document/DocumentSequences.h).
     struct DocumentSequences;
     std::shared_ptr<DocumentSequences> sequences_;
@@ -473,6 +477,8 @@ private:
     void shrinkHelpCurtain();
     struct HelpPageState;
     std::shared_ptr<HelpPageState> helpPage_;
+    // True while the help page opens or closes.
+    bool helpPageMoving() const;
 
 public:
     // Picture buttons: looks, dragging, surface menus, tray messages.

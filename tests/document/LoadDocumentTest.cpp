@@ -209,6 +209,34 @@ TEST_F(LoadDocument, ReadFailureGivesBackThePreviousDocumentAndItsOrigin) {
     EXPECT_FALSE(panelUp());
 }
 
+// After a close nothing is left to describe: a read that fails then leaves
+// an empty editor view whose file information names no file, not the one
+// closed before.
+TEST_F(LoadDocument, ReadFailureAfterACloseNamesNoClosedFile) {
+    file(QStringLiteral("geschlossen.txt"), "war offen");
+    open(QStringLiteral("geschlossen.txt"));
+    s.Timer9_Timer();
+    ASSERT_TRUE(s.FInfo->text().contains(QStringLiteral("geschlossen.txt")));
+    s.LabelClose_Click();
+    const QString vanishing = file(QStringLiteral("weg.txt"), "kurz da");
+
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1"));
+    s.LabelOpen_Click();
+    s.Dateiname->setText(QStringLiteral("weg.txt"));
+    QTimer::singleShot(0, [&] { QFile::remove(vanishing); });
+    s.Command1_Click();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, cannotOpen(vanishing));
+
+    // The editor watch's next ticks, whatever it saw last.
+    s.Text2->setText(QStringLiteral("x"));
+    s.Timer9_Timer();
+    s.Text2->clear();
+    s.Timer9_Timer();
+    EXPECT_FALSE(s.FInfo->text().contains(QStringLiteral("geschlossen")));
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi"));
+}
+
 // Sparse files, so no disk or memory is taken: past the spare memory, or from
 // 2 GB on (more than the editor's positions hold), the file is refused at
 // once with a message that names the size.

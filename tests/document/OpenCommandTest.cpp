@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,6 +193,27 @@ TEST_F(OpenCommand, CommandLineOpensTheFileWithoutThePanel) {
     EXPECT_EQ(sounds.played().size(), 1);
     EXPECT_TRUE(panelUp());
     s.Command2_Click();
+}
+
+// A file on another mount than the working folder: the drive list changes,
+// and the folder list must still end in the file's folder, not the drive's
+// root.
+TEST_F(OpenCommand, CommandLineFileOnAnotherMountPointsTheListsAtItsFolder) {
+    const QString mount = scratchFile(QStringLiteral("laufwerk"));
+    const QString path = file(QStringLiteral("laufwerk/ordner/Notiz.txt"), "anderswo");
+    s.Drive1->setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + QFile::encodeName(mount)
+                                    + " ext4 rw 0 0\n");
+    const auto restore = qScopeGuard([&] { s.Drive1->setMountTableForTests({}); });
+    s.Drive1->setDrive(QStringLiteral("/"));
+    s.Dir1->setPath(scratch());
+
+    s.LoadCommand(path);
+
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("anderswo"));
+    EXPECT_EQ(s.Drive1->Drive(), mount);
+    EXPECT_EQ(s.Dir1->Path(), QFileInfo(path).path());
+    EXPECT_EQ(s.File1->Path(), QFileInfo(path).path());
+    EXPECT_EQ(s.Dateiname->text(), QStringLiteral("Notiz.txt"));
 }
 
 TEST_F(OpenCommand, CommandLineChoosesTheFilterByExtension) {

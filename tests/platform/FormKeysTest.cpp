@@ -1,0 +1,83 @@
+#include "platform/Form.h"
+#include "platform/KeyPreview.h"
+
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+
+#include <vector>
+
+namespace {
+
+// A window whose only control that takes keys is a text box.
+class BoxForm : public platform::Form {
+public:
+    BoxForm() {
+        resize(200, 100);
+        box = new QLineEdit(this);
+        box->move(10, 10);
+        platform::installKeyPreview(this, [this](int& code, int&) {
+            if (code >= 'A' && code <= 'Z')
+                seen.push_back(code);
+        });
+    }
+    QLineEdit* box;
+    std::vector<int> seen;
+};
+
+// A hidden control never holds the keyboard: keys go to the window, where
+// only its key preview sees them, until a control is given the focus again.
+class FormKeys : public TolvendiTest {
+protected:
+    void SetUp() override {
+        TolvendiTest::SetUp();
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.box->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), form.box);
+    }
+    void TearDown() override {
+        form.hide();
+        TolvendiTest::TearDown();
+    }
+
+    void typeThroughTheWindow(const QString& text) {
+        for (QChar c : text) {
+            const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
+            QTest::sendKeyEvent(QTest::Press, form.windowHandle(), key, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, form.windowHandle(), key, QString(c), Qt::NoModifier);
+        }
+    }
+
+    BoxForm form;
+};
+
+TEST_F(FormKeys, AHiddenControlHandsTheKeysToItsWindow) {
+    typeThroughTheWindow(QStringLiteral("ab"));
+    ASSERT_EQ(form.box->text(), QStringLiteral("ab"));
+
+    form.box->hide();
+    EXPECT_EQ(QApplication::focusWidget(), &form);
+    typeThroughTheWindow(QStringLiteral("cd"));
+    EXPECT_EQ(form.box->text(), QStringLiteral("ab"));
+    EXPECT_EQ(form.seen, (std::vector<int>{'A', 'B', 'C', 'D'}));
+
+    // A focus call on the hidden control does not hand them back.
+    form.box->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), &form);
+    typeThroughTheWindow(QStringLiteral("e"));
+    EXPECT_EQ(form.box->text(), QStringLiteral("ab"));
+
+    // Shown and focused again, it types.
+    form.box->show();
+    form.box->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), form.box);
+    typeThroughTheWindow(QStringLiteral("f"));
+    EXPECT_EQ(form.box->text(), QStringLiteral("abf"));
+}
+
+}  // namespace
