@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -23,6 +24,10 @@ public:
 
     int Count() const { return static_cast<int>(pictures_.size()); }
     int ImageWidth() const { return width_; }
+    // The word painted into the pictures, for those who cannot see them
+    // (a screen reader reads it as the button's name); empty for none.
+    QString Caption() const { return caption_; }
+    void setCaption(const QString& caption) { caption_ = caption; }
     int ImageHeight() const { return height_; }
 
     // Picture `index` (from 1); out of range fails with 35600, as the list
@@ -32,6 +37,7 @@ public:
 private:
     int width_;
     int height_;
+    QString caption_;
     std::vector<PictureRef> pictures_;
 };
 

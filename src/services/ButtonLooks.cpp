@@ -12,6 +12,9 @@ ButtonLooks::ResetList ButtonLooks::unmarked(std::initializer_list<PictureButton
 }
 
 void ButtonLooks::add(PictureButton* button, const platform::ImageList& list, std::function<bool()> offline) {
+    // The caption is painted, so a screen reader learns it only from the name.
+    if (!list.Caption().isEmpty())
+        button->setAccessibleName(list.Caption());
     entries_.push_back({button, &list, std::move(offline), {}});
 }
 

@@ -149,6 +149,7 @@ QPixmap drawPicture(const Look& look, const QColor& colour) {
 const platform::ImageList& keep(const Look& look) {
     const QSize size = sizeOf(look.shape);
     auto* list = new platform::ImageList(size.width(), size.height());
+    list->setCaption(look.caption);
     for (const QColor& colour : look.colours)
         list->add(drawPicture(look, colour));
     return *list;
