@@ -98,23 +98,25 @@ Listing readFolderMatching(const QString& path, const CompiledPattern* files) {
         out.device = static_cast<quint64>(self.st_dev);
         out.inode = static_cast<quint64>(self.st_ino);
     }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        out.error = numberForErrno(errno);
-        out.reason = errorDescription(out.error);
-        ::close(fd);
-        return out;
-    }
+    // The entries come into a buffer each reader thread keeps: a directory
+    // stream would take and give back a buffer of its own for every folder.
+    alignas(dirent64) thread_local char buffer[32768];
+    ssize_t filled = 0;
+    ssize_t at = 0;
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0) {
-                out.error = numberForErrno(errno);
-                out.reason = errorDescription(out.error);
+        if (at >= filled) {
+            filled = ::getdents64(fd, buffer, sizeof buffer);
+            at = 0;
+            if (filled <= 0) {
+                if (filled < 0) {
+                    out.error = numberForErrno(errno);
+                    out.reason = errorDescription(out.error);
+                }
+                break;
             }
-            break;
         }
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+        at += entry->d_reclen;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
@@ -142,7 +144,7 @@ Listing readFolderMatching(const QString& path, const CompiledPattern* files) {
                 out.linkedFolders << out.folders.back();
         }
     }
-    ::closedir(dir);
+    ::close(fd);
     sortListing(out);
     return out;
 }
