@@ -8,8 +8,9 @@
 //
 // Measured, in one run and alternating, with a warm cache: the search window
 // walking the tree for "*.txt" (from the click to the completion text, the
-// found list shown) and `find TREE -iname '*.txt'` on the same tree.
-// Target: the search takes at most 1.5 times as long as find.
+// found list shown) and `find TREE -iname '*.txt'` on the same tree, wall
+// and processor time. A component figure, offscreen and in-process: the
+// target (1.5 times find) is met or missed by bench/window/run filesearch.
 
 #include "BenchSupport.h"
 #include "filesearch/WinSeek.h"
@@ -24,6 +25,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -48,27 +51,40 @@ void makeTree(const QString& root) {
 
 double milliseconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
-double timeFind(const QString& root, int* found) {
+// Processor time, user and system, in milliseconds, of this process (all
+// its threads) or of its waited-for children.
+double cpuMs(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double timeFind(const QString& root, int* found, double* cpu) {
     QProcess find;
     QElapsedTimer timer;
+    const double cpu0 = cpuMs(RUSAGE_CHILDREN);
     timer.start();
     find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*.txt")});
     find.waitForFinished(-1);
     const double ms = milliseconds(timer);
+    *cpu = cpuMs(RUSAGE_CHILDREN) - cpu0;
     *found = static_cast<int>(find.readAllStandardOutput().count('\n'));
     return ms;
 }
 
-double timeSearch(WinSeek& w, const QString& root, int* found) {
+double timeSearch(WinSeek& w, const QString& root, int* found, double* cpu) {
     w.ResetFileSearch();
     w.dirList->setPath(root);
     w.txtSearchSpec->setText(QStringLiteral("*.txt"));
     QApplication::processEvents();
     QElapsedTimer timer;
+    const double cpu0 = cpuMs(RUSAGE_SELF);
     timer.start();
     w.cmdSearch_Click();
     w.repaint();
     const double ms = milliseconds(timer);
+    *cpu = cpuMs(RUSAGE_SELF) - cpu0;
     *found = w.lstFoundFiles->ListCount();
     if (w.SearchDone != 1)
         qFatal("the search did not complete");
@@ -100,17 +116,30 @@ int main(int argc, char** argv) {
     WinSeek& w = platform::loaded<WinSeek>();
     w.show();
     int findFound = 0, searchFound = 0;
-    timeFind(root, &findFound);  // warms the cache
-    std::vector<double> finds, searches;
-    for (int round = 0; round < 5; ++round) {
-        finds.push_back(timeFind(root, &findFound));
-        searches.push_back(timeSearch(w, root, &searchFound));
-        std::printf("round %d: find %7.1f ms (%d found)   search %7.1f ms (%d found)\n", round + 1, finds.back(),
-                    findFound, searches.back(), searchFound);
+    double cpu = 0;
+    timeFind(root, &findFound, &cpu);  // warms the cache
+    const int rounds = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS")
+                                                                         : 5;
+    std::vector<double> finds, searches, findCpus, searchCpus;
+    for (int round = 0; round < rounds; ++round) {
+        finds.push_back(timeFind(root, &findFound, &cpu));
+        findCpus.push_back(cpu);
+        searches.push_back(timeSearch(w, root, &searchFound, &cpu));
+        searchCpus.push_back(cpu);
+        std::printf("round %d: find %7.1f ms, CPU %6.1f ms (%d found)   search %7.1f ms, CPU %6.1f ms (%d found)\n",
+                    round + 1, finds.back(), findCpus.back(), findFound, searches.back(), searchCpus.back(),
+                    searchFound);
+        if (searchFound != findFound)
+            qFatal("the search found %d, find %d", searchFound, findFound);
     }
-    const double ratio = median(searches) / median(finds);
-    std::printf("median: find %.1f ms, search %.1f ms, ratio %.2f (target: at most 1.5)  %s\n", median(finds),
-                median(searches), ratio, ratio <= 1.5 ? "met" : "MISSED");
+    std::printf("median: find %.1f ms (CPU %.1f ms), search %.1f ms (CPU %.1f ms); ratio wall %.2f, CPU %.2f "
+                "(component figures, load %.1f)\n",
+                median(finds), median(findCpus), median(searches), median(searchCpus),
+                median(searches) / median(finds), median(searchCpus) / median(findCpus), [] {
+                    double loads[1] = {0};
+                    ::getloadavg(loads, 1);
+                    return loads[0];
+                }());
     w.Unload();
     return 0;
 }

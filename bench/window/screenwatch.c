@@ -8,12 +8,14 @@
  * taller than 64 px is a blinking caret and is written as "caret ..." instead,
  * so a reader can leave it out of "the screen has settled". "late <seconds>
  * <gap ms>" says a grab came more than 100 ms after the one before (a busy
- * machine), "ready" that the first frame is taken. It ends on end of input
+ * machine: the reader voids a round whose end point falls near one),
+ * "ready" that the first frame is taken. It ends on end of input
  * or "quit" on stdin.
  *
  * It also gives input, on the same clock, so that a measure starts when the
  * X server has the event rather than when an input tool was started:
- * "key <keysym name>" and "click <x> <y> <button>" on stdin answer
+ * "key <keysym name>" (modifiers before it: "key ctrl+shift+s") and
+ * "click <x> <y> <button>" on stdin answer
  * "sent <monotonic seconds>" once the server has the press.
  *
  *     screenwatch [interval-ms] [caret-width]
@@ -85,18 +87,30 @@ int main(int argc, char** argv) {
             char name[64];
             int x, y, button;
             if (sscanf(buffer, "key %63s", name) == 1) {
-                const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
-                XTestFakeKeyEvent(display, code, True, CurrentTime);
-                XSync(display, False);
+                // "ctrl+shift+s": the modifiers held, the last key pressed.
+                KeyCode codes[8];
+                int count = 0;
+                for (char* part = strtok(name, "+"); part && count < 8; part = strtok(NULL, "+")) {
+                    const char* sym = strcmp(part, "ctrl") == 0    ? "Control_L"
+                                      : strcmp(part, "shift") == 0 ? "Shift_L"
+                                      : strcmp(part, "alt") == 0   ? "Alt_L"
+                                                                   : part;
+                    codes[count++] = XKeysymToKeycode(display, XStringToKeysym(sym));
+                }
+                for (int i = 0; i < count; ++i) {
+                    XTestFakeKeyEvent(display, codes[i], True, CurrentTime);
+                    XSync(display, False);
+                }
                 const double sent = now();
-                XTestFakeKeyEvent(display, code, False, CurrentTime);
+                for (int i = count; i-- > 0;)
+                    XTestFakeKeyEvent(display, codes[i], False, CurrentTime);
                 XSync(display, False);
-                printf("sent %.6f\n", sent);
+                printf("sent %.6f\n", count > 0 ? sent : -1.0);
             } else if (sscanf(buffer, "click %d %d %d", &x, &y, &button) == 3) {
                 // The pointer rests on the target first, as a hand's does.
                 XTestFakeMotionEvent(display, screen, x, y, CurrentTime);
                 XSync(display, False);
-                usleep(30000);
+                nanosleep(&(struct timespec){0, 30000000}, NULL);
                 XTestFakeButtonEvent(display, (unsigned)button, True, CurrentTime);
                 XSync(display, False);
                 const double sent = now();

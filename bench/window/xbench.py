@@ -10,6 +10,7 @@ quiet. Times are CLOCK_MONOTONIC, the clock the watcher stamps its grabs with.
 
 import os
 import queue
+import select
 import shutil
 import signal
 import statistics
@@ -21,6 +22,21 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WIDTH, HEIGHT = 1920, 1080
+
+
+# A round whose grabs near its end point came more than this late is void:
+# its end point is not known to better than the gap.
+LATE_LIMIT_MS = 100
+LATE_BEFORE, LATE_AFTER = 0.25, 0.25
+
+
+class Void(str):
+    """A round that did not count, and why: it did not reach its end state,
+    its check failed, or its end point was not seen in time."""
+
+
+def counts(value):
+    return value is not None and not isinstance(value, Void)
 
 
 def monotonic():
@@ -42,21 +58,15 @@ def stop(proc):
     proc.wait()
 
 
-def display_taken(number):
-    """A display whose lock names a running process. A killed server leaves
-    its lock and socket behind; Xvfb takes such a display over itself."""
+def raise_priority(pid, niceness=-10):
+    """Gives a process a higher priority than the programs measured, so that
+    the screen it serves and watches keeps pace on a busy machine; only root
+    may, and without it the run goes on at the normal priority."""
     try:
-        with open(f"/tmp/.X{number}-lock") as f:
-            pid = int(f.read().strip())
-    except (OSError, ValueError):
-        return os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock")
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
+        os.setpriority(os.PRIO_PROCESS, pid, niceness)
+        return True
+    except (PermissionError, OSError):
         return False
-    except PermissionError:
-        pass
-    return True
 
 
 def spawn(command, env, cwd=None):
@@ -117,33 +127,53 @@ def build_watcher(build_dir):
 
 
 class Display:
-    """Xvfb at 1920 x 1080 with openbox."""
+    """Xvfb at 1920 x 1080 on a free display it picks itself, with openbox
+    in a home of its own. The server's lock and socket go however the run
+    ends: a guard process removes them should this one be killed."""
 
-    def __init__(self):
-        self.server = self.manager = None
-        for number in range(91, 140):
-            if display_taken(number):
-                continue
-            server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten",
-                                       "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(100):
-                if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+    def __init__(self, root):
+        self.server = self.manager = self.guard = None
+        self.number = None
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+                                        "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        end = monotonic() + 20
+        while monotonic() < end and not number.endswith(b"\n"):
+            ready, _, _ = select.select([read], [], [], 0.1)
+            if ready:
+                chunk = os.read(read, 32)
+                if not chunk:
                     break
-                time.sleep(0.05)
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                self.server, self.name = server, f":{number}"
-                break
-            stop(server)
-        if not self.server:
+                number += chunk
+        os.close(read)
+        if not number.strip().isdigit():
+            stop(self.server)
             sys.exit("no virtual X server could be started")
+        self.number = int(number)
+        self.name = f":{self.number}"
+        self.raised = raise_priority(self.server.pid)
+        # Removes the lock and the socket once this process is gone, killed
+        # or not; the server goes with it.
+        self.guard = subprocess.Popen(
+            ["sh", "-c", 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; kill "$2" 2>/dev/null; sleep 1; '
+             'rm -f "/tmp/.X$3-lock" "/tmp/.X11-unix/X$3"', "guard", str(os.getpid()), str(self.server.pid),
+             str(self.number)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:")
         for key in ("WAYLAND_DISPLAY", "SESSION_MANAGER", "QT_QPA_PLATFORMTHEME"):
             self.env.pop(key, None)
         self.watch = None  # set once the watcher runs; it gives plain keys and clicks
-        self.manager = None if os.environ.get("XBENCH_NO_WM") else subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        home = os.path.join(root, "home-openbox")
+        os.makedirs(home, exist_ok=True)
+        manager_env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                           XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local"))
+        self.manager = None if os.environ.get("XBENCH_NO_WM") else subprocess.Popen(
+            ["openbox"], env=manager_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
-        if os.environ.get("XBENCH_LAYOUT"): subprocess.run(["setxkbmap", "de"], env=self.env, stderr=subprocess.DEVNULL)
+        if os.environ.get("XBENCH_LAYOUT"):
+            subprocess.run(["setxkbmap", "de"], env=self.env, stderr=subprocess.DEVNULL)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, stdout=subprocess.PIPE,
@@ -160,7 +190,7 @@ class Display:
         for action in actions:
             kind, _, what = action.partition(":")
             sent = None
-            if kind == "key" and "+" not in what and self.watch:
+            if kind == "key" and self.watch:
                 sent = self.watch.send(f"key {what}")
             elif kind in ("click", "rightclick") and self.watch:
                 x, y = what.split(",")
@@ -182,9 +212,24 @@ class Display:
         self.xdotool("type", "--delay", "5", text)
 
     def close(self):
-        for proc in (self.manager, self.server):
-            if proc:
-                stop(proc)
+        if self.manager:
+            stop(self.manager)
+        if self.server:
+            # Asked to end, the server removes its lock itself; what a
+            # harder end leaves goes here.
+            if self.server.poll() is None:
+                self.server.terminate()
+                try:
+                    self.server.wait(5)
+                except subprocess.TimeoutExpired:
+                    stop(self.server)
+            for leftover in (f"/tmp/.X{self.number}-lock", f"/tmp/.X11-unix/X{self.number}"):
+                try:
+                    os.remove(leftover)
+                except OSError:
+                    pass
+        if self.guard:
+            stop(self.guard)
 
 
 class Watch:
@@ -193,6 +238,7 @@ class Watch:
     def __init__(self, binary, display):
         self.proc = subprocess.Popen([binary, "20"], env=display.env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, text=True)
+        self.raised = raise_priority(self.proc.pid)
         if self.proc.stdout.readline().strip() != "ready":
             sys.exit("the screen watcher did not start")
         self.sent = queue.Queue()
@@ -233,6 +279,19 @@ class Watch:
         with self.lock:
             return [c for c in self.changes if c[0] >= start and not any(inside(c, r) for r in ignore)]
 
+    def late_near(self, moment, before=LATE_BEFORE, after=LATE_AFTER):
+        """The longest gap (ms) of the grabs stamped near `moment`: a grab
+        that came late may have stamped the end point that much late."""
+        with self.lock:
+            gaps = [gap for stamp, gap in self.late if moment - before <= stamp <= moment + after]
+        return max(gaps, default=0.0)
+
+    def check_end(self, moment):
+        """None when the grabs around an end point came in time, else why
+        the round is void."""
+        gap = self.late_near(moment)
+        return Void(f"grabs near the end point {gap:.0f} ms late") if gap > LATE_LIMIT_MS else None
+
     def last_change(self):
         with self.lock:
             return self.changes[-1][0] if self.changes else 0.0
@@ -266,6 +325,7 @@ class Watch:
             last = changes[-1][0] if changes else start
             if now - last < quiet:
                 continue
+            self.samples = samples
             if pid is not None:
                 window = [s for s in samples if s[0] >= now - quiet]
                 if len(window) < 2 or now - window[0][0] < quiet * 0.8:
@@ -273,6 +333,12 @@ class Watch:
                 if (window[-1][1] - window[0][1]) / (window[-1][0] - window[0][0]) > busy:
                     continue
             return last, changes
+
+    def cpu_at(self, moment):
+        """The process's processor time at the first sample of the last
+        settle taken at or after `moment`."""
+        later = [cpu for stamp, cpu in getattr(self, "samples", []) if stamp >= moment]
+        return later[0] if later else None
 
     def close(self):
         try:
@@ -289,13 +355,69 @@ def longest_still(changes, start, end):
     return max((b - a for a, b in zip(times, times[1:])), default=0.0)
 
 
+# ---------------------------------------------------------------- what the screen shows
+
+def screenshot(display, crop=None):
+    """The screen (or a rectangle x, y, w, h of it) as PNG bytes."""
+    args = ["import", "-window", "root"]
+    if crop:
+        args += ["-crop", "%dx%d+%d+%d" % (crop[2], crop[3], crop[0], crop[1])]
+    return subprocess.run(args + ["png:-"], env=display.env, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout
+
+
+def screen_text(display, crop=None, scale=2, light_on_dark=False, single_line=False):
+    """The text on the screen as tesseract reads it ("" without tesseract)."""
+    if not shutil.which("tesseract"):
+        return None
+    image = screenshot(display, crop)
+    prepare = ["convert", "png:-", "-colorspace", "Gray", "-resize", f"{scale * 100}%"]
+    if light_on_dark:
+        prepare += ["-negate"]
+    image = subprocess.run(prepare + ["-normalize", "png:-"], input=image, stdout=subprocess.PIPE).stdout
+    # One thread: the reading is no part of the measure and must not crowd it.
+    return subprocess.run(["env", "OMP_THREAD_LIMIT=1", "tesseract", "stdin", "stdout", "-l", "deu", "--psm", "7" if single_line else "3"],
+                          input=image, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode(
+                              errors="replace")
+
+
+def screen_pixels(display, crop):
+    """The rows of (r, g, b) of a rectangle x, y, w, h of the screen."""
+    x, y, w, h = crop
+    data = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"],
+                          env=display.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    if len(data) != w * h * 3:
+        return None
+    return [[tuple(data[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
+
+
+# Words of the benchmark's text that no window's own texts hold: found on
+# the screen, they show the file's text is there.
+TEXT_MARKS = ("Zeilen", "schnell", "Preis", "vielen", "Größe", "0815", "lädt")
+
+
+# The top of the screen, where every editor shows its first lines.
+TOP = (0, 0, WIDTH, 450)
+
+
+def text_shown(display, crop=TOP, need=3):
+    """None when at least `need` of the text's marks are read on the screen,
+    else why not."""
+    text = screen_text(display, crop, scale=1)
+    if text is None:
+        return None  # no reader: the check is named as skipped at the start
+    found = {mark for mark in TEXT_MARKS if mark in text}
+    return None if len(found) >= need else Void(f"text not on screen ({len(found)} of its words read)")
+
+
 # ---------------------------------------------------------------- subjects
 
 class Subject:
     """A program under measure with a home of its own."""
 
-    def __init__(self, name, command, env, cwd=None, fresh=None):
+    def __init__(self, name, command, env, cwd=None, fresh=None, settings=""):
         self.name, self.command, self.env, self.cwd, self.fresh = name, command, env, cwd, fresh
+        self.settings = settings
         self.proc = None
 
     def start(self, *args):
@@ -337,7 +459,19 @@ def tolvendi(root, display, program, name="Tolvendi", animations=True, cwd=None,
 
     fresh()
     env = dict(display.env, XDG_CONFIG_HOME=os.path.join(root, folder))
-    return Subject(name, [program], env, cwd, fresh)
+    return Subject(name, [program], env, cwd, fresh, tolvendi_settings_text(animations, extra))
+
+
+def tolvendi_settings_text(animations=True, extra=None):
+    """The settings a row ran with, as the table names them."""
+    changed = {} if animations else {"GeneralAni": "0", "CloseAni": "0"}
+    for values in (extra or {}).values():
+        changed.update(values)
+    words = ["animations " + ("off" if changed.get("GeneralAni") == "0" else "on")]
+    if changed.get("CloseAni") == "0":
+        words.append("idle drawing off")
+    others = [f"{k}={v}" for k, v in changed.items() if k not in ("GeneralAni", "CloseAni")]
+    return ", ".join(words + others) + "; else defaults"
 
 
 def peer(root, display, name, command):
@@ -347,7 +481,7 @@ def peer(root, display, name, command):
                XDG_RUNTIME_DIR=os.path.join(home, "run"))
     for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
         os.makedirs(env[key], mode=0o700, exist_ok=True)
-    return Subject(name, command, env)
+    return Subject(name, command, env, settings="its defaults, fresh home")
 
 
 def peers(root, display):
@@ -404,24 +538,33 @@ def write_file(path, megabytes, one_line=False):
 # ---------------------------------------------------------------- table
 
 class Table:
-    """Rows of figures: median, range, runs, the load while they were taken,
-    and the target."""
+    """Rows of figures: median, range, rounds counted and void, the load
+    while they were taken, the settings they ran with, and the target. A
+    round that is void (no end state, a failed check, late grabs) is an
+    error of the row, never a figure."""
 
     def __init__(self, title):
         self.title = title
         self.rows = []
 
-    def add(self, case, subject, values, unit, target="", loads=(), note=""):
-        values = [v for v in values if v is not None]
-        if values:
-            med = statistics.median(values)
+    def add(self, case, subject, values, unit, target="", loads=(), note="", settings=""):
+        if hasattr(subject, "settings"):
+            settings, subject = settings or subject.settings, subject.name
+        good = [v for v in values if counts(v)]
+        void = [v if isinstance(v, Void) else Void("no end state") for v in values if not counts(v)]
+        if good:
+            med = statistics.median(good)
             figure = f"{med:.2f} {unit}"
-            spread = f"{min(values):.2f}–{max(values):.2f}"
+            spread = f"{min(good):.2f}–{max(good):.2f}"
         else:
             med, figure, spread = None, "no result", "–"
+        runs = str(len(good))
+        if void:
+            reasons = sorted(set(void))
+            runs += f" ({len(void)} void: {'; '.join(reasons)})"
         lo = f"{statistics.mean(loads):.1f}" if loads else "–"
-        self.rows.append((case, subject, figure, spread, str(len(values)), lo, target, note))
-        print(f"  {case} | {subject} | {figure} | {spread} | n={len(values)} | load {lo} | {target} {note}",
+        self.rows.append((case, subject, settings or "–", figure, spread, runs, lo, target, note))
+        print(f"  {case} | {subject} | {settings} | {figure} | {spread} | n={runs} | load {lo} | {target} {note}",
               flush=True)
         return med
 
@@ -429,8 +572,8 @@ class Table:
         print()
         print(f"### {self.title}")
         print()
-        print("| case | program | median | range | runs | load | target | note |")
-        print("|---|---|---|---|---|---|---|---|")
+        print("| case | program | settings | median | range | rounds | load | target | note |")
+        print("|---|---|---|---|---|---|---|---|---|")
         for row in self.rows:
             print("| " + " | ".join(row) + " |")
         print(flush=True)
@@ -444,11 +587,15 @@ class Bench:
         if not os.access(self.program, os.X_OK):
             sys.exit(f"program not found: {self.program}")
         self.root = tempfile.mkdtemp(prefix="tolvendi-window-bench-")
-        self.display = Display()
+        self.display = Display(self.root)
         self.watch = Watch(build_watcher(build_dir), self.display)
         self.display.watch = self.watch
+        self.raised = self.display.raised and self.watch.raised
 
     def close(self):
-        self.watch.close()
+        try:
+            self.watch.close()
+        except Exception:  # noqa: BLE001 - the display goes all the same
+            pass
         self.display.close()
         shutil.rmtree(self.root, ignore_errors=True)

@@ -5,7 +5,17 @@
 namespace filesearch {
 
 double TextWidths::width(const QString& text) {
-    double sum = 0;
+    const qsizetype slash = text.lastIndexOf(u'/') + 1;
+    const QStringView folder = QStringView(text).first(slash);
+    if (slash == 0 || folder != folder_) {
+        folder_ = folder.toString();
+        folderWidth_ = sum(folder);
+    }
+    return folderWidth_ + sum(QStringView(text).sliced(slash));
+}
+
+double TextWidths::sum(QStringView text) {
+    double total = 0;
     for (qsizetype i = 0; i < text.size();) {
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         const qsizetype length = pair ? 2 : 1;
@@ -13,18 +23,18 @@ double TextWidths::width(const QString& text) {
         if (code < Direct) {
             double& advance = direct_[code];
             if (advance < 0)
-                advance = metrics_.horizontalAdvance(text.mid(i, length));
-            sum += advance;
+                advance = metrics_.horizontalAdvance(text.mid(i, length).toString());
+            total += advance;
             i += length;
             continue;
         }
         auto known = advances_.constFind(code);
         if (known == advances_.constEnd())
-            known = advances_.insert(code, metrics_.horizontalAdvance(text.mid(i, length)));
-        sum += *known;
+            known = advances_.insert(code, metrics_.horizontalAdvance(text.mid(i, length).toString()));
+        total += *known;
         i += length;
     }
-    return sum;
+    return total;
 }
 
 }  // namespace filesearch

@@ -17,9 +17,14 @@ public:
     explicit TextWidths(const QFont& font) : font_(font), metrics_(font) {}
 
     const QFont& font() const { return font_; }
+    // A path's folder is measured once while the paths that follow share
+    // it: a found list holds a folder's files one after another.
     double width(const QString& text);
 
 private:
+    double sum(QStringView text);
+    QString folder_;
+    double folderWidth_ = 0;
     QFont font_;
     QFontMetricsF metrics_;
     QHash<char32_t, double> advances_;

@@ -460,12 +460,13 @@ bool WinSeek::SearchFolderTree(const QString& backUp) {
     try {
         // The subfolders are read ahead, in the order they are walked, while
         // the walk goes down the first of them; most reads were started
-        // already when this folder was read.
+        // already when this folder was read. They keep only the files the
+        // walk lists.
         const int count = dirList->ListCount();
         reads.resize(static_cast<size_t>(count));
         for (int n = count; n > 0; --n)
             if (!reads[size_t(n - 1)] && !dirList->isLinked(n - 1))  // links to folders are not followed: no loop
-                reads[size_t(n - 1)].emplace(dirList->List(n - 1), true);
+                reads[size_t(n - 1)].emplace(dirList->List(n - 1), true, filList->Pattern());
         for (int n = count; n > 0 && Searching == -1; --n) {
             const QString parent = dirList->Path();
             if (n > dirList->ListCount() || !reads[size_t(n - 1)])

@@ -68,6 +68,7 @@ void FileListBox::takeFiles(const QString& path, const folders::Listing& listing
 }
 
 void FileListBox::take(const folders::Listing& listing) {
+    partial_ = listing.filesMatching;
     if (listing.sorted) {
         names_ = listing.files;
         keys_ = listing.fileKeys;
@@ -78,7 +79,9 @@ void FileListBox::take(const folders::Listing& listing) {
         names_ = std::move(sorted.files);
         keys_ = std::move(sorted.fileKeys);
     }
-    read_ = true;
+    // Names picked by another pattern are no list for this one: the folder is
+    // read again when it is next looked at.
+    read_ = partial_.isEmpty() || partial_ == pattern_;
     keptRow_ = -1;
     shownStale_ = true;
     if (isVisible())
@@ -113,6 +116,7 @@ void FileListBox::filter(const QString& keepName) {
 }
 
 void FileListBox::ensureRows() const {
+    ensureRead();
     ensureShown();
     if (!rowsStale_)
         return;
@@ -127,8 +131,14 @@ void FileListBox::setPattern(const QString& pattern) {
     if (pattern == pattern_)
         return;
     pattern_ = pattern;
-    if (read_)
+    if (!partial_.isEmpty()) {
+        // Only the names of the old pattern are at hand.
+        read_ = false;
+        if (isVisible())
+            ensureRows();
+    } else if (read_) {
         filter(FileName());
+    }
     emit PatternChange();
 }
 

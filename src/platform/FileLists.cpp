@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -46,8 +48,10 @@ std::mutex readerMutex;
 folders::Reader customReader;
 std::atomic<int> waitLimit{2000};
 
-folders::Reader currentReader() {
+folders::Reader currentReader(bool* own = nullptr) {
     std::lock_guard lock(readerMutex);
+    if (own)
+        *own = bool(customReader);
     return customReader ? customReader : folders::Reader(&folders::readFolder);
 }
 
@@ -57,7 +61,30 @@ using lists::CompiledPattern;
 
 namespace folders {
 
-Listing readFolder(const QString& path) {
+namespace {
+
+// Whether a file name given as the folder's bytes matches: decoded and
+// upper-cased on the stack, as pathFromNative and upperCase would, so that
+// the many names that do not match cost no allocation.
+bool nativeNameMatches(const char* name, const CompiledPattern& pattern) {
+    if (pattern.everything)
+        return true;
+    char16_t units[NAME_MAX + 1];
+    const size_t length = std::strlen(name);
+    if (length > NAME_MAX)
+        return pattern.matches(upperCase(pathFromNative(name)));
+    const qsizetype count = pathFromNative(name, qsizetype(length), units);
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80)
+            units[i] = u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+        else if (!QChar::isSurrogate(u))
+            units[i] = QChar(u).toUpper().unicode();
+    }
+    return pattern.matches(QStringView(units, count));
+}
+
+Listing readFolderMatching(const QString& path, const CompiledPattern* files) {
     Listing out;
     const QByteArray native = nativePath(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -71,23 +98,25 @@ Listing readFolder(const QString& path) {
         out.device = static_cast<quint64>(self.st_dev);
         out.inode = static_cast<quint64>(self.st_ino);
     }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        out.error = numberForErrno(errno);
-        out.reason = errorDescription(out.error);
-        ::close(fd);
-        return out;
-    }
+    // The entries come into a buffer each reader thread keeps: a directory
+    // stream would take and give back a buffer of its own for every folder.
+    alignas(dirent64) thread_local char buffer[32768];
+    ssize_t filled = 0;
+    ssize_t at = 0;
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0) {
-                out.error = numberForErrno(errno);
-                out.reason = errorDescription(out.error);
+        if (at >= filled) {
+            filled = ::getdents64(fd, buffer, sizeof buffer);
+            at = 0;
+            if (filled <= 0) {
+                if (filled < 0) {
+                    out.error = numberForErrno(errno);
+                    out.reason = errorDescription(out.error);
+                }
+                break;
             }
-            break;
         }
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+        at += entry->d_reclen;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
@@ -107,17 +136,43 @@ Listing readFolder(const QString& path) {
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
         if (type == DT_REG) {
-            out.files << pathFromNative(name);
+            if (!files || nativeNameMatches(name, *files))
+                out.files << pathFromNative(name);
         } else if (type == DT_DIR) {
             out.folders << pathFromNative(name);
             if (link)
                 out.linkedFolders << out.folders.back();
         }
     }
-    ::closedir(dir);
+    ::close(fd);
     sortListing(out);
     return out;
 }
+
+// Keeps the files that match, for a listing another reader made.
+void keepMatching(Listing& listing, const CompiledPattern& files, const QString& patterns) {
+    if (!listing.filesMatching.isEmpty())
+        return;
+    listing.filesMatching = patterns;
+    if (files.everything)
+        return;
+    QStringList kept;
+    QStringList keys;
+    for (qsizetype i = 0; i < listing.files.size(); ++i) {
+        QString key = listing.sorted ? listing.fileKeys[i] : upperCase(listing.files[i]);
+        if (!files.matches(key))
+            continue;
+        kept << listing.files[i];
+        keys << std::move(key);
+    }
+    listing.files = std::move(kept);
+    if (listing.sorted)
+        listing.fileKeys = std::move(keys);
+}
+
+}  // namespace
+
+Listing readFolder(const QString& path) { return readFolderMatching(path, nullptr); }
 
 void sortListing(Listing& listing) {
     if (listing.sorted)
@@ -165,8 +220,12 @@ struct PendingRead::Shared {
     Listing result;
     std::vector<std::optional<PendingRead>> ahead;
     Reader reader;
+    // Not the real reader: its listings are filtered after the read.
+    bool ownReader = false;
     QString path;
     bool readAhead = false;
+    QString filesMatching;
+    std::shared_ptr<const CompiledPattern> files;
     int depth = -1;
     // Counted among the folders read ahead until it is dropped.
     bool counted = false;
@@ -211,13 +270,18 @@ PendingRead::Shared::~Shared() {
         --foldersAhead;
 }
 
-PendingRead::PendingRead(const QString& path, bool ahead) : PendingRead(path, ahead, -1) {}
+PendingRead::PendingRead(const QString& path, bool ahead, const QString& filesMatching)
+    : PendingRead(path, ahead, filesMatching, -1) {}
 
-PendingRead::PendingRead(const QString& path, bool ahead, int depth) : shared_(std::make_shared<Shared>()) {
-    shared_->reader = currentReader();
+PendingRead::PendingRead(const QString& path, bool ahead, const QString& filesMatching, int depth)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->reader = currentReader(&shared_->ownReader);
     shared_->path = path;
     shared_->readAhead = ahead;
     shared_->depth = depth;
+    shared_->filesMatching = filesMatching;
+    if (!filesMatching.isEmpty())
+        shared_->files = std::make_shared<const CompiledPattern>(filesMatching);
     if (depth >= 0) {
         shared_->counted = true;
         ++foldersAhead;
@@ -231,7 +295,15 @@ void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) 
             // A read given up before it began is not started.
             if (shared->abandoned || shared->claimed.exchange(true))
                 return;
-            Listing listing = shared->reader(shared->path);
+            Listing listing;
+            if (shared->files && !shared->ownReader) {
+                listing = readFolderMatching(shared->path, shared->files.get());
+                listing.filesMatching = shared->filesMatching;
+            } else {
+                listing = shared->reader(shared->path);
+                if (shared->files)
+                    keepMatching(listing, *shared->files, shared->filesMatching);
+            }
             sortListing(listing);
             std::vector<std::optional<PendingRead>> next;
             if (shared->readAhead && listing.error == 0 && !listing.folders.isEmpty()) {
@@ -245,7 +317,7 @@ void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) 
                     if (listing.linkedFolders.contains(name))
                         continue;
                     next[size_t(i)].emplace(PendingRead(path == u"/" ? u'/' + name : path + u'/' + name, true,
-                                                        std::max(shared->depth, 0) + 1));
+                                                        shared->filesMatching, std::max(shared->depth, 0) + 1));
                 }
             }
             std::lock_guard lock(shared->mutex);

@@ -33,13 +33,16 @@ namespace folders {
 // failure's number with `reason` its German text. When `sorted`, files and
 // folders are in the lists' order (by name without regard to case) and
 // `fileKeys` holds the files' upper-cased names, so that the lists take
-// them as they are.
+// them as they are. When `filesMatching` is not empty, `files` holds only
+// the names that match that pattern list: a walk that looks for those needs
+// no others.
 struct Listing {
     QStringList files;
     QStringList folders;
     QStringList linkedFolders;
     QStringList fileKeys;
     bool sorted = false;
+    QString filesMatching;
     quint64 device = 0;
     quint64 inode = 0;
     int error = 0;
@@ -66,8 +69,9 @@ public:
     // With `ahead`, a finished read goes on to read the folder's subfolders
     // (links to folders left out), and theirs, on the worker threads, for a
     // walk down the tree: deepest first, while fewer than `AheadLimit`
-    // folders read ahead wait to be taken.
-    explicit PendingRead(const QString& path, bool ahead = false);
+    // folders read ahead wait to be taken. With `filesMatching`, the reads
+    // keep only the files that match that pattern list.
+    explicit PendingRead(const QString& path, bool ahead = false, const QString& filesMatching = {});
     ~PendingRead();
     PendingRead(PendingRead&&) = default;
     PendingRead& operator=(PendingRead&&) = default;
@@ -87,7 +91,7 @@ public:
 
 private:
     struct Shared;
-    PendingRead(const QString& path, bool ahead, int depth);
+    PendingRead(const QString& path, bool ahead, const QString& filesMatching, int depth);
     static void schedule(const std::shared_ptr<Shared>& shared, int priority);
     std::shared_ptr<Shared> shared_;
 };
@@ -291,9 +295,11 @@ private:
     QString path_;
     QString pattern_ = QStringLiteral("*.*");
     mutable bool read_ = false;
-    // The folder's files, sorted, and their upper-cased names.
+    // The folder's files, sorted, and their upper-cased names; when the
+    // folder came from a walk's read, only those that match `partial_`.
     mutable QStringList names_;
     mutable QStringList keys_;
+    QString partial_;
     mutable QStringList shown_;
     // A hidden list (the search window's walk) picks the matching names
     // only when they are looked at: the walk passes most folders twice.

@@ -61,7 +61,7 @@ struct CompiledPattern {
             pieces << upperCase(piece);
         }
     }
-    bool matches(const QString& upperName) const {
+    bool matches(QStringView upperName) const {
         if (everything)
             return true;
         for (const QString& piece : pieces)

@@ -80,6 +80,34 @@ QString pathFromNative(const QByteArray& bytes) {
     return out;
 }
 
+qsizetype pathFromNative(const char* bytes, qsizetype size, char16_t* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* end = p + size;
+    char16_t* q = out;
+    while (p < end) {
+        if (*p < 0x80) {
+            *q++ = *p++;
+            continue;
+        }
+        const int n = validSequence(p, end);
+        if (n == 0) {
+            *q++ = static_cast<char16_t>(EscapeBase + *p++);
+            continue;
+        }
+        char32_t code = *p & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+        for (int i = 1; i < n; ++i)
+            code = (code << 6) | (p[i] & 0x3F);
+        p += n;
+        if (code < 0x10000) {
+            *q++ = static_cast<char16_t>(code);
+        } else {
+            *q++ = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            *q++ = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
+    }
+    return q - out;
+}
+
 QString pathFromNative(const char* bytes) { return pathFromNative(QByteArray::fromRawData(bytes, qsizetype(std::strlen(bytes)))); }
 
 QByteArray nativePath(const QString& path) {

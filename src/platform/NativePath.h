@@ -12,6 +12,10 @@ namespace platform {
 
 QString pathFromNative(const QByteArray& bytes);
 QString pathFromNative(const char* bytes);
+// The same text's UTF-16 units written to `out`, which has room for `size`
+// units; returns how many. Costs no allocation: a walk over many names
+// decodes them all and keeps few.
+qsizetype pathFromNative(const char* bytes, qsizetype size, char16_t* out);
 QByteArray nativePath(const QString& path);
 
 // What the file at a path is, looked up by the path's bytes (QFileInfo would

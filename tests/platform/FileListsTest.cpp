@@ -1,6 +1,8 @@
 #include "platform/FileLists.h"
 
 #include "platform/Failure.h"
+#include "platform/NativePath.h"
+#include "platform/TextCase.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -15,7 +17,9 @@
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -402,6 +406,83 @@ TEST_F(FileListsTest, AListingFromAnotherReaderIsSortedWhereItWasRead) {
     box.setPath(scratchFile("sub"));
     box.setPattern("a*");
     EXPECT_EQ(listed(box), (QStringList{"A.txt", "a.txt"}));
+}
+
+TEST_F(FileListsTest, AWalksReadsKeepOnlyTheMatchingFilesDownTheTree) {
+    // Upper and lower case, letters beyond ASCII, a name that is not UTF-8.
+    const QByteArray sub = QFile::encodeName(scratchFile("sub"));
+    const QByteArray odd = sub + "/caf\xe9.TXT";
+    for (const QByteArray& name : {sub + "/\xc3\x9c" "ber.txt", odd, sub + "/x.txtx", sub + "/deeper/Z.Txt",
+                                   sub + "/deeper/\xc3\xa4.log", sub + "/\xc3\xa4\xc3\xb6.t\xc3\xa4t"}) {
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const QString oddName = pathFromNative(QByteArray("caf\xe9.TXT"));
+    const auto walk = [&](const QString& pattern) {
+        std::pair<QStringList, QStringList> found;
+        folders::PendingRead read(scratchFile("sub"), true, pattern);
+        EXPECT_TRUE(read.wait(5000));
+        const folders::Listing top = read.take();
+        EXPECT_EQ(top.filesMatching, pattern);
+        EXPECT_EQ(top.folders, QStringList{"deeper"});
+        EXPECT_EQ(top.fileKeys.size(), top.files.size());
+        for (qsizetype i = 0; i < top.files.size() && i < top.fileKeys.size(); ++i)
+            EXPECT_EQ(top.fileKeys[i], upperCase(top.files[i]));
+        found.first = top.files;
+        std::vector<std::optional<folders::PendingRead>> below = read.takeAhead();
+        EXPECT_TRUE(below.size() == 1 && below[0] && below[0]->wait(5000));
+        if (below.size() == 1 && below[0])
+            found.second = below[0]->take().files;
+        return found;
+    };
+    EXPECT_EQ(walk("*.txt"), std::make_pair(QStringList{oddName, "Über.txt"}, QStringList{"Z.Txt"}));
+    EXPECT_EQ(walk("*ä*").first, QStringList{"äö.tät"});
+    EXPECT_EQ(walk("x*;*ÄT").first, (QStringList{"x.txtx", "äö.tät"}));
+    EXPECT_EQ(walk("*.*").first, (QStringList{oddName, "x.txtx", "äö.tät", "Über.txt"}));
+    EXPECT_EQ(walk("?.*").second, (QStringList{"Z.Txt", "ä.log"}));
+    ::unlink(odd.constData());  // the scratch folder's clean-up cannot name it
+
+    // Another reader's listing is filtered where it was read, too.
+    ReaderScope scope([](const QString&) {
+        folders::Listing listing;
+        listing.files = QStringList{"b.txt", "Über.TXT", "c.log"};
+        return listing;
+    });
+    folders::PendingRead read(scratch(), true, "*.txt");
+    ASSERT_TRUE(read.wait(5000));
+    const folders::Listing listing = read.take();
+    EXPECT_EQ(listing.files, (QStringList{"b.txt", "Über.TXT"}));
+    EXPECT_EQ(listing.fileKeys, (QStringList{"B.TXT", "ÜBER.TXT"}));
+}
+
+TEST_F(FileListsTest, AFileListGivenOnlyOnePatternsFilesReadsAgainForAnother) {
+    folders::PendingRead read(scratch(), false, "*.txt");
+    ASSERT_TRUE(read.wait(5000));
+    const folders::Listing matching = read.take();
+    ASSERT_EQ(matching.files, (QStringList{"A.txt", "b.txt", "c.TXT", "link.txt"}));
+
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        QWidget window;
+        FileListBox box(&window);
+        if (shown)
+            window.show();
+        box.setPattern("*.txt");
+        box.takeFiles(scratch(), matching);
+        EXPECT_EQ(listed(box), matching.files);
+        box.setPattern("*.log");
+        EXPECT_EQ(listed(box), QStringList{"run.log"});
+        if (shown)
+            EXPECT_EQ(box.model()->rowCount(), 1);
+        box.setPattern("*.txt");
+        EXPECT_EQ(listed(box), matching.files);
+
+        // Taken while another pattern is set, it is not that pattern's list.
+        box.setPattern("page.*");
+        box.takeFiles(scratch(), matching);
+        EXPECT_EQ(listed(box), (QStringList{"page.htm", "page.html"}));
+    }
 }
 
 TEST_F(FileListsTest, AHurriedReadAheadGoesBeforeTheOthersStillWaiting) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace platform;
 
 TEST(NativePath, EveryByteSequenceComesBackUnchanged) {
@@ -18,6 +20,11 @@ TEST(NativePath, EveryByteSequenceComesBackUnchanged) {
     for (const QByteArray& bytes : cases) {
         SCOPED_TRACE(bytes.toHex().toStdString());
         EXPECT_EQ(nativePath(pathFromNative(bytes)), bytes);
+        // Decoded into a buffer, the same text as the allocating form.
+        std::vector<char16_t> units(size_t(bytes.size()) + 1, u'#');
+        const qsizetype count = pathFromNative(bytes.constData(), bytes.size(), units.data());
+        EXPECT_EQ(QString(reinterpret_cast<const QChar*>(units.data()), count), pathFromNative(bytes));
+        EXPECT_EQ(units[size_t(bytes.size())], u'#');  // nothing written past the room given
     }
 }
 
