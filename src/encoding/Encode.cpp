@@ -316,7 +316,9 @@ void Encode::encodingRun() {
     const bool passed = runPass(
         [&] {
             result = passOnWorker(
-                [&](encoding::Share share) { return encoding::encodedSize(plain->bytes(), *password, share); },
+                [&](encoding::Share share, const encoding::GoOn& goOn) {
+                    return encoding::encodedSize(plain->bytes(), *password, share, goOn);
+                },
                 [&](encoding::Share share, const encoding::NumberedSink& sink) {
                     return encoding::encodeText(plain->bytes(), *password, share, sink);
                 },
@@ -387,7 +389,9 @@ void Encode::decodingRun() {
     const bool passed = runPass(
         [&] {
             result = passOnWorker(
-                [&](encoding::Share share) { return encoding::decodedSize(body, password, share); },
+                [&](encoding::Share share, const encoding::GoOn& goOn) {
+                    return encoding::decodedSize(body, password, share, goOn);
+                },
                 [&](encoding::Share share, const encoding::NumberedSink& sink) {
                     return encoding::decodeBody(body, password, share, sink);
                 },

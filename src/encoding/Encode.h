@@ -88,7 +88,7 @@ private:
     // bytes with `size`, so that the result's room is taken once. Once the
     // pass has ended well, the editor takes the result.
     encoding::PassResult passOnWorker(
-        const std::function<qint64(encoding::Share)>& size,
+        const std::function<qint64(encoding::Share, const encoding::GoOn&)>& size,
         const std::function<encoding::PassResult(encoding::Share, const encoding::NumberedSink&)>& pass, int run);
     // Enables the boxes again; the password box too unless `keepPasswordOff`.
     void endRun(bool keepPasswordOff);

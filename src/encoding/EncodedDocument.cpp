@@ -185,7 +185,8 @@ qsizetype characterCount(const unsigned char* p, qsizetype size) {
 // length, so that no character waits for the one before it. Blocks of the
 // other workers' share are only counted; the first block has number `first`.
 // Counting (`counted` given) goes through the same steps without writing a
-// block, and adds up the bytes each would have held.
+// block, and adds up the bytes each would have held; the sink, if any, is
+// asked after each block only whether to go on.
 template <int Sign>
 PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype first, const NumberedSink& sink,
                 qint64* counted = nullptr) {
@@ -287,8 +288,12 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
         const qsizetype chars = s - (stream.data() + at);
         at = (at + chars) % m;
         from = to;
-        if (counting)
+        // While counting, the sink only answers whether to go on.
+        if (counting) {
+            if (sink && !sink(first + number, {}))
+                return PassResult::Stopped;
             continue;
+        }
         if (!sink(first + number, QByteArrayView(block.constData(), reinterpret_cast<char*>(o) - block.constData())))
             return PassResult::Stopped;
     }
@@ -416,9 +421,19 @@ PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share sh
     return pass<-1>(bodyUtf8, password, share, 0, sink);
 }
 
-qint64 encodedSize(QByteArrayView plainUtf8, QByteArrayView password, Share share) {
+namespace {
+
+NumberedSink asking(const GoOn& goOn) {
+    if (!goOn)
+        return {};
+    return [&goOn](qsizetype, QByteArrayView) { return goOn(); };
+}
+
+}  // namespace
+
+qint64 encodedSize(QByteArrayView plainUtf8, QByteArrayView password, Share share, const GoOn& goOn) {
     qint64 bytes = -1;
-    if (pass<1>(plainUtf8, password, share, 1, {}, &bytes) != PassResult::Done)
+    if (pass<1>(plainUtf8, password, share, 1, asking(goOn), &bytes) != PassResult::Done)
         return -1;
     // An empty password makes no body.
     if (password.isEmpty())
@@ -426,9 +441,9 @@ qint64 encodedSize(QByteArrayView plainUtf8, QByteArrayView password, Share shar
     return share.index == 0 ? bytes + headerBytes(password) : bytes;
 }
 
-qint64 decodedSize(QByteArrayView bodyUtf8, QByteArrayView password, Share share) {
+qint64 decodedSize(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const GoOn& goOn) {
     qint64 bytes = -1;
-    if (pass<-1>(bodyUtf8, password, share, 0, {}, &bytes) != PassResult::Done)
+    if (pass<-1>(bodyUtf8, password, share, 0, asking(goOn), &bytes) != PassResult::Done)
         return -1;
     return password.isEmpty() ? 0 : bytes;
 }

@@ -47,7 +47,10 @@ PassWorker::PassWorker(SharedPass pass, int workers, bool countBlocks, SharedSiz
                 std::exception_ptr failure;
                 try {
                     if (size)
-                        counted(size(share));
+                        counted(size(share, [this] {
+                            const std::lock_guard lock(mutex_);
+                            return !stopping_;
+                        }));
                     result = pass(share, [this](qsizetype number, QByteArrayView block) { return hand(number, block); });
                 } catch (...) {
                     failure = std::current_exception();

@@ -30,8 +30,9 @@ public:
     using SharedPass = std::function<PassResult(Share share, const NumberedSink& sink)>;
 
     // What a share's blocks will hold in all, counted by its worker before
-    // it makes them; -1 when not known.
-    using SharedSize = std::function<qint64(Share share)>;
+    // it makes them; -1 when not known. `goOn` answers false once the pass
+    // is stopped.
+    using SharedSize = std::function<qint64(Share share, const GoOn& goOn)>;
 
     // The pass on one worker.
     explicit PassWorker(Pass pass);
