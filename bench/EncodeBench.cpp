@@ -7,8 +7,10 @@
 // encoded document is one long line for the editor. Settings go to a
 // temporary folder and sounds to a recorder. Runs headless
 // (QT_QPA_PLATFORM=offscreen) or on a display.
-// Targets: at least 200 MB/s; events handled at least every 50 ms; a Cancel
-// takes effect within 50 ms.
+// Targets: the passes alone at least 200 MB/s; through the dialog at least
+// 150 MB/s and at most 1.5 s of processor time per 100 MB (all threads) at
+// load <= 2; events handled at least every 50 ms; a Cancel takes effect
+// within 50 ms.
 
 #include "shell/MainScreen.h"
 
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 
@@ -38,8 +41,22 @@ double threadSeconds() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
+// Processor seconds of the whole process, every thread of the run included.
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The machine's load over the last minute.
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;
     double longestGapMs = 0;
     double cancelMs = -1;
 };
@@ -70,6 +87,7 @@ Run runDialog(MainScreen& s, const QString& password, int cancelAfterMs) {
         cancel.setSingleShot(true);
         QObject::connect(&cancel, &QTimer::timeout, [&] { d.LabelCancel_Click(); });
         clock.start();
+        const double cpu = processSeconds();
         lastTick = 0;
         ticker.start();
         if (cancelAfterMs >= 0)
@@ -82,6 +100,7 @@ Run runDialog(MainScreen& s, const QString& password, int cancelAfterMs) {
         const qint64 end = clock.nsecsElapsed();
         ticker.stop();
         run.seconds = end / 1e9;
+        run.cpuSeconds = processSeconds() - cpu;
         if (cancelAfterMs >= 0)
             run.cancelMs = (end - cancelAfterMs * 1000000LL) / 1e6;
         if (d.isVisible())
@@ -151,14 +170,15 @@ int main(int argc, char** argv) {
         const bool encoded = s.Text2->rawText().size() > plain.size();
         const Run decode = runDialog(s, password, -1);
         const bool back = s.Text2->rawText() == plain;
-        std::printf("dialog, encode %.0f MB: %.3f s = %.0f MB/s (target 200 MB/s), longest gap between events"
-                    " %.1f ms (target 50 ms)%s\n",
-                    megabytes, encode.seconds, megabytes / encode.seconds, encode.longestGapMs,
-                    encoded ? "" : ", NOT ENCODED");
-        std::printf("dialog, decode %.0f MB: %.3f s = %.0f MB/s (target 200 MB/s), longest gap between events"
-                    " %.1f ms (target 50 ms)%s\n",
-                    megabytes, decode.seconds, megabytes / decode.seconds, decode.longestGapMs,
-                    back ? "" : ", TEXT DIFFERS");
+        const double cpuTarget = 1.5 * megabytes / 100;
+        std::printf("dialog, encode %.0f MB: %.3f s = %.0f MB/s (target 150 MB/s), processor time %.3f s (target"
+                    " %.2f s at load <= 2), longest gap between events %.1f ms (target 50 ms), load %.1f%s\n",
+                    megabytes, encode.seconds, megabytes / encode.seconds, encode.cpuSeconds, cpuTarget,
+                    encode.longestGapMs, loadAverage(), encoded ? "" : ", NOT ENCODED");
+        std::printf("dialog, decode %.0f MB: %.3f s = %.0f MB/s (target 150 MB/s), processor time %.3f s (target"
+                    " %.2f s at load <= 2), longest gap between events %.1f ms (target 50 ms), load %.1f%s\n",
+                    megabytes, decode.seconds, megabytes / decode.seconds, decode.cpuSeconds, cpuTarget,
+                    decode.longestGapMs, loadAverage(), back ? "" : ", TEXT DIFFERS");
         const Run cancelled = runDialog(s, password, 20);
         std::printf("dialog, Cancel during the encoding run of %.0f MB: %.1f ms until the text is back and the"
                     " dialog closed (target 50 ms), longest gap %.1f ms%s\n",

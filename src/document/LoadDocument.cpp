@@ -134,10 +134,10 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         // The editor takes the text only when the whole file was read, so a
         // failed read leaves the document and its origin as they were.
         if (auto early = shell::preread::take(path)) {
-            using Ready = std::shared_ptr<platform::RichEdit::ReadyText>;
+            using Ready = std::shared_ptr<platform::RichEdit::Fill>;
             const Ready* ready = std::any_cast<Ready>(&early->prepared);
             Text2->LoadFile(path, std::move(early->loaded),
-                            ready && *ready ? std::move(**ready) : platform::RichEdit::ReadyText());
+                            ready && *ready ? std::move(**ready) : platform::RichEdit::Fill());
         } else
             Text2->LoadFile(path);
         AddRecentFile(path);

@@ -315,9 +315,10 @@ void Encode::encodingRun() {
     encoding::PassResult result = encoding::PassResult::Stopped;
     const bool passed = runPass(
         [&] {
-            // About two bytes a code once enciphered.
             result = passOnWorker(
-                2 * plain->bytes().size() + encoding::MaxHeaderLength,
+                [&](encoding::Share share, const encoding::GoOn& goOn) {
+                    return encoding::encodedSize(plain->bytes(), *password, share, goOn);
+                },
                 [&](encoding::Share share, const encoding::NumberedSink& sink) {
                     return encoding::encodeText(plain->bytes(), *password, share, sink);
                 },
@@ -377,9 +378,6 @@ void Encode::decodingRun() {
         return;
     }
     decodingOwnResult_ = encodedOrigin && encodedOrigin->counter == editor->changeCounter();
-    // The plain text takes about a byte a character, mostly; room for all
-    // the encoded bytes would be touched for nothing.
-    const qint64 characters = std::max<qint64>(0, editor->Length() - header.length);
     LabelStatus->setText(QStringLiteral("Dekodierung läuft..."));
     LabelStatus->repaint();
     const int run = ++runNumber_;
@@ -390,9 +388,10 @@ void Encode::decodingRun() {
     encoding::PassResult result = encoding::PassResult::Stopped;
     const bool passed = runPass(
         [&] {
-            // A text of many multi-byte characters makes the room grow.
             result = passOnWorker(
-                std::min<qint64>(body.size(), characters + characters / 8),
+                [&](encoding::Share share, const encoding::GoOn& goOn) {
+                    return encoding::decodedSize(body, password, share, goOn);
+                },
                 [&](encoding::Share share, const encoding::NumberedSink& sink) {
                     return encoding::decodeBody(body, password, share, sink);
                 },
@@ -438,10 +437,12 @@ bool Encode::goOn(int run) const {
     return CipherRunning == -1 && runNumber_ == run;
 }
 
-encoding::PassResult Encode::passOnWorker(qint64 room, const encoding::PassWorker::SharedPass& pass, int run) {
-    encoding::PassWorker worker(pass, passWorkers(), true);
+encoding::PassResult Encode::passOnWorker(const encoding::PassWorker::SharedSize& size,
+                                          const encoding::PassWorker::SharedPass& pass, int run) {
+    encoding::PassWorker worker(pass, passWorkers(), true, size);
     const QScopedValueRollback<encoding::PassWorker*> active(activePass_, &worker);
-    encoding::ResultBuilder built(*mainEditor(), room, worker);
+    // Without a count (never, with `size` given) the result grows as it comes.
+    encoding::ResultBuilder built(0, worker);
     while (!built.wait(WaitForBlockMs)) {
         if (!goOn(run))
             return encoding::PassResult::Stopped;

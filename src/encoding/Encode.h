@@ -83,11 +83,12 @@ private:
     void beginRun();
     // Lets the events through; false once the run was stopped.
     bool goOn(int run) const;
-    // Runs a pass on workers while its result is built out of sight with
-    // room for `room` bytes, letting the events through meanwhile; once it
-    // has ended well, the editor takes the result.
+    // Runs a pass on workers while its result is built out of sight, letting
+    // the events through meanwhile; each worker first counts its share's
+    // bytes with `size`, so that the result's room is taken once. Once the
+    // pass has ended well, the editor takes the result.
     encoding::PassResult passOnWorker(
-        qint64 room,
+        const std::function<qint64(encoding::Share, const encoding::GoOn&)>& size,
         const std::function<encoding::PassResult(encoding::Share, const encoding::NumberedSink&)>& pass, int run);
     // Enables the boxes again; the password box too unless `keepPasswordOff`.
     void endRun(bool keepPasswordOff);

@@ -184,8 +184,12 @@ qsizetype characterCount(const unsigned char* p, qsizetype size) {
 // through a window's mask of starting bytes rather than through each one's
 // length, so that no character waits for the one before it. Blocks of the
 // other workers' share are only counted; the first block has number `first`.
+// Counting (`counted` given) goes through the same steps without writing a
+// block, and adds up the bytes each would have held; the sink, if any, is
+// asked after each block only whether to go on.
 template <int Sign>
-PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype first, const NumberedSink& sink) {
+PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype first, const NumberedSink& sink,
+                qint64* counted = nullptr) {
     const PassTables& t = passTables();
     const qsizetype m = key.size();
     if (m == 0)
@@ -194,7 +198,11 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
     std::vector<unsigned char> stream(size_t(PassBlock + m));
     for (size_t i = 0; i < stream.size(); ++i)
         stream[i] = static_cast<unsigned char>(Sign * static_cast<unsigned char>(key[qsizetype(i % size_t(m))]));
-    QByteArray block(3 * PassBlock + 4, Qt::Uninitialized);
+    QByteArray block(counted ? 0 : 3 * PassBlock + 4, Qt::Uninitialized);
+    // While counting, each character's form goes to the same four bytes.
+    unsigned char scratch[4];
+    const bool counting = counted != nullptr;
+    qint64 total = 0;
     // The last window and the four bytes a character is read with, from a
     // copy padded with zeros.
     unsigned char tail[Window + 4];
@@ -214,7 +222,14 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
             continue;
         }
         const unsigned char* s = stream.data() + at;
-        auto* o = reinterpret_cast<unsigned char*>(block.data());
+        auto* o = counting ? scratch : reinterpret_cast<unsigned char*>(block.data());
+        const auto put = [&](std::uint32_t form) {
+            std::memcpy(o, &form, 4);
+            if (counting)
+                total += form >> 24;
+            else
+                o += form >> 24;
+        };
         bool sound = true;
         for (qsizetype i = from; i < to && sound;) {
             const qsizetype n = std::min(Window, to - i);
@@ -227,11 +242,8 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
             const WindowMasks masks = masksOf(w);
             const std::uint64_t inside = n == Window ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
             if ((masks.high & inside) == 0) {
-                for (qsizetype k = 0; k < n; ++k) {
-                    const std::uint32_t form = t.utf8[static_cast<unsigned char>(w[k] + s[k])];
-                    std::memcpy(o, &form, 4);
-                    o += form >> 24;
-                }
+                for (qsizetype k = 0; k < n; ++k)
+                    put(t.utf8[static_cast<unsigned char>(w[k] + s[k])]);
                 s += n;
                 i += n;
                 continue;
@@ -253,9 +265,7 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
                 // The bytes up to the next start are continuation bytes, so a
                 // character is sound when its first byte announces that many.
                 sound &= length == bytes && unit >= t.least[length] && code >= 0;
-                const std::uint32_t form = t.utf8[static_cast<unsigned char>(code + *s++)];
-                std::memcpy(o, &form, 4);
-                o += form >> 24;
+                put(t.utf8[static_cast<unsigned char>(code + *s++)]);
             };
             qsizetype pos = 0;
             for (std::uint64_t rest = starts & (starts - 1); rest != 0; rest &= rest - 1) {
@@ -278,10 +288,27 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
         const qsizetype chars = s - (stream.data() + at);
         at = (at + chars) % m;
         from = to;
+        // While counting, the sink only answers whether to go on.
+        if (counting) {
+            if (sink && !sink(first + number, {}))
+                return PassResult::Stopped;
+            continue;
+        }
         if (!sink(first + number, QByteArrayView(block.constData(), reinterpret_cast<char*>(o) - block.constData())))
             return PassResult::Stopped;
     }
+    if (counting)
+        *counted = total;
     return PassResult::Done;
+}
+
+// The UTF-8 bytes of the header's codes.
+qint64 headerBytes(QByteArrayView password) {
+    const PassTables& t = passTables();
+    qint64 bytes = 0;
+    for (const char code : writeHeader(password))
+        bytes += t.utf8[static_cast<unsigned char>(code)] >> 24;
+    return bytes;
 }
 
 void reserveFor(QByteArray& out, qsizetype bytes) {
@@ -392,6 +419,33 @@ PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share s
 
 PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
     return pass<-1>(bodyUtf8, password, share, 0, sink);
+}
+
+namespace {
+
+NumberedSink asking(const GoOn& goOn) {
+    if (!goOn)
+        return {};
+    return [&goOn](qsizetype, QByteArrayView) { return goOn(); };
+}
+
+}  // namespace
+
+qint64 encodedSize(QByteArrayView plainUtf8, QByteArrayView password, Share share, const GoOn& goOn) {
+    qint64 bytes = -1;
+    if (pass<1>(plainUtf8, password, share, 1, asking(goOn), &bytes) != PassResult::Done)
+        return -1;
+    // An empty password makes no body.
+    if (password.isEmpty())
+        bytes = 0;
+    return share.index == 0 ? bytes + headerBytes(password) : bytes;
+}
+
+qint64 decodedSize(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const GoOn& goOn) {
+    qint64 bytes = -1;
+    if (pass<-1>(bodyUtf8, password, share, 0, asking(goOn), &bytes) != PassResult::Done)
+        return -1;
+    return password.isEmpty() ? 0 : bytes;
 }
 
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, const Sink& sink) {

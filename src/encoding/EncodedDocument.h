@@ -84,5 +84,11 @@ struct Share {
 using NumberedSink = std::function<bool(qsizetype number, QByteArrayView utf8)>;
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const NumberedSink& sink);
 PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const NumberedSink& sink);
+// The bytes that share's blocks of the pass hold, counted without making
+// them (the encoding's header included), so that the result's room can be
+// taken once; -1 when the pass would refuse the text or `goOn`, asked
+// after each block, stopped it.
+qint64 encodedSize(QByteArrayView plainUtf8, QByteArrayView password, Share share = {}, const GoOn& goOn = {});
+qint64 decodedSize(QByteArrayView bodyUtf8, QByteArrayView password, Share share = {}, const GoOn& goOn = {});
 
 }  // namespace encoding

@@ -35,15 +35,22 @@ PassWorker::PassWorker(Pass pass)
           },
           1) {}
 
-PassWorker::PassWorker(SharedPass pass, int workers, bool countBlocks) : counting_(countBlocks) {
+PassWorker::PassWorker(SharedPass pass, int workers, bool countBlocks, SharedSize size) : counting_(countBlocks) {
     ahead_ = qsizetype(BlocksAhead) * workers;
     running_ = workers;
+    sizing_ = size ? workers : 0;
+    size_ = size ? 0 : -1;
     try {
         for (int index = 0; index < workers; ++index) {
-            threads_.emplace_back([this, pass, share = Share{index, workers}] {
+            threads_.emplace_back([this, pass, size, share = Share{index, workers}] {
                 PassResult result = PassResult::Stopped;
                 std::exception_ptr failure;
                 try {
+                    if (size)
+                        counted(size(share, [this] {
+                            const std::lock_guard lock(mutex_);
+                            return !stopping_;
+                        }));
                     result = pass(share, [this](qsizetype number, QByteArrayView block) { return hand(number, block); });
                 } catch (...) {
                     failure = std::current_exception();
@@ -58,6 +65,24 @@ PassWorker::PassWorker(SharedPass pass, int workers, bool countBlocks) : countin
 }
 
 PassWorker::~PassWorker() { stop(); }
+
+void PassWorker::counted(qint64 bytes) {
+    const std::lock_guard lock(mutex_);
+    if (sizing_ == 0)
+        return;
+    size_ = bytes < 0 || size_ < 0 ? -1 : size_ + bytes;
+    --sizing_;
+    changed_.notify_all();
+}
+
+bool PassWorker::resultSize(qint64& bytes, int waitMs) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(waitMs),
+                           [&] { return sizing_ == 0 || stopping_ || running_ == 0; }))
+        return false;
+    bytes = sizing_ == 0 ? size_ : -1;
+    return true;
+}
 
 void PassWorker::ended(PassResult result, std::exception_ptr failure) {
     const std::lock_guard lock(mutex_);

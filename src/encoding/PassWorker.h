@@ -29,10 +29,16 @@ public:
     // reach the caller in the order of their numbers.
     using SharedPass = std::function<PassResult(Share share, const NumberedSink& sink)>;
 
+    // What a share's blocks will hold in all, counted by its worker before
+    // it makes them; -1 when not known. `goOn` answers false once the pass
+    // is stopped.
+    using SharedSize = std::function<qint64(Share share, const GoOn& goOn)>;
+
     // The pass on one worker.
     explicit PassWorker(Pass pass);
     // `countBlocks`: each block comes with its counts (the counted next).
-    PassWorker(SharedPass pass, int workers, bool countBlocks = false);
+    // `size`: each worker first counts its share's bytes (see resultSize).
+    PassWorker(SharedPass pass, int workers, bool countBlocks = false, SharedSize size = {});
     // Stops the pass.
     ~PassWorker();
     PassWorker(const PassWorker&) = delete;
@@ -46,6 +52,11 @@ public:
     // worked out on the worker that made the block.
     using CountedTake = std::function<void(QByteArrayView block, const platform::PositionIndex::CountedPiece& counted)>;
     bool next(const CountedTake& take, int waitMs);
+    // With a size counted: waits at most `waitMs` for every share's count;
+    // true once all are in or the pass ended first, with `bytes` then the
+    // whole result's size or -1 when it is not known. Without: true at once
+    // with -1.
+    bool resultSize(qint64& bytes, int waitMs);
     // Asks every worker to stop and waits for their end; from any thread.
     void stop();
     // How the pass ended, once next has answered false: a failure of any
@@ -55,6 +66,7 @@ public:
 
 private:
     bool hand(qsizetype number, QByteArrayView block);
+    void counted(qint64 bytes);
     void ended(PassResult result, std::exception_ptr failure);
 
     std::mutex mutex_;
@@ -73,6 +85,10 @@ private:
     std::vector<QByteArray> spare_;
     // Whether each block is counted for a position index.
     bool counting_ = false;
+    // Shares whose size is still being counted, and the sum of the others
+    // (-1 once one was not known).
+    int sizing_ = 0;
+    qint64 size_ = 0;
     bool stopping_ = false;
     int running_ = 0;
     PassResult result_ = PassResult::Done;

@@ -14,8 +14,8 @@ constexpr int WaitForBlockMs = 50;
 
 }  // namespace
 
-ResultBuilder::ResultBuilder(const platform::RichEdit& shown, qint64 bytes, PassWorker& worker)
-    : worker_(worker), loader_(shown.makeLoader()) {
+ResultBuilder::ResultBuilder(qint64 bytes, PassWorker& worker)
+    : worker_(worker), fill_(platform::RichEdit::makeFill()) {
     thread_ = std::thread([this, bytes] { load(bytes); });
 }
 
@@ -26,11 +26,14 @@ ResultBuilder::~ResultBuilder() {
 }
 
 void ResultBuilder::load(qint64 bytes) {
-    bool sound = loader_->reserve(bytes);
+    qint64 size = -1;
+    while (!worker_.resultSize(size, WaitForBlockMs)) {
+    }
+    bool sound = fill_.reserve(size >= 0 ? size : bytes);
     // Counts the workers left out are made here.
     while (sound && worker_.next(
                         [&](QByteArrayView block, const platform::PositionIndex::CountedPiece& counted) {
-                            sound = counted.size == block.size() ? loader_->add(block, counted) : loader_->add(block);
+                            sound = counted.size == block.size() ? fill_.add(block, counted) : fill_.add(block);
                         },
                         WaitForBlockMs)) {
     }
@@ -57,7 +60,7 @@ void ResultBuilder::raiseFailure() {
 
 void ResultBuilder::adoptInto(platform::RichEdit& shown) {
     raiseFailure();
-    if (!shown.adoptLoaded(*loader_))
+    if (!shown.adoptFill(fill_))
         platform::raise(platform::error::OutOfMemory);
 }
 

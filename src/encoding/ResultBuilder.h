@@ -3,7 +3,6 @@
 #include "platform/RichEdit.h"
 
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -14,11 +13,12 @@ class PassWorker;
 // Takes the blocks of a pass, in order, into a text out of sight on a thread
 // of its own, so that the shown editor stays empty until the end, a Cancel
 // finds it untouched, and the window's thread only handles events. The
-// room for the whole result is reserved first; blocks wait with the workers
-// meanwhile.
+// room for the whole result is reserved first, once: the size the workers
+// counted, or `bytes` when they count none; blocks wait with the workers
+// meanwhile. Made on the window's thread.
 class ResultBuilder {
 public:
-    ResultBuilder(const platform::RichEdit& shown, qint64 bytes, PassWorker& worker);
+    ResultBuilder(qint64 bytes, PassWorker& worker);
     // Stops the pass and waits for the thread.
     ~ResultBuilder();
     ResultBuilder(const ResultBuilder&) = delete;
@@ -37,7 +37,7 @@ private:
     void load(qint64 bytes);
 
     PassWorker& worker_;
-    std::unique_ptr<platform::RichEdit::Loader> loader_;
+    platform::RichEdit::Fill fill_;
     std::mutex mutex_;
     std::condition_variable ended_;
     bool done_ = false;

@@ -4,6 +4,7 @@
 #include "platform/HugePages.h"
 #include "platform/NativePath.h"
 #include "platform/RichEditAccessible.h"
+#include "platform/RichEditBytes.h"
 #include "platform/Threads.h"
 #include "platform/Utf8.h"
 
@@ -26,35 +27,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <optional>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-// Scintilla's interface for filling a document without a view (its
-// ILoader.h, which QScintilla does not install). It keeps Scintilla's own
-// name at global scope so that the compiler sees the class it really is.
-class ILoader {
-public:
-    virtual int Release() = 0;
-    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
-    virtual void* ConvertToDocument() = 0;
-};
-
 namespace platform {
+
+using namespace richedit;
 
 namespace {
 
 using Sci = QsciScintillaBase;
-
-// Room left after a loaded text, so that the first keys typed do not make
-// Scintilla move the whole buffer to a larger block.
-constexpr qint64 MinimumSlack = 64 * 1024;
-qint64 roomFor(qint64 size) { return std::max<qint64>(MinimumSlack, size / 64); }
 
 // The largest font size the Windows control takes, in points.
 constexpr double MaximumFontSize = 1638.0;
@@ -64,41 +47,6 @@ constexpr int InvalidProcedureCall = 5;
 // An input method is shown at most this much of the line around the caret.
 constexpr qint64 InputMethodWindow = 1024;
 
-#if defined(__SSE2__)
-
-// The first CR or LF from `p` on, or `end`.
-const char* findLineEnd(const char* p, const char* end) {
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (hits != 0)
-            return p + __builtin_ctz(unsigned(hits));
-    }
-    return std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
-}
-
-#else
-
-const char* findLineEnd(const char* p, const char* end) {
-    return std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
-}
-
-#endif
-
-std::optional<RichEdit::LineEnd> firstLineEnd(const char* data, qint64 size) {
-    const char* end = data + size;
-    const char* hit = findLineEnd(data, end);
-    if (hit == end)
-        return std::nullopt;
-    if (*hit == '\n')
-        return RichEdit::LineEnd::Lf;
-    if (hit + 1 < end && hit[1] == '\n')
-        return RichEdit::LineEnd::CrLf;
-    return RichEdit::LineEnd::Cr;
-}
-
 QByteArrayView lineEndBytes(RichEdit::LineEnd lineEnd) {
     switch (lineEnd) {
     case RichEdit::LineEnd::CrLf: return "\r\n";
@@ -106,15 +54,6 @@ QByteArrayView lineEndBytes(RichEdit::LineEnd lineEnd) {
     case RichEdit::LineEnd::Cr: return "\r";
     }
     return "\n";
-}
-
-int scintillaEolMode(RichEdit::LineEnd lineEnd) {
-    switch (lineEnd) {
-    case RichEdit::LineEnd::CrLf: return Sci::SC_EOL_CRLF;
-    case RichEdit::LineEnd::Lf: return Sci::SC_EOL_LF;
-    case RichEdit::LineEnd::Cr: return Sci::SC_EOL_CR;
-    }
-    return Sci::SC_EOL_LF;
 }
 
 // Every CR LF, lone CR and lone LF becomes the given line end.
@@ -454,111 +393,9 @@ void RichEdit::restoreText(const std::shared_ptr<ParkedText>& parked) {
     finishChange();
 }
 
-namespace {
-
-// Pieces handed to the loader at a time: its length argument is 32 bits
-// wide in some versions.
-constexpr qint64 LoaderPiece = 64 * 1024 * 1024;
-
-}  // namespace
-
-std::unique_ptr<RichEdit::Loader> RichEdit::makeLoader() const {
-    std::unique_ptr<Loader> loader(new Loader);
-    loader->factory_ = std::make_unique<RichEdit>();
-    loader->lineEnd_ = lineEnd_;
-    return loader;
-}
-
-RichEdit::Loader::~Loader() {
-    if (loader_)
-        static_cast<ILoader*>(loader_)->Release();
-}
-
-bool RichEdit::Loader::reserve(qint64 bytes) noexcept {
-    if (loader_ || failed_)
-        return !failed_;
-    // Scintilla zero-fills the room on this thread; its pages are faulted in
-    // on a few threads first.
-    const hugepages::PresentLargeBlocks present;
-    loader_ = reinterpret_cast<void*>(
-        factory_->sci(SCI_CREATELOADER, std::max<qint64>(0, bytes) + MinimumSlack, SC_DOCUMENTOPTION_STYLES_NONE));
-    if (!loader_ || factory_->sci(SCI_GETSTATUS) == SC_STATUS_BADALLOC)
-        failed_ = true;
-    return !failed_;
-}
-
-bool RichEdit::Loader::add(QByteArrayView utf8) noexcept {
-    try {
-        return add(utf8, PositionIndex::count(std::string_view(utf8.data(), size_t(utf8.size()))));
-    } catch (...) {
-        failed_ = true;
-        return false;
-    }
-}
-
-bool RichEdit::Loader::add(QByteArrayView utf8, const PositionIndex::CountedPiece& counted) noexcept {
-    if (!reserve(0))
-        return false;
-    try {
-        for (qint64 from = 0; from < utf8.size(); from += LoaderPiece) {
-            const qint64 n = std::min(LoaderPiece, utf8.size() - from);
-            if (static_cast<ILoader*>(loader_)->AddData(utf8.data() + from, n) != SC_STATUS_OK) {
-                failed_ = true;
-                return false;
-            }
-        }
-        index_.append(counted);
-        noteLineEnd(utf8);
-    } catch (...) {
-        failed_ = true;
-    }
-    return !failed_;
-}
-
-void RichEdit::Loader::noteLineEnd(QByteArrayView utf8) {
-    if (lineEndFound_ || utf8.isEmpty())
-        return;
-    if (lineEndPendingCr_) {
-        lineEnd_ = utf8.front() == '\n' ? LineEnd::CrLf : LineEnd::Cr;
-        lineEndFound_ = true;
-        return;
-    }
-    const char* end = utf8.data() + utf8.size();
-    const char* hit = findLineEnd(utf8.data(), end);
-    if (hit == end)
-        return;
-    if (*hit == '\r' && hit + 1 == end) {
-        lineEndPendingCr_ = true;
-        return;
-    }
-    lineEnd_ = *firstLineEnd(utf8.data(), utf8.size());
-    lineEndFound_ = true;
-}
-
-bool RichEdit::adoptLoaded(Loader& loader) {
-    if (!loader.reserve(0))
-        return false;
-    if (loader.lineEndPendingCr_ && !loader.lineEndFound_)
-        loader.lineEnd_ = LineEnd::Cr;
-    const long document =
-        reinterpret_cast<long>(static_cast<ILoader*>(std::exchange(loader.loader_, nullptr))->ConvertToDocument());
-    ++scopeDepth_;
-    settle();
-    pendingLength_ = 0;
-    sci(SCI_SETDOCPOINTER, 0, document);
-    sci(SCI_RELEASEDOCUMENT, 0, document);
-    // The loader's document collected no undo; the editor's always do.
-    sci(SCI_SETUNDOCOLLECTION, 1);
-    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
-    index_ = std::move(loader.index_);
-    lineEnd_ = loader.lineEnd_;
-    sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
+void RichEdit::startAfresh() {
+    sci(SCI_EMPTYUNDOBUFFER);
     sci(SCI_SETEMPTYSELECTION, 0);
-    loadedBytes_.clear();
-    noteChange();
-    --scopeDepth_;
-    finishChange();
-    return true;
 }
 
 void RichEdit::appendRawText(QByteArrayView utf8) {
@@ -634,36 +471,6 @@ void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
     finishChange();
     if (outOfMemory)
         platform::raise(error::OutOfMemory);
-}
-
-// The ready document takes the place of the editor's own, as a text that
-// replaceAll laid in would: no undo, unchanged since the load.
-void RichEdit::adopt(ReadyText& ready, LineEnd lineEnd) {
-    ++scopeDepth_;
-    settle();
-    pendingLength_ = 0;
-    auto* loader = static_cast<ILoader*>(std::exchange(ready.loader_, nullptr));
-    const auto document = reinterpret_cast<std::intptr_t>(loader->ConvertToDocument());
-    sci(SCI_SETDOCPOINTER, 0, document);
-    sci(SCI_RELEASEDOCUMENT, 0, document);
-    sci(SCI_SETCODEPAGE, SC_CP_UTF8);
-    // The blanks before the text become the room to type in. Nobody hears of
-    // it: the document holds the text as loaded.
-    const long mask = sci(SCI_GETMODEVENTMASK);
-    sci(SCI_SETMODEVENTMASK, 0);
-    sci(SCI_DELETERANGE, 0, roomFor(ready.size_));
-    sci(SCI_SETMODEVENTMASK, mask);
-    sci(SCI_SETUNDOCOLLECTION, 1);
-    sci(SCI_EMPTYUNDOBUFFER);
-    sci(SCI_SETSAVEPOINT);
-    index_ = std::move(ready.index_);
-    ready.filled_ = false;
-    lineEnd_ = lineEnd;
-    sci(SCI_SETEOLMODE, scintillaEolMode(lineEnd_));
-    sci(SCI_SETEMPTYSELECTION, 0);
-    noteChange();
-    --scopeDepth_;
-    finishChange();
 }
 
 // Change tracking.
@@ -956,134 +763,9 @@ void RichEdit::setBackColor(quint32 colour) {
 
 // Files.
 
-namespace {
-
-// What Scintilla holds per byte of the longest line while it lays the line
-// out (the characters, their styles and positions; measured about 6 with a
-// 50 MB line), and per line for its line starts.
-constexpr qint64 LayoutBytesPerByte = 8;
-constexpr qint64 BytesPerLine = 16;
-
-// The longest line (CR, LF and CR LF end one) and the number of lines.
-std::pair<qint64, qint64> lineExtent(const QByteArray& utf8) {
-    // Long stretches between LFs are searched for CRs too; short ones cannot
-    // hold a long line anyway.
-    constexpr qint64 ShortEnough = 64 * 1024;
-    const char* const begin = utf8.constData();
-    const char* const end = begin + utf8.size();
-    qint64 longest = 0;
-    qint64 lines = 1;
-    for (const char* from = begin; from < end;) {
-        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)));
-        const char* stop = lf ? lf : end;
-        if (stop - from <= ShortEnough) {
-            longest = std::max<qint64>(longest, stop - from);
-        } else {
-            for (const char* piece = from; piece < stop;) {
-                const auto* cr = static_cast<const char*>(std::memchr(piece, '\r', std::size_t(stop - piece)));
-                const char* pieceEnd = cr ? cr : stop;
-                longest = std::max<qint64>(longest, pieceEnd - piece);
-                if (!cr)
-                    break;
-                ++lines;
-                piece = cr + 1;
-            }
-        }
-        if (!lf)
-            break;
-        ++lines;
-        from = lf + 1;
-    }
-    return {longest, lines};
-}
-
-// What the editor needs for a text: its buffer with room to type, its
-// line starts and the layout of its longest line.
-qint64 memoryNeed(qint64 size, qint64 longest, qint64 lines) {
-    return size + roomFor(size) + longest * LayoutBytesPerByte + lines * BytesPerLine;
-}
-
-}  // namespace
-
-RichEdit::ReadyText::ReadyText(ReadyText&& other) noexcept
-    : loader_(std::exchange(other.loader_, nullptr)), filled_(std::exchange(other.filled_, false)),
-      size_(other.size_), longest_(other.longest_), index_(std::move(other.index_)) {}
-
-RichEdit::ReadyText& RichEdit::ReadyText::operator=(ReadyText&& other) noexcept {
-    if (this != &other) {
-        release();
-        loader_ = std::exchange(other.loader_, nullptr);
-        filled_ = std::exchange(other.filled_, false);
-        size_ = other.size_;
-        longest_ = other.longest_;
-        index_ = std::move(other.index_);
-    }
-    return *this;
-}
-
-RichEdit::ReadyText::~ReadyText() { release(); }
-
-void RichEdit::ReadyText::release() noexcept {
-    if (auto* loader = static_cast<ILoader*>(std::exchange(loader_, nullptr)))
-        loader->Release();
-    filled_ = false;
-}
-
-bool RichEdit::ReadyText::fill(const QByteArray& utf8) {
-    auto* loader = static_cast<ILoader*>(loader_);
-    if (!loader || filled_)
-        return false;
-    const qint64 size = utf8.size();
-    const auto [longest, lines] = lineExtent(utf8);
-    // Too much for the memory at hand: the load refuses it at its moment,
-    // with its message, and nothing is taken for it before.
-    if (const qint64 spare = textfile::spareMemory(); spare >= 0 && memoryNeed(size, longest, lines) > spare) {
-        release();
-        return false;
-    }
-    try {
-        // The position marks need only the text: counted beside the fill,
-        // or after it when no thread is to be had.
-        auto marks = threads::async([text = std::string_view(utf8.constData(), size_t(size))] {
-            PositionIndex index;
-            index.build(text);
-            return index;
-        });
-        // The room to type in goes in first, as blanks: the text after it
-        // then takes a block of the right size at once, and the window's
-        // thread only has to drop the blanks.
-        const QByteArray room(roomFor(size), ' ');
-        const bool added = loader->AddData(room.constData(), room.size()) == SC_STATUS_OK
-                           && (size == 0 || loader->AddData(utf8.constData(), size) == SC_STATUS_OK);
-        index_ = marks.get();
-        if (!added) {
-            release();
-            return false;
-        }
-    } catch (const std::bad_alloc&) {
-        release();
-        return false;
-    }
-    size_ = size;
-    longest_ = longest;
-    filled_ = true;
-    return true;
-}
-
-RichEdit::ReadyText RichEdit::readyText() {
-    // Scintilla hands out a loader only through an editor; this one is never
-    // shown. Its document asks for no room yet: the room is taken where it
-    // is filled, away from the window's thread.
-    QsciScintillaBase maker;
-    ReadyText ready;
-    ready.loader_ =
-        reinterpret_cast<void*>(maker.SendScintilla(SCI_CREATELOADER, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
-    return ready;
-}
-
 void RichEdit::LoadFile(const QString& path) { LoadFile(path, textfile::load(path, fileOptions_)); }
 
-void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded, ReadyText ready) {
+void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded, Fill ready) {
     if (!ready.filled()) {
         LoadFile(path, std::move(loaded));
         return;
@@ -1093,7 +775,7 @@ void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded, ReadyText 
     if (const qint64 spare = textfile::spareMemory(); spare >= 0 && ready.longest_ * LayoutBytesPerByte > spare)
         platform::raise(error::OutOfMemory);
     try {
-        adopt(ready, firstLineEnd(loaded.utf8.constData(), loaded.utf8.size()).value_or(LineEnd::Lf));
+        adopt(ready, LineEnd::Lf);
     } catch (const std::bad_alloc&) {
         platform::raise(error::OutOfMemory);
     }

@@ -78,15 +78,17 @@ public:
     void LoadFile(const QString& path);
     // The same with the file already read (by a read ahead of the load).
     void LoadFile(const QString& path, textfile::Loaded loaded);
-    // A text laid into an editor document of its own on another thread, so
-    // that the load only puts it in place: for a large file, filling the
-    // editor takes longer than reading and decoding the file.
-    class ReadyText;
-    // An empty document to fill on any thread (made on the window's).
-    static ReadyText readyText();
-    // The read-ahead load with its document filled beforehand; one that is
+    // A text laid into an editor document of its own, out of sight, so that
+    // the editor only has to take it: a file read ahead of its load (filling
+    // the editor takes longer than reading and decoding the file), or a
+    // result built piece by piece while the window handles its events.
+    class Fill;
+    // An empty fill, made on the window's thread (Scintilla hands out its
+    // documents there) and filled on one other thread.
+    static Fill makeFill();
+    // The read-ahead load with its text filled whole beforehand; one that is
     // not filled is filled here.
-    void LoadFile(const QString& path, textfile::Loaded loaded, ReadyText ready);
+    void LoadFile(const QString& path, textfile::Loaded loaded, Fill ready);
     // Writes the buffer in the remembered format; a failure throws and
     // changes nothing.
     void SaveFile(const QString& path);
@@ -126,15 +128,13 @@ public:
     // Appends whole UTF-8 characters without an undo record, so that a long
     // text can be put in part by part with the events handled between.
     void appendRawText(QByteArrayView utf8);
-    // A text built out of sight by one thread of its own, piece by piece
-    // (Scintilla's loader: no view to update, no window event needed);
-    // adoptLoaded then gives it to this editor without a copy. Make the
-    // loader on the window's thread and destroy it there.
-    class Loader;
-    std::unique_ptr<Loader> makeLoader() const;
-    // Takes the loaded text, as appendRawText would have left it in an empty
-    // editor; false when the loader failed (nothing changes then).
-    bool adoptLoaded(Loader& loader);
+    // Takes a fill's text without a copy, as appendRawText would have left
+    // it in an empty editor; false when the fill failed (nothing changes
+    // then).
+    bool adoptFill(Fill& fill);
+    // Starts the text afresh, as setting it does: no undo history, the
+    // caret at the start.
+    void startAfresh();
 
     // Cheap questions for timers: the counter goes up with every change of
     // the text; Length is that of Text() (64-bit: a text may outgrow int);
@@ -183,7 +183,9 @@ private:
     long sci(unsigned int message, qint64 wParam = 0, qint64 lParam = 0) const;
     void applyStyle();
     void replaceAll(const QByteArray& utf8, LineEnd lineEnd);
-    void adopt(ReadyText& ready, LineEnd lineEnd);
+    // The fill's document takes the place of the editor's own; a text
+    // without a line end takes `fallback`.
+    void adopt(Fill& fill, LineEnd fallback);
     QByteArray toDocumentBytes(const QString& text) const;
     Span span(qint64 from, qint64 to) const;
     qint64 bufferLength() const;
@@ -254,53 +256,43 @@ private:
     qint64 accessibleCursor_ = -1;
 };
 
-class RichEdit::ReadyText {
+class RichEdit::Fill {
 public:
-    ReadyText() = default;
-    ReadyText(ReadyText&& other) noexcept;
-    ReadyText& operator=(ReadyText&& other) noexcept;
-    ~ReadyText();
+    // No document: never filled.
+    Fill() = default;
+    Fill(Fill&& other) noexcept;
+    Fill& operator=(Fill&& other) noexcept;
+    ~Fill();
 
-    // Lays the text into the document, once, on any thread. False when it
-    // would not fit in the memory the machine can spare, or memory ran out:
-    // the document is then let go and the load fills the editor itself.
-    bool fill(const QByteArray& utf8);
-    bool filled() const { return filled_; }
+    // On the filling thread: room for exactly `bytes` of text, and a little
+    // to type in after it, taken once and not written before the text goes
+    // in. A fill takes its room once; without it, it grows as added to.
+    bool reserve(qint64 bytes) noexcept;
+    // Whole UTF-8 characters in order, each piece with its counts (worked out
+    // anywhere). False once memory ran out; the fill is then of no further
+    // use.
+    bool add(QByteArrayView utf8, const PositionIndex::CountedPiece& counted) noexcept;
+    bool add(QByteArrayView utf8) noexcept;
+    // A whole text into an empty fill at once, its marks counted beside the
+    // copy. False when it would not fit in the memory the machine can spare,
+    // or memory ran out: the document is then let go and the load fills the
+    // editor itself.
+    bool fillWhole(const QByteArray& utf8);
+    // Whether fillWhole laid a text in.
+    bool filled() const { return whole_ && loader_ && !failed_; }
 
 private:
     friend class RichEdit;
     void release() noexcept;
-
-    void* loader_ = nullptr;  // Scintilla's loader, until the editor takes it
-    bool filled_ = false;
-    qint64 size_ = 0;
-    qint64 longest_ = 0;
-    PositionIndex index_;
-};
-
-class RichEdit::Loader {
-public:
-    ~Loader();
-    Loader(const Loader&) = delete;
-    Loader& operator=(const Loader&) = delete;
-
-    // On the loading thread: room for `bytes` first, then whole UTF-8
-    // characters in order, each piece with its counts (worked out anywhere).
-    // False once memory ran out; the loader is then of no further use.
-    bool reserve(qint64 bytes) noexcept;
-    bool add(QByteArrayView utf8, const PositionIndex::CountedPiece& counted) noexcept;
-    bool add(QByteArrayView utf8) noexcept;
-
-private:
-    friend class RichEdit;
-    Loader() = default;
     void noteLineEnd(QByteArrayView utf8);
 
-    // An editor of its own to ask for the loader, so that a failure is
-    // reported there and not to a shown editor on another thread.
-    std::unique_ptr<RichEdit> factory_;
-    void* loader_ = nullptr;
+    void* loader_ = nullptr;  // Scintilla's loader, until the editor takes it
     bool failed_ = false;
+    bool reserved_ = false;
+    bool whole_ = false;
+    qint64 size_ = 0;
+    // The longest line, known for a whole text.
+    qint64 longest_ = 0;
     PositionIndex index_;
     LineEnd lineEnd_ = LineEnd::Lf;
     bool lineEndFound_ = false;

@@ -62,8 +62,7 @@ void RestoreEditorText() {
     keptInView = false;
     // Putting a whole text back starts it afresh, as setting it does: no
     // undo history, the caret at the start.
-    stashEditor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    stashEditor->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0UL);
+    stashEditor->startAfresh();
 }
 
 void DropEditorStash() {

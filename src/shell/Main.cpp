@@ -116,16 +116,16 @@ void ReadAhead(const QString& commandLine, const platform::textfile::Options& op
         shell::preread::start(commandLine, options);
         return;
     }
-    using Ready = std::shared_ptr<platform::RichEdit::ReadyText>;
+    using Ready = std::shared_ptr<platform::RichEdit::Fill>;
     // Scintilla hands out its empty document on the window's thread; there
     // it waits for the splash's first pass through the event loop, so the
     // splash shows as soon as it did.
     const auto make = []() -> std::any {
-        return std::make_shared<platform::RichEdit::ReadyText>(platform::RichEdit::readyText());
+        return std::make_shared<platform::RichEdit::Fill>(platform::RichEdit::makeFill());
     };
     const auto prepare = [](const platform::textfile::Loaded& loaded, std::any made) -> std::any {
         const Ready* ready = std::any_cast<Ready>(&made);
-        if (!ready || !*ready || !(*ready)->fill(loaded.utf8))
+        if (!ready || !*ready || !(*ready)->fillWhole(loaded.utf8))
             return {};
         return *ready;
     };

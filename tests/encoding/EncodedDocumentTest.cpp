@@ -174,6 +174,9 @@ TEST(EncodedDocument, PassesRoundTripEveryCodeAcrossBlocks) {
     QByteArray encodedCodes;
     ASSERT_TRUE(codepage::fromUtf8(encoded, &encodedCodes));
     EXPECT_EQ(encodedCodes, document(plainCodes, password));
+    // The size counted beforehand is the size made, to the byte: the room
+    // for the result is taken once from it.
+    EXPECT_EQ(encodedSize(plain, password), encoded.size());
 
     const HeaderRead header = readHeader(leadingCodes(encoded, MaxHeaderLength), password);
     ASSERT_EQ(header.outcome, HeaderRead::Matches);
@@ -182,6 +185,8 @@ TEST(EncodedDocument, PassesRoundTripEveryCodeAcrossBlocks) {
                          always),
               PassResult::Done);
     EXPECT_EQ(decoded, plain);
+    EXPECT_EQ(decodedSize(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password),
+              decoded.size());
 }
 
 TEST(EncodedDocument, PassesStopWhenAskedAndRefuseForeignCharacters) {
@@ -222,6 +227,8 @@ TEST(EncodedDocument, PassesRefuseBrokenBytesWhereverTheyStand) {
                 QByteArray out;
                 EXPECT_EQ(encodeText(text, "pw", out, always), PassResult::NotInCodePage) << b.name << " at " << at;
                 EXPECT_EQ(decodeBody(text, "pw", out, always), PassResult::NotInCodePage) << b.name << " at " << at;
+                EXPECT_EQ(encodedSize(text, "pw"), -1) << b.name << " at " << at;
+                EXPECT_EQ(decodedSize(text, "pw"), -1) << b.name << " at " << at;
             }
             const QByteArray text = before + sound + after;
             QByteArray encoded;

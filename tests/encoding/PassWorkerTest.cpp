@@ -7,6 +7,7 @@
 #include <atomic>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 using namespace encoding;
 
@@ -89,9 +90,12 @@ TEST(PassWorker, SharedPassesMakeWhatOnePassMakes) {
     const QByteArray key = "Kennw\xf6r";
     for (const int workers : {2, 3, 4}) {
         // Each block comes with the counts its worker made for an editor's
-        // position index, the same as counting it afterwards.
-        const auto shared = [&](auto pass) {
-            PassWorker worker([&](Share share, const NumberedSink& sink) { return pass(share, sink); }, workers, true);
+        // position index, the same as counting it afterwards; the shares'
+        // sizes counted first add up to the whole result, or are not known
+        // for a text the pass refuses.
+        const auto shared = [&](auto pass, const PassWorker::SharedSize& size = {}) {
+            PassWorker worker([&](Share share, const NumberedSink& sink) { return pass(share, sink); }, workers, true,
+                              size);
             QByteArray all;
             while (worker.next(
                 [&](QByteArrayView block, const platform::PositionIndex::CountedPiece& counted) {
@@ -104,24 +108,33 @@ TEST(PassWorker, SharedPassesMakeWhatOnePassMakes) {
                 },
                 5)) {
             }
+            qint64 bytes = -2;
+            EXPECT_TRUE(worker.resultSize(bytes, 0));
+            if (size)
+                EXPECT_EQ(bytes, worker.result() == PassResult::Done ? all.size() : -1);
+            else
+                EXPECT_EQ(bytes, -1);
             return std::pair(worker.result(), all);
         };
         for (const auto& t : texts) {
             QByteArray encoded;
             ASSERT_EQ(encodeText(t.plain, key, encoded, [] { return true; }), PassResult::Done) << t.name;
             const auto [encodedResult, encodedShared] =
-                shared([&](Share share, const NumberedSink& sink) { return encodeText(t.plain, key, share, sink); });
+                shared([&](Share share, const NumberedSink& sink) { return encodeText(t.plain, key, share, sink); },
+                       [&](Share share, const GoOn& goOn) { return encodedSize(t.plain, key, share, goOn); });
             EXPECT_EQ(encodedResult, PassResult::Done) << t.name << ", " << workers;
             EXPECT_TRUE(encodedShared == encoded) << t.name << ", " << workers;
 
             const QByteArrayView body = QByteArrayView(encoded).sliced(utf8Offset(encoded, writeHeader(key).size()));
             const auto [decodedResult, decoded] =
-                shared([&](Share share, const NumberedSink& sink) { return decodeBody(body, key, share, sink); });
+                shared([&](Share share, const NumberedSink& sink) { return decodeBody(body, key, share, sink); },
+                       [&](Share share, const GoOn& goOn) { return decodedSize(body, key, share, goOn); });
             EXPECT_EQ(decodedResult, PassResult::Done) << t.name << ", " << workers;
             EXPECT_TRUE(decoded == t.plain) << t.name << ", " << workers;
         }
         for (const QByteArray& plain : refused) {
-            EXPECT_EQ(shared([&](Share share, const NumberedSink& sink) { return encodeText(plain, key, share, sink); })
+            EXPECT_EQ(shared([&](Share share, const NumberedSink& sink) { return encodeText(plain, key, share, sink); },
+                             [&](Share share, const GoOn& goOn) { return encodedSize(plain, key, share, goOn); })
                           .first,
                       PassResult::NotInCodePage)
                 << plain.size() << ", " << workers;
@@ -152,6 +165,30 @@ TEST(PassWorker, StopsAtOnceAndPassesFailuresOn) {
     // The worker waits while its few buffers are full, so it cannot have
     // gone on far.
     EXPECT_LT(blocks.load(), 10);
+
+    // A stop while the workers still count their shares' sizes ends the
+    // count after the block in hand: the size is then not known.
+    {
+        std::atomic<int> asked{0};
+        PassWorker worker([&](Share share, const NumberedSink& sink) { return encodeText(plain, "pw", share, sink); },
+                          2, true, [&](Share share, const GoOn& goOn) {
+                              return encodedSize(plain, "pw", share, [&] {
+                                  // Each worker holds here until the stop has reached it.
+                                  ++asked;
+                                  while (goOn())
+                                      std::this_thread::yield();
+                                  return false;
+                              });
+                          });
+        while (asked.load() < 2)
+            std::this_thread::yield();
+        worker.stop();
+        qint64 bytes = 0;
+        EXPECT_TRUE(worker.resultSize(bytes, 0));
+        EXPECT_EQ(bytes, -1);
+        EXPECT_EQ(asked.load(), 2);
+        EXPECT_EQ(worker.result(), PassResult::Stopped);
+    }
 
     // Shared by two workers: a stop ends both, and a failure of one share
     // stops the other and reaches the caller.

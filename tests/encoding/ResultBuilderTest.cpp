@@ -61,7 +61,7 @@ TEST_F(ResultBuilderTest, ResultArrivesWholeOnlyWhenAdopted) {
             whole += c.block;
         {
             encoding::PassWorker worker(repeating(c.block, c.blocks));
-            encoding::ResultBuilder built(shown, c.room >= 0 ? c.room : whole.size(), worker);
+            encoding::ResultBuilder built(c.room >= 0 ? c.room : whole.size(), worker);
             while (!built.wait(5))
                 QCoreApplication::processEvents();
             built.raiseFailure();
@@ -98,7 +98,7 @@ TEST_F(ResultBuilderTest, GivenUpLeavesTheShownEditorAlone) {
     for (const int blocks : {1, 1000000}) {
         encoding::PassWorker worker(repeating("weg weg weg", blocks));
         {
-            encoding::ResultBuilder built(shown, 64 * 1024 * 1024, worker);
+            encoding::ResultBuilder built(64 * 1024 * 1024, worker);
         }
         EXPECT_EQ(shown.rawText(), QByteArray("bleibt"));
     }

@@ -424,8 +424,8 @@ TEST_F(RichEditTest, LoadAndSaveAreByteExact) {
         writeFile(path, f.bytes);
         if (ahead) {
             const platform::textfile::Loaded loaded = platform::textfile::load(path);
-            RichEdit::ReadyText ready = RichEdit::readyText();
-            std::thread([&] { EXPECT_TRUE(ready.fill(loaded.utf8)); }).join();
+            RichEdit::Fill ready = RichEdit::makeFill();
+            std::thread([&] { EXPECT_TRUE(ready.fillWhole(loaded.utf8)); }).join();
             editor.LoadFile(path, loaded, std::move(ready));
         } else {
             editor.LoadFile(path);
@@ -464,8 +464,8 @@ TEST_F(RichEditTest, FailedLoadOrSaveChangesNothing) {
     const platform::textfile::Loaded loaded = platform::textfile::load(big);
     platform::textfile::injectReadBound(100'000);
     const auto unbound = qScopeGuard([] { platform::textfile::injectReadBound(-1); });
-    RichEdit::ReadyText ready = RichEdit::readyText();
-    EXPECT_FALSE(ready.fill(loaded.utf8));
+    RichEdit::Fill ready = RichEdit::makeFill();
+    EXPECT_FALSE(ready.fillWhole(loaded.utf8));
     EXPECT_THROW(editor.LoadFile(big, loaded, std::move(ready)), platform::Failure);
     EXPECT_EQ(editor.Text(), QStringLiteral("Inhalt\r\n"));
     EXPECT_EQ(editor.changeCounter(), counter);
