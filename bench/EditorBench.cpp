@@ -5,14 +5,18 @@
 //                               process (so that peak memory is per size)
 //   EditorBench <file> <label>  measures one file
 //   EditorBench --long-lines    only the long lines: one line of 1, 5 and
-//                               50 MB, each opened, typed into and moved in
-//                               at its end and middle, and left idle
+//                               50 MB and one of 5 MB of text that needs
+//                               shaping (marks, Hebrew, Arabic, emoji), each
+//                               opened, left idle, typed into and moved in at
+//                               its end, middle and start; the keys typed
+//                               are checked in the text
 //
 // bench/long-lines builds this benchmark also against the packaged control
 // and runs both, side by side. Long-line targets: a key or caret move at the
-// end of a 1 MB line repainted in 50 ms, of a 5 MB line in 200 ms; a 50 MB
-// line opened and painted in 3 s, a key on it in 0.5 s; idle with a long
-// line open at most 1 % of a core.
+// end of a 1 MB line repainted in 50 ms, of a 5 MB line in 200 ms (shaped
+// text too); a 50 MB line opened and painted in 3 s, a key on it in 0.5 s,
+// peak memory at most 4 times the file; idle with a long line open at most
+// 1 % of a core.
 //
 // Runs headless (QT_QPA_PLATFORM=offscreen) or on a display. Targets: 100 MB
 // loaded and painted in 0.5 s at most, peak memory at most 3.5 times the file,
