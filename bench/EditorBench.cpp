@@ -55,13 +55,13 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// Peak resident memory of this process so far, in bytes.
-qint64 peakMemory() {
+// Peak (or, with "VmRSS:", present) resident memory of this process, in bytes.
+qint64 peakMemory(const char* key = "VmHWM:") {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
+        if (line.startsWith(key))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
@@ -241,8 +241,9 @@ int measureLongLine(const QString& path, const QString& label, double loadTarget
     timer.start();
     editor.LoadFile(path);
     watch.waitForPaint();
-    std::printf("%s, %s: load and paint %.1f ms (target %.0f ms)\n", Control, qPrintable(label),
-                timer.nsecsElapsed() / 1e6, loadTargetMs);
+    std::printf("%s, %s: load and paint %.1f ms (target %.0f ms), memory then %.0f MiB, peak %.0f MiB\n", Control,
+                qPrintable(label), timer.nsecsElapsed() / 1e6, loadTargetMs, megabytes(peakMemory("VmRSS:")),
+                megabytes(peakMemory()));
     editor.activateWindow();
     editor.setFocus();
 
