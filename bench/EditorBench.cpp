@@ -5,14 +5,18 @@
 //                               process (so that peak memory is per size)
 //   EditorBench <file> <label>  measures one file
 //   EditorBench --long-lines    only the long lines: one line of 1, 5 and
-//                               50 MB, each opened, typed into and moved in
-//                               at its end and middle, and left idle
+//                               50 MB and one of 5 MB of text that needs
+//                               shaping (marks, Hebrew, Arabic, emoji), each
+//                               opened, left idle, typed into and moved in at
+//                               its end, middle and start; the keys typed
+//                               are checked in the text
 //
 // bench/long-lines builds this benchmark also against the packaged control
 // and runs both, side by side. Long-line targets: a key or caret move at the
-// end of a 1 MB line repainted in 50 ms, of a 5 MB line in 200 ms; a 50 MB
-// line opened and painted in 3 s, a key on it in 0.5 s; idle with a long
-// line open at most 1 % of a core.
+// end of a 1 MB line repainted in 50 ms, of a 5 MB line in 200 ms (shaped
+// text too); a 50 MB line opened and painted in 3 s, a key on it in 0.5 s,
+// peak memory at most 4 times the file; idle with a long line open at most
+// 1 % of a core.
 //
 // Runs headless (QT_QPA_PLATFORM=offscreen) or on a display. Targets: 100 MB
 // loaded and painted in 0.5 s at most, peak memory at most 3.5 times the file,
@@ -51,13 +55,13 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// Peak resident memory of this process so far, in bytes.
-qint64 peakMemory() {
+// Peak (or, with "VmRSS:", present) resident memory of this process, in bytes.
+qint64 peakMemory(const char* key = "VmHWM:") {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
+        if (line.startsWith(key))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
@@ -226,6 +230,7 @@ int measure(const QString& path, const QString& label) {
 // One long line (a minified data file): the load, then keys and caret moves
 // at its end and in its middle, each until the repaint.
 int measureLongLine(const QString& path, const QString& label, double loadTargetMs, double keyTargetMs) {
+    const qint64 fileSize = QFileInfo(path).size();
     platform::RichEdit editor;
     editor.resize(1000, 700);
     PaintWatch watch(editor.viewport());
@@ -236,8 +241,9 @@ int measureLongLine(const QString& path, const QString& label, double loadTarget
     timer.start();
     editor.LoadFile(path);
     watch.waitForPaint();
-    std::printf("%s, %s: load and paint %.1f ms (target %.0f ms)\n", Control, qPrintable(label),
-                timer.nsecsElapsed() / 1e6, loadTargetMs);
+    std::printf("%s, %s: load and paint %.1f ms (target %.0f ms), memory then %.0f MiB, peak %.0f MiB\n", Control,
+                qPrintable(label), timer.nsecsElapsed() / 1e6, loadTargetMs, megabytes(peakMemory("VmRSS:")),
+                megabytes(peakMemory()));
     editor.activateWindow();
     editor.setFocus();
 
@@ -276,18 +282,39 @@ int measureLongLine(const QString& path, const QString& label, double loadTarget
     watch.waitForPaint();
     timeKeys("keystroke in the middle", Qt::Key_A, QStringLiteral("a"), keys);
     timeKeys("caret move in the middle", Qt::Key_Right, QString(), keys);
+    editor.SendScintilla(Sci::SCI_DOCUMENTSTART);
+    watch.waitForPaint();
+    timeKeys("keystroke at the start", Qt::Key_A, QStringLiteral("a"), keys);
+    timeKeys("caret move at the start", Qt::Key_Right, QString(), keys);
+    // The end state: every key typed is in the text, in its place.
+    const qint64 expected = fileSize + 3 * keys;
+    const qint64 length = editor.SendScintilla(Sci::SCI_GETLENGTH);
+    if (length != expected) {
+        std::printf("%s, %s: ERROR: %lld bytes in the editor, %lld expected\n", Control, qPrintable(label),
+                    static_cast<long long>(length), static_cast<long long>(expected));
+        return 1;
+    }
+    std::printf("%s, %s: peak memory %.0f MiB (%.2f x the file; target 4 x)\n", Control, qPrintable(label),
+                megabytes(peakMemory()), double(peakMemory()) / double(fileSize));
     return 0;
 }
 
-// Writes one line of `size` bytes of words and punctuation, as a minified file has.
-void writeOneLine(const QString& path, qint64 size) {
+// Writes one line of `size` bytes of words and punctuation, as a minified file
+// has; `shaped`: words that need shaping (combining marks, Hebrew, Arabic,
+// emoji) among Latin ones.
+void writeOneLine(const QString& path, qint64 size, bool shaped = false) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
-    const QByteArray block = QByteArray("{\"name\":\"Tolvendi\",\"size\":12345,\"list\":[1,2,3],\"text\":\"Grüße\"},")
-                                 .repeated(1 << 14);
+    const QByteArray unit =
+        shaped ? QStringLiteral("Zoe\u0308 e\u0301te\u0301 \u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD Text "
+                                "\u0645\u0631\u062D\u0628\u0627 \U0001F600 na\u0308ive, ")
+                     .toUtf8()
+               : QByteArray("{\"name\":\"Tolvendi\",\"size\":12345,\"list\":[1,2,3],\"text\":\"Grüße\"},");
+    const QByteArray block = unit.repeated(1 << 14);
     for (qint64 written = 0; written < size; written += block.size())
-        file.write(block.left(int(std::min<qint64>(block.size(), size - written))));
+        // Whole units only: a character cut in two would make the file no longer UTF-8.
+        file.write(block.left(int(std::min<qint64>(block.size(), (size - written) / unit.size() * unit.size()))));
 }
 
 int runChild(const QStringList& arguments) {
@@ -314,15 +341,19 @@ int main(int argc, char** argv) {
         qFatal("no temporary folder");
     // One line of 1 MB: open in 1 s, a key or caret move in 50 ms; one line
     // of 50 MB: open in 3 s, a key in 0.5 s.
+    // One line of 5 MB of text that needs shaping: a key in 200 ms.
     const struct {
         qint64 megabytes;
+        bool shaped;
         double loadMs, keyMs;
-    } longLines[] = {{1, 1000, 50}, {5, 2000, 200}, {50, 3000, 500}};
+    } longLines[] = {{1, false, 1000, 50}, {5, false, 2000, 200}, {5, true, 2000, 200}, {50, false, 3000, 500}};
     for (const auto& c : longLines) {
-        const QString path = folder.filePath(QStringLiteral("line-%1.txt").arg(c.megabytes));
-        writeOneLine(path, c.megabytes * 1000 * 1000);
-        if (runChild({QStringLiteral("--long-line"), path, QStringLiteral("one line of %1 MB").arg(c.megabytes),
-                      QString::number(c.loadMs), QString::number(c.keyMs)}) != 0)
+        const QString path =
+            folder.filePath(QStringLiteral("line-%1%2.txt").arg(c.megabytes).arg(c.shaped ? "-shaped" : ""));
+        writeOneLine(path, c.megabytes * 1000 * 1000, c.shaped);
+        const QString label = QStringLiteral("one line of %1 MB%2").arg(c.megabytes).arg(c.shaped ? " shaped" : "");
+        if (runChild({QStringLiteral("--long-line"), path, label, QString::number(c.loadMs),
+                      QString::number(c.keyMs)}) != 0)
             return 1;
     }
     if (onlyLongLines)

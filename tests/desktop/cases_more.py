@@ -298,6 +298,33 @@ def panel_buttons_in_place(p):
     return any((4320 // TWIPS, y) in buttons and (7440 // TWIPS, y) in buttons for _, y in buttons)
 
 
+@case
+def shaped_long_line_typed_on_at_both_ends_saves_its_bytes(program):
+    # One line of words that need shaping (marks, Hebrew, Arabic, emoji):
+    # each key lays out only the stretch around it.
+    unit = "Zoe\u0308 \u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd Text \u0645\u0631\u062d\u0628\u0627 \U0001f600 na\u0308ive, "
+    text = unit * (300000 // len(unit.encode()))
+    data = text.encode()
+    p = Program(program)
+    path = p.write("geformt.txt", data)
+    os.utime(path, (1000000000, 1000000000))
+    p.args = ["geformt.txt"]
+    p.start()
+    p.main_window(re.escape("Tolvendi - " + path))
+    p.wait_editor_text(lambda t: len(t) == len(text))
+    key("ctrl+End")
+    type_text("äx\u05e9")
+    p.wait_editor_text(lambda t: t.endswith("äx\u05e9") and len(t) == len(text) + 3)
+    key("ctrl+Home")
+    type_text("Ü\u0627")
+    p.wait_editor_text(lambda t: t.startswith("Ü\u0627Zoe") and len(t) == len(text) + 5)
+    key("BackSpace", "ctrl+End", "BackSpace")
+    p.wait_editor_text(lambda t: len(t) == len(text) + 3)
+    key("alt+s")
+    wait_for("the file saved", lambda: os.path.getmtime(path) != 1000000000)
+    wait_for_bytes(path, ("Ü" + text + "äx").encode())
+
+
 def all_black(pixels):
     return all(px == (0, 0, 0) for row in pixels for px in row)
 
