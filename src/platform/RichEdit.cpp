@@ -5,7 +5,6 @@
 #include "platform/NativePath.h"
 #include "platform/RichEditAccessible.h"
 #include "platform/RichEditBytes.h"
-#include "platform/Threads.h"
 #include "platform/Utf8.h"
 
 #include <Qsci/qscicommand.h>
