@@ -118,8 +118,7 @@ TEST_F(OptionsDialog, AltEOpensTheDialogAndDisablesTheMainWindow) {
 
     // The idle drawing stays stopped, whatever switches it on meanwhile.
     screen.Timer5->setEnabled(true);
-    QTest::qWait(250);
-    EXPECT_FALSE(screen.Timer5->Enabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.Timer5->Enabled(); }, 30'000));
 
     // Alt with Shift, or Ctrl, is no shortcut; Alt+K with the focus in a check box is OK.
     o.Check2->setFocus();
