@@ -57,6 +57,9 @@ double loadAverage() {
 struct Run {
     double seconds = 0;
     double cpuSeconds = 0;
+    // Until the editor held the result, before the dialog's closing slide.
+    double resultSeconds = -1;
+    double resultCpuSeconds = 0;
     double longestGapMs = 0;
     double cancelMs = -1;
 };
@@ -88,6 +91,12 @@ Run runDialog(MainScreen& s, const QString& password, int cancelAfterMs) {
         QObject::connect(&cancel, &QTimer::timeout, [&] { d.LabelCancel_Click(); });
         clock.start();
         const double cpu = processSeconds();
+        const QMetaObject::Connection held = QObject::connect(s.Text2, &QsciScintilla::textChanged, [&] {
+            if (run.resultSeconds < 0 && !s.Text2->isEmpty()) {
+                run.resultSeconds = clock.nsecsElapsed() / 1e9;
+                run.resultCpuSeconds = processSeconds() - cpu;
+            }
+        });
         lastTick = 0;
         ticker.start();
         if (cancelAfterMs >= 0)
@@ -101,6 +110,7 @@ Run runDialog(MainScreen& s, const QString& password, int cancelAfterMs) {
         ticker.stop();
         run.seconds = end / 1e9;
         run.cpuSeconds = processSeconds() - cpu;
+        QObject::disconnect(held);
         if (cancelAfterMs >= 0)
             run.cancelMs = (end - cancelAfterMs * 1000000LL) / 1e6;
         if (d.isVisible())
@@ -179,6 +189,10 @@ int main(int argc, char** argv) {
                     " %.2f s at load <= 2), longest gap between events %.1f ms (target 50 ms), load %.1f%s\n",
                     megabytes, decode.seconds, megabytes / decode.seconds, decode.cpuSeconds, cpuTarget,
                     decode.longestGapMs, loadAverage(), back ? "" : ", TEXT DIFFERS");
+        std::printf("  of which until the editor held the result (before the closing slide): encode %.3f s = %.0f MB/s,"
+                    " processor time %.3f s; decode %.3f s = %.0f MB/s, processor time %.3f s\n",
+                    encode.resultSeconds, megabytes / encode.resultSeconds, encode.resultCpuSeconds,
+                    decode.resultSeconds, megabytes / decode.resultSeconds, decode.resultCpuSeconds);
         const Run cancelled = runDialog(s, password, 20);
         std::printf("dialog, Cancel during the encoding run of %.0f MB: %.1f ms until the text is back and the"
                     " dialog closed (target 50 ms), longest gap %.1f ms%s\n",
