@@ -58,8 +58,10 @@ protected:
         case Screen::SavePanel: screens::savePanel(s); break;
         case Screen::HelpPage: screens::helpPage(s); break;
         case Screen::HelpAndOpenPanel:
-            screens::helpPage(s);
-            QTest::mouseClick(s.LabelOpen, Qt::LeftButton);
+            // The open command takes the help page away first; both stand
+            // only while one comes or goes, laid here over the panel.
+            screens::openPanel(s);
+            s.text1->show();
             break;
         case Screen::IdleDrawing:
             screens::closedScreen(s);
