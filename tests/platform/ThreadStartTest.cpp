@@ -33,8 +33,8 @@ TEST_F(NoThreadToBeHad, TheEditorsTextIsLaidInAndIndexedHere) {
     const QString path = scratchFile(QStringLiteral("datei.txt"));
     writeFile(path, "eins\r\nzwei \xC3\xBC\r\ndrei");
     const platform::textfile::Loaded loaded = platform::textfile::load(path);
-    platform::RichEdit::ReadyText ready = platform::RichEdit::readyText();
-    ASSERT_TRUE(ready.fill(loaded.utf8));
+    platform::RichEdit::Fill ready = platform::RichEdit::makeFill();
+    ASSERT_TRUE(ready.fillWhole(loaded.utf8));
     platform::RichEdit editor;
     editor.LoadFile(path, loaded, std::move(ready));
     EXPECT_EQ(editor.Text(), QStringLiteral("eins\r\nzwei ü\r\ndrei"));
