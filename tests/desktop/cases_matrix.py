@@ -340,10 +340,14 @@ class Screen:
         return v.layout == self.base.layout and v.caption == self.base.caption and v.editor == p.text \
             and v.windows == 0
 
-    def back(self, p, v):
+    def back(self, p, v, k):
         """Back to the screen from where the key left the program: by Esc
         from a panel or the help page, by the keys that lead to the screen,
         or by a fresh start. Returns the program."""
+        if k in TYPES and v is not None and v.layout in ("open panel", "save-as panel"):
+            # The name box keeps what was typed into it for the panel's next
+            # opening: start afresh.
+            v = None
         if v is not None and v.layout in ("help page", "open panel", "save-as panel") and v.layout != self.layout:
             key("Escape")
             v = settle(p)
@@ -404,13 +408,16 @@ def press_every_key(program, screen):
             if k == "alt+s" and changed and v.layout == "loaded document":
                 saved = v.editor.encode()
             files_unchanged(p, saved)
-            if typed(p, k, v, screen.base):
-                key("ctrl+z")
+            inserted = typed(p, k, v, screen.base)
+            if inserted:
+                # Typing runs together into one undo step: take the key's
+                # letters back one by one (a line end is one).
+                key(*["BackSpace"] * len(inserted.replace("\r\n", "\n")))
                 p.wait_editor_text(p.text)
                 v = settle(p)
             if saved is not None and saved != TEXT.encode():
                 v = None  # saved by the user's own key: start afresh from the file as it was
-            p = screen.back(p, v)
+            p = screen.back(p, v, k)
             if desktop.DEBUG:
                 print("  %s on the %s: %.1f s" % (k, screen.name, time.monotonic() - begun), flush=True)
         except Failed as failure:
