@@ -23,10 +23,7 @@ void MainScreen::LabelPrint_Click() {
     if (MsgBox(QStringLiteral("Dokument jetzt drucken?"), mb::YesNo + mb::Question, QStringLiteral("Drucken"))
         == mb::Yes)
         printNow();
-    runStep([&] {
-        activateWindow();
-        setFocus();
-    });
+    runStep([&] { SetFocus(); });
 }
 
 // The job is handed over without yielding to input: the window takes none

@@ -269,10 +269,7 @@ void Sounds::backToDialog(double left, double top) {
         twips::setLeft(this, left);
         twips::setTop(this, top);
     });
-    runStep([&] {
-        activateWindow();
-        setFocus();
-    });
+    runStep([&] { SetFocus(); });
     runStep([&] { PicBut->repaint(); });
 }
 

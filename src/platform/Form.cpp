@@ -95,6 +95,15 @@ void Form::Show() {
     activateWindow();
 }
 
+void Form::SetFocus() {
+    activateWindow();
+    QWidget* control = focusWidget();
+    if (control && control != this && control->isVisibleTo(this) && control->isEnabled())
+        control->setFocus();
+    else
+        setFocus();
+}
+
 void Form::finishUnload() {
     // The keys go back to the window this one was opened from, where the
     // desktop would hand them to whatever window it likes.

@@ -30,6 +30,11 @@ public:
     // up only comes forward. Either way it takes the keyboard focus.
     void Show();
 
+    // The window's focus call: activates it and gives the keys back to the
+    // control that last had them there, or to the window itself when that
+    // control is hidden or disabled (then only the key table acts).
+    void SetFocus();
+
     // Unloads every loaded window without asking (tests start afresh).
     static void unloadAll();
 

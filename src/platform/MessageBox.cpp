@@ -69,9 +69,11 @@ QMessageBox::Icon iconOf(int style) {
     }
 }
 
+// The tray icon's window is the program's too, yet the desktop does not
+// manage it: a box centred over it would open over the tray.
 bool reachable(const QWidget* w) {
     return w && w->isVisible() && w->isEnabled() && !w->isMinimized() && w->windowType() != Qt::Popup
-        && w->windowType() != Qt::ToolTip;
+        && w->windowType() != Qt::ToolTip && !w->windowFlags().testFlag(Qt::BypassWindowManagerHint);
 }
 
 bool staysOnTop(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }

@@ -38,7 +38,8 @@ inline constexpr int No = 7;
 inline const QString ApplicationTitle = QStringLiteral("Tolvendi V1.42");
 
 // The window a box belongs to: the active window, else a shown window the
-// user can reach (one that stays on top first); null when there is none.
+// user can reach (one that stays on top first), never one the desktop does
+// not manage (the tray icon's); null when there is none.
 QWidget* askingWindow();
 
 // Puts a box or chooser about to open in front of the window that asked:

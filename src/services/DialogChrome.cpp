@@ -245,11 +245,16 @@ void DialogChrome::setTopmost(bool on) {
 int DialogChrome::besideTopmost(const std::function<int()>& box) {
     const double left = twips::Left(dialog_);
     const double top = twips::Top(dialog_);
+    const bool hadKeys = dialog_->isActiveWindow();
     setTopmost(false);
     const int answer = box();
     setTopmost(true);
     twips::setLeft(dialog_, left);
     twips::setTop(dialog_, top);
+    // The desktop hands the keys of a closing box to a window of its choice,
+    // such as the disabled window behind: they go back to the dialog.
+    if (hadKeys && dialog_->isVisible())
+        dialog_->SetFocus();
     return answer;
 }
 

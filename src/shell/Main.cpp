@@ -184,8 +184,14 @@ void Main(const QString& commandLine) {
         });
         splash.addProgressMark();
         platform::taskbar::setShown(true);
-        m.setWindowState(m.windowState() | Qt::WindowMinimized);
+        // On X11 a window whose state changed while it was hidden maps as it
+        // stands, neither minimised nor maximised, however its state reads:
+        // it maps minimised alone, and is maximised under that once shown.
+        const Qt::WindowStates underneath = m.windowState() & ~(Qt::WindowMinimized | Qt::WindowActive);
+        m.setWindowState(Qt::WindowMinimized);
         m.show();
+        if (underneath != Qt::WindowNoState)
+            m.setWindowState(underneath | Qt::WindowMinimized);
     }
 
     splash.addProgressMark();

@@ -344,6 +344,9 @@ void MainScreen::Form_Resize() {
             runStep([&] { setWidth(DorviBorderHori, SW() - 5575); });
             runStep([&] { setHeight(BarPic, SH() - 1785); });
             runStep([&] { setHeight(DorviBorderVert, SH() - 1785); });
+            // The built frame shows its vertical bar as NewDorviBar; left out,
+            // a taller window showed a gap between the bar and the buttons.
+            runStep([&] { setHeight(NewDorviBar, SH() - 1785); });
             runStep([&] { setHeight(FInfo, SH() - 4650); });
         }
         runStep([&] { setTop(Label5, SH() - 830 + Height(LabelEnde) + 50); });

@@ -94,6 +94,11 @@ void frmSplash::resetToDesign() {
     Label1->setText(QStringLiteral("Texteditor mit Dorvi-Oberfläche"));
     Label3->setText(ProgressText);
     Timer2->setEnabled(false);
+    // Gone for good once start-up has unloaded it: without its native window
+    // no focus hand-over, of the desktop or of the toolkit, can make the
+    // splash the active window and swallow the keys.
+    if (testAttribute(Qt::WA_WState_Created))
+        destroy();
 }
 
 void frmSplash::Form_Load() {

@@ -131,6 +131,19 @@ TEST_F(Printing, AnswerNoPrintsNothingAndShowsNoNotice) {
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+// The command ends with the window's focus call, which gives the keys back
+// to the editor: typing goes on where it was.
+TEST_F(Printing, TheEditorHasTheKeysAgainAfterTheQuestion) {
+    openFile(QStringLiteral("brief.txt"), "Hallo");
+    s.activateWindow();
+    s.Text2->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Text2->hasFocus(); }));
+    boxes.answer(platform::mb::No);
+    QTest::keyClick(s.Text2, Qt::Key_P, Qt::AltModifier);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Text2->hasFocus(); }));
+}
+
 TEST_F(Printing, ALoadedFilePrintsItsFramedNameAboveTheText) {
     openFile(QStringLiteral("brief.txt"), "Sehr geehrte Frau Müller,\r\nanbei die Rechnung.\r\n");
     NoticeWatch watch(pdf);

@@ -367,6 +367,31 @@ TEST_F(OptionsDialog, DraggingByTheWindowOrTheButtonPanel) {
     EXPECT_TRUE(o.LabelOK->shows(shell::pictures::ImageOK(), 1));
 }
 
+// Once the pointer leaves the panel, the panel passes the held move on to
+// the dialog in the dialog's coordinates: the drag must not take it twice.
+TEST_F(OptionsDialog, DraggingByTheButtonPanelOutOfTheDialogFollowsThePointer) {
+    openWithAltE();
+    twips::setLeft(&o, 3000);
+    twips::setTop(&o, 2000);
+    const auto move = [](QWidget* w, Qt::MouseButtons held, QPoint at) {
+        QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    QTest::mousePress(o.PicBut, Qt::LeftButton, {}, {5, 5});
+    for (int step = 1; step <= 4; ++step) {
+        // Left of the panel, which lies at the dialog's left edge.
+        move(o.PicBut, Qt::LeftButton, {5 - 10 * step, 5});
+        EXPECT_DOUBLE_EQ(twips::Left(&o), 3000 - 150 * step) << step;
+        EXPECT_DOUBLE_EQ(twips::Top(&o), 2000) << step;
+        // The dialog followed: the grab point is under the pointer again.
+        twips::setLeft(&o, 3000);
+    }
+    QTest::mouseRelease(o.PicBut, Qt::LeftButton, {}, {-35, 5});
+    // A held move that began elsewhere is not the dialog's.
+    move(&o, Qt::LeftButton, {40, 40});
+    EXPECT_DOUBLE_EQ(twips::Left(&o), 3000);
+}
+
 TEST_F(OptionsDialog, AnimatedOpeningAndClosingEndInPlace) {
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1"));
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("15"));

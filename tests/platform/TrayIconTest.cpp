@@ -1,5 +1,6 @@
 #include "platform/TrayIcon.h"
 
+#include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 
 #include <QMenu>
@@ -149,3 +150,22 @@ TEST_F(TrayIconTest, AClickOnTheIconActsAtTheRelease) {
 }  // namespace
 
 #include "TrayIconTest.moc"
+
+// The tray icon's window is a window of the program that the desktop does
+// not manage; a box asked for while no window has the keys would open over
+// the tray, far from the dialog that asked.
+TEST(AskingWindow, NeverTheTrayIconsWindow) {
+    QWidget trayWindow(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayWindow.setGeometry(1900, 1060, 22, 22);
+    trayWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trayWindow));
+    EXPECT_EQ(platform::askingWindow(), nullptr);
+
+    QWidget dialog(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    dialog.setGeometry(500, 300, 300, 200);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    trayWindow.activateWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform::askingWindow(), &dialog);
+}

@@ -170,6 +170,8 @@ TEST_F(MainScreenLayout, EditorViewSnapsToTheEndPositions) {
         EXPECT_EQ(twips::Width(s.DorviBorderHori), SW - 5575);
         EXPECT_EQ(twips::Height(s.BarPic), SH - 1785);
         EXPECT_EQ(twips::Height(s.DorviBorderVert), SH - 1785);
+        // The built frame's vertical bar reaches down to the buttons.
+        EXPECT_EQ(twips::Height(s.NewDorviBar), SH - 1785);
         EXPECT_EQ(twips::Height(s.FInfo), SH - 4650);
     }
     // The values given for the usual size, ornament included.
