@@ -156,18 +156,30 @@ def view(p):
                 minimised=hidden, active=active == p.main)
 
 
-def other_window(p):
-    """The program's front window other than the main window, or None."""
-    others = [w for w in p.windows() if w != p.main]
-    return others[-1] if others else None
+def boxes(p):
+    """The shown message boxes and dialogs of the accessibility tree."""
+    pyatspi.clearCache()
+    if getattr(p, "app_node", None) is None:
+        p.app_node = p.application()
+    app = p.app_node
+    try:
+        count = app.childCount
+    except Exception:  # the program is ending
+        return
+    for i in range(count):
+        top = app.getChildAtIndex(i)
+        try:
+            if top.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) \
+                    and top.getState().contains(pyatspi.STATE_SHOWING):
+                yield top
+        except Exception:
+            continue
 
 
 def answer(p):
     """Answers a shown message box with its Cancel, else Nein, else OK.
     Returns whether there was one."""
-    for top in p.toplevels():
-        if p.x_window(top) == p.main:
-            continue
+    for top in boxes(p):
         buttons = {desktop.node_text(n): n for n in desktop.walk(top, shown_only=True)
                    if desktop.role_of(n) == pyatspi.ROLE_PUSH_BUTTON}
         for word in ("Abbrechen", "Nein", "OK"):
@@ -190,12 +202,14 @@ def settle(p):
     for _ in range(40):
         if not p.running():
             return None
-        if answer(p):
-            last = None
-            continue
-        front = other_window(p)
-        if front is not None:
+        windows, active, _, hidden = x_state(p)
+        others = [w for w in windows if w != p.main]
+        if others:
+            if answer(p):
+                last = None
+                continue
             # A dialog: it has the keys, and Esc is its Cancel.
+            front = others[-1]
             try:
                 wait_for("the dialog in front to take the keys", lambda: active_window() == front, timeout=5)
             except Failed:
@@ -208,12 +222,20 @@ def settle(p):
             wait_for("the dialog to close", lambda: front not in p.windows() or answer(p), timeout=5)
             last = None
             continue
-        now = view(p)
-        if now.minimised:
+        if hidden:
             run("xdotool", "windowactivate", "--sync", str(p.main), check_status=False)
             wait_for("the main window to come back", lambda: not minimised(p.main))
             last = None
             continue
+        try:
+            now = view(p)
+        except Exception:
+            # The tree goes with a program that is ending.
+            try:
+                p.process.wait(5)
+            except Exception:
+                raise
+            return None
         if last is not None and now.key() == last.key() and now.active:
             return now
         last = now
@@ -340,10 +362,14 @@ class Screen:
         return v.layout == self.base.layout and v.caption == self.base.caption and v.editor == p.text \
             and v.windows == 0
 
-    def back(self, p, v):
+    def back(self, p, v, k):
         """Back to the screen from where the key left the program: by Esc
         from a panel or the help page, by the keys that lead to the screen,
         or by a fresh start. Returns the program."""
+        if k in ("x", "n") and v is not None and v.layout in ("open panel", "save-as panel"):
+            # The name box keeps what was typed into it for the panel's next
+            # opening: start afresh.
+            v = None
         if v is not None and v.layout in ("help page", "open panel", "save-as panel") and v.layout != self.layout:
             key("Escape")
             v = settle(p)
@@ -355,6 +381,8 @@ class Screen:
         if v is not None and self.at_base(p, v):
             self.enter_screen(p)
             return p
+        if desktop.DEBUG:
+            print("  a fresh start for the %s after %s: %r" % (self.name, k, v), flush=True)
         p.stop()
         desktop.Program.started.remove(p)
         return self.reach(p.executable)
@@ -404,13 +432,16 @@ def press_every_key(program, screen):
             if k == "alt+s" and changed and v.layout == "loaded document":
                 saved = v.editor.encode()
             files_unchanged(p, saved)
-            if typed(p, k, v, screen.base):
-                key("ctrl+z")
+            inserted = typed(p, k, v, screen.base)
+            if inserted:
+                # Typing runs together into one undo step: take the key's
+                # letters back one by one (a line end is one).
+                key(*["BackSpace"] * len(inserted.replace("\r\n", "\n")))
                 p.wait_editor_text(p.text)
                 v = settle(p)
             if saved is not None and saved != TEXT.encode():
                 v = None  # saved by the user's own key: start afresh from the file as it was
-            p = screen.back(p, v)
+            p = screen.back(p, v, k)
             if desktop.DEBUG:
                 print("  %s on the %s: %.1f s" % (k, screen.name, time.monotonic() - begun), flush=True)
         except Failed as failure:
