@@ -208,11 +208,17 @@ def settle(p):
             if answer(p):
                 last = None
                 continue
-            # A dialog: it has the keys, and Esc is its Cancel.
-            front = others[-1]
+            # A dialog: it has the keys, and Esc is its Cancel. A dialog
+            # opened from an on-top dialog (the font dialog over the options)
+            # stands in front of it on screen, though the window manager
+            # lists the on-top one higher.
+            def dialog_with_keys():
+                shown, now, _, _ = x_state(p)
+                return now if now in shown and now != p.main else None
             try:
-                wait_for("the dialog in front to take the keys", lambda: active_window() == front, timeout=5)
+                front = wait_for("a dialog in front to take the keys", dialog_with_keys, timeout=5)
             except Failed:
+                front = others[-1]
                 if front in p.windows() and not answer(p):
                     raise Failed("a window %r stands in front without the keys (the keys are with %r)"
                                  % (window_title(front), window_title(active_window() or 0)))

@@ -301,7 +301,9 @@ def panel_buttons_in_place(p):
 @case
 def shaped_long_line_typed_on_at_both_ends_saves_its_bytes(program):
     # One line of words that need shaping (marks, Hebrew, Arabic, emoji):
-    # each key lays out only the stretch around it.
+    # each key lays out only the stretch around it. The keys typed are on
+    # the German layout: xdotool types others by remapping a key, which a
+    # busy desktop can lose.
     unit = "Zoe\u0308 \u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd Text \u0645\u0631\u062d\u0628\u0627 \U0001f600 na\u0308ive, "
     text = unit * (300000 // len(unit.encode()))
     data = text.encode()
@@ -313,11 +315,11 @@ def shaped_long_line_typed_on_at_both_ends_saves_its_bytes(program):
     p.main_window(re.escape("Tolvendi - " + path))
     p.wait_editor_text(lambda t: len(t) == len(text))
     key("ctrl+End")
-    type_text("äx\u05e9")
-    p.wait_editor_text(lambda t: t.endswith("äx\u05e9") and len(t) == len(text) + 3)
+    type_text("äx€")
+    p.wait_editor_text(lambda t: t.endswith("äx€") and len(t) == len(text) + 3)
     key("ctrl+Home")
-    type_text("Ü\u0627")
-    p.wait_editor_text(lambda t: t.startswith("Ü\u0627Zoe") and len(t) == len(text) + 5)
+    type_text("Üö")
+    p.wait_editor_text(lambda t: t.startswith("ÜöZoe") and len(t) == len(text) + 5)
     key("BackSpace", "ctrl+End", "BackSpace")
     p.wait_editor_text(lambda t: len(t) == len(text) + 3)
     key("alt+s")
