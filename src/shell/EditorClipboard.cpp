@@ -4,6 +4,7 @@
 #include "platform/Keys.h"
 #include "platform/MessageBox.h"
 #include "services/Funktionen.h"
+#include "shell/EditorWatchState.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -130,7 +131,7 @@ void MainScreen::Text2_KeyDown(int& KeyCode, int& Shift) {
     }
 }
 
-void MainScreen::Text2_KeyPress(int& KeyAscii) { LastKeyAscii = short(KeyAscii); }
+void MainScreen::Text2_KeyPress(int& KeyAscii) { editorWatch_->LastKeyAscii = short(KeyAscii); }
 
 // The clipboard gets the text alone: a fresh data object with nothing but
 // plain text replaces every other format.

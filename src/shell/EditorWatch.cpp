@@ -8,6 +8,7 @@
 #include "services/SettingsCatalogue.h"
 #include "services/Switches.h"
 #include "services/Pictures.h"
+#include "shell/EditorWatchState.h"
 
 #include <QString>
 
@@ -48,13 +49,6 @@ const QString& colourAsText(quint32 colour) {
 }
 
 }  // namespace
-
-// The change counter of the editor when Timer9 last saw a change, and
-// whether the text was empty then (an emptied text stays "unchanged").
-struct MainScreen::EditorWatchState {
-    quint64 lastTickCounter = 0;
-    bool lastTickTextEmpty = true;
-};
 
 void MainScreen::connectEditorWatch() {
     connect(Timer9, &platform::Timer::Tick, this, &MainScreen::Timer9_Timer);
@@ -147,7 +141,7 @@ void MainScreen::Timer9_Timer() {
 
     watch.lastTickCounter = Text2->changeCounter();
     watch.lastTickTextEmpty = Text2->isEmpty();
-    LastKeyAscii = 0;
+    watch.LastKeyAscii = 0;
     sleepTextWatchWhenSeen();
 }
 
@@ -157,7 +151,7 @@ void MainScreen::PlayTypingSound() {
     if (!switches::soundsOn())
         return;
 
-    if (LastKeyAscii == 13 && !settings::read(settings::sound::EditEnter).isEmpty()) {
+    if (editorWatch_->LastKeyAscii == 13 && !settings::read(settings::sound::EditEnter).isEmpty()) {
         PlayEventSound(QStringLiteral("Editorfeld Enter"));
         return;
     }

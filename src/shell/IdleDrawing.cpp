@@ -5,6 +5,7 @@
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
 #include "services/SettingsCatalogue.h"
+#include "shell/IdleDrawingState.h"
 
 #include <QPainter>
 #include <QPen>
@@ -45,23 +46,11 @@ void drawOnPanel(platform::DrawingPanel* panel, const QColor& colour, int penWid
 
 }  // namespace
 
-// Until when the moving line holds its place (a quarter second a figure).
-struct MainScreen::IdleDrawingState {
-    std::chrono::steady_clock::time_point movingLineHeldUntil{};
-};
-
 void MainScreen::connectIdleDrawing() {
     idleDrawing_ = std::make_shared<IdleDrawingState>();
     connect(Timer5, &platform::Timer::Tick, this, &MainScreen::Timer5_Timer);
     connect(Timer6, &platform::Timer::Tick, this, &MainScreen::Timer6_Timer);
     connect(Image3, &platform::PictureButton::Click, this, &MainScreen::Image3_Click);
-}
-
-void MainScreen::setDemoMode(short circles, short lines, short dots, short movingLine) {
-    DemoCircles = circles;
-    DemoLines = lines;
-    DemoDots = dots;
-    DemoMovingLine = movingLine;
 }
 
 void MainScreen::StartIdleDrawing() {
@@ -74,27 +63,28 @@ void MainScreen::StartIdleDrawing() {
 
     platform::random::seedFromClock();
     const int n = static_cast<int>(platform::random::next() * 4 + 1);
-    setDemoMode(n == 1, n == 3, n == 2, n == 4);
+    idleDrawing_->setMode(n == 1, n == 3, n == 2, n == 4);
     DemoForm->Cls();
-    linLineCtl->setVisible(DemoMovingLine == 1);
+    linLineCtl->setVisible(idleDrawing_->DemoMovingLine == 1);
     DemoForm->show();
     Timer5->setEnabled(true);
     MoveDemo();
 }
 
 void MainScreen::AdvanceDemoMode() {
-    if (DemoCircles == 1)
-        setDemoMode(0, 1, 0, 0);
-    else if (DemoLines == 1)
-        setDemoMode(0, 0, 1, 0);
-    else if (DemoDots == 1)
-        setDemoMode(0, 0, 0, 1);
-    else if (DemoMovingLine == 1)
-        setDemoMode(1, 0, 0, 0);
+    IdleDrawingState& d = *idleDrawing_;
+    if (d.DemoCircles == 1)
+        d.setMode(0, 1, 0, 0);
+    else if (d.DemoLines == 1)
+        d.setMode(0, 0, 1, 0);
+    else if (d.DemoDots == 1)
+        d.setMode(0, 0, 0, 1);
+    else if (d.DemoMovingLine == 1)
+        d.setMode(1, 0, 0, 0);
     else
         return;
     DemoForm->Cls();
-    linLineCtl->setVisible(DemoMovingLine == 1);
+    linLineCtl->setVisible(d.DemoMovingLine == 1);
 }
 
 void MainScreen::Image3_Click() {
@@ -104,17 +94,18 @@ void MainScreen::Image3_Click() {
 
 // One figure a tick: its cost follows the panel's size, never the document.
 void MainScreen::Timer5_Timer() {
+    IdleDrawingState& d = *idleDrawing_;
     if (DemoForm->isHidden())
         return;
     // The moving line holds each place a quarter second; the ticks in between
     // pass without blocking the window (the Windows version slept in the tick).
-    if (DemoMovingLine == 1 && std::chrono::steady_clock::now() < idleDrawing_->movingLineHeldUntil)
+    if (d.DemoMovingLine == 1 && std::chrono::steady_clock::now() < d.movingLineHeldUntil)
         return;
     const double width = twips::Width(DemoForm);
     const double height = twips::Height(DemoForm);
     const auto fraction = platform::random::next;
 
-    if (DemoCircles == 1) {
+    if (d.DemoCircles == 1) {
         const QColor colour = randomColour();
         const double radius = fraction() * (0.9 * height / 2 + 1);
         const QPointF centre(px(width / 2), px(height / 2));
@@ -122,7 +113,7 @@ void MainScreen::Timer5_Timer() {
             painter.drawEllipse(centre, px(radius), px(radius));
             return QRectF(centre.x() - px(radius), centre.y() - px(radius), 2 * px(radius), 2 * px(radius));
         });
-    } else if (DemoDots == 1) {
+    } else if (d.DemoDots == 1) {
         const QColor colour = randomColour();
         const double x = fraction() * width;
         const double y = fraction() * height;
@@ -130,7 +121,7 @@ void MainScreen::Timer5_Timer() {
             painter.drawPoint(QPointF(px(x), px(y)));
             return QRectF(px(x), px(y), 0, 0);
         });
-    } else if (DemoLines == 1) {
+    } else if (d.DemoLines == 1) {
         const QColor colour = randomColour();
         const double x = std::floor(fraction() * width + 1);
         const double y = std::floor(fraction() * height + 1);
@@ -138,7 +129,7 @@ void MainScreen::Timer5_Timer() {
             painter.drawLine(QPointF(0, 0), QPointF(px(x), px(y)));
             return QRectF(0, 0, px(x), px(y));
         });
-    } else if (DemoMovingLine == 1) {
+    } else if (d.DemoMovingLine == 1) {
         const QColor colour = randomColour();
         const double x1 = std::floor(fraction() * width);
         const double y1 = std::floor(fraction() * height);
@@ -147,14 +138,15 @@ void MainScreen::Timer5_Timer() {
         linLineCtl->setEnds(x1, y1, x2, y2);
         linLineCtl->setBorderColor(colour);
         DemoForm->Cls();
-        idleDrawing_->movingLineHeldUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        d.movingLineHeldUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
     }
 }
 
 void MainScreen::Timer6_Timer() {
-    ++DemoWipeTicks;
-    if (DemoWipeTicks == 150) {
-        DemoWipeTicks = 1;
+    IdleDrawingState& d = *idleDrawing_;
+    ++d.DemoWipeTicks;
+    if (d.DemoWipeTicks == 150) {
+        d.DemoWipeTicks = 1;
         DemoForm->Cls();
     }
 }

@@ -189,13 +189,13 @@ public:
     // A mouse message of the tray icon: 514 restores, 517 opens the tray menu.
     void Tray_Message(int message);
     platform::TrayIcon* Tray = nullptr;
-    QString TrayRestoreHeight;
-    short TrayWasMaximized = 0;
-    short WindowMaximized = 0;
+    // The window as Timer1 last saw it and as it was hidden into the tray
+    // (shell/WindowTrayState.h).
+    struct WindowTrayState;
+    WindowTrayState& windowTray() const { return *windowTray_; }
 
 private:
-    struct TrayState;
-    std::shared_ptr<TrayState> trayState_;
+    std::shared_ptr<WindowTrayState> windowTray_;
     bool trayUsable() const;
     void minimiseToTaskbar();
     void hideIntoTray();
@@ -218,11 +218,12 @@ public:
     // The name and date that the file-info text shows.
     QString InfoFileName;
     QString InfoFileDate;
-    // The last character typed into the editor; Timer9 clears it.
-    short LastKeyAscii = 0;
+    // The last tick's view of the text and the last key typed
+    // (shell/EditorWatchState.h).
+    struct EditorWatchState;
+    EditorWatchState& editorWatch() const { return *editorWatch_; }
 
 private:
-    struct EditorWatchState;
     std::shared_ptr<EditorWatchState> editorWatch_;
     void layOutLockCover();
     void selectWholeText();
@@ -260,17 +261,12 @@ public:
     void Image3_Click();
     void Timer5_Timer();
     void Timer6_Timer();
-    // The drawing mode (1 = on; at most one is 1) and the wipe count.
-    short DemoCircles = 0;
-    short DemoLines = 0;
-    short DemoDots = 0;
-    short DemoMovingLine = 0;
-    short DemoWipeTicks = 0;
+    // Its mode and wipe count (shell/IdleDrawingState.h).
+    struct IdleDrawingState;
+    IdleDrawingState& idleDrawing() const { return *idleDrawing_; }
 
 private:
-    struct IdleDrawingState;
     std::shared_ptr<IdleDrawingState> idleDrawing_;
-    void setDemoMode(short circles, short lines, short dots, short movingLine);
 
 public:
 

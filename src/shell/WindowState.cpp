@@ -9,6 +9,7 @@
 #include "services/SettingsCatalogue.h"
 #include "services/Switches.h"
 #include "services/Pictures.h"
+#include "shell/WindowTrayState.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -50,13 +51,8 @@ qint64 squaredDistance(const QRect& a, const QRect& b) {
 
 }  // namespace
 
-struct MainScreen::TrayState {
-    // True while a tray message is handled: a second one is dropped.
-    bool InTrayCallback = false;
-};
-
 void MainScreen::connectWindowState() {
-    trayState_ = std::make_shared<TrayState>();
+    windowTray_ = std::make_shared<WindowTrayState>();
     Tray = new platform::TrayIcon(this);
     connect(Tray, &platform::TrayIcon::Message, this, &MainScreen::Tray_Message);
     connect(Timer1, &platform::Timer::Tick, this, &MainScreen::Timer1_Timer);
@@ -102,8 +98,8 @@ void MainScreen::hideIntoTray() {
     HiddenInTray = 1;
     runStep([&] { settings::write(settings::KeptLeft, platform::numbers::decimalText(twips::Left(this))); });
     runStep([&] { settings::write(settings::KeptTop, platform::numbers::decimalText(twips::Top(this))); });
-    runStep([&] { TrayRestoreHeight = platform::numbers::decimalText(twips::Height(this)); });
-    TrayWasMaximized = isMaximized() ? 1 : 0;
+    runStep([&] { windowTray_->TrayRestoreHeight = platform::numbers::decimalText(twips::Height(this)); });
+    windowTray_->TrayWasMaximized = isMaximized() ? 1 : 0;
     runStep([&] {
         hide();
         platform::taskbar::setShown(false);
@@ -159,9 +155,9 @@ void MainScreen::ReZoom() {
     if (HiddenInTray != 1) {
         HiddenInTray = 0;
         runStep([&] {
-            if (WindowMaximized == 0)
+            if (windowTray_->WindowMaximized == 0)
                 setShownState(Qt::WindowNoState);
-            else if (WindowMaximized == 1)
+            else if (windowTray_->WindowMaximized == 1)
                 setShownState(Qt::WindowMaximized);
             bringUp();
         });
@@ -169,7 +165,7 @@ void MainScreen::ReZoom() {
     }
 
     runStep([] { PlayEventSound(RestoreWord); });
-    if (TrayWasMaximized == 1) {
+    if (windowTray_->TrayWasMaximized == 1) {
         runStep([&] {
             setShownState(Qt::WindowMaximized);
             bringUp();
@@ -180,7 +176,7 @@ void MainScreen::ReZoom() {
         Form_Resize();
         return;
     }
-    runStep([&] { twips::setHeight(this, platform::numbers::convertedNumber(TrayRestoreHeight)); });
+    runStep([&] { twips::setHeight(this, platform::numbers::convertedNumber(windowTray_->TrayRestoreHeight)); });
     runStep([&] { twips::setTop(this, SettingNumber(settings::KeptTop)); });
     runStep([&] { twips::setLeft(this, SettingNumber(settings::KeptLeft)); });
     runStep([&] {
@@ -235,9 +231,9 @@ void MainScreen::Timer1_Timer() {
     if (state & Qt::WindowMinimized)
         return;
     if (state & Qt::WindowMaximized)
-        WindowMaximized = 1;
+        windowTray_->WindowMaximized = 1;
     else if (!(state & NotNormal))
-        WindowMaximized = 0;
+        windowTray_->WindowMaximized = 0;
 }
 
 // The tray menu's own event loop lets further messages in; they are dropped
@@ -245,7 +241,7 @@ void MainScreen::Timer1_Timer() {
 void MainScreen::Tray_Message(int message) {
     ResetButtonPictures();
     RefreshSettingCopies();
-    bool& InTrayCallback = trayState_->InTrayCallback;
+    bool& InTrayCallback = windowTray_->InTrayCallback;
     if (InTrayCallback)
         return;
     InTrayCallback = true;

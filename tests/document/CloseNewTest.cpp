@@ -8,6 +8,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
+#include "shell/IdleDrawingState.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
@@ -206,7 +207,8 @@ TEST_F(CloseNew, TheAnimatedCloseEndsOnTheSameScreen) {
     expectClosedScreen();
     EXPECT_FALSE(s.DemoForm->isHidden());
     EXPECT_TRUE(s.Timer5->Enabled());
-    EXPECT_EQ(s.DemoCircles + s.DemoLines + s.DemoDots + s.DemoMovingLine, 1);
+    const MainScreen::IdleDrawingState& d = s.idleDrawing();
+    EXPECT_EQ(d.DemoCircles + d.DemoLines + d.DemoDots + d.DemoMovingLine, 1);
     s.DemoForm->hide();
     s.Timer5->setEnabled(false);
 }

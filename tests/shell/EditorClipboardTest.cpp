@@ -3,6 +3,7 @@
 #include "platform/Form.h"
 #include "platform/Keys.h"
 #include "services/Funktionen.h"
+#include "shell/EditorWatchState.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -240,11 +241,11 @@ TEST_F(EditorClipboard, OtherCombinationsReachTheEditorUnchanged) {
 
 TEST_F(EditorClipboard, TypedCharactersAreRecorded) {
     press(Qt::Key_Q);
-    EXPECT_EQ(screen.LastKeyAscii, 'q');
+    EXPECT_EQ(screen.editorWatch().LastKeyAscii, 'q');
     press(Qt::Key_Return);
-    EXPECT_EQ(screen.LastKeyAscii, 13);
+    EXPECT_EQ(screen.editorWatch().LastKeyAscii, 13);
     EXPECT_EQ(screen.Text2->Text(), QStringLiteral("q\r\n"));
-    screen.LastKeyAscii = 0;
+    screen.editorWatch().LastKeyAscii = 0;
 }
 
 TEST_F(EditorClipboard, FocusGoesToTheEditorAndFailuresAreIgnored) {

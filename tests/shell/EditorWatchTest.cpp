@@ -9,6 +9,7 @@
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
 #include "services/Pictures.h"
+#include "shell/EditorWatchState.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
@@ -58,7 +59,7 @@ protected:
         s.InfoFileName.clear();
         s.InfoFileDate.clear();
         s.FInfo->clear();
-        s.LastKeyAscii = 0;
+        s.editorWatch().LastKeyAscii = 0;
         s.LabelEncode->setPicture(encodeList().ListImages(1));
         sounds.clear();
     }
@@ -228,10 +229,10 @@ TEST_F(EditorWatch, UnchangedTextLeavesEverythingAlone) {
     s.Text2->setText(QStringLiteral("abc"));
     s.Timer9_Timer();
     s.FInfo->setText(QStringLiteral("vom Speichern"));
-    s.LastKeyAscii = 65;
+    s.editorWatch().LastKeyAscii = 65;
     s.Timer9_Timer();
     EXPECT_EQ(s.FInfo->text(), QStringLiteral("vom Speichern"));
-    EXPECT_EQ(s.LastKeyAscii, 65);
+    EXPECT_EQ(s.editorWatch().LastKeyAscii, 65);
 
     // Emptied and empty again counts as unchanged, as the equal texts do.
     s.Text2->clear();
@@ -277,7 +278,7 @@ TEST_F(EditorWatch, TypingSoundChoice) {
         }
         platform::random::setSource([r = c.random] { return r; });
         sounds.clear();
-        s.LastKeyAscii = c.key;
+        s.editorWatch().LastKeyAscii = c.key;
         s.PlayTypingSound();
         if (*c.heard)
             EXPECT_EQ(sounds.played(), QStringList{played[QString::fromLatin1(c.heard)]});
@@ -289,11 +290,11 @@ TEST_F(EditorWatch, TypingSoundChoice) {
 TEST_F(EditorWatch, TypingSoundNeedsASoundSwitchAndPlaysOncePerChangedTick) {
     const QString one = soundFile(QStringLiteral("EditorEnter"));
     s.Text2->setText(QStringLiteral("a"));
-    s.LastKeyAscii = 97;
+    s.editorWatch().LastKeyAscii = 97;
     s.Timer9_Timer();
     EXPECT_TRUE(sounds.played().isEmpty());
     EXPECT_TRUE(platform::instanceOf<Options>().isLoaded()) << "the check box was read";
-    EXPECT_EQ(s.LastKeyAscii, 0);
+    EXPECT_EQ(s.editorWatch().LastKeyAscii, 0);
 
     // The options dialog's check box alone switches the sounds on.
     platform::loaded<Options>().Check5->setValue(1);

@@ -4,6 +4,7 @@
 #include "platform/RandomSource.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "shell/IdleDrawingState.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -65,8 +66,8 @@ protected:
         // Ticks come from the tests only.
         screen.Timer5->setEnabled(false);
         screen.Timer6->setEnabled(false);
-        screen.DemoCircles = screen.DemoLines = screen.DemoDots = screen.DemoMovingLine = 0;
-        screen.DemoWipeTicks = 0;
+        screen.idleDrawing().setMode(0, 0, 0, 0);
+        screen.idleDrawing().DemoWipeTicks = 0;
         screen.DemoForm->hide();
         twips::Move(&screen, 0, 0, 9645, 6840);
         twips::Move(screen.DemoForm, 3120, 960, 7095, 3735);
@@ -97,7 +98,8 @@ protected:
     }
 
     std::vector<short> modeFields() const {
-        return {screen.DemoCircles, screen.DemoLines, screen.DemoDots, screen.DemoMovingLine};
+        const MainScreen::IdleDrawingState& d = screen.idleDrawing();
+        return {d.DemoCircles, d.DemoLines, d.DemoDots, d.DemoMovingLine};
     }
 
     // A mark in the middle of the panel, to see whether it was cleared.
@@ -134,7 +136,7 @@ TEST_F(IdleDrawing, StartPicksTheModeFromOneFractionAndShowsASizedClearPanel) {
 
         EXPECT_EQ(modeFields(), c.fields);
         EXPECT_EQ(*draws, 1);
-        EXPECT_EQ(screen.linLineCtl->isHidden(), screen.DemoMovingLine == 0);
+        EXPECT_EQ(screen.linLineCtl->isHidden(), screen.idleDrawing().DemoMovingLine == 0);
         EXPECT_FALSE(screen.DemoForm->isHidden());
         EXPECT_TRUE(screen.Timer5->Enabled());
         EXPECT_FALSE(scribbled());
@@ -190,7 +192,7 @@ TEST_F(IdleDrawing, AdvanceRunsCirclesLinesDotsMovingLineAndClearsAtEachStep) {
         screen.AdvanceDemoMode();
         EXPECT_EQ(modeFields(), expected);
         EXPECT_FALSE(scribbled());
-        EXPECT_EQ(screen.linLineCtl->isHidden(), screen.DemoMovingLine == 0);
+        EXPECT_EQ(screen.linLineCtl->isHidden(), screen.idleDrawing().DemoMovingLine == 0);
     }
 }
 
@@ -308,7 +310,7 @@ TEST_F(IdleDrawing, TheTimersReachTheirHandlers) {
     EXPECT_FALSE(drawnPixels(screen.DemoForm->canvas()).empty());
 
     emit screen.Timer6->Tick();
-    EXPECT_EQ(screen.DemoWipeTicks, 1);
+    EXPECT_EQ(screen.idleDrawing().DemoWipeTicks, 1);
 }
 
 TEST_F(IdleDrawing, WipeComesAtTick150AndThenEvery149) {
@@ -325,7 +327,7 @@ TEST_F(IdleDrawing, WipeComesAtTick150AndThenEvery149) {
         EXPECT_TRUE(scribbled()) << "no wipe before the 150th tick";
         screen.Timer6_Timer();
         EXPECT_FALSE(scribbled());
-        EXPECT_EQ(screen.DemoWipeTicks, 1);
+        EXPECT_EQ(screen.idleDrawing().DemoWipeTicks, 1);
 
         scribble();
         for (int tick = 1; tick < 149; ++tick)
@@ -333,7 +335,7 @@ TEST_F(IdleDrawing, WipeComesAtTick150AndThenEvery149) {
         EXPECT_TRUE(scribbled());
         screen.Timer6_Timer();
         EXPECT_FALSE(scribbled());
-        EXPECT_EQ(screen.DemoWipeTicks, 1);
+        EXPECT_EQ(screen.idleDrawing().DemoWipeTicks, 1);
         EXPECT_EQ(*draws, 0) << "a wipe draws no fraction";
     }
 }

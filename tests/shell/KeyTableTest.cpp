@@ -3,6 +3,7 @@
 #include "platform/Form.h"
 #include "platform/Keys.h"
 #include "services/Funktionen.h"
+#include "shell/IdleDrawingState.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
@@ -195,11 +196,10 @@ TEST_F(KeyTable, RunsOnceForAKeyPassedUpToTheWindow) {
     EXPECT_EQ(screen.Text2->Text(), QStringLiteral("02.12.2010 14:05:33"));
 
     show(Screen::IdleDrawing);
-    screen.DemoCircles = 1;
-    screen.DemoLines = screen.DemoDots = screen.DemoMovingLine = 0;
+    screen.idleDrawing().setMode(1, 0, 0, 0);
     QTest::keyClick(screen.DemoForm, Qt::Key_F9);
-    EXPECT_EQ(screen.DemoLines, 1);
-    EXPECT_EQ(screen.DemoDots, 0);
+    EXPECT_EQ(screen.idleDrawing().DemoLines, 1);
+    EXPECT_EQ(screen.idleDrawing().DemoDots, 0);
 }
 
 TEST_F(KeyTable, PassesEveryKeyOnToTheFocusedControl) {

@@ -3,7 +3,9 @@
 #include "platform/Form.h"
 #include "platform/SoundDevice.h"
 #include "services/SettingsCatalogue.h"
+#include "shell/IdleDrawingState.h"
 #include "shell/SleepClock.h"
+#include "shell/WindowTrayState.h"
 #include "support/TestSupport.h"
 
 #include <QScopeGuard>
@@ -46,24 +48,24 @@ TEST_F(TimerSleep, IdleDrawingSleepsWhileItsPanelIsHiddenAndKeepsItsWipeCount) {
     const auto realClock = qScopeGuard([] { shell::sleepclock::set(std::nullopt); });
     s.DemoForm->show();
     s.DemoForm->hide();
-    s.DemoWipeTicks = 10;
+    s.idleDrawing().DemoWipeTicks = 10;
     shell::sleepclock::set(hiddenAt + std::chrono::seconds(2));
     s.DemoForm->show();
     EXPECT_FALSE(s.Timer5->Asleep());
     EXPECT_FALSE(s.Timer6->Asleep());
     // The two seconds hidden still counted, as the running count would have.
-    EXPECT_EQ(s.DemoWipeTicks, 12);
+    EXPECT_EQ(s.idleDrawing().DemoWipeTicks, 12);
     s.DemoForm->hide();
 }
 
 TEST_F(TimerSleep, WindowStateWatchWakesWithAChangeOfState) {
     s.showNormal();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer1->Asleep() && s.WindowMaximized == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer1->Asleep() && s.windowTray().WindowMaximized == 0; }));
     s.showMaximized();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.WindowMaximized == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.windowTray().WindowMaximized == 1; }));
     EXPECT_TRUE(s.Timer1->Asleep());
     s.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.WindowMaximized == 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.windowTray().WindowMaximized == 0; }));
 }
 
 // The options dialog sets a step size through the store; the copies follow

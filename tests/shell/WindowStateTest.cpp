@@ -6,6 +6,7 @@
 #include "platform/Taskbar.h"
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
+#include "shell/WindowTrayState.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -39,8 +40,8 @@ protected:
         // The window is shared by the tests: start each from a shown normal window.
         screen.setWindowState(Qt::WindowNoState);
         screen.HiddenInTray = 0;
-        screen.TrayWasMaximized = 0;
-        screen.WindowMaximized = 0;
+        screen.windowTray().TrayWasMaximized = 0;
+        screen.windowTray().WindowMaximized = 0;
         screen.RestoreSoundPending = 0;
         platform::taskbar::setShown(true);
         screen.AddTrayIcon();
@@ -119,7 +120,7 @@ TEST_F(WindowState, AMaximisedWindowGoesIntoTheTrayAndComesBackMaximised) {
 
     clickMinimise();
     EXPECT_TRUE(inTray());
-    EXPECT_EQ(screen.TrayWasMaximized, 1);
+    EXPECT_EQ(screen.windowTray().TrayWasMaximized, 1);
     EXPECT_EQ(GetSetting(QStringLiteral("Location1"), QStringLiteral("Left")),
               QString::number(twips::fromPixels(maximisedAt.x())));
     EXPECT_EQ(GetSetting(QStringLiteral("Location1"), QStringLiteral("Top")),
@@ -159,8 +160,8 @@ TEST_F(WindowState, ANormalWindowComesBackFromTheTrayAtItsStoredPlace) {
         twips::Move(&screen, 1500, 1200, 8400, 5100);
         clickMinimise();
         ASSERT_TRUE(inTray()) << c.fullScreen;
-        EXPECT_EQ(screen.TrayWasMaximized, 0);
-        EXPECT_EQ(screen.TrayRestoreHeight, QStringLiteral("5100"));
+        EXPECT_EQ(screen.windowTray().TrayWasMaximized, 0);
+        EXPECT_EQ(screen.windowTray().TrayRestoreHeight, QStringLiteral("5100"));
         // Whatever happens to the hidden window, it comes back where it was.
         twips::Move(&screen, 4500, 300, 8400, 3000);
 
@@ -330,18 +331,18 @@ TEST_F(WindowState, Timer1RemembersMaximisedOrNormalButNotMinimised) {
     };
     for (const auto& c : cases) {
         screen.setWindowState(c.state);
-        screen.WindowMaximized = c.before;
+        screen.windowTray().WindowMaximized = c.before;
         emit screen.Timer1->Tick();
-        EXPECT_EQ(screen.WindowMaximized, c.after) << int(c.state) << ' ' << c.before;
+        EXPECT_EQ(screen.windowTray().WindowMaximized, c.after) << int(c.state) << ' ' << c.before;
     }
 
     // A window hidden into the tray keeps its state, and the field follows it.
     option(QStringLiteral("TaskMini"), QStringLiteral("1"));
     screen.setWindowState(Qt::WindowMaximized);
     clickMinimise();
-    screen.WindowMaximized = 0;
+    screen.windowTray().WindowMaximized = 0;
     screen.Timer1_Timer();
-    EXPECT_EQ(screen.WindowMaximized, 1);
+    EXPECT_EQ(screen.windowTray().WindowMaximized, 1);
 }
 
 TEST_F(WindowState, TrayMessagesRestoreOrOpenTheMenuOneAtATime) {
@@ -394,7 +395,7 @@ TEST_F(WindowState, TheMenuItemsRestoreAndMinimise) {
 // The Windows version read tray messages from the window's mouse moves; here a real
 // move over the window at the columns of those numbers must do nothing.
 TEST_F(WindowState, RealMouseMovesOverTheWindowAreNoTrayMessages) {
-    screen.WindowMaximized = 1;  // a restore would maximise the window
+    screen.windowTray().WindowMaximized = 1;  // a restore would maximise the window
     ASSERT_GT(screen.width(), 520);
     for (int column : {514, 517}) {
         QTest::mouseMove(&screen, QPoint(column, 0));
