@@ -3,6 +3,7 @@
 #include "commands/PrintJob.h"
 #include "commands/PrintLayout.h"
 #include "commands/frmPrinting.h"
+#include "document/DocumentState.h"
 #include "platform/EventPump.h"
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
@@ -32,7 +33,7 @@ void MainScreen::LabelPrint_Click() {
 // needs painting is painted at each page.
 void MainScreen::printNow() {
     const printing::PrintName name =
-        printing::PrintNameFor(DocumentIsNew, DocumentFromFile, SaveAsPath, Text2->FileName());
+        printing::PrintNameFor(DocumentIsNew, DocumentFromFile, documentState_->SaveAsPath, Text2->FileName());
     QPrinter& printer = platform::printer();
     frmPrinting& notice = platform::loaded<frmPrinting>();
     notice.setMessage(printing::NoticeCaption(name.name, printing::DeviceName(printer)));

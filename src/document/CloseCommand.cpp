@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentSequences.h"
+#include "document/DocumentState.h"
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -51,7 +52,7 @@ void MainScreen::LabelClose_Click() {
     ClearPending();
     PendingExit = exitWaits ? 1 : 0;
     PendingClose = 1;
-    OpenFailed = 0;
+    documentState_->OpenFailed = 0;
 
     if (!TextIsUnmodified()) {
         const int answer = AskSaveChanges(SaveChangesName(SaveAsker::Close));
@@ -72,10 +73,10 @@ void MainScreen::LabelClose_Click() {
     if (!Text2->isHidden())
         PlayEventSound(QStringLiteral("Datei schliessen"));
     setWindowTitle(QStringLiteral("Tolvendi"));
-    CurrentFilePath.clear();
-    CreatedByNew = 0;
-    NewCount = 0;
-    LoadCount = 0;
+    documentState_->CurrentFilePath.clear();
+    documentState_->CreatedByNew = 0;
+    documentState_->NewCount = 0;
+    documentState_->LoadCount = 0;
 
     const std::initializer_list<QWidget*> panelAndEditorButtons = {
         Drive1, Dir1, File1, Endungen, Dateiname, Command1, Command2, Command3, Command4, PicOkCancel, Label1, text1,
@@ -88,7 +89,7 @@ void MainScreen::LabelClose_Click() {
     Text2->clear();
     // The emptied editor is the document from here on: a command that runs
     // from an animation pause must not find it changed and save it.
-    UnmodifiedText.clear();
+    documentState_->UnmodifiedText.clear();
     SetUnmodifiedText();
 
     CollapseEditor();

@@ -6,8 +6,6 @@
 
 // The main window's state while the document's sequences run.
 struct MainScreen::DocumentSequences {
-    // The change counter of the editor at the snapshot UnmodifiedText.
-    quint64 unmodifiedCounter = 0;
     // Close, new-document and open-cancel sequences under way, and exit
     // commands under way.
     int depth = 0;

@@ -1,14 +1,21 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentSequences.h"
+#include "document/DocumentState.h"
 
 void MainScreen::SetUnmodifiedText() {
-    Text2->copyRawText(UnmodifiedText);
-    sequences_->unmodifiedCounter = Text2->changeCounter();
+    Text2->copyRawText(documentState_->UnmodifiedText);
+    documentState_->unmodifiedCounter = Text2->changeCounter();
+}
+
+void MainScreen::resetDocumentFlags() {
+    documentState_->CreatedByNew = 0;
+    documentState_->OpenFailed = 0;
+    documentState_->NewCount = 0;
 }
 
 bool MainScreen::TextIsUnmodified() const {
-    if (Text2->changeCounter() == sequences_->unmodifiedCounter)
+    if (Text2->changeCounter() == documentState_->unmodifiedCounter)
         return true;
-    return Text2->rawText() == UnmodifiedText;
+    return Text2->rawText() == documentState_->UnmodifiedText;
 }

@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentSequences.h"
+#include "document/DocumentState.h"
 #include "encoding/EncodedTag.h"
 #include "encoding/Scrambler.h"
 #include "find/Suchen.h"
@@ -69,7 +70,7 @@ void MainScreen::OpenFile() {
 }
 
 MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
-    const bool commandLineStage = !CommandLine.isEmpty() && OpenCount == 2;
+    const bool commandLineStage = !documentState_->CommandLine.isEmpty() && DocumentState::OpenCount == 2;
     if (!commandLineStage) {
         if (Dateiname->text().isEmpty() || sequences_->openBusy) {
             PlayEventSound(QStringLiteral("Button offline"));
@@ -94,7 +95,7 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     if (!platform::textfile::probe(probed)) {
         MsgBox(cannotOpenText(probed), platform::mb::Critical);
         if (commandLineStage)
-            OpenFailed = 1;
+            documentState_->OpenFailed = 1;
         return OpenOutcome::Stopped;
     }
 
@@ -112,20 +113,20 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
 
     QString path;
     bool commandLineBranch = false;
-    if (CommandLineLoad == 1 && !CommandLine.isEmpty()) {
+    if (documentState_->CommandLineLoad == 1 && !documentState_->CommandLine.isEmpty()) {
         commandLineBranch = true;
         path = Dateiname->text();
     } else {
-        CommandLineLoad = 0;
+        documentState_->CommandLineLoad = 0;
         path = PathInFolder(name, Dir1->Path());
     }
 
     const QString sizeText = FormatSizeText(platform::factsOf(path).size);
-    if (LoadCount <= INT_MAX - 2)
-        LoadCount += 2;
+    if (documentState_->LoadCount <= INT_MAX - 2)
+        documentState_->LoadCount += 2;
     const auto readFailed = [&](const platform::Failure& failure) {
         MsgBox(readFailureText(path, failure), platform::mb::Critical);
-        OpenFailed = 1;
+        documentState_->OpenFailed = 1;
         setWindowTitle(QStringLiteral("Tolvendi"));
         Command2_Click();
         return OpenOutcome::ReadFailed;
@@ -149,22 +150,22 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         // program.
         return readFailed(platform::Failure(platform::error::OutOfMemory, {}));
     }
-    OpenFailed = 0;
+    documentState_->OpenFailed = 0;
     // Only a failed load gives the old document back: its memory goes now.
     DropEditorStash();
     DocumentIsNew = 0;
     DocumentFromFile = 1;
     // The loaded file is no longer the new document: closing a panel raises
     // the open button again, not the new one.
-    CreatedByNew = 0;
-    SaveAsPath.clear();
+    documentState_->CreatedByNew = 0;
+    documentState_->SaveAsPath.clear();
     SetUnmodifiedText();
     setWindowTitle(QStringLiteral("Tolvendi - ") + path);
     if (commandLineBranch) {
         Dateiname->clear();
-        CommandLineLoad = 0;
+        documentState_->CommandLineLoad = 0;
     }
-    CurrentFilePath = path;
+    documentState_->CurrentFilePath = path;
     FindNextCount = 0;
 
     if (HasEncodedTag(Text2->prefix(encoding::EncodedTagLength))) {

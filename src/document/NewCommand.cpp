@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentSequences.h"
+#include "document/DocumentState.h"
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "services/Funktionen.h"
@@ -22,15 +23,16 @@ void MainScreen::LabelNew_Click() {
     PendingNew = 1;
     // The count only decides whether the frame is built (below 2): it stops
     // at its largest value instead of wrapping round to a negative one.
-    if (NewCount < SHRT_MAX)
-        ++NewCount;
+    if (documentState_->NewCount < SHRT_MAX)
+        ++documentState_->NewCount;
     RefreshSettingCopies();
 
     if (!TextIsUnmodified()) {
         // A loaded file is named by its path; SaveChangesName(New) knows only
         // the save-as path and the untitled name.
-        const QString name = SaveAsPath.isEmpty() && DocumentFromFile == 1 ? Text2->FileName()
-                                                                            : SaveChangesName(SaveAsker::New);
+        const QString name = documentState_->SaveAsPath.isEmpty() && DocumentFromFile == 1
+                                 ? Text2->FileName()
+                                 : SaveChangesName(SaveAsker::New);
         const int answer = AskSaveChanges(name);
         if (answer == platform::mb::Yes) {
             LabelSa();
@@ -45,15 +47,15 @@ void MainScreen::LabelNew_Click() {
 
     DocumentIsNew = 1;
     DocumentFromFile = 0;
-    CurrentFilePath.clear();
+    documentState_->CurrentFilePath.clear();
     // Whatever file was open before, a new document is UTF-8 without BOM
     // with LF line ends.
     Text2->clearForNewDocument();
     Dateiname->clear();
-    SaveAsPath.clear();
-    UnmodifiedText.clear();
+    documentState_->SaveAsPath.clear();
+    documentState_->UnmodifiedText.clear();
     SetUnmodifiedText();
-    CreatedByNew = 1;
+    documentState_->CreatedByNew = 1;
 
     LabelOpen->hide();
     Label3->hide();
@@ -65,7 +67,7 @@ void MainScreen::LabelNew_Click() {
     // Hidden when a file was in view: the new document's header must show.
     LabelNew->show();
     // The frame stands already from the previous new document.
-    if (NewCount < 2)
+    if (documentState_->NewCount < 2)
         BuildEditorFrame();
 
     FInfo->show();

@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentSequences.h"
+#include "document/DocumentState.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/Twips.h"
@@ -28,14 +29,14 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
     const auto done = qScopeGuard([&] { --sequences_->depth; });
     RefreshSettingCopies();
     PendingOpen = 0;
-    setWindowTitle(CaptionBeforeOpen);
+    setWindowTitle(documentState_->CaptionBeforeOpen);
 
     const std::initializer_list<QWidget*> panel{Drive1,   Dir1,     File1,       Endungen, Dateiname,
                                                 Command1, Command2, PicOkCancel, Label1};
     // A new document's text is given back like a loaded one's: the closed
     // screen would throw away what the user typed.
-    const bool newDocumentBack = LoadCount <= 1 && sequences_->newDocumentBeforeOpen;
-    if (LoadCount <= 1 && !newDocumentBack) {
+    const bool newDocumentBack = documentState_->LoadCount <= 1 && sequences_->newDocumentBeforeOpen;
+    if (documentState_->LoadCount <= 1 && !newDocumentBack) {
         FlyOutPanelButtons(Command1, Command2);
         for (QWidget* w : panel)
             w->hide();
@@ -68,7 +69,7 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
         LabelNew->show();
         OpenPanelShown = 0;
     }
-    if (OpenFailed != 1) {
+    if (documentState_->OpenFailed != 1) {
         BuildEditorFrame();
         runStep([&] { twips::setHeight(DorviBorderVert, ScaleHeight() - 1785); });
         runStep([&] { twips::setHeight(FInfo, ScaleHeight() - 4650); });
@@ -88,8 +89,8 @@ void MainScreen::returnFromOpenPanel(bool asCancel) {
 
     // The text comes back as it was, and so does whether it was changed:
     // unsaved edits must still be asked about on close and exit.
-    UnmodifiedText = sequences_->unmodifiedBeforeOpen;
-    sequences_->unmodifiedCounter = sequences_->changedBeforeOpen ? ~quint64(0) : Text2->changeCounter();
+    documentState_->UnmodifiedText = sequences_->unmodifiedBeforeOpen;
+    documentState_->unmodifiedCounter = sequences_->changedBeforeOpen ? ~quint64(0) : Text2->changeCounter();
 }
 
 void MainScreen::HomeMenuButton(platform::PictureButton* button, double homeTop) {

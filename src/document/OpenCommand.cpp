@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentSequences.h"
+#include "document/DocumentState.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
@@ -20,6 +21,7 @@ using platform::visibility::shown;
 namespace twips = platform::twips;
 
 void MainScreen::connectOpening() {
+    documentState_ = std::make_shared<DocumentState>();
     sequences_ = std::make_shared<DocumentSequences>();
     connect(LabelOpen, &platform::PictureButton::Click, this, &MainScreen::LabelOpen_Click);
     connect(Command1, &platform::PictureButton::Click, this, &MainScreen::Command1_Click);
@@ -30,7 +32,7 @@ void MainScreen::connectOpening() {
 }
 
 void MainScreen::LabelOpen_Click() {
-    const bool silentStart = !CommandLine.isEmpty() && OpenCount == 1;
+    const bool silentStart = !documentState_->CommandLine.isEmpty() && DocumentState::OpenCount == 1;
     if (!silentStart) {
         const bool panelUp = shown(Dir1) && shown(Command1) && shown(Command2) && shown(Drive1);
         // An open from a pause of another document sequence would stash
@@ -53,9 +55,9 @@ void MainScreen::ROpen() { openSteps(false); }
 bool MainScreen::openSteps(bool fromOpenCommand) {
     ClearPending();
     PendingOpen = 1;
-    OpenFailed = 0;
-    if (OpenCount < INT_MAX)
-        ++OpenCount;
+    documentState_->OpenFailed = 0;
+    if (DocumentState::OpenCount < INT_MAX)
+        ++DocumentState::OpenCount;
     if (!askSaveBeforeOpen())
         return false;
 
@@ -86,7 +88,7 @@ bool MainScreen::openSteps(bool fromOpenCommand) {
     // Hidden when a new document was in view: the panel's header must show.
     LabelOpen->show();
     OpenPanelShown = 1;
-    if (fromOpenCommand && (CommandLine.isEmpty() || OpenCount != 2))
+    if (fromOpenCommand && (documentState_->CommandLine.isEmpty() || DocumentState::OpenCount != 2))
         ShowOpenPanel();
     return true;
 }
@@ -107,10 +109,10 @@ bool MainScreen::askSaveBeforeOpen() {
 // The open command empties the editor anyway and parks its document; the
 // file search loads over a text that stays in view until the load ends.
 void MainScreen::keepDocumentForCancel(bool emptyEditor) {
-    CaptionBeforeOpen = windowTitle();
+    documentState_->CaptionBeforeOpen = windowTitle();
     sequences_->changedBeforeOpen = !TextIsUnmodified();
-    sequences_->unmodifiedBeforeOpen = UnmodifiedText;
-    sequences_->newDocumentBeforeOpen = CreatedByNew == 1 && !Text2->isHidden();
+    sequences_->unmodifiedBeforeOpen = documentState_->UnmodifiedText;
+    sequences_->newDocumentBeforeOpen = documentState_->CreatedByNew == 1 && !Text2->isHidden();
     if (emptyEditor)
         BackupEditorText();
     else
@@ -143,11 +145,11 @@ void MainScreen::applyEditorLook() {
 }
 
 void MainScreen::LoadCommand(const QString& commandLine) {
-    CommandLine = commandLine;
+    documentState_->CommandLine = commandLine;
     if (commandLine.isEmpty())
         return;
-    CommandLineLoad = 1;
-    OpenCount = 1;
+    documentState_->CommandLineLoad = 1;
+    DocumentState::OpenCount = 1;
     applyEditorLook();
 
     runStep([&] { LabelOpen_Click(); });
@@ -160,23 +162,23 @@ void MainScreen::LoadCommand(const QString& commandLine) {
     shell::preread::drop();
     MoveDemo();
 
-    if (OpenFailed == 1 || outcome != OpenOutcome::Loaded) {
+    if (documentState_->OpenFailed == 1 || outcome != OpenOutcome::Loaded) {
         // The command-line branch of the OK must not outlive the open it
         // was meant for.
-        CommandLineLoad = 0;
+        documentState_->CommandLineLoad = 0;
         runStep([&] { LabelClose_Click(); });
         LabelEnde->show();
-        CurrentFilePath.clear();
+        documentState_->CurrentFilePath.clear();
         Text2->clear();
         Dateiname->clear();
-        SaveAsPath.clear();
+        documentState_->SaveAsPath.clear();
         SetUnmodifiedText();
         return;
     }
     // The path that was read: a command line without a dot was completed
     // with ".txt", and the lists and the filter should show that file.
-    pointListsAt(CurrentFilePath);
-    const QString filter = FilterForExtension(GetExtension(CurrentFilePath));
+    pointListsAt(documentState_->CurrentFilePath);
+    const QString filter = FilterForExtension(GetExtension(documentState_->CurrentFilePath));
     runStep([&] { Endungen->setEditText(filter); });
     runStep([&] { File1->setPattern(PatternForFilter(filter)); });
 }

@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentState.h"
 #include "document/SavePanelSteps.h"
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
@@ -21,6 +22,7 @@ QString MainScreen::SaveChangesName(SaveAsker asker) const {
     // The new-document command's name for a document without one is
     // "Unbennant", so spelt.
     const QString untitled = QStringLiteral("Unbennant");
+    const QString& SaveAsPath = documentState_->SaveAsPath;
     switch (asker) {
     case SaveAsker::Open:
         return SaveAsPath.isEmpty() ? Text2->FileName() : SaveAsPath;
@@ -43,6 +45,7 @@ int MainScreen::AskSaveChanges(const QString& name) {
 }
 
 QString MainScreen::ownSaveTarget() const {
+    const QString& SaveAsPath = documentState_->SaveAsPath;
     if (DocumentIsNew == 1)
         return SaveAsPath;
     if (DocumentFromFile == 1)

@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentState.h"
 #include "document/SavePanelSteps.h"
 #include "platform/Failure.h"
 #include "platform/NativePath.h"
@@ -31,14 +32,14 @@ void MainScreen::SaveNow() {
     // A file info that cannot be read back leaves the old caption; the
     // file is written all the same.
     runStep([&] {
-        if (target == SaveAsPath)
+        if (target == documentState_->SaveAsPath)
             NewFileInfo();
         else
             fillFileInfo(target);
     });
 }
 
-void MainScreen::NewFileInfo() { fillFileInfo(SaveAsPath); }
+void MainScreen::NewFileInfo() { fillFileInfo(documentState_->SaveAsPath); }
 
 void MainScreen::fillFileInfo(const QString& path) {
     const platform::PathFacts file = platform::factsOf(path);

@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "commands/Form2.h"
+#include "document/DocumentState.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/TextFile.h"
@@ -36,7 +37,7 @@ void MainScreen::openRecentFile(int entry) {
 void MainScreen::FInfo_Click() {
     if (Text2->isHidden())
         return;
-    runStep([&] { ShowFileProperties(CurrentFilePath, this); });
+    runStep([&] { ShowFileProperties(documentState_->CurrentFilePath, this); });
 }
 
 void MainScreen::Dir1_MouseDown(int Button, int, double, double) {

@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentSequences.h"
+#include "document/DocumentState.h"
 #include "document/SavePanelSteps.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
@@ -69,8 +70,8 @@ void MainScreen::Command3_Click() {
     // a later step that fails (the recent files, reading the file back) is
     // passed over rather than reported as a failed save.
     SetUnmodifiedText();
-    CurrentFilePath = path;
-    SaveAsPath = path;
+    documentState_->CurrentFilePath = path;
+    documentState_->SaveAsPath = path;
     runStep([&] { AddRecentFile(path); });
     runStep([&] {
         const platform::PathFacts written = platform::factsOf(path);

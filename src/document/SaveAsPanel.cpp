@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentSequences.h"
+#include "document/DocumentState.h"
 #include "document/SavePanelSteps.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
@@ -81,7 +82,7 @@ void MainScreen::runSavePanelStep(document::SavePanelStep step) {
         SavePanelShown = 1;
         break;
     case S::keepFileInfo:
-        KeptFileInfo = FInfo->text();
+        documentState_->KeptFileInfo = FInfo->text();
         break;
     case S::refreshSettingCopies:
         RefreshSettingCopies();
@@ -174,7 +175,7 @@ void MainScreen::runClosePanelStep(document::ClosePanelStep step) {
     // The origin button comes back raised: LabelOpen for a loaded document,
     // LabelNew for one made by New.
     const auto raiseOrigin = [&](platform::PictureButton* button, short createdByNew, bool onlyWhenAway) {
-        if (CreatedByNew == createdByNew) {
+        if (documentState_->CreatedByNew == createdByNew) {
             button->show();
             if (!onlyWhenAway || !AnimationsOn() || awayFromBoth(button, RaisedLeft, RaisedTop))
                 RaiseMenuButton(button, false);
@@ -238,7 +239,7 @@ void MainScreen::runClosePanelStep(document::ClosePanelStep step) {
         runStep([&] { twips::setHeight(FInfo, ScaleHeight() - 4650); });
         break;
     case C::restoreFileInfo:
-        FInfo->setText(KeptFileInfo);
+        FInfo->setText(documentState_->KeptFileInfo);
         break;
     case C::showFileInfo:
         for (QWidget* w : InfoGroup())

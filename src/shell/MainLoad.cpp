@@ -102,11 +102,9 @@ void MainScreen::Form_Load() {
     splashProgress();
     runStep([&] { AddTrayIcon(); });
     splashProgress();
-    CreatedByNew = 0;
     DocumentFromFile = 0;
     ClearPending();
-    OpenFailed = 0;
-    NewCount = 0;
+    resetDocumentFlags();
     ResetSearchDirection();
     RestoreSoundPending = 0;
     splashProgress();

@@ -119,47 +119,54 @@ public:
     platform::Timer* Timer11;  // Timer9 to Timer11: editor watch
     platform::Timer* tmrBlinkEncode;
 
-    // Window fields the layout reads (0 = no).
+    platform::TrayIcon* Tray = nullptr;  // made by the window state
+
+    // Window-wide state: the fields several subsystems share. A subsystem's
+    // own state is a struct of its folder, held below as one member.
+    // The layout reads these (0 = no).
     short HiddenInTray = 0;
     short DocumentFromFile = 0;
     short OpenPanelShown = 0;
     short DocumentIsNew = 0;
     short SavePanelShown = 0;
     short RestoreSoundPending = 0;
+    // Copies of settings the animations of several subsystems read; the
+    // load handler, Timer4 and RefreshSettingCopies renew them.
+    QString ButAniValue;
+    QString TextAniValue;
+    QString BackColorValue;
+    QString ForeColorValue;
+    // The commands waiting for a save: the load handler and the document
+    // commands clear them, the key table reads them.
+    short PendingClose = 0;
+    short PendingOpen = 0;
+    short PendingExit = 0;
+    short PendingNew = 0;
+    // The name and date that the file-info text shows: the document commands
+    // set them, the editor watch reads them.
+    QString InfoFileName;
+    QString InfoFileDate;
 
     // The client area in twips (the window has no border).
     double ScaleWidth() const;
     double ScaleHeight() const;
 
     // Load, unload, setting copies and the sound timer.
-    QString ButAniValue;
-    QString TextAniValue;
-    QString BackColorValue;
-    QString ForeColorValue;
     void Timer4_Timer();
     void Timer2_Timer();
     void RefreshSettingCopies();
     bool CheckEndSound();
-    // Document fields the load handler resets; the opening and saving
-    // commands own them.
-    short CreatedByNew = 0;
-    short OpenFailed = 0;
-    short NewCount = 0;
-    short PendingClose = 0;
-    short PendingOpen = 0;
-    short PendingExit = 0;
-    short PendingNew = 0;
     // No command waits for a save any more.
     void ClearPending();
     // Opening (the open command and the file panel complete them).
     void RShow();
     void LoadCommand(const QString& commandLine);
-    // The snapshot the document is compared with: the editor's bytes as last
-    // loaded, saved, emptied or created. The change counter answers at once
-    // while nothing was edited; otherwise the bytes are compared.
-    QByteArray UnmodifiedText;
+    // The snapshot the document is compared with (UnmodifiedText) taken
+    // again, and the comparison.
     void SetUnmodifiedText();
     bool TextIsUnmodified() const;
+    // The load handler's reset of CreatedByNew, OpenFailed and NewCount.
+    void resetDocumentFlags();
     // Closing and exit (the document commands complete them).
     void LabelEnde_Click();
     void ExitProgram();
@@ -188,7 +195,6 @@ public:
     void Timer1_Timer();
     // A mouse message of the tray icon: 514 restores, 517 opens the tray menu.
     void Tray_Message(int message);
-    platform::TrayIcon* Tray = nullptr;
     // The window as Timer1 last saw it and as it was hidden into the tray
     // (shell/WindowTrayState.h).
     struct WindowTrayState;
@@ -215,9 +221,6 @@ public:
     // Covers the editor again when it is locked and the cover is hidden.
     void CoverLockedEditor();
     void PlayTypingSound();
-    // The name and date that the file-info text shows.
-    QString InfoFileName;
-    QString InfoFileDate;
     // The last tick's view of the text and the last key typed
     // (shell/EditorWatchState.h).
     struct EditorWatchState;
@@ -269,20 +272,11 @@ private:
     std::shared_ptr<IdleDrawingState> idleDrawing_;
 
 public:
-
     // Opening: commands and loading.
-    // The document fields of the open path (counts never wrap: they stop at
-    // their largest value).
-    QString CaptionBeforeOpen;
-    short CommandLineLoad = 0;
-    QString SaveAsPath;
-    QString KeptFileInfo;
-    int LoadCount = 0;
-    QString CurrentFilePath;
-    // Open requests since start-up; 1 and 2 mark the command-line open.
-    inline static int OpenCount = 0;
-    // The command line the program was started with; LoadCommand keeps it.
-    QString CommandLine;
+    // The document's own fields: its snapshot, its paths and the open path's
+    // marks (document/DocumentState.h).
+    struct DocumentState;
+    DocumentState& documentState() const { return *documentState_; }
     void LabelOpen_Click();
     void ROpen();
     void Command1_Click();
@@ -325,6 +319,7 @@ private:
     // a command reached by key while it covers the screen; false when that
     // cannot be done now (it is still coming or going).
     bool putAwayCoveringPage();
+    std::shared_ptr<DocumentState> documentState_;
     // The open and save-as sequences' state (document/DocumentSequences.h).
     struct DocumentSequences;
     std::shared_ptr<DocumentSequences> sequences_;
@@ -533,8 +528,6 @@ public:
 
 private:
     void connectOptions();
-
-public:
 
 public:
     // Document encoding.

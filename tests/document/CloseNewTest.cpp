@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentState.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/NumberText.h"
@@ -80,10 +81,11 @@ protected:
         EXPECT_EQ(twips::Left(s.LabelNew), 240);
         EXPECT_EQ(twips::Top(s.LabelNew), s.ScaleHeight() - 2250);
         EXPECT_TRUE(s.FInfo->text().isEmpty());
-        EXPECT_TRUE(s.CurrentFilePath.isEmpty());
-        EXPECT_EQ(s.DocumentFromFile + s.DocumentIsNew + s.OpenPanelShown + s.CreatedByNew + s.NewCount, 0);
-        EXPECT_EQ(s.LoadCount, 0);
-        EXPECT_EQ(s.OpenFailed, 0);
+        const MainScreen::DocumentState& d = s.documentState();
+        EXPECT_TRUE(d.CurrentFilePath.isEmpty());
+        EXPECT_EQ(s.DocumentFromFile + s.DocumentIsNew + s.OpenPanelShown + d.CreatedByNew + d.NewCount, 0);
+        EXPECT_EQ(d.LoadCount, 0);
+        EXPECT_EQ(d.OpenFailed, 0);
     }
 
     void expectNewDocument() {
@@ -92,9 +94,9 @@ protected:
         EXPECT_TRUE(s.TextIsUnmodified());
         EXPECT_EQ(s.DocumentIsNew, 1);
         EXPECT_EQ(s.DocumentFromFile, 0);
-        EXPECT_EQ(s.CreatedByNew, 1);
-        EXPECT_TRUE(s.SaveAsPath.isEmpty());
-        EXPECT_TRUE(s.CurrentFilePath.isEmpty());
+        EXPECT_EQ(s.documentState().CreatedByNew, 1);
+        EXPECT_TRUE(s.documentState().SaveAsPath.isEmpty());
+        EXPECT_TRUE(s.documentState().CurrentFilePath.isEmpty());
         EXPECT_EQ(s.FInfo->text(), QStringLiteral("Dateiname: Unbenannt") + CR + CR + QStringLiteral("Dateigröße: - -")
                                        + CR + CR + QStringLiteral("Geändert am: - -"));
         EXPECT_EQ(s.InfoFileName, QStringLiteral("Unbenannt"));
@@ -184,16 +186,16 @@ TEST_F(CloseNew, TheNameInTheCloseQuestion) {
         s.Text2->setText(QStringLiteral("neu"));
         s.DocumentIsNew = c.isNew;
         s.DocumentFromFile = c.fromFile;
-        s.SaveAsPath = c.saveAs;
+        s.documentState().SaveAsPath = c.saveAs;
         boxes.clear();
         boxes.answer(mb::Cancel);
         s.PendingExit = 1;
         s.LabelClose_Click();
         EXPECT_EQ(boxes.prompts(), QStringList{question(c.name)});
         EXPECT_EQ(flags(), 0);
-        EXPECT_EQ(s.SaveAsPath, c.saveAs);
+        EXPECT_EQ(s.documentState().SaveAsPath, c.saveAs);
     }
-    s.SaveAsPath.clear();
+    s.documentState().SaveAsPath.clear();
     boxes.answer(mb::No);
     s.LabelClose_Click();
 }
@@ -224,13 +226,13 @@ TEST_F(CloseNew, ANewDocumentReplacesAnUnchangedOne) {
     EXPECT_EQ(sounds.played(), QStringList{fresh});
     expectNewDocument();
     EXPECT_TRUE(s.Dateiname->text().isEmpty());
-    EXPECT_EQ(s.NewCount, 1);
+    EXPECT_EQ(s.documentState().NewCount, 1);
     EXPECT_EQ(flags(), 10);
 
     // A second one: the frame stands; the button does not move.
     s.LabelNew_Click();
     expectNewDocument();
-    EXPECT_EQ(s.NewCount, 2);
+    EXPECT_EQ(s.documentState().NewCount, 2);
 
     SaveSetting(Optionen, QStringLiteral("GeneralAni"), QStringLiteral("1"));
     s.LabelNew_Click();
@@ -248,7 +250,7 @@ TEST_F(CloseNew, EachAnswerToTheNewQuestion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         const QString path = loadedFile(QStringLiteral("neu.txt"));
-        s.NewCount = 0;
+        s.documentState().NewCount = 0;
         boxes.clear();
         boxes.answer(c.answer);
         s.LabelNew_Click();
@@ -260,7 +262,7 @@ TEST_F(CloseNew, EachAnswerToTheNewQuestion) {
         if (c.made) {
             expectNewDocument();
         } else {
-            EXPECT_EQ(s.NewCount, 1);
+            EXPECT_EQ(s.documentState().NewCount, 1);
             EXPECT_EQ(s.DocumentFromFile, 1);
             EXPECT_EQ(s.Text2->Text(), QStringLiteral("neu"));
             EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);

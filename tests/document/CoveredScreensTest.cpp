@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentState.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "support/ScreenStates.h"
@@ -131,7 +132,7 @@ TEST_F(CoveredScreens, OpenPanelCancelGivesANewDocumentBack) {
     EXPECT_TRUE(s.LabelOpen->isHidden());
     expectHome(s.LabelOpen, s.ScaleHeight() - 2950);
     EXPECT_EQ(s.DocumentIsNew, 1);
-    EXPECT_EQ(s.CreatedByNew, 1);
+    EXPECT_EQ(s.documentState().CreatedByNew, 1);
     EXPECT_EQ(s.OpenPanelShown, 0);
 
     // Still the changed new document: the close asks about it by the name

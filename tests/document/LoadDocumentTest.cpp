@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "commands/Form2.h"
+#include "document/DocumentState.h"
 #include "encoding/EncodedTag.h"
 #include "platform/FileLists.h"
 #include "platform/SettingsStore.h"
@@ -87,7 +88,7 @@ TEST_F(LoadDocument, NameIsCompletedWithTheFilterExtensionAndJoinedToTheFolder) 
         const QString path = QDir(scratch()).filePath(c.loaded);
         EXPECT_TRUE(boxes.shown().empty());
         EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);
-        EXPECT_EQ(s.CurrentFilePath, path);
+        EXPECT_EQ(s.documentState().CurrentFilePath, path);
         EXPECT_EQ(s.Dateiname->text(), c.nameBox);
         EXPECT_EQ(s.Text2->rawText(), readFile(path));
         s.Dir1->setPath(scratch());
@@ -97,7 +98,7 @@ TEST_F(LoadDocument, NameIsCompletedWithTheFilterExtensionAndJoinedToTheFolder) 
 TEST_F(LoadDocument, LoadFillsTheDocumentStateAndTwoLoadsFollowTheSecond) {
     const QString first = file(QStringLiteral("eins.txt"), "erste Datei");
     const QString second = file(QStringLiteral("zwei.txt"), QByteArray(3000, 'x'));
-    s.SaveAsPath = QStringLiteral("/somewhere/saved.txt");
+    s.documentState().SaveAsPath = QStringLiteral("/somewhere/saved.txt");
     s.DocumentIsNew = 1;
     open(QStringLiteral("eins.txt"));
     FindNextCount = 5;
@@ -109,13 +110,13 @@ TEST_F(LoadDocument, LoadFillsTheDocumentStateAndTwoLoadsFollowTheSecond) {
     EXPECT_TRUE(s.TextIsUnmodified());
     EXPECT_EQ(s.DocumentFromFile, 1);
     EXPECT_EQ(s.DocumentIsNew, 0);
-    EXPECT_TRUE(s.SaveAsPath.isEmpty());
-    EXPECT_EQ(s.OpenFailed, 0);
+    EXPECT_TRUE(s.documentState().SaveAsPath.isEmpty());
+    EXPECT_EQ(s.documentState().OpenFailed, 0);
     EXPECT_EQ(s.OpenPanelShown, 0);
-    EXPECT_EQ(s.LoadCount, 4);
+    EXPECT_EQ(s.documentState().LoadCount, 4);
     EXPECT_EQ(FindNextCount, 0);  // the next find-next starts at the caret
     EXPECT_EQ(s.PendingOpen, 1);
-    EXPECT_EQ(s.CurrentFilePath, second);
+    EXPECT_EQ(s.documentState().CurrentFilePath, second);
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + second);
     EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#1")), second);
     EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#2")), first);
@@ -129,7 +130,7 @@ TEST_F(LoadDocument, LoadFillsTheDocumentStateAndTwoLoadsFollowTheSecond) {
 }
 
 TEST_F(LoadDocument, MissingFileIsReportedAndThePanelStays) {
-    MainScreen::OpenCount = 1;  // the second open of a run without a command line
+    MainScreen::DocumentState::OpenCount = 1;  // the second open of a run without a command line
     s.Dir1->setPath(QStringLiteral("/"));
     open(QStringLiteral("tolvendi-gibt-es-nicht.txt"));
 
@@ -138,8 +139,8 @@ TEST_F(LoadDocument, MissingFileIsReportedAndThePanelStays) {
     EXPECT_EQ(boxes.shown()[0].style, 16);
     EXPECT_EQ(boxes.shown()[0].title, platform::ApplicationTitle);
     EXPECT_TRUE(panelUp());
-    EXPECT_EQ(s.LoadCount, 0);
-    EXPECT_EQ(s.OpenFailed, 0);
+    EXPECT_EQ(s.documentState().LoadCount, 0);
+    EXPECT_EQ(s.documentState().OpenFailed, 0);
     EXPECT_EQ(s.Dateiname->text(), QStringLiteral("tolvendi-gibt-es-nicht.txt"));
     s.Command2_Click();
 }
@@ -174,7 +175,7 @@ TEST_F(LoadDocument, EmptyNameBoxIsOfflineOutsideTheCommandLine) {
     EXPECT_EQ(sounds.played(), QStringList{QStringLiteral("async:") + offline});
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(panelUp());
-    EXPECT_EQ(s.LoadCount, 0);
+    EXPECT_EQ(s.documentState().LoadCount, 0);
     s.Command2_Click();
 }
 
@@ -183,7 +184,7 @@ TEST_F(LoadDocument, EmptyNameBoxIsOfflineOutsideTheCommandLine) {
 TEST_F(LoadDocument, ReadFailureGivesBackThePreviousDocumentAndItsOrigin) {
     const QString kept = file(QStringLiteral("bisher.txt"), "bisheriger Text");
     open(QStringLiteral("bisher.txt"));
-    s.SaveAsPath = QStringLiteral("/saved/as.txt");
+    s.documentState().SaveAsPath = QStringLiteral("/saved/as.txt");
     const QString vanishing = file(QStringLiteral("weg.txt"), "kurz da");
 
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1"));
@@ -198,13 +199,13 @@ TEST_F(LoadDocument, ReadFailureGivesBackThePreviousDocumentAndItsOrigin) {
     EXPECT_EQ(s.Text2->rawText(), QByteArray("bisheriger Text"));
     EXPECT_TRUE(s.TextIsUnmodified());
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + kept);
-    EXPECT_EQ(s.SaveAsPath, QStringLiteral("/saved/as.txt"));
+    EXPECT_EQ(s.documentState().SaveAsPath, QStringLiteral("/saved/as.txt"));
     EXPECT_EQ(s.DocumentFromFile, 1);
     EXPECT_EQ(s.Text2->FileName(), kept);
-    EXPECT_EQ(s.CurrentFilePath, kept);
+    EXPECT_EQ(s.documentState().CurrentFilePath, kept);
     EXPECT_EQ(GetSetting(QStringLiteral("Dateien"), QStringLiteral("#1")), kept);
-    EXPECT_EQ(s.LoadCount, 4);
-    EXPECT_EQ(s.OpenFailed, 1);
+    EXPECT_EQ(s.documentState().LoadCount, 4);
+    EXPECT_EQ(s.documentState().OpenFailed, 1);
     EXPECT_FALSE(s.Text2->isHidden());
     EXPECT_FALSE(panelUp());
 }
@@ -269,7 +270,7 @@ TEST_F(LoadDocument, FileTooLargeGetsAClearMessage) {
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].prompt, huge + CR + c.message);
         EXPECT_EQ(boxes.shown()[0].style, 16);
-        EXPECT_EQ(s.OpenFailed, 1);
+        EXPECT_EQ(s.documentState().OpenFailed, 1);
         EXPECT_TRUE(s.Text2->isEmpty());
     }
 }
@@ -302,7 +303,7 @@ TEST_F(LoadDocument, ALineTooLongToLayOutIsRefusedBeforeTheLoad) {
     open(QStringLiteral("zeile.json"));
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[1].prompt, oneLine + CR + memoryText);
-    EXPECT_EQ(s.OpenFailed, 1);
+    EXPECT_EQ(s.documentState().OpenFailed, 1);
     platform::textfile::injectReadBound(-1);
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -331,7 +332,7 @@ TEST_F(LoadDocument, ALineTooLongToLayOutIsRefusedBeforeTheLoad) {
     ::setrlimit(RLIMIT_AS, &before);
     ASSERT_FALSE(boxes.shown().empty());
     EXPECT_EQ(boxes.shown().back().prompt, bigLine + CR + memoryText);
-    EXPECT_EQ(s.OpenFailed, 1);
+    EXPECT_EQ(s.documentState().OpenFailed, 1);
 #endif
 }
 
@@ -350,7 +351,7 @@ TEST_F(LoadDocument, EncodedFileIsCoveredAndOffersDecoding) {
     EXPECT_EQ(twips::Width(s.picHideEditorBox), twips::Width(s.Text2));
     EXPECT_EQ(twips::Height(s.picHideEditorBox), twips::Height(s.Text2));
     EXPECT_TRUE(s.tmrBlinkEncode->Enabled());
-    EXPECT_EQ(s.CurrentFilePath, path);
+    EXPECT_EQ(s.documentState().CurrentFilePath, path);
 
     // The file search's way in asks the same but lays no cover.
     s.picHideEditorBox->hide();
@@ -382,7 +383,7 @@ TEST_F(LoadDocument, OpenFileAsksBeforeReplacingAChangedText) {
     const QString path = file(QStringLiteral("gefunden.txt"), "gefunden");
     s.Text2->show();
     s.Text2->setText(QStringLiteral("ungesichert"));
-    s.SaveAsPath = QStringLiteral("/doc/alt.txt");
+    s.documentState().SaveAsPath = QStringLiteral("/doc/alt.txt");
 
     boxes.answer(platform::mb::Cancel);
     s.Dateiname->setText(path);
@@ -402,10 +403,10 @@ TEST_F(LoadDocument, OpenFileAsksBeforeReplacingAChangedText) {
 
 TEST_F(LoadDocument, CountersStopAtTheirLargestValue) {
     file(QStringLiteral("z.txt"), "z");
-    s.LoadCount = INT_MAX - 1;
-    MainScreen::OpenCount = INT_MAX;
+    s.documentState().LoadCount = INT_MAX - 1;
+    MainScreen::DocumentState::OpenCount = INT_MAX;
     open(QStringLiteral("z.txt"));
-    EXPECT_EQ(s.LoadCount, INT_MAX - 1);
-    EXPECT_EQ(MainScreen::OpenCount, INT_MAX);
+    EXPECT_EQ(s.documentState().LoadCount, INT_MAX - 1);
+    EXPECT_EQ(MainScreen::DocumentState::OpenCount, INT_MAX);
     EXPECT_EQ(s.Text2->rawText(), QByteArray("z"));
 }

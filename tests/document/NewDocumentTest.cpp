@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentState.h"
 #include "platform/SettingsStore.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
@@ -91,7 +92,7 @@ TEST_F(NewDocument, CloseAndNewWaitForTheOpenToFinish) {
     bool tried = false;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (s.Text2->isHidden() || s.CurrentFilePath == path)
+        if (s.Text2->isHidden() || s.documentState().CurrentFilePath == path)
             return;
         tried = true;
         alt(Qt::Key_C);
@@ -107,8 +108,8 @@ TEST_F(NewDocument, CloseAndNewWaitForTheOpenToFinish) {
     EXPECT_FALSE(s.Text2->isHidden());
     EXPECT_EQ(s.Text2->Text(), QStringLiteral("abc"));
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);
-    EXPECT_EQ(s.CurrentFilePath, path);
-    EXPECT_EQ(s.LoadCount, 2);
+    EXPECT_EQ(s.documentState().CurrentFilePath, path);
+    EXPECT_EQ(s.documentState().LoadCount, 2);
     for (QWidget* w : std::initializer_list<QWidget*>{s.FInfo, s.Label2, s.LabelSearch, s.LabelSaveNow})
         EXPECT_FALSE(w->isHidden());
     EXPECT_TRUE(s.DemoForm->isHidden());

@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentState.h"
 #include "platform/MessageBox.h"
 #include "platform/RichEdit.h"
 #include "support/ScreenStates.h"
@@ -80,7 +81,7 @@ TEST_F(OpenCancel, FileSearchOpenKeepsTheTextInView) {
     s.Dateiname->setText(huge);
     s.OpenFile();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(s.OpenFailed, 1);
+    EXPECT_EQ(s.documentState().OpenFailed, 1);
     EXPECT_EQ(s.Text2->rawText(), QByteArray("bleibt"));
     EXPECT_EQ(document(), before);
     EXPECT_TRUE(s.TextIsUnmodified());

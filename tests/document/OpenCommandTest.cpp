@@ -1,6 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "commands/Form2.h"
+#include "document/DocumentState.h"
 #include "platform/FileLists.h"
 #include "platform/Keys.h"
 #include "platform/NativePath.h"
@@ -69,21 +70,21 @@ TEST_F(OpenCommand, OpensThePanelAndRefusesASecondTime) {
     EXPECT_EQ(sounds.played(), QStringList{opening});
     EXPECT_TRUE(panelUp());
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi"));
-    EXPECT_EQ(s.CaptionBeforeOpen, QStringLiteral("Tolvendi - vorher"));
+    EXPECT_EQ(s.documentState().CaptionBeforeOpen, QStringLiteral("Tolvendi - vorher"));
     EXPECT_EQ(twips::Left(s.LabelOpen), 720);
     EXPECT_EQ(twips::Top(s.LabelOpen), 960);
     for (QWidget* w : std::initializer_list<QWidget*>{s.LabelClose, s.LabelNew, s.Label3, s.LabelSave, s.LabelPrint, s.LabelEnde, s.Text2})
         EXPECT_TRUE(w->isHidden());
     EXPECT_EQ(s.OpenPanelShown, 1);
     EXPECT_EQ(s.PendingOpen, 1);
-    EXPECT_EQ(MainScreen::OpenCount, 1);
+    EXPECT_EQ(MainScreen::DocumentState::OpenCount, 1);
     EXPECT_EQ(s.File1->Pattern(), QStringLiteral("*.txt"));
 
     sounds.clear();
     s.LabelOpen_Click();
     EXPECT_EQ(sounds.played(), QStringList{offline});
-    EXPECT_EQ(MainScreen::OpenCount, 1);
-    EXPECT_EQ(s.CaptionBeforeOpen, QStringLiteral("Tolvendi - vorher"));
+    EXPECT_EQ(MainScreen::DocumentState::OpenCount, 1);
+    EXPECT_EQ(s.documentState().CaptionBeforeOpen, QStringLiteral("Tolvendi - vorher"));
     s.Command2_Click();
 }
 
@@ -91,14 +92,14 @@ TEST_F(OpenCommand, ChangedTextIsAskedAboutByItsName) {
     const QString path = file(QStringLiteral("doc.txt"), "Text");
     load(path);
     s.Text2->setText(QStringLiteral("geändert"));
-    const int countBefore = MainScreen::OpenCount;
+    const int countBefore = MainScreen::DocumentState::OpenCount;
 
     struct Case {
         QString saveAs, named;
     } cases[] = {{QStringLiteral("/ziel/als.txt"), QStringLiteral("/ziel/als.txt")}, {QString(), path}};
     for (const Case& c : cases) {
         boxes.clear();
-        s.SaveAsPath = c.saveAs;
+        s.documentState().SaveAsPath = c.saveAs;
         boxes.answer(platform::mb::Cancel);
         s.LabelOpen_Click();
         ASSERT_EQ(boxes.shown().size(), 1u);
@@ -110,7 +111,7 @@ TEST_F(OpenCommand, ChangedTextIsAskedAboutByItsName) {
         EXPECT_EQ(s.Text2->Text(), QStringLiteral("geändert"));
     }
     EXPECT_EQ(s.PendingOpen, 1);
-    EXPECT_EQ(MainScreen::OpenCount, countBefore + 2);
+    EXPECT_EQ(MainScreen::DocumentState::OpenCount, countBefore + 2);
 }
 
 TEST_F(OpenCommand, CancelRightAfterStartGoesBackToTheClosedScreen) {
@@ -158,7 +159,7 @@ TEST_F(OpenCommand, CancelGivesBackTheDocumentAndWhetherItWasChanged) {
     s.Command2_Click();
     EXPECT_EQ(s.Text2->Text(), QStringLiteral("ungesichert"));
     EXPECT_FALSE(s.TextIsUnmodified());
-    EXPECT_EQ(s.UnmodifiedText, QByteArray("gespeichert"));
+    EXPECT_EQ(s.documentState().UnmodifiedText, QByteArray("gespeichert"));
     // Keys reach the cancel too: Esc while the panel is up.
     boxes.answer(platform::mb::No);
     s.LabelOpen_Click();
@@ -180,9 +181,9 @@ TEST_F(OpenCommand, CommandLineOpensTheFileWithoutThePanel) {
     EXPECT_EQ(s.Text2->rawText(), QByteArray("vom Start"));
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + path);
     EXPECT_EQ(GetSetting(Dateien, QStringLiteral("#1")), path);
-    EXPECT_EQ(s.CurrentFilePath, path);
-    EXPECT_EQ(s.CommandLineLoad, 0);
-    EXPECT_EQ(MainScreen::OpenCount, 2);
+    EXPECT_EQ(s.documentState().CurrentFilePath, path);
+    EXPECT_EQ(s.documentState().CommandLineLoad, 0);
+    EXPECT_EQ(MainScreen::DocumentState::OpenCount, 2);
     EXPECT_EQ(s.Endungen->currentText(), QStringLiteral("Textdateien (*.txt)"));
     EXPECT_EQ(s.File1->Pattern(), QStringLiteral("*.txt"));
     EXPECT_EQ(s.Dir1->Path(), QFileInfo(path).path());
@@ -236,7 +237,7 @@ TEST_F(OpenCommand, CommandLineChoosesTheFilterByExtension) {
         EXPECT_TRUE(boxes.shown().empty());
         if (c.name == u"ohne") {
             EXPECT_EQ(s.Text2->rawText(), QByteArray("ergänzt"));
-            EXPECT_EQ(s.CurrentFilePath, scratchFile(QStringLiteral("ohne.txt")));
+            EXPECT_EQ(s.documentState().CurrentFilePath, scratchFile(QStringLiteral("ohne.txt")));
         }
         EXPECT_EQ(s.Endungen->currentText(), c.filter);
         EXPECT_EQ(s.File1->Pattern(), c.pattern);
@@ -255,20 +256,20 @@ TEST_F(OpenCommand, MissingCommandLineFileEndsOnTheClosedScreen) {
     for (QWidget* w : std::initializer_list<QWidget*>{s.LabelOpen, s.LabelNew, s.Label3, s.LabelEnde})
         EXPECT_FALSE(w->isHidden());
     EXPECT_EQ(twips::Left(s.LabelOpen), 240);
-    EXPECT_TRUE(s.CurrentFilePath.isEmpty());
-    EXPECT_TRUE(s.SaveAsPath.isEmpty());
+    EXPECT_TRUE(s.documentState().CurrentFilePath.isEmpty());
+    EXPECT_TRUE(s.documentState().SaveAsPath.isEmpty());
     EXPECT_TRUE(s.Dateiname->text().isEmpty());
-    EXPECT_EQ(s.OpenFailed, 0);
+    EXPECT_EQ(s.documentState().OpenFailed, 0);
     EXPECT_EQ(s.PendingOpen, 0);
     // A later OK must not take the command-line branch.
-    EXPECT_EQ(s.CommandLineLoad, 0);
+    EXPECT_EQ(s.documentState().CommandLineLoad, 0);
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi"));
 }
 
 TEST_F(OpenCommand, NoCommandLineChangesNothing) {
     s.LoadCommand(QString());
-    EXPECT_EQ(MainScreen::OpenCount, 0);
-    EXPECT_EQ(s.CommandLineLoad, 0);
+    EXPECT_EQ(MainScreen::DocumentState::OpenCount, 0);
+    EXPECT_EQ(s.documentState().CommandLineLoad, 0);
     EXPECT_TRUE(boxes.shown().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentState.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/NumberText.h"
@@ -100,7 +101,7 @@ TEST_F(PendingActions, TheQuestionNamesTheDocumentAsEachAskerDoes) {
     };
     s.Text2->setFileName(loaded);
     for (const Case& c : cases) {
-        s.SaveAsPath = c.saveAs;
+        s.documentState().SaveAsPath = c.saveAs;
         s.DocumentIsNew = c.isNew;
         s.DocumentFromFile = c.fromFile;
         EXPECT_EQ(s.SaveChangesName(c.asker), c.name) << int(c.asker) << " " << c.isNew << c.fromFile;

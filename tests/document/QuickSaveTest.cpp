@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentState.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/Keys.h"
@@ -118,7 +119,7 @@ TEST_F(QuickSave, SavesALoadedFileInPlaceInItsOwnForm) {
         EXPECT_EQ(s.FInfo->text(), fileInfoOf(path));
         EXPECT_EQ(s.InfoFileName, QString::fromLatin1(c.name));
         EXPECT_EQ(s.windowTitle(), caption);
-        EXPECT_TRUE(s.SaveAsPath.isEmpty());
+        EXPECT_TRUE(s.documentState().SaveAsPath.isEmpty());
         EXPECT_FALSE(savePanelUp());
     }
 }
@@ -136,7 +137,7 @@ TEST_F(QuickSave, WritesToTheSaveAsTargetWhenThereIsOne) {
         QFile::remove(target);
         s.Text2->setText(QStringLiteral("Hallo"));
         s.Text2->setFileName(loaded);
-        s.SaveAsPath = target;
+        s.documentState().SaveAsPath = target;
         s.DocumentIsNew = c.isNew;
         s.DocumentFromFile = c.fromFile;
         s.PendingNew = 1;
@@ -146,7 +147,7 @@ TEST_F(QuickSave, WritesToTheSaveAsTargetWhenThereIsOne) {
         EXPECT_EQ(readFile(target), QByteArray("Hallo"));
         EXPECT_EQ(readFile(loaded), QByteArray("alt"));
         EXPECT_TRUE(s.TextIsUnmodified());
-        EXPECT_EQ(s.SaveAsPath, target);
+        EXPECT_EQ(s.documentState().SaveAsPath, target);
         EXPECT_EQ(s.PendingNew, 1);
         EXPECT_EQ(s.InfoFileName, QStringLiteral("ziel.txt"));
         EXPECT_TRUE(s.FInfo->text().contains(QStringLiteral("5 Bytes")));
@@ -170,7 +171,7 @@ TEST_F(QuickSave, WithoutATargetOpensTheSavePanelAndWritesNothing) {
         s.LabelSave->show();
         s.Text2->setText(QStringLiteral("neu"));
         s.Text2->setFileName(loaded);
-        s.SaveAsPath = *c.saveAs ? scratchFile(QString::fromLatin1(c.saveAs)) : QString();
+        s.documentState().SaveAsPath = *c.saveAs ? scratchFile(QString::fromLatin1(c.saveAs)) : QString();
         s.DocumentIsNew = c.isNew;
         s.DocumentFromFile = c.fromFile;
         s.PendingExit = s.PendingClose = s.PendingNew = s.PendingOpen = 1;
@@ -328,7 +329,7 @@ TEST_F(QuickSave, AFolderThatCannotBeWrittenIsNamedAsTheCause) {
 
 // The file info must describe a file that exists; the caller sees a failure.
 TEST_F(QuickSave, NewFileInfoFailsForAMissingFile) {
-    s.SaveAsPath = scratchFile(QStringLiteral("fehlt.txt"));
+    s.documentState().SaveAsPath = scratchFile(QStringLiteral("fehlt.txt"));
     s.FInfo->setText(QStringLiteral("vorher"));
     s.InfoFileName = QStringLiteral("vorher");
     EXPECT_THROW(s.NewFileInfo(), platform::Failure);

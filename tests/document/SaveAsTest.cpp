@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentState.h"
 #include "document/SavePanelSteps.h"
 #include "options/Options.h"
 #include "platform/FileLists.h"
@@ -121,7 +122,7 @@ TEST_F(SaveAs, CommandTurnsTheEditorViewIntoThePanel) {
     EXPECT_EQ(sounds.played(), QStringList{saving});
     EXPECT_EQ(s.PendingOpen + s.PendingExit + s.PendingNew + s.PendingClose, 0);
     EXPECT_EQ(s.SavePanelShown, 1);
-    EXPECT_EQ(s.KeptFileInfo, QStringLiteral("vorher"));
+    EXPECT_EQ(s.documentState().KeptFileInfo, QStringLiteral("vorher"));
     EXPECT_EQ(s.FInfo->text(), QString());
     EXPECT_EQ(s.File1->Pattern(), QStringLiteral("*.htm;*.html"));
     EXPECT_EQ(QPointF(twips::Left(s.LabelSave), twips::Top(s.LabelSave)), QPointF(720, 960));
@@ -140,7 +141,7 @@ TEST_F(SaveAs, CommandTurnsTheEditorViewIntoThePanel) {
     s.PendingNew = 1;
     s.LabelSave_Click();
     EXPECT_EQ(sounds.played(), QStringList{offline});
-    EXPECT_EQ(s.KeptFileInfo, QStringLiteral("vorher"));
+    EXPECT_EQ(s.documentState().KeptFileInfo, QStringLiteral("vorher"));
     EXPECT_EQ(s.PendingNew, 1);
     s.FInfo->clear();
     s.Command4_Click();
@@ -157,8 +158,8 @@ TEST_F(SaveAs, SavesANewDocumentUnderACompletedName) {
     EXPECT_EQ(readFile(path), QByteArray("Hallo"));
     EXPECT_EQ(s.Dateiname->text(), QStringLiteral("brief.txt"));
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - brief.txt"));
-    EXPECT_EQ(s.SaveAsPath, path);
-    EXPECT_EQ(s.CurrentFilePath, path);
+    EXPECT_EQ(s.documentState().SaveAsPath, path);
+    EXPECT_EQ(s.documentState().CurrentFilePath, path);
     EXPECT_EQ(recent(1), path);
     EXPECT_EQ(s.InfoFileName, QStringLiteral("brief.txt"));
     EXPECT_EQ(s.InfoFileDate, GeneralDateText(QFileInfo(path).lastModified()));
@@ -314,7 +315,7 @@ TEST_F(SaveAs, FailingWriteKeepsTheOldFileAndTheWaitingCommand) {
     EXPECT_TRUE(panelUp());
     EXPECT_EQ(s.PendingExit, 1);
     EXPECT_EQ(s.PendingClose, 1);
-    EXPECT_TRUE(s.SaveAsPath.isEmpty());
+    EXPECT_TRUE(s.documentState().SaveAsPath.isEmpty());
     EXPECT_EQ(recent(1), QStringLiteral("/vorher.txt"));
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - Unbenannt"));
     s.Command4_Click();
@@ -359,7 +360,7 @@ TEST_F(SaveAs, WaitingOpenRunsAfterTheSave) {
 
 TEST_F(SaveAs, CancelDropsTheWaitingCommandAndGivesTheViewBack) {
     const QString cancel = sound(QStringLiteral("Abbrechen"));
-    s.CreatedByNew = 0;
+    s.documentState().CreatedByNew = 0;
     s.DocumentFromFile = 1;
     s.DocumentIsNew = 0;
     s.LabelNew->hide();

@@ -1,6 +1,7 @@
 #include "filesearch/WinSeek.h"
 
 #include "commands/Form2.h"
+#include "document/DocumentState.h"
 #include "platform/FileLists.h"
 #include "platform/NativePath.h"
 #include "support/ScreenStates.h"
@@ -246,7 +247,7 @@ TEST_F(FileSearch, StopEndsTheWalkAtOnceAndFoundFilesStillOpen) {
     doubleClickRow(w, 0);
     EXPECT_FALSE(w.isLoaded());
     EXPECT_EQ(s.Text2->Text(), QStringLiteral("tief"));
-    EXPECT_EQ(s.CurrentFilePath, found[0]);
+    EXPECT_EQ(s.documentState().CurrentFilePath, found[0]);
 }
 
 TEST_F(FileSearch, DoubleClickDuringTheWalkDoesNothing) {
@@ -289,7 +290,7 @@ TEST_F(FileSearch, DoubleClickOpensAFoundFileWhoseNameIsNotUtf8) {
     doubleClickRow(w, static_cast<int>(row));
     EXPECT_FALSE(w.isLoaded());
     EXPECT_EQ(s.Text2->Text(), QStringLiteral("Kaffee"));
-    EXPECT_EQ(platform::nativePath(s.CurrentFilePath), name);
+    EXPECT_EQ(platform::nativePath(s.documentState().CurrentFilePath), name);
     ::unlink(name.constData());  // the scratch folder's clean-up cannot name it
 
     // The next opening starts afresh.

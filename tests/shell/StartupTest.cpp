@@ -1,4 +1,5 @@
 #include "commands/Form2.h"
+#include "document/DocumentState.h"
 #include "platform/CommandLine.h"
 #include "platform/Form.h"
 #include "platform/NativePath.h"
@@ -386,7 +387,7 @@ TEST_F(Startup, ACommandLineFileReadAheadShowsTheFileAsItIsAtTheLoad) {
 
     // The window outlives its unload: start again from the closed screen.
     main().Text2->clear();
-    main().CurrentFilePath.clear();
+    main().documentState().CurrentFilePath.clear();
     main().SetUnmodifiedText();
     SplashTimeUp = false;
     platform::Form::unloadAll();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/DocumentState.h"
 #include "platform/FileLists.h"
 #include "platform/SettingsStore.h"
 #include "services/Funktionen.h"
@@ -45,20 +46,21 @@ inline void resetDocument(MainScreen& s, const QString& folder) {
     s.Text2->setFileName({});
     s.Text2->setFormat({});
     s.SetUnmodifiedText();
-    MainScreen::OpenCount = 0;
-    s.LoadCount = 0;
-    s.CommandLine.clear();
-    s.CommandLineLoad = 0;
-    s.OpenFailed = 0;
+    MainScreen::DocumentState& d = s.documentState();
+    MainScreen::DocumentState::OpenCount = 0;
+    d.LoadCount = 0;
+    d.CommandLine.clear();
+    d.CommandLineLoad = 0;
+    d.OpenFailed = 0;
     s.DocumentFromFile = 0;
     s.DocumentIsNew = 0;
-    s.CreatedByNew = 0;
-    s.NewCount = 0;
+    d.CreatedByNew = 0;
+    d.NewCount = 0;
     s.OpenPanelShown = 0;
     s.SavePanelShown = 0;
     s.HiddenInTray = 0;
-    s.SaveAsPath.clear();
-    s.CurrentFilePath.clear();
+    d.SaveAsPath.clear();
+    d.CurrentFilePath.clear();
     s.PendingExit = s.PendingOpen = s.PendingNew = s.PendingClose = 0;
     s.setWindowTitle(QStringLiteral("Tolvendi"));
     s.Endungen->setEditText(DefaultFileTypeFilter);
