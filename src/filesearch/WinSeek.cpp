@@ -234,7 +234,7 @@ void WinSeek::cmdExit_Click() {
         return;
     }
     Searching = 0;
-    pendingStatus_.reset();
+    pendingFolder_.reset();
     setStatus(filesearch::StoppedText());
     SetScrollBar();
 }
@@ -243,7 +243,7 @@ void WinSeek::emptyFoundList() {
     lstFoundFiles->Clear();
     foundCount_ = 0;
     shownCount_ = 0;
-    pendingStatus_.reset();
+    pendingFolder_.reset();
     measured_ = 0;
     widest_ = 0;
     setCount(QStringLiteral("0"));
@@ -381,12 +381,12 @@ void WinSeek::setCount(const QString& text) {
 // Inside the walk the labels are written when the window can next show
 // them: sizing a label to its text for every folder would cost more than
 // reading the folder.
-void WinSeek::setWalkStatus(const QString& text) { pendingStatus_ = text; }
+void WinSeek::setWalkStatus(const QString& folder) { pendingFolder_ = folder; }
 
 void WinSeek::showWalkLabels() {
-    if (pendingStatus_) {
-        setStatus(*pendingStatus_);
-        pendingStatus_.reset();
+    if (pendingFolder_) {
+        setStatus(filesearch::RunningText(*pendingFolder_));
+        pendingFolder_.reset();
     }
     if (shownCount_ != foundCount_) {
         shownCount_ = foundCount_;
@@ -453,7 +453,7 @@ bool WinSeek::SearchFolderTree(const QString& backUp) {
     std::vector<std::optional<folders::PendingRead>> reads = std::move(readsBelow_);
     readsBelow_.clear();
     if (Searching != 0)
-        setWalkStatus(filesearch::RunningText(dirList->Path()));
+        setWalkStatus(dirList->Path());
     Searching = -1;
     if (nowMs() - lastYield_ >= YieldEveryMs && !yieldToEvents())
         return true;
@@ -491,7 +491,7 @@ bool WinSeek::SearchFolderTree(const QString& backUp) {
         if (!listFolderFiles())
             return true;
         if (Searching != 0)
-            setWalkStatus(filesearch::RunningText(dirList->Path()));
+            setWalkStatus(dirList->Path());
         if (!backUp.isEmpty()) {
             dirList->openListed(backUp, openedAbove_.back());
             return false;
