@@ -289,8 +289,10 @@ void WinSeek::SetScrollBar() {
             widest_ = 0;
             widths_ = filesearch::TextWidths(font());
         }
-        for (; measured_ < lstFoundFiles->ListCount(); ++measured_)
-            widest_ = std::max(widest_, widths_.width(lstFoundFiles->List(measured_)));
+        for (; measured_ < lstFoundFiles->ListCount(); ++measured_) {
+            const auto [folder, name] = lstFoundFiles->ListParts(measured_);
+            widest_ = std::max(widest_, folder.isEmpty() ? widths_.width(name) : widths_.width(folder, name));
+        }
         lstFoundFiles->setHorizontalExtent(qRound(widest_));
     });
 }
@@ -422,7 +424,9 @@ bool WinSeek::listFolderFiles() {
     const int count = filList->ListCount();
     if (count == 0)
         return true;
-    const QString folder = filList->Path();
+    // The folder's paths share it in the list: the names are the ones the
+    // read made, and no path becomes a string of its own.
+    const QString prefix = filesearch::FoundPath(filList->Path(), {});
     // The paths go into the list a batch at a time: a list told of every
     // row on its own costs more than the walk.
     QStringList batch;
@@ -433,9 +437,9 @@ bool WinSeek::listFolderFiles() {
         const int end = std::min(count, i + FilesPerBatch);
         batch.clear();
         for (; i < end; ++i)
-            batch << filesearch::FoundPath(folder, filList->List(i));
+            batch << filList->List(i);
         try {
-            lstFoundFiles->AddItems(batch);
+            lstFoundFiles->AddItems(prefix, batch);
         } catch (const platform::Failure&) {
             foundCount_ = lstFoundFiles->ListCount();
             showWalkLabels();
