@@ -14,6 +14,16 @@ double TextWidths::width(const QString& text) {
     return folderWidth_ + sum(QStringView(text).sliced(slash));
 }
 
+double TextWidths::width(const QString& folder, const QString& name) {
+    if (!folder.endsWith(u'/') || name.contains(u'/'))
+        return width(folder + name);
+    if (folder != folder_) {
+        folder_ = folder;
+        folderWidth_ = sum(folder);
+    }
+    return folderWidth_ + sum(name);
+}
+
 double TextWidths::sum(QStringView text) {
     double total = 0;
     for (qsizetype i = 0; i < text.size();) {

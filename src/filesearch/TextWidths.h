@@ -20,6 +20,9 @@ public:
     // A path's folder is measured once while the paths that follow share
     // it: a found list holds a folder's files one after another.
     double width(const QString& text);
+    // The width of `folder` + `name`, for a folder that ends in "/" and a
+    // name without one, measured without joining them.
+    double width(const QString& folder, const QString& name);
 
 private:
     double sum(QStringView text);

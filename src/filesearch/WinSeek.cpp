@@ -234,7 +234,7 @@ void WinSeek::cmdExit_Click() {
         return;
     }
     Searching = 0;
-    pendingStatus_.reset();
+    pendingFolder_.reset();
     setStatus(filesearch::StoppedText());
     SetScrollBar();
 }
@@ -243,7 +243,7 @@ void WinSeek::emptyFoundList() {
     lstFoundFiles->Clear();
     foundCount_ = 0;
     shownCount_ = 0;
-    pendingStatus_.reset();
+    pendingFolder_.reset();
     measured_ = 0;
     widest_ = 0;
     setCount(QStringLiteral("0"));
@@ -289,8 +289,10 @@ void WinSeek::SetScrollBar() {
             widest_ = 0;
             widths_ = filesearch::TextWidths(font());
         }
-        for (; measured_ < lstFoundFiles->ListCount(); ++measured_)
-            widest_ = std::max(widest_, widths_.width(lstFoundFiles->List(measured_)));
+        for (; measured_ < lstFoundFiles->ListCount(); ++measured_) {
+            const auto [folder, name] = lstFoundFiles->ListParts(measured_);
+            widest_ = std::max(widest_, folder.isEmpty() ? widths_.width(name) : widths_.width(folder, name));
+        }
         lstFoundFiles->setHorizontalExtent(qRound(widest_));
     });
 }
@@ -381,12 +383,12 @@ void WinSeek::setCount(const QString& text) {
 // Inside the walk the labels are written when the window can next show
 // them: sizing a label to its text for every folder would cost more than
 // reading the folder.
-void WinSeek::setWalkStatus(const QString& text) { pendingStatus_ = text; }
+void WinSeek::setWalkStatus(const QString& folder) { pendingFolder_ = folder; }
 
 void WinSeek::showWalkLabels() {
-    if (pendingStatus_) {
-        setStatus(*pendingStatus_);
-        pendingStatus_.reset();
+    if (pendingFolder_) {
+        setStatus(filesearch::RunningText(*pendingFolder_));
+        pendingFolder_.reset();
     }
     if (shownCount_ != foundCount_) {
         shownCount_ = foundCount_;
@@ -422,7 +424,9 @@ bool WinSeek::listFolderFiles() {
     const int count = filList->ListCount();
     if (count == 0)
         return true;
-    const QString folder = filList->Path();
+    // The folder's paths share it in the list: the names are the ones the
+    // read made, and no path becomes a string of its own.
+    const QString prefix = filesearch::FoundPath(filList->Path(), {});
     // The paths go into the list a batch at a time: a list told of every
     // row on its own costs more than the walk.
     QStringList batch;
@@ -433,9 +437,9 @@ bool WinSeek::listFolderFiles() {
         const int end = std::min(count, i + FilesPerBatch);
         batch.clear();
         for (; i < end; ++i)
-            batch << filesearch::FoundPath(folder, filList->List(i));
+            batch << filList->List(i);
         try {
-            lstFoundFiles->AddItems(batch);
+            lstFoundFiles->AddItems(prefix, batch);
         } catch (const platform::Failure&) {
             foundCount_ = lstFoundFiles->ListCount();
             showWalkLabels();
@@ -453,7 +457,7 @@ bool WinSeek::SearchFolderTree(const QString& backUp) {
     std::vector<std::optional<folders::PendingRead>> reads = std::move(readsBelow_);
     readsBelow_.clear();
     if (Searching != 0)
-        setWalkStatus(filesearch::RunningText(dirList->Path()));
+        setWalkStatus(dirList->Path());
     Searching = -1;
     if (nowMs() - lastYield_ >= YieldEveryMs && !yieldToEvents())
         return true;
@@ -491,7 +495,7 @@ bool WinSeek::SearchFolderTree(const QString& backUp) {
         if (!listFolderFiles())
             return true;
         if (Searching != 0)
-            setWalkStatus(filesearch::RunningText(dirList->Path()));
+            setWalkStatus(dirList->Path());
         if (!backUp.isEmpty()) {
             dirList->openListed(backUp, openedAbove_.back());
             return false;

@@ -85,7 +85,9 @@ private:
     void emptyFoundList();
     void setStatus(const QString& text);
     void setCount(const QString& text);
-    void setWalkStatus(const QString& text);
+    // The status line shows the walk at this folder when the window next
+    // handles events.
+    void setWalkStatus(const QString& folder);
     void showWalkLabels();
     // Lets the event loop run; true while the walk may go on.
     bool yieldToEvents();
@@ -106,7 +108,7 @@ private:
     filesearch::VisitedFolders visited_;
     int foundCount_ = 0;
     int shownCount_ = 0;
-    std::optional<QString> pendingStatus_;
+    std::optional<QString> pendingFolder_;
     // The entries measured for the horizontal extent, and the widest.
     int measured_ = 0;
     double widest_ = 0;

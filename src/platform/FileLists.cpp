@@ -246,13 +246,13 @@ QThreadPool& readerPool() {
     return *pool;
 }
 
-// Reads ahead have threads of their own, no more than the processor has
-// cores: on a warm cache they are work for the processor, and more of
-// them would only take it from the walk they serve.
+// Reads ahead have threads of their own, few of them: on a warm cache a
+// read is short work for the processor, and each further thread costs more
+// to start (its stack, its own heap growing page by page) than it saves.
 QThreadPool& aheadPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 8));
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 3));
         return p;
     }();
     return *pool;
@@ -271,22 +271,39 @@ PendingRead::Shared::~Shared() {
 }
 
 PendingRead::PendingRead(const QString& path, bool ahead, const QString& filesMatching)
-    : PendingRead(path, ahead, filesMatching, -1) {}
-
-PendingRead::PendingRead(const QString& path, bool ahead, const QString& filesMatching, int depth)
     : shared_(std::make_shared<Shared>()) {
     shared_->reader = currentReader(&shared_->ownReader);
     shared_->path = path;
     shared_->readAhead = ahead;
-    shared_->depth = depth;
     shared_->filesMatching = filesMatching;
     if (!filesMatching.isEmpty())
         shared_->files = std::make_shared<const CompiledPattern>(filesMatching);
-    if (depth >= 0) {
+    // The start of a walk reads all of a folder's subfolders at once: on the
+    // shared pool each would start a thread of its own. The one waited for
+    // first is hurried there.
+    if (ahead) {
+        shared_->depth = 0;
         shared_->counted = true;
         ++foldersAhead;
+        schedule(shared_, 0);
+        return;
     }
-    schedule(shared_, depth >= 0 ? depth : WaitedForPriority);
+    schedule(shared_, WaitedForPriority);
+}
+
+PendingRead::PendingRead(const Shared& parent, QString path, int depth) : shared_(std::make_shared<Shared>()) {
+    // The whole walk reads with the reader and the pattern it began with:
+    // taken apart once, not again for every folder.
+    shared_->reader = parent.reader;
+    shared_->ownReader = parent.ownReader;
+    shared_->path = std::move(path);
+    shared_->readAhead = true;
+    shared_->depth = depth;
+    shared_->filesMatching = parent.filesMatching;
+    shared_->files = parent.files;
+    shared_->counted = true;
+    ++foldersAhead;
+    schedule(shared_, depth);
 }
 
 void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) {
@@ -316,8 +333,8 @@ void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) 
                     const QString& name = listing.folders[i];
                     if (listing.linkedFolders.contains(name))
                         continue;
-                    next[size_t(i)].emplace(PendingRead(path == u"/" ? u'/' + name : path + u'/' + name, true,
-                                                        shared->filesMatching, std::max(shared->depth, 0) + 1));
+                    next[size_t(i)].emplace(PendingRead(*shared, path == u"/" ? u'/' + name : path + u'/' + name,
+                                                        std::max(shared->depth, 0) + 1));
                 }
             }
             std::lock_guard lock(shared->mutex);
@@ -377,9 +394,34 @@ void setTimeout(int milliseconds) { waitLimit = std::max(1, milliseconds); }
 
 int timeout() { return waitLimit; }
 
+namespace {
+
+// Absolute, without empty, "." or ".." steps and without a trailing "/".
+bool isClean(QStringView path) {
+    if (path.isEmpty() || path.front() != u'/')
+        return false;
+    if (path.size() == 1)
+        return true;
+    if (path.back() == u'/')
+        return false;
+    for (qsizetype slash = 0; slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+        const QStringView step = path.sliced(slash + 1);
+        if (step.startsWith(u'/') || step == u"." || step == u".." || step.startsWith(u"./")
+            || step.startsWith(u"../"))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 QString normalPath(const QString& path) {
     if (path.isEmpty())
         return {};
+    // A walk hands over paths the lists made, clean already, for every
+    // folder it enters and leaves.
+    if (isClean(path))
+        return path;
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : currentFolder() + u'/' + path);
 }
 

@@ -91,7 +91,8 @@ public:
 
 private:
     struct Shared;
-    PendingRead(const QString& path, bool ahead, const QString& filesMatching, int depth);
+    // A read ahead below `parent`'s folder, with its reader and pattern.
+    PendingRead(const Shared& parent, QString path, int depth);
     static void schedule(const std::shared_ptr<Shared>& shared, int priority);
     std::shared_ptr<Shared> shared_;
 };

@@ -6,41 +6,52 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform {
 
 namespace {
 
+// A row's text is a shared prefix and its own rest: the rows of one folder
+// share the folder, and a long list is not a string of its own per row.
 class TextsModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    QStringList texts;
+    QStringList prefixes{QString()};
+    QStringList rests;
+    std::vector<int> prefixOf;
 
+    qsizetype size() const { return rests.size(); }
+    QString text(qsizetype row) const {
+        const QString& prefix = prefixes[prefixOf[size_t(row)]];
+        return prefix.isEmpty() ? rests[row] : prefix + rests[row];
+    }
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(texts.size());
+        return parent.isValid() ? 0 : static_cast<int>(size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::DisplayRole && index.isValid() && index.row() < texts.size())
-            return texts[index.row()];
+        if (role == Qt::DisplayRole && index.isValid() && index.row() < size())
+            return text(index.row());
         return {};
     }
-    void add(const QString& text) {
-        const int row = static_cast<int>(texts.size());
-        beginInsertRows({}, row, row);
-        texts << text;
-        endInsertRows();
-    }
-    void addAll(const QStringList& more) {
-        if (more.isEmpty())
+    void addAll(const QString& prefix, const QStringList& more, qsizetype count) {
+        if (count <= 0)
             return;
-        const int row = static_cast<int>(texts.size());
-        beginInsertRows({}, row, row + static_cast<int>(more.size()) - 1);
-        texts << more;
+        if (prefix != prefixes.back())
+            prefixes << prefix;
+        const int row = static_cast<int>(size());
+        beginInsertRows({}, row, row + static_cast<int>(count) - 1);
+        rests << (count == more.size() ? more : more.first(count));
+        prefixOf.insert(prefixOf.end(), size_t(count), static_cast<int>(prefixes.size() - 1));
         endInsertRows();
     }
     void clear() {
         beginResetModel();
-        texts.clear();
+        prefixes = QStringList{QString()};
+        rests.clear();
+        prefixOf.clear();
         endResetModel();
     }
 };
@@ -71,30 +82,34 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(new TextsModel(thi
 
 ListBox::~ListBox() = default;
 
-void ListBox::AddItem(const QString& text) {
-    auto* model = static_cast<TextsModel*>(model_);
-    if (model->texts.size() >= MaxCount)
-        platform::raise(error::OutOfMemory);
-    model->add(text);
-}
+void ListBox::AddItem(const QString& text) { AddItems({}, QStringList{text}); }
 
-void ListBox::AddItems(const QStringList& texts) {
+void ListBox::AddItems(const QStringList& texts) { AddItems({}, texts); }
+
+void ListBox::AddItems(const QString& prefix, const QStringList& rests) {
     auto* model = static_cast<TextsModel*>(model_);
-    const qsizetype room = MaxCount - model->texts.size();
-    model->addAll(texts.size() <= room ? texts : texts.first(std::max<qsizetype>(0, room)));
-    if (texts.size() > room)
+    const qsizetype room = MaxCount - model->size();
+    model->addAll(prefix, rests, std::min(rests.size(), std::max<qsizetype>(0, room)));
+    if (rests.size() > room)
         platform::raise(error::OutOfMemory);
 }
 
 void ListBox::Clear() { static_cast<TextsModel*>(model_)->clear(); }
 
-int ListBox::ListCount() const { return static_cast<int>(static_cast<TextsModel*>(model_)->texts.size()); }
+int ListBox::ListCount() const { return static_cast<int>(static_cast<TextsModel*>(model_)->size()); }
 
 QString ListBox::List(int index) const {
-    const QStringList& texts = static_cast<TextsModel*>(model_)->texts;
-    if (index < 0 || index >= texts.size())
+    const auto* model = static_cast<TextsModel*>(model_);
+    if (index < 0 || index >= model->size())
         platform::raise(381, QStringLiteral("Ungültiger Index für Eigenschaftenfeld"));
-    return texts[index];
+    return model->text(index);
+}
+
+std::pair<const QString&, const QString&> ListBox::ListParts(int index) const {
+    const auto* model = static_cast<TextsModel*>(model_);
+    if (index < 0 || index >= model->size())
+        platform::raise(381, QStringLiteral("Ungültiger Index für Eigenschaftenfeld"));
+    return {model->prefixes[model->prefixOf[size_t(index)]], model->rests[index]};
 }
 
 int ListBox::ListIndex() const {

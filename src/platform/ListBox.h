@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class QAbstractItemModel;
 
 namespace platform {
@@ -24,9 +26,13 @@ public:
     // Adds the texts in one step, as many as fit; fails with 7 when some
     // did not.
     void AddItems(const QStringList& texts);
+    // The same for texts that all begin with `prefix`, given without it.
+    void AddItems(const QString& prefix, const QStringList& rests);
     void Clear();
     int ListCount() const;
     QString List(int index) const;
+    // An entry as the prefix it was added with and the rest of its text.
+    std::pair<const QString&, const QString&> ListParts(int index) const;
     // -1 when no row is highlighted.
     int ListIndex() const;
     void setListIndex(int index);

@@ -38,6 +38,23 @@ QStringList rows(const platform::ListBox& list) {
 
 }  // namespace
 
+TEST(FoundPathWidths, AFolderAndANameMeasureAsTheirPath) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    filesearch::TextWidths joined(font);
+    filesearch::TextWidths parts(font);
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/baum/Ordner1/", "Übersicht12.txt"}, {"/tmp/baum/Ordner1/", "b.TXT"}, {"/", "wurzel.txt"},
+        {"/tmp/baum/Ordner2/", "a.txt"},            {"/tmp/baum", "/lose.txt"},     {"/x/", "y/z.txt"},
+    };
+    for (const auto& [folder, name] : cases) {
+        const QString f = QString::fromUtf8(folder), n = QString::fromUtf8(name);
+        EXPECT_DOUBLE_EQ(parts.width(f, n), joined.width(f + n)) << folder << name;
+        EXPECT_GT(parts.width(f, n), parts.width(n)) << folder << name;
+    }
+}
+
 // The search window on a small tree the test makes:
 //   A.txt b.htm README B/b1.TXT B/page.html C/c.txt C/D/d.txt C/D/x.log
 class FileSearch : public ScreenTest {

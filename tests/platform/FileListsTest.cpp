@@ -78,6 +78,24 @@ TEST(FilePatterns, MatchLikeWindows) {
             << c.name << " / " << c.pattern;
 }
 
+TEST(FolderPaths, NormalFormResolvesStepsAndKeepsNamesThatOnlyLookLikeThem) {
+    struct Case {
+        const char* path;
+        const char* normal;
+    } cases[] = {
+        {"/", "/"},           {"/a/b", "/a/b"},           {"/a/b/", "/a/b"},         {"/a//b", "/a/b"},
+        {"//a", "/a"},        {"/a/./b", "/a/b"},         {"/a/.", "/a"},            {"/a/../b", "/b"},
+        {"/a/b/..", "/a"},    {"/a/..", "/"},               {"/./a", "/a"},            {"/a/.hidden", "/a/.hidden"},
+        {"/a/..b", "/a/..b"}, {"/a/b.", "/a/b."},         {"/a/b..", "/a/b.."},      {"/a/.../b", "/a/.../b"},
+        {"/a/b./c", "/a/b./c"}, {"/caf\xe9/./b", "/caf\xe9/b"}, {"/caf\xe9/b", "/caf\xe9/b"},
+    };
+    for (const Case& c : cases) {
+        // A byte that is not UTF-8 stands in the path as a lone surrogate.
+        EXPECT_EQ(folders::normalPath(pathFromNative(c.path)), pathFromNative(c.normal)) << c.path;
+    }
+    EXPECT_EQ(folders::normalPath(QStringLiteral("a/../b")), QDir::cleanPath(currentFolder() + QStringLiteral("/b")));
+}
+
 TEST(Drives, ComeFromTheMountTableWithoutPseudoFileSystems) {
     const QByteArray table =
         "overlay / overlay rw 0 0\n"
