@@ -12,15 +12,17 @@
 #include <utility>
 
 // Scintilla's interface for filling a document without a view (its
-// ILoader.h, which QScintilla does not install, with our ReserveData). It
-// keeps Scintilla's own name at global scope so that the compiler sees the
-// class it really is; the order of its functions is that of the header.
+// ILoader.h, which QScintilla does not install, with our ReserveData and
+// AppendRoom). It keeps Scintilla's own name at global scope so that the
+// compiler sees the class it really is; the order of its functions is that
+// of the header.
 class ILoader {
 public:
     virtual int Release() = 0;
     virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
     virtual void* ConvertToDocument() = 0;
     virtual int ReserveData(std::ptrdiff_t length) = 0;
+    virtual char* AppendRoom(std::ptrdiff_t length) = 0;
 };
 
 namespace platform {
@@ -92,6 +94,14 @@ bool RichEdit::Fill::reserve(qint64 bytes) noexcept {
     if (loaderOf(loader_)->ReserveData(text + roomFor(text)) != SC_STATUS_OK)
         failed_ = true;
     return !failed_;
+}
+
+char* RichEdit::Fill::room(qint64 bytes) noexcept {
+    if (!loader_ || failed_)
+        return nullptr;
+    char* at = loaderOf(loader_)->AppendRoom(std::max<qint64>(0, bytes));
+    failed_ = at == nullptr;
+    return at;
 }
 
 bool RichEdit::Fill::add(QByteArrayView utf8) noexcept {
