@@ -89,6 +89,9 @@ bool RichEdit::Fill::reserve(qint64 bytes) noexcept {
     reserved_ = true;
     // The room is not written before the text goes in; its pages are
     // faulted in on a few threads at once rather than one by one by the copy.
+    // On huge pages: on a virtual machine the first touch of each small page
+    // cost more than the whole encoding pass.
+    const hugepages::ForLargeBlocks huge;
     const hugepages::PresentLargeBlocks present;
     const qint64 text = std::max<qint64>(0, bytes);
     if (loaderOf(loader_)->ReserveData(text + roomFor(text)) != SC_STATUS_OK)
