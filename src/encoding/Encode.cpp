@@ -316,11 +316,11 @@ void Encode::encodingRun() {
     const bool passed = runPass(
         [&] {
             result = passOnWorker(
-                [&](encoding::Share share, const encoding::GoOn& goOn) {
-                    return encoding::encodedSize(plain->bytes(), *password, share, goOn);
+                [&](encoding::Share share, const encoding::BlockSized& sized, const encoding::GoOn& goOn) {
+                    return encoding::encodedBlocks(plain->bytes(), *password, share, sized, goOn);
                 },
-                [&](encoding::Share share, const encoding::NumberedSink& sink) {
-                    return encoding::encodeText(plain->bytes(), *password, share, sink);
+                [&](encoding::Share share, const encoding::Place& place, const encoding::NumberedSink& sink) {
+                    return encoding::encodeText(plain->bytes(), *password, share, place, sink);
                 },
                 run);
             if (result == encoding::PassResult::Done)
@@ -389,11 +389,11 @@ void Encode::decodingRun() {
     const bool passed = runPass(
         [&] {
             result = passOnWorker(
-                [&](encoding::Share share, const encoding::GoOn& goOn) {
-                    return encoding::decodedSize(body, password, share, goOn);
+                [&](encoding::Share share, const encoding::BlockSized& sized, const encoding::GoOn& goOn) {
+                    return encoding::decodedBlocks(body, password, share, sized, goOn);
                 },
-                [&](encoding::Share share, const encoding::NumberedSink& sink) {
-                    return encoding::decodeBody(body, password, share, sink);
+                [&](encoding::Share share, const encoding::Place& place, const encoding::NumberedSink& sink) {
+                    return encoding::decodeBody(body, password, share, place, sink);
                 },
                 run);
         },
@@ -437,11 +437,10 @@ bool Encode::goOn(int run) const {
     return CipherRunning == -1 && runNumber_ == run;
 }
 
-encoding::PassResult Encode::passOnWorker(const encoding::PassWorker::SharedSize& size,
-                                          const encoding::PassWorker::SharedPass& pass, int run) {
-    encoding::PassWorker worker(pass, passWorkers(), true, size);
+encoding::PassResult Encode::passOnWorker(const encoding::PassWorker::SharedSizes& sizes,
+                                          const encoding::PassWorker::PlacedPass& pass, int run) {
+    encoding::PassWorker worker(sizes, pass, passWorkers());
     const QScopedValueRollback<encoding::PassWorker*> active(activePass_, &worker);
-    // Without a count (never, with `size` given) the result grows as it comes.
     encoding::ResultBuilder built(0, worker);
     while (!built.wait(WaitForBlockMs)) {
         if (!goOn(run))

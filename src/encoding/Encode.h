@@ -85,11 +85,15 @@ private:
     bool goOn(int run) const;
     // Runs a pass on workers while its result is built out of sight, letting
     // the events through meanwhile; each worker first counts its share's
-    // bytes with `size`, so that the result's room is taken once. Once the
-    // pass has ended well, the editor takes the result.
+    // blocks with `sizes`, so that the result's room is taken once and each
+    // block written straight to its place there. Once the pass has ended
+    // well, the editor takes the result.
     encoding::PassResult passOnWorker(
-        const std::function<qint64(encoding::Share, const encoding::GoOn&)>& size,
-        const std::function<encoding::PassResult(encoding::Share, const encoding::NumberedSink&)>& pass, int run);
+        const std::function<encoding::PassResult(encoding::Share, const encoding::BlockSized&, const encoding::GoOn&)>&
+            sizes,
+        const std::function<encoding::PassResult(encoding::Share, const encoding::Place&, const encoding::NumberedSink&)>&
+            pass,
+        int run);
     // Enables the boxes again; the password box too unless `keepPasswordOff`.
     void endRun(bool keepPasswordOff);
     // Runs a pass; false when it failed (the failure has been reported) or

@@ -102,6 +102,11 @@ struct PassTables {
     };
     std::array<Shape, 4> shapes{{{0x0F, 12, 0x3F, 6, 0x3F}, {0x7F, 0, 0, 0, 0}, {0x1F, 6, 0x3F, 0, 0},
                                  {0x0F, 12, 0x3F, 6, 0x3F}}};
+    // The forms' lengths by a rule a count can apply to 16 codes at once:
+    // one byte below 128, two above, three for the codes from 0x80 to 0x9F
+    // but those listed (as Windows-1252 has them).
+    bool lengthsByRule = false;
+    std::vector<unsigned char> twoBytesBelowA0;
     PassTables() {
         code.fill(-1);
         for (int c = 0; c < 256; ++c) {
@@ -114,6 +119,16 @@ struct PassTables {
             utf8[size_t(c)] = packed;
             length[size_t(c)] = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : 0;
         }
+        lengthsByRule = true;
+        for (int c = 0; c < 256; ++c) {
+            const std::uint32_t bytes = utf8[size_t(c)] >> 24;
+            if (c >= 0x80 && c < 0xA0 && bytes == 2)
+                twoBytesBelowA0.push_back(static_cast<unsigned char>(c));
+            else if (bytes != (c < 0x80 ? 1u : c < 0xA0 ? 3u : 2u))
+                lengthsByRule = false;
+        }
+        if (twoBytesBelowA0.size() > 8)
+            lengthsByRule = false;
     }
 };
 
@@ -178,18 +193,47 @@ qsizetype characterCount(const unsigned char* p, qsizetype size) {
     return count;
 }
 
+// Where a pass puts its blocks. Counting (`sized` given) goes through the
+// same steps without writing a block and hands each block's bytes to
+// `sized`; the sink, if any, is then asked after each block only whether to
+// go on. Otherwise each block is written at `place` of its number when given
+// (room for the bytes counted), else into a buffer of the pass's own, and
+// handed to the sink.
+struct Output {
+    const BlockSized* sized = nullptr;
+    const Place* place = nullptr;
+    const NumberedSink* sink = nullptr;
+};
+
+#if defined(__SSE2__)
+// The bytes of the UTF-8 forms of a window of ASCII codes with the key
+// added, counted 16 at a time; only for tables whose lengths follow the rule.
+qint64 asciiWindowBytes(const unsigned char* w, const unsigned char* s, const PassTables& t) {
+    const __m128i zero = _mm_setzero_si128();
+    // Signed, the codes from 0x80 to 0x9F are those below 0xA0.
+    const __m128i belowA0 = _mm_set1_epi8(char(0xA0));
+    __m128i lanes = zero;
+    for (int k = 0; k < Window / 16; ++k) {
+        const __m128i v = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16 * k)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k)));
+        lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(v, zero));
+        lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(v, belowA0));
+        for (const unsigned char two : t.twoBytesBelowA0)
+            lanes = _mm_add_epi8(lanes, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(two))));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    return Window + _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+}
+#endif
+
 // One pass: each character's code, the key added (or subtracted, through a
 // negated key stream) and the result's UTF-8 form, in one loop over the
-// bytes; the sink takes the result block by block. The characters are found
-// through a window's mask of starting bytes rather than through each one's
-// length, so that no character waits for the one before it. Blocks of the
-// other workers' share are only counted; the first block has number `first`.
-// Counting (`counted` given) goes through the same steps without writing a
-// block, and adds up the bytes each would have held; the sink, if any, is
-// asked after each block only whether to go on.
+// bytes. The characters are found through a window's mask of starting bytes
+// rather than through each one's length, so that no character waits for the
+// one before it. Blocks of the other workers' share are only counted; the
+// first block has number `first`.
 template <int Sign>
-PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype first, const NumberedSink& sink,
-                qint64* counted = nullptr) {
+PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype first, const Output& output) {
     const PassTables& t = passTables();
     const qsizetype m = key.size();
     if (m == 0)
@@ -198,11 +242,15 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
     std::vector<unsigned char> stream(size_t(PassBlock + m));
     for (size_t i = 0; i < stream.size(); ++i)
         stream[i] = static_cast<unsigned char>(Sign * static_cast<unsigned char>(key[qsizetype(i % size_t(m))]));
-    QByteArray block(counted ? 0 : 3 * PassBlock + 4, Qt::Uninitialized);
+    const bool counting = output.sized != nullptr;
+    const bool placing = !counting && output.place != nullptr;
+    QByteArray own(counting || placing ? 0 : 3 * PassBlock + 4, Qt::Uninitialized);
     // While counting, each character's form goes to the same four bytes.
     unsigned char scratch[4];
-    const bool counting = counted != nullptr;
-    qint64 total = 0;
+    // Written in place, a block's last two windows go here first: each
+    // character is stored as four bytes, which past the block's end would
+    // reach into the next block, another worker's, perhaps written already.
+    unsigned char last[2 * 3 * Window + 4];
     // The last window and the four bytes a character is read with, from a
     // copy padded with zeros.
     unsigned char tail[Window + 4];
@@ -222,7 +270,13 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
             continue;
         }
         const unsigned char* s = stream.data() + at;
-        auto* o = counting ? scratch : reinterpret_cast<unsigned char*>(block.data());
+        unsigned char* const start = counting ? scratch
+                                     : placing ? reinterpret_cast<unsigned char*>((*output.place)(first + number))
+                                               : reinterpret_cast<unsigned char*>(own.data());
+        unsigned char* o = start;
+        // Where the block's last windows belong, once they go to `last`.
+        unsigned char* parked = nullptr;
+        qint64 total = 0;
         const auto put = [&](std::uint32_t form) {
             std::memcpy(o, &form, 4);
             if (counting)
@@ -232,6 +286,10 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
         };
         bool sound = true;
         for (qsizetype i = from; i < to && sound;) {
+            if (placing && !parked && to - i <= 2 * Window) {
+                parked = o;
+                o = last;
+            }
             const qsizetype n = std::min(Window, to - i);
             const unsigned char* w = data + i;
             if (i + Window + 4 > size) {
@@ -242,6 +300,14 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
             const WindowMasks masks = masksOf(w);
             const std::uint64_t inside = n == Window ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
             if ((masks.high & inside) == 0) {
+#if defined(__SSE2__)
+                if (counting && n == Window && t.lengthsByRule) {
+                    total += asciiWindowBytes(w, s, t);
+                    s += n;
+                    i += n;
+                    continue;
+                }
+#endif
                 for (qsizetype k = 0; k < n; ++k)
                     put(t.utf8[static_cast<unsigned char>(w[k] + s[k])]);
                 s += n;
@@ -288,27 +354,20 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
         const qsizetype chars = s - (stream.data() + at);
         at = (at + chars) % m;
         from = to;
-        // While counting, the sink only answers whether to go on.
         if (counting) {
-            if (sink && !sink(first + number, {}))
+            (*output.sized)(first + number, total);
+            if (output.sink && *output.sink && !(*output.sink)(first + number, {}))
                 return PassResult::Stopped;
             continue;
         }
-        if (!sink(first + number, QByteArrayView(block.constData(), reinterpret_cast<char*>(o) - block.constData())))
+        if (parked) {
+            std::memcpy(parked, last, size_t(o - last));
+            o = parked + (o - last);
+        }
+        if (!(*output.sink)(first + number, QByteArrayView(reinterpret_cast<char*>(start), o - start)))
             return PassResult::Stopped;
     }
-    if (counting)
-        *counted = total;
     return PassResult::Done;
-}
-
-// The UTF-8 bytes of the header's codes.
-qint64 headerBytes(QByteArrayView password) {
-    const PassTables& t = passTables();
-    qint64 bytes = 0;
-    for (const char code : writeHeader(password))
-        bytes += t.utf8[static_cast<unsigned char>(code)] >> 24;
-    return bytes;
 }
 
 void reserveFor(QByteArray& out, qsizetype bytes) {
@@ -406,22 +465,30 @@ qsizetype utf8Offset(QByteArrayView utf8, qsizetype count) {
     return utf8.size();
 }
 
-PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
-    if (share.index == 0) {
-        const QByteArray header = writeHeader(password);
-        QByteArray first(3 * header.size() + 4, Qt::Uninitialized);
-        first.truncate(codepage::toUtf8(header.constData(), header.size(), first.data()));
-        if (!sink(0, first))
-            return PassResult::Stopped;
-    }
-    return pass<1>(plainUtf8, password, share, 1, sink);
-}
-
-PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
-    return pass<-1>(bodyUtf8, password, share, 0, sink);
-}
-
 namespace {
+
+// The header's UTF-8 form; `out` has room for three bytes a code and four more.
+qsizetype headerForm(QByteArrayView password, char* out) {
+    const QByteArray header = writeHeader(password);
+    return codepage::toUtf8(header.constData(), header.size(), out);
+}
+
+PassResult encodeWith(QByteArrayView plainUtf8, QByteArrayView password, Share share, const Output& output) {
+    if (share.index == 0) {
+        QByteArray first(3 * (MaxHeaderLength - MaxPasswordLength + password.size()) + 4, Qt::Uninitialized);
+        first.truncate(headerForm(password, first.data()));
+        if (output.sized) {
+            (*output.sized)(0, first.size());
+        } else {
+            char* const at = output.place ? (*output.place)(0) : first.data();
+            if (at != first.data())
+                std::memcpy(at, first.constData(), size_t(first.size()));
+            if (!(*output.sink)(0, QByteArrayView(at, first.size())))
+                return PassResult::Stopped;
+        }
+    }
+    return pass<1>(plainUtf8, password, share, 1, output);
+}
 
 NumberedSink asking(const GoOn& goOn) {
     if (!goOn)
@@ -431,21 +498,48 @@ NumberedSink asking(const GoOn& goOn) {
 
 }  // namespace
 
+PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
+    return encodeWith(plainUtf8, password, share, {nullptr, nullptr, &sink});
+}
+
+PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
+    return pass<-1>(bodyUtf8, password, share, 0, {nullptr, nullptr, &sink});
+}
+
+PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const Place& place,
+                      const NumberedSink& sink) {
+    return encodeWith(plainUtf8, password, share, {nullptr, &place, &sink});
+}
+
+PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const Place& place,
+                      const NumberedSink& sink) {
+    return pass<-1>(bodyUtf8, password, share, 0, {nullptr, &place, &sink});
+}
+
+PassResult encodedBlocks(QByteArrayView plainUtf8, QByteArrayView password, Share share, const BlockSized& sized,
+                         const GoOn& goOn) {
+    const NumberedSink asked = asking(goOn);
+    return encodeWith(plainUtf8, password, share, {&sized, nullptr, &asked});
+}
+
+PassResult decodedBlocks(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const BlockSized& sized,
+                         const GoOn& goOn) {
+    const NumberedSink asked = asking(goOn);
+    return pass<-1>(bodyUtf8, password, share, 0, {&sized, nullptr, &asked});
+}
+
 qint64 encodedSize(QByteArrayView plainUtf8, QByteArrayView password, Share share, const GoOn& goOn) {
-    qint64 bytes = -1;
-    if (pass<1>(plainUtf8, password, share, 1, asking(goOn), &bytes) != PassResult::Done)
-        return -1;
-    // An empty password makes no body.
-    if (password.isEmpty())
-        bytes = 0;
-    return share.index == 0 ? bytes + headerBytes(password) : bytes;
+    qint64 bytes = 0;
+    const PassResult result =
+        encodedBlocks(plainUtf8, password, share, [&](qsizetype, qint64 block) { bytes += block; }, goOn);
+    return result == PassResult::Done ? bytes : -1;
 }
 
 qint64 decodedSize(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const GoOn& goOn) {
-    qint64 bytes = -1;
-    if (pass<-1>(bodyUtf8, password, share, 0, asking(goOn), &bytes) != PassResult::Done)
-        return -1;
-    return password.isEmpty() ? 0 : bytes;
+    qint64 bytes = 0;
+    const PassResult result =
+        decodedBlocks(bodyUtf8, password, share, [&](qsizetype, qint64 block) { bytes += block; }, goOn);
+    return result == PassResult::Done ? bytes : -1;
 }
 
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, const Sink& sink) {

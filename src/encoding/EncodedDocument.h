@@ -90,5 +90,20 @@ PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share sh
 // after each block, stopped it.
 qint64 encodedSize(QByteArrayView plainUtf8, QByteArrayView password, Share share = {}, const GoOn& goOn = {});
 qint64 decodedSize(QByteArrayView bodyUtf8, QByteArrayView password, Share share = {}, const GoOn& goOn = {});
+// The same block by block: each block of the share that the pass would
+// make goes to `sized` with its number and bytes, so that every block's
+// place in the whole result is known before any is made.
+using BlockSized = std::function<void(qsizetype number, qint64 bytes)>;
+PassResult encodedBlocks(QByteArrayView plainUtf8, QByteArrayView password, Share share, const BlockSized& sized,
+                         const GoOn& goOn = {});
+PassResult decodedBlocks(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const BlockSized& sized,
+                         const GoOn& goOn = {});
+// The shared pass writing each block straight where `place` of its number
+// says (room for the bytes counted), then handing it, in place, to the sink.
+using Place = std::function<char*(qsizetype number)>;
+PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const Place& place,
+                      const NumberedSink& sink);
+PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const Place& place,
+                      const NumberedSink& sink);
 
 }  // namespace encoding

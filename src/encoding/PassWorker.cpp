@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace encoding {
 
@@ -37,21 +38,34 @@ PassWorker::PassWorker(Pass pass)
 
 PassWorker::PassWorker(SharedPass pass, int workers, bool countBlocks, SharedSize size) : counting_(countBlocks) {
     ahead_ = qsizetype(BlocksAhead) * workers;
-    running_ = workers;
     sizing_ = size ? workers : 0;
     size_ = size ? 0 : -1;
+    start(workers, [this, pass = std::move(pass), size = std::move(size)](Share share) {
+        if (size)
+            counted(size(share, [this] {
+                const std::lock_guard lock(mutex_);
+                return !stopping_;
+            }));
+        return pass(share, [this](qsizetype number, QByteArrayView block) { return hand(number, block); });
+    });
+}
+
+PassWorker::PassWorker(SharedSizes sizes, PlacedPass pass, int workers) : counting_(true), inPlace_(true) {
+    sizing_ = workers;
+    start(workers, [this, sizes = std::move(sizes), pass = std::move(pass)](Share share) {
+        return placed(share, sizes, pass);
+    });
+}
+
+void PassWorker::start(int workers, const std::function<PassResult(Share share)>& work) {
+    running_ = workers;
     try {
         for (int index = 0; index < workers; ++index) {
-            threads_.emplace_back([this, pass, size, share = Share{index, workers}] {
+            threads_.emplace_back([this, work, share = Share{index, workers}] {
                 PassResult result = PassResult::Stopped;
                 std::exception_ptr failure;
                 try {
-                    if (size)
-                        counted(size(share, [this] {
-                            const std::lock_guard lock(mutex_);
-                            return !stopping_;
-                        }));
-                    result = pass(share, [this](qsizetype number, QByteArrayView block) { return hand(number, block); });
+                    result = work(share);
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -64,6 +78,29 @@ PassWorker::PassWorker(SharedPass pass, int workers, bool countBlocks, SharedSiz
     }
 }
 
+PassResult PassWorker::placed(Share share, const SharedSizes& sizes, const PlacedPass& pass) {
+    Sized blocks;
+    const PassResult sized = sizes(
+        share, [&](qsizetype number, qint64 bytes) { blocks.emplace_back(number, bytes); },
+        [this] {
+            const std::lock_guard lock(mutex_);
+            return !stopping_;
+        });
+    counted(blocks, sized == PassResult::Done);
+    if (sized != PassResult::Done)
+        return sized;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || room_ != nullptr; });
+        if (stopping_)
+            return PassResult::Stopped;
+    }
+    // The places are fixed before the room is given, and read only after.
+    return pass(
+        share, [this](qsizetype number) { return room_ + blockAt_[size_t(number)]; },
+        [this](qsizetype number, QByteArrayView block) { return handPlaced(number, block); });
+}
+
 PassWorker::~PassWorker() { stop(); }
 
 void PassWorker::counted(qint64 bytes) {
@@ -72,6 +109,32 @@ void PassWorker::counted(qint64 bytes) {
         return;
     size_ = bytes < 0 || size_ < 0 ? -1 : size_ + bytes;
     --sizing_;
+    changed_.notify_all();
+}
+
+void PassWorker::counted(const Sized& blocks, bool known) {
+    const std::lock_guard lock(mutex_);
+    if (sizing_ == 0)
+        return;
+    for (const auto& [number, bytes] : blocks) {
+        if (size_t(number) >= blockAt_.size())
+            blockAt_.resize(size_t(number) + 1, 0);
+        blockAt_[size_t(number)] = bytes;
+        if (size_ >= 0)
+            size_ += bytes;
+    }
+    if (!known)
+        size_ = -1;
+    --sizing_;
+    changed_.notify_all();
+}
+
+void PassWorker::place(char* room) {
+    const std::lock_guard lock(mutex_);
+    qint64 at = 0;
+    for (qint64& block : blockAt_)
+        at += std::exchange(block, at);
+    room_ = room;
     changed_.notify_all();
 }
 
@@ -124,6 +187,18 @@ bool PassWorker::hand(qsizetype number, QByteArrayView block) {
     return !stopping_;
 }
 
+bool PassWorker::handPlaced(qsizetype number, QByteArrayView block) {
+    // Counted here while the block is still in this worker's cache.
+    platform::PositionIndex::CountedPiece counted =
+        platform::PositionIndex::count(std::string_view(block.data(), size_t(block.size())));
+    const std::lock_guard lock(mutex_);
+    if (stopping_)
+        return false;
+    filled_.emplace(number, Block{QByteArray(), std::move(counted), block});
+    changed_.notify_all();
+    return true;
+}
+
 bool PassWorker::next(const std::function<void(QByteArrayView block)>& take, int waitMs) {
     return next([&](QByteArrayView block, const platform::PositionIndex::CountedPiece&) { take(block); }, waitMs);
 }
@@ -140,6 +215,10 @@ bool PassWorker::next(const CountedTake& take, int waitMs) {
         block = std::move(filled_.begin()->second);
         filled_.erase(filled_.begin());
         ++taken_;
+    }
+    if (inPlace_) {
+        take(block.placed, block.counted);
+        return true;
     }
     take(block.bytes, block.counted);
     const std::lock_guard lock(mutex_);

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace encoding {
@@ -34,11 +35,20 @@ public:
     // is stopped.
     using SharedSize = std::function<qint64(Share share, const GoOn& goOn)>;
 
+    // A pass written in place: each worker first counts its share's blocks
+    // with `sizes`; once the caller has given the room for the whole result
+    // (place), each writes its blocks there with `pass`, and the caller
+    // takes them in order where they lie.
+    using SharedSizes = std::function<PassResult(Share share, const BlockSized& sized, const GoOn& goOn)>;
+    using PlacedPass = std::function<PassResult(Share share, const Place& place, const NumberedSink& sink)>;
+
     // The pass on one worker.
     explicit PassWorker(Pass pass);
     // `countBlocks`: each block comes with its counts (the counted next).
     // `size`: each worker first counts its share's bytes (see resultSize).
     PassWorker(SharedPass pass, int workers, bool countBlocks = false, SharedSize size = {});
+    // Each block comes with its counts.
+    PassWorker(SharedSizes sizes, PlacedPass pass, int workers);
     // Stops the pass.
     ~PassWorker();
     PassWorker(const PassWorker&) = delete;
@@ -57,6 +67,10 @@ public:
     // whole result's size or -1 when it is not known. Without: true at once
     // with -1.
     bool resultSize(qint64& bytes, int waitMs);
+    // Written in place, once resultSize has given the size: `room` holds
+    // that many bytes, and the workers go on to write the blocks there.
+    void place(char* room);
+    bool inPlace() const { return inPlace_; }
     // Asks every worker to stop and waits for their end; from any thread.
     void stop();
     // How the pass ended, once next has answered false: a failure of any
@@ -65,8 +79,13 @@ public:
     PassResult result() const;
 
 private:
+    using Sized = std::vector<std::pair<qsizetype, qint64>>;
+    void start(int workers, const std::function<PassResult(Share share)>& work);
+    PassResult placed(Share share, const SharedSizes& sizes, const PlacedPass& pass);
     bool hand(qsizetype number, QByteArrayView block);
+    bool handPlaced(qsizetype number, QByteArrayView block);
     void counted(qint64 bytes);
+    void counted(const Sized& blocks, bool known);
     void ended(PassResult result, std::exception_ptr failure);
 
     std::mutex mutex_;
@@ -78,6 +97,8 @@ private:
     struct Block {
         QByteArray bytes;
         platform::PositionIndex::CountedPiece counted;
+        // Written in place: where it lies.
+        QByteArrayView placed;
     };
     std::map<qsizetype, Block> filled_;
     qsizetype taken_ = 0;
@@ -85,10 +106,14 @@ private:
     std::vector<QByteArray> spare_;
     // Whether each block is counted for a position index.
     bool counting_ = false;
+    bool inPlace_ = false;
     // Shares whose size is still being counted, and the sum of the others
     // (-1 once one was not known).
     int sizing_ = 0;
     qint64 size_ = 0;
+    // Written in place: each block's bytes, then where it begins in `room_`.
+    std::vector<qint64> blockAt_;
+    char* room_ = nullptr;
     bool stopping_ = false;
     int running_ = 0;
     PassResult result_ = PassResult::Done;

@@ -30,6 +30,13 @@ void ResultBuilder::load(qint64 bytes) {
     while (!worker_.resultSize(size, WaitForBlockMs)) {
     }
     bool sound = fill_.reserve(size >= 0 ? size : bytes);
+    // Written in place: the workers go on to write the result into the room.
+    if (sound && worker_.inPlace() && size >= 0) {
+        char* const room = fill_.room(size);
+        sound = room != nullptr;
+        if (sound)
+            worker_.place(room);
+    }
     // Counts the workers left out are made here.
     while (sound && worker_.next(
                         [&](QByteArrayView block, const platform::PositionIndex::CountedPiece& counted) {

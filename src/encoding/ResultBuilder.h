@@ -15,7 +15,8 @@ class PassWorker;
 // finds it untouched, and the window's thread only handles events. The
 // room for the whole result is reserved first, once: the size the workers
 // counted, or `bytes` when they count none; blocks wait with the workers
-// meanwhile. Made on the window's thread.
+// meanwhile. A pass written in place gets that room to write into, and its
+// blocks are taken where they lie. Made on the window's thread.
 class ResultBuilder {
 public:
     ResultBuilder(qint64 bytes, PassWorker& worker);

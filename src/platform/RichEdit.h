@@ -268,6 +268,11 @@ public:
     // to type in after it, taken once and not written before the text goes
     // in. A fill takes its room once; without it, it grows as added to.
     bool reserve(qint64 bytes) noexcept;
+    // On the filling thread: where the next `bytes` added go, room made for
+    // them. Pieces written there (from any thread) and then added in order
+    // from there are not copied again. Valid until something else is added;
+    // null once memory ran out.
+    char* room(qint64 bytes) noexcept;
     // Whole UTF-8 characters in order, each piece with its counts (worked out
     // anywhere). False once memory ran out; the fill is then of no further
     // use.

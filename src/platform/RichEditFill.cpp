@@ -12,15 +12,17 @@
 #include <utility>
 
 // Scintilla's interface for filling a document without a view (its
-// ILoader.h, which QScintilla does not install, with our ReserveData). It
-// keeps Scintilla's own name at global scope so that the compiler sees the
-// class it really is; the order of its functions is that of the header.
+// ILoader.h, which QScintilla does not install, with our ReserveData and
+// AppendRoom). It keeps Scintilla's own name at global scope so that the
+// compiler sees the class it really is; the order of its functions is that
+// of the header.
 class ILoader {
 public:
     virtual int Release() = 0;
     virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
     virtual void* ConvertToDocument() = 0;
     virtual int ReserveData(std::ptrdiff_t length) = 0;
+    virtual char* AppendRoom(std::ptrdiff_t length) = 0;
 };
 
 namespace platform {
@@ -87,11 +89,22 @@ bool RichEdit::Fill::reserve(qint64 bytes) noexcept {
     reserved_ = true;
     // The room is not written before the text goes in; its pages are
     // faulted in on a few threads at once rather than one by one by the copy.
+    // On huge pages: on a virtual machine the first touch of each small page
+    // cost more than the whole encoding pass.
+    const hugepages::ForLargeBlocks huge;
     const hugepages::PresentLargeBlocks present;
     const qint64 text = std::max<qint64>(0, bytes);
     if (loaderOf(loader_)->ReserveData(text + roomFor(text)) != SC_STATUS_OK)
         failed_ = true;
     return !failed_;
+}
+
+char* RichEdit::Fill::room(qint64 bytes) noexcept {
+    if (!loader_ || failed_)
+        return nullptr;
+    char* at = loaderOf(loader_)->AppendRoom(std::max<qint64>(0, bytes));
+    failed_ = at == nullptr;
+    return at;
 }
 
 bool RichEdit::Fill::add(QByteArrayView utf8) noexcept {

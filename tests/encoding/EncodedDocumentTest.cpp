@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace encoding;
@@ -161,32 +163,131 @@ TEST(EncodedDocument, PassesRoundTripEveryCodeAcrossBlocks) {
     for (int i = 0; i < 256; ++i)
         all.append(static_cast<char>(i));
     // Long enough for several blocks, with multi-byte characters on the cuts.
-    QByteArray plainCodes;
-    while (plainCodes.size() < 700000)
-        plainCodes += all + "\xe4\x80\x80\x80";
-    const QByteArray plain = codepage::toUtf8(plainCodes);
-    const QByteArray password = "s\xfc\xdf";
+    QByteArray mixedCodes;
+    while (mixedCodes.size() < 700000)
+        mixedCodes += all + "\xe4\x80\x80\x80";
+    // Plain ASCII, whose windows are counted a row of codes at a time: with
+    // this key its codes come out as every code there is.
+    QByteArray asciiCodes;
+    while (asciiCodes.size() < 700000)
+        asciiCodes += all.first(128);
+    const struct {
+        QByteArray codes;
+        QByteArray password;
+    } texts[] = {{mixedCodes, "s\xfc\xdf"}, {asciiCodes, "a\xe1\x05"}};
+    for (const auto& [plainCodes, password] : texts) {
+        const QByteArray plain = codepage::toUtf8(plainCodes);
 
-    QByteArray encoded;
-    int looks = 0;
-    ASSERT_EQ(encodeText(plain, password, encoded, [&] { return ++looks > 0; }), PassResult::Done);
-    EXPECT_GT(looks, 2);
-    QByteArray encodedCodes;
-    ASSERT_TRUE(codepage::fromUtf8(encoded, &encodedCodes));
-    EXPECT_EQ(encodedCodes, document(plainCodes, password));
-    // The size counted beforehand is the size made, to the byte: the room
-    // for the result is taken once from it.
-    EXPECT_EQ(encodedSize(plain, password), encoded.size());
+        QByteArray encoded;
+        int looks = 0;
+        ASSERT_EQ(encodeText(plain, password, encoded, [&] { return ++looks > 0; }), PassResult::Done);
+        EXPECT_GT(looks, 2);
+        QByteArray encodedCodes;
+        ASSERT_TRUE(codepage::fromUtf8(encoded, &encodedCodes));
+        EXPECT_EQ(encodedCodes, document(plainCodes, password));
+        // The size counted beforehand is the size made, to the byte: the room
+        // for the result is taken once from it.
+        EXPECT_EQ(encodedSize(plain, password), encoded.size());
 
-    const HeaderRead header = readHeader(leadingCodes(encoded, MaxHeaderLength), password);
-    ASSERT_EQ(header.outcome, HeaderRead::Matches);
-    QByteArray decoded;
-    ASSERT_EQ(decodeBody(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password, decoded,
-                         always),
-              PassResult::Done);
-    EXPECT_EQ(decoded, plain);
-    EXPECT_EQ(decodedSize(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password),
-              decoded.size());
+        const HeaderRead header = readHeader(leadingCodes(encoded, MaxHeaderLength), password);
+        ASSERT_EQ(header.outcome, HeaderRead::Matches);
+        QByteArray decoded;
+        ASSERT_EQ(decodeBody(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password, decoded,
+                             always),
+                  PassResult::Done);
+        EXPECT_EQ(decoded, plain);
+        EXPECT_EQ(decodedSize(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password),
+                  decoded.size());
+    }
+}
+
+namespace {
+
+// A shared pass written in place by each share in turn, the last share
+// first, into a room of exactly the size the blocks were counted at, with
+// guard bytes after it; empty when a share did not end well.
+struct InPlace {
+    QByteArray made;
+    bool guardKept = true;
+};
+InPlace writtenInPlace(int workers,
+                       const std::function<PassResult(Share, const BlockSized&)>& sizes,
+                       const std::function<PassResult(Share, const Place&, const NumberedSink&)>& write) {
+    std::vector<qint64> at;
+    for (int index = 0; index < workers; ++index) {
+        const PassResult counted = sizes({index, workers}, [&](qsizetype number, qint64 bytes) {
+            if (size_t(number) >= at.size())
+                at.resize(size_t(number) + 1, 0);
+            at[size_t(number)] = bytes;
+        });
+        if (counted != PassResult::Done)
+            return {};
+    }
+    qint64 total = 0;
+    for (qint64& block : at)
+        total += std::exchange(block, total);
+    constexpr qsizetype Guard = 16;
+    QByteArray room(total + Guard, '\x5a');
+    for (int index = workers - 1; index >= 0; --index) {
+        const PassResult made = write(
+            {index, workers}, [&](qsizetype number) { return room.data() + at[size_t(number)]; },
+            [&](qsizetype number, QByteArrayView block) {
+                EXPECT_EQ(block.data(), room.constData() + at[size_t(number)]);
+                return true;
+            });
+        if (made != PassResult::Done)
+            return {};
+    }
+    return {room.first(total), room.sliced(total) == QByteArray(Guard, '\x5a')};
+}
+
+}  // namespace
+
+// Blocks written straight into one room make what one pass makes, whichever
+// worker writes first: no block's last character reaches into the next
+// block (another worker's, perhaps written already) or past the room.
+TEST(EncodedDocument, BlocksWrittenInPlaceInAnyOrderMakeTheWhole) {
+    constexpr qsizetype Block = 256 * 1024;
+    const char* const pieces[] = {"a", "\xc3\xa4", "\xe2\x82\xac", "\r\n", "Z", "\xc2\xa0"};
+    std::mt19937 random(11);
+    QByteArray mixed;
+    while (mixed.size() < 5 * Block / 2)
+        mixed += pieces[random() % std::size(pieces)];
+    const struct {
+        const char* name;
+        QByteArray plain;
+    } texts[] = {
+        {"many blocks of mixed characters", mixed},
+        {"plain letters", QByteArray(3 * Block + 5, 'e')},
+        {"a block ending in a three-byte character",
+         QByteArray(Block - 2, 'a') + "\xe2\x82\xac" + QByteArray("\xc3\xa4\xe2\x82\xac").repeated(Block / 5)},
+        {"shorter than a window", "ab"},
+        {"empty", QByteArray()},
+    };
+    const QByteArray key = "Kennw\xf6r";
+    for (const auto& t : texts) {
+        QByteArray encoded;
+        ASSERT_EQ(encodeText(t.plain, key, encoded, always), PassResult::Done) << t.name;
+        const QByteArrayView body = QByteArrayView(encoded).sliced(utf8Offset(encoded, writeHeader(key).size()));
+        for (const int workers : {1, 2, 3}) {
+            const InPlace encodedInPlace = writtenInPlace(
+                workers, [&](Share share, const BlockSized& sized) { return encodedBlocks(t.plain, key, share, sized); },
+                [&](Share share, const Place& place, const NumberedSink& sink) {
+                    return encodeText(t.plain, key, share, place, sink);
+                });
+            EXPECT_TRUE(encodedInPlace.made == encoded) << t.name << ", " << workers;
+            EXPECT_TRUE(encodedInPlace.guardKept) << t.name << ", " << workers;
+            const InPlace decodedInPlace = writtenInPlace(
+                workers, [&](Share share, const BlockSized& sized) { return decodedBlocks(body, key, share, sized); },
+                [&](Share share, const Place& place, const NumberedSink& sink) {
+                    return decodeBody(body, key, share, place, sink);
+                });
+            EXPECT_TRUE(decodedInPlace.made == t.plain) << t.name << ", " << workers;
+            EXPECT_TRUE(decodedInPlace.guardKept) << t.name << ", " << workers;
+        }
+    }
+    // A text the pass refuses is refused by the count, before any room.
+    EXPECT_EQ(encodedBlocks(mixed + "\xe6\x97\xa5", key, {}, [](qsizetype, qint64) {}), PassResult::NotInCodePage);
 }
 
 TEST(EncodedDocument, PassesStopWhenAskedAndRefuseForeignCharacters) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -144,6 +145,66 @@ TEST(PassWorker, SharedPassesMakeWhatOnePassMakes) {
                 << plain.size() << ", " << workers;
         }
     }
+}
+
+// Written in place: once every share's size is in, the caller gives the
+// room, and takes each block in order where it lies, with its counts; the
+// room then holds what one pass makes. A text the pass refuses is refused
+// before any room is asked for, and a stop while the workers wait for the
+// room ends them.
+TEST(PassWorker, PassesWrittenInPlaceLieInOrderInTheRoom) {
+    const QByteArray plain = mixed(5 * Block / 2);
+    const QByteArray key = "Kennw\xf6r";
+    const auto inPlace = [&](const QByteArray& text, int workers) {
+        return std::make_unique<PassWorker>(
+            [&text, &key](Share share, const BlockSized& sized, const GoOn& goOn) {
+                return encodedBlocks(text, key, share, sized, goOn);
+            },
+            [&text, &key](Share share, const Place& place, const NumberedSink& sink) {
+                return encodeText(text, key, share, place, sink);
+            },
+            workers);
+    };
+    const auto sizeOf = [](PassWorker& worker) {
+        qint64 bytes = -2;
+        while (!worker.resultSize(bytes, 5)) {
+        }
+        return bytes;
+    };
+    QByteArray encoded;
+    ASSERT_EQ(encodeText(plain, key, encoded, [] { return true; }), PassResult::Done);
+    for (const int workers : {2, 4}) {
+        const auto worker = inPlace(plain, workers);
+        const qint64 bytes = sizeOf(*worker);
+        ASSERT_EQ(bytes, encoded.size());
+        QByteArray room(bytes, Qt::Uninitialized);
+        worker->place(room.data());
+        qint64 taken = 0;
+        while (worker->next(
+            [&](QByteArrayView block, const platform::PositionIndex::CountedPiece& counted) {
+                EXPECT_EQ(block.data(), room.constData() + taken);
+                taken += block.size();
+                const auto recounted = platform::PositionIndex::count(std::string_view(block.data(), block.size()));
+                EXPECT_EQ(counted.units, recounted.units);
+                EXPECT_EQ(counted.codes, recounted.codes);
+            },
+            5)) {
+        }
+        EXPECT_EQ(worker->result(), PassResult::Done);
+        EXPECT_EQ(taken, bytes);
+        EXPECT_TRUE(room == encoded) << workers;
+    }
+
+    const auto refused = inPlace(plain + "\xe6\x97\xa5", 2);
+    EXPECT_EQ(sizeOf(*refused), -1);
+    while (refused->next([](QByteArrayView) { ADD_FAILURE() << "a block of a refused text"; }, 5)) {
+    }
+    EXPECT_EQ(refused->result(), PassResult::NotInCodePage);
+
+    const auto stopped = inPlace(plain, 2);
+    EXPECT_EQ(sizeOf(*stopped), encoded.size());
+    stopped->stop();
+    EXPECT_EQ(stopped->result(), PassResult::Stopped);
 }
 
 // A stop ends the worker at its next block, before the input may go; a

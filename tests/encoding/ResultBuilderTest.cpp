@@ -91,6 +91,63 @@ TEST_F(ResultBuilderTest, ResultArrivesWholeOnlyWhenAdopted) {
     }
 }
 
+// A result written in place by the workers, straight into the editor's
+// room, reads as the pass made it, line ends and positions included.
+TEST_F(ResultBuilderTest, ResultWrittenInPlaceReadsAsThePassMadeIt) {
+    QByteArray plain;
+    while (plain.size() < 3 * 256 * 1024)
+        plain += "Gr\xc3\xbc\xc3\x9f"
+                 "e\r\naus K\xc3\xb6ln \xe2\x82\xac\r\n";
+    const QByteArray key = "Kennw\xf6r";
+    QByteArray encoded;
+    ASSERT_EQ(encoding::encodeText(plain, key, encoded, [] { return true; }), encoding::PassResult::Done);
+    const QByteArrayView body = QByteArrayView(encoded).sliced(encoding::utf8Offset(encoded, encoding::writeHeader(key).size()));
+    struct Case {
+        const char* name;
+        encoding::PassWorker::SharedSizes sizes;
+        encoding::PassWorker::PlacedPass pass;
+        QByteArray whole;
+    };
+    const Case cases[] = {
+        {"encoded",
+         [&](encoding::Share share, const encoding::BlockSized& sized, const encoding::GoOn& goOn) {
+             return encoding::encodedBlocks(plain, key, share, sized, goOn);
+         },
+         [&](encoding::Share share, const encoding::Place& place, const encoding::NumberedSink& sink) {
+             return encoding::encodeText(plain, key, share, place, sink);
+         },
+         encoded},
+        {"decoded",
+         [&](encoding::Share share, const encoding::BlockSized& sized, const encoding::GoOn& goOn) {
+             return encoding::decodedBlocks(body, key, share, sized, goOn);
+         },
+         [&](encoding::Share share, const encoding::Place& place, const encoding::NumberedSink& sink) {
+             return encoding::decodeBody(body, key, share, place, sink);
+         },
+         plain},
+    };
+    for (const Case& c : cases) {
+        shown.setRawText("alt\rtext\r");
+        {
+            encoding::PassWorker worker(c.sizes, c.pass, 3);
+            encoding::ResultBuilder built(0, worker);
+            while (!built.wait(5))
+                QCoreApplication::processEvents();
+            built.raiseFailure();
+            EXPECT_EQ(worker.result(), encoding::PassResult::Done) << c.name;
+            built.adoptInto(shown);
+        }
+        EXPECT_TRUE(shown.rawText() == c.whole) << c.name;
+        // The same as an editor given the whole text at once.
+        RichEdit whole;
+        whole.setRawText(c.whole);
+        EXPECT_EQ(shown.lines(), whole.lines()) << c.name;
+        EXPECT_EQ(shown.Length(), whole.Length()) << c.name;
+        for (const qint64 byte : {qint64(1), c.whole.size() / 2, c.whole.size() - 7})
+            EXPECT_EQ(shown.codeFromByte(byte), whole.codeFromByte(byte)) << c.name << " at " << byte;
+    }
+}
+
 // A builder given up while it still reserves or loads (a Cancel) leaves the
 // shown editor alone and stops the pass.
 TEST_F(ResultBuilderTest, GivenUpLeavesTheShownEditorAlone) {
