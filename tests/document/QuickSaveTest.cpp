@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString Dateien = QStringLiteral("Dateien");
 const QString ErrorTitle = QStringLiteral("Fehler beim Speichern der Datei");
 
 QString errorPrompt(int number) {
