@@ -23,7 +23,6 @@
 
 namespace {
 
-const QChar CR(13);
 const QString Gone =
     QStringLiteral("Die Datei ist noch geöffnet, sie ist schreibgeschützt oder sie existiert nicht.");
 

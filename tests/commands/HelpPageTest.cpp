@@ -23,8 +23,6 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QChar CR(13);
-const QString Optionen = QStringLiteral("Optionen");
 constexpr double Width = 9645, Height = 6840;
 
 QRectF placeOf(const QWidget* w) { return {twips::Left(w), twips::Top(w), twips::Width(w), twips::Height(w)}; }

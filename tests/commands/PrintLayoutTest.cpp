@@ -1,4 +1,5 @@
 #include "commands/PrintLayout.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 using printing::PageWalk;
 
 namespace {
-
-const QChar CR(13);
 
 struct NameCase {
     const char* what;

@@ -25,8 +25,6 @@
 
 namespace {
 
-const QChar CR(13);
-
 // Records the notice's message each time the notice comes on screen, and
 // whether the printout had been started by then.
 class NoticeWatch : public QObject {

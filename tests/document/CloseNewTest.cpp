@@ -24,9 +24,6 @@ namespace mb = platform::mb;
 
 namespace {
 
-const QChar CR(13);
-const QString Optionen = QStringLiteral("Optionen");
-
 }  // namespace
 
 // The close and new-document commands, and the exit that closes through

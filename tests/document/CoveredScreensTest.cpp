@@ -15,8 +15,6 @@ namespace mb = platform::mb;
 
 namespace {
 
-const QChar CR(13);
-
 QString newDocumentInfo() {
     return QStringLiteral("Dateiname: Unbenannt") + CR + CR + QStringLiteral("Dateigröße: - -") + CR + CR
            + QStringLiteral("Geändert am: - -");

@@ -28,8 +28,6 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QChar CR(13);
-
 QString cannotOpen(const QString& path) {
     return path + CR + QStringLiteral("Die Datei konnte nicht geöffnet werden.") + CR + CR
            + QStringLiteral("Entweder ist die Datei nicht vorhanden oder sie ist bereits geöffnet.");

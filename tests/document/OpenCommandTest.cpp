@@ -24,9 +24,6 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QChar CR(13);
-const QString Dateien = QStringLiteral("Dateien");
-
 }  // namespace
 
 // The open command, its cancel, the command-line open, the readme and the

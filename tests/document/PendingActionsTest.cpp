@@ -22,9 +22,6 @@ namespace mb = platform::mb;
 
 namespace {
 
-const QString Dateien = QStringLiteral("Dateien");
-const QString Optionen = QStringLiteral("Optionen");
-
 }  // namespace
 
 // The save-changes question, the save before a waiting command and the

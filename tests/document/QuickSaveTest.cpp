@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString Dateien = QStringLiteral("Dateien");
 const QString ErrorTitle = QStringLiteral("Fehler beim Speichern der Datei");
 
 QString errorPrompt(int number) {

@@ -27,9 +27,7 @@ namespace mb = platform::mb;
 
 namespace {
 
-const QChar CR(13);
 const QChar LF(10);
-const QString Optionen = QStringLiteral("Optionen");
 
 }  // namespace
 

@@ -27,8 +27,6 @@ void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStd
 
 namespace {
 
-const QString Optionen = QStringLiteral("Optionen");
-
 QStringList rows(const platform::ListBox& list) {
     QStringList texts;
     for (int i = 0; i < list.ListCount(); ++i)

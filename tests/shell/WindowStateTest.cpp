@@ -24,8 +24,6 @@ using platform::TrayIcon;
 
 namespace {
 
-const QString Optionen = QStringLiteral("Optionen");
-
 void option(const QString& key, const QString& value) { SaveSetting(Optionen, key, value); }
 
 QRect pixelsOf(const QWidget* w) { return QRect(w->pos(), w->size()); }

@@ -20,5 +20,11 @@ protected:
     platform::sound::Recorder sounds;
 };
 
+// The line break of box texts and the captions tests click most, one
+// definition for the folder's sources that compile as one unit.
+inline const QChar CR(13);
+inline const QString Optionen = QStringLiteral("Optionen");
+inline const QString Dateien = QStringLiteral("Dateien");
+
 // Whether any pixel of the image has exactly this colour.
 bool holdsColour(const QImage& image, const QColor& colour);

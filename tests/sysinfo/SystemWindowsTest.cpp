@@ -18,8 +18,6 @@ namespace twips = platform::twips;
 
 namespace {
 
-const QString Optionen = QStringLiteral("Optionen");
-
 // The main window loaded, a machine with known answers, and the two windows
 // unloaded before and after each test.
 class SystemWindows : public TolvendiTest {
