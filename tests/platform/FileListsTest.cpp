@@ -1,6 +1,6 @@
 #include "platform/FileLists.h"
 
-#include "platform/Failure.h"
+#include "support/FailureNumber.h"
 #include "platform/NativePath.h"
 #include "platform/TextCase.h"
 #include "support/TestSupport.h"
@@ -27,15 +27,6 @@ using namespace platform;
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
-
-int failureNumber(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const Failure& failure) {
-        return failure.Number();
-    }
-    return 0;
-}
 
 QStringList listed(const FileListBox& box) {
     QStringList names;

@@ -1,6 +1,6 @@
 #include "platform/ListBox.h"
 
-#include "platform/Failure.h"
+#include "support/FailureNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,6 @@ QStringList texts(const ListBox& list) {
     for (int i = 0; i < list.ListCount(); ++i)
         all << list.List(i);
     return all;
-}
-
-int failureNumber(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const platform::Failure& failure) {
-        return failure.Number();
-    }
-    return 0;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/Failure.h"
+#include "support/FailureNumber.h"
 #include "platform/ImageList.h"
 #include "platform/PictureButton.h"
 #include "platform/Twips.h"
@@ -29,15 +29,6 @@ ImageList threeOf(int width, int height) {
     list.add(filled(width, height, Qt::green));
     list.add(filled(width, height, Qt::blue));
     return list;
-}
-
-int failureNumber(auto&& step) {
-    try {
-        step();
-    } catch (const platform::Failure& failure) {
-        return failure.Number();
-    }
-    return 0;
 }
 
 }  // namespace

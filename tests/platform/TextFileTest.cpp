@@ -2,7 +2,7 @@
 
 #include "encoding/EncodedTag.h"
 #include "platform/CodePage.h"
-#include "platform/Failure.h"
+#include "support/FailureNumber.h"
 #include "support/LogicTest.h"
 
 #include <QByteArray>
@@ -42,15 +42,6 @@ protected:
 };
 
 // The failure number a call ends with, or 0 when it ends normally.
-int failureNumber(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const platform::Failure& failure) {
-        return failure.Number();
-    }
-    return 0;
-}
-
 mode_t modeOf(const QString& path) {
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
