@@ -4,31 +4,13 @@ holds afterwards and what the dialog says to a wrong password."""
 import re
 
 import desktop
-from desktop import Program, check, file_bytes, key, type_text, wait_for, wait_for_bytes
+from desktop import Program, TAG, check, encoded_document, file_bytes, key, type_text, wait_for, wait_for_bytes
 
 case = desktop.case
 
 ENCODE_TEXT = r"^Sie können den aktuellen Inhalt des Editorfeldes"
 DECODE_TEXT = r"^Der aktuelle Inhalt des Editorfeldes ist verschlüsselt"
 WRONG_PASSWORD = "Ungültiges Paßwort! Bitte versuchen Sie es noch einmal."
-
-# The encoded-document format as it is written down: the tag XOR 0xA5, the
-# password's length in digits and the password, each enciphered with its
-# fixed key, then the text enciphered with the password. The first code of
-# a field takes the key's second code, and so on round the key.
-TAG = bytes(c ^ 0xA5 for c in b"Encoded with Tolvendi by QV")
-LENGTH_KEY = b"TolvLenFeldQ40713"
-PASSWORD_KEY = b"DorviPassWrt81526"
-
-
-def encipher(codes, key_codes):
-    return bytes((c + key_codes[(i + 1) % len(key_codes)]) & 0xFF for i, c in enumerate(codes))
-
-
-def encoded_document(plain, password):
-    return (TAG + encipher(str(len(password)).encode(), LENGTH_KEY) + encipher(password, PASSWORD_KEY)
-            + encipher(plain, password))
-
 
 def open_file(program, name, data, wait_for_keys=True):
     p = Program(program)

@@ -169,6 +169,24 @@ def wait_for_bytes(path, expected, timeout=TIMEOUT):
         raise Failed("%s holds %r, not %r" % (os.path.basename(path), file_bytes(path), expected))
 
 
+# The encoded-document format as it is written down: the tag XOR 0xA5, the
+# password's length in digits and the password, each enciphered with its
+# fixed key, then the text enciphered with the password. The first code of
+# a field takes the key's second code, and so on round the key.
+TAG = bytes(c ^ 0xA5 for c in b"Encoded with Tolvendi by QV")
+LENGTH_KEY = b"TolvLenFeldQ40713"
+PASSWORD_KEY = b"DorviPassWrt81526"
+
+
+def encipher(codes, key_codes):
+    return bytes((c + key_codes[(i + 1) % len(key_codes)]) & 0xFF for i, c in enumerate(codes))
+
+
+def encoded_document(plain, password):
+    return (TAG + encipher(str(len(password)).encode(), LENGTH_KEY) + encipher(password, PASSWORD_KEY)
+            + encipher(plain, password))
+
+
 # ---------------------------------------------------------------- accessibility
 
 def walk(node, depth=0, limit=40, shown_only=False):
@@ -577,6 +595,32 @@ class Program:
             except Exception:
                 continue
         return None
+
+    def type_at_caret(self, letters):
+        """Types letters as a person does once the caret blinks in a text box:
+        the tree must name that box focused, and the letters must land at its
+        caret (in place of its selection). Returns the box's new text."""
+        def holder():
+            node = self.focused()
+            return node if node is not None and role_of(node) == pyatspi.ROLE_TEXT else None
+        try:
+            node = wait_for("a text box with the keyboard", holder)
+        except Failed:
+            node = self.focused()
+            raise Failed("no text box has the keyboard (the focus is on %s)"
+                         % ("nothing" if node is None else "%s %r" % (node.getRoleName(), node_text(node))))
+        text = node.queryText()
+        before = text.getText(0, text.characterCount)
+        start = end = text.caretOffset
+        if text.getNSelections():
+            start, end = sorted(text.getSelection(0))
+        after = before[:start] + letters + before[end:]
+        type_text(letters)
+        try:
+            wait_for("the letters at the caret", lambda: box_text(node) == after)
+        except Failed:
+            raise Failed("typing %r at the caret left %r, not %r" % (letters, box_text(node), after))
+        return after
 
     def selection(self):
         """The editor's selection as (start, end) in characters, or None."""
