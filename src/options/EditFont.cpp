@@ -352,10 +352,7 @@ void EditFont::closeDialog() {
     runStep([&] { options.setEnabled(true); });
     Unload();
     runStep([] { platform::instanceOf<MainScreen>().update(); });
-    runStep([&] {
-        options.activateWindow();
-        options.setFocus();
-    });
+    runStep([&] { options.SetFocus(); });
     runStep([&] { options.PicBut->repaint(); });
 }
 

@@ -192,8 +192,6 @@ void Options::CloseOptionsDialog() {
 void Options::SetFoc() {
     MainScreen& m = mainScreen();
     m.repaint();
-    if (m.isVisible()) {
-        m.activateWindow();
-        m.setFocus();
-    }
+    if (m.isVisible())
+        m.SetFocus();
 }

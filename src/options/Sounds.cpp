@@ -45,10 +45,7 @@ void backToOptions() {
     Options& options = optionsDialog();
     runStep([&] { options.setEnabled(true); });
     runStep([] { platform::instanceOf<MainScreen>().update(); });
-    runStep([&] {
-        options.activateWindow();
-        options.setFocus();
-    });
+    runStep([&] { options.SetFocus(); });
     runStep([&] { options.PicBut->repaint(); });
 }
 

@@ -258,10 +258,7 @@ void SoundsBrowser::LabelCancel_Click() {
 void SoundsBrowser::closeBrowser() {
     Sounds& sounds = soundsDialog();
     runStep([] { platform::instanceOf<MainScreen>().update(); });
-    runStep([&] {
-        sounds.activateWindow();
-        sounds.setFocus();
-    });
+    runStep([&] { sounds.SetFocus(); });
     runStep([&] { sounds.PicBut->repaint(); });
 }
 

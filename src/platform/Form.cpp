@@ -15,38 +15,57 @@ std::vector<Form*>& registry() {
     return forms;
 }
 
+}  // namespace
+
 // A hidden control never holds the keyboard. Qt leaves the focus on a
 // control it hides when no other control of the window takes it, and keys
 // went on reaching it unseen (typed into the hidden editor of the closed
 // screen); and it lets a hidden control take the focus. The keys go to the
 // window instead, where only its key preview acts, until a control is given
-// the focus again. (A disabled control loses the focus in Qt already.)
+// the focus again.
+// A disabled control loses the focus in Qt, and Qt gives it no focus back
+// when it is enabled: the window remembers the control, which takes the keys
+// again once enabled while no other control holds them (the editor enabled
+// behind a closing dialog, or unlocked after a focus call of a command).
 class KeyboardHome : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        // A minimised window's controls are hidden by the system, not the
-        // screen: they keep the keys for the restore.
-        if ((event->type() != QEvent::Hide && event->type() != QEvent::FocusIn) || event->spontaneous())
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Hide && type != QEvent::FocusIn && type != QEvent::EnabledChange)
             return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
         if (!widget || widget->isWindow())
             return false;
         QWidget* window = widget->window();
+        if (type == QEvent::EnabledChange) {
+            auto* form = qobject_cast<Form*>(window);
+            if (form && form->keysHome_ == widget && widget->isEnabled() && widget->isVisible() && form->isVisible()
+                && (!form->focusWidget() || form->focusWidget() == form))
+                widget->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        if (type == QEvent::FocusIn && widget->isVisible() && window->focusWidget() == widget)
+            Form::keysBelongTo(widget);
+        // A minimised window's controls are hidden by the system, not the
+        // screen: they keep the keys for the restore.
+        if (event->spontaneous())
+            return false;
         // A window going away takes its controls along; its focus stays for
         // its next showing.
         if (!window->isVisible() || window->isMinimized())
             return false;
         QWidget* focus = window->focusWidget();
-        if (event->type() == QEvent::Hide ? focus && (focus == widget || widget->isAncestorOf(focus))
-                                          : focus == widget && !widget->isVisible())
+        if (type == QEvent::Hide ? focus && (focus == widget || widget->isAncestorOf(focus))
+                                 : focus == widget && !widget->isVisible())
             window->setFocus(Qt::OtherFocusReason);
         return false;
     }
 };
 
+namespace {
 void installKeyboardHome() {
     static QPointer<KeyboardHome> home;
     if (!home) {
@@ -98,10 +117,18 @@ void Form::Show() {
 void Form::SetFocus() {
     activateWindow();
     QWidget* control = focusWidget();
+    // A control disabled meanwhile (behind a dialog) is no longer the focus widget.
+    if (!control || control == this)
+        control = keysHome_;
     if (control && control != this && control->isVisibleTo(this) && control->isEnabled())
         control->setFocus();
     else
         setFocus();
+}
+
+void Form::keysBelongTo(QWidget* control) {
+    if (auto* form = qobject_cast<Form*>(control->window()); form && control != form)
+        form->keysHome_ = control;
 }
 
 void Form::finishUnload() {

@@ -35,6 +35,11 @@ public:
     // control is hidden or disabled (then only the key table acts).
     void SetFocus();
 
+    // A focus call on a control, kept by its window even when the control
+    // cannot take the keys yet: disabled, the control takes them once it is
+    // enabled again, unless another control has taken them meanwhile.
+    static void keysBelongTo(QWidget* control);
+
     // Unloads every loaded window without asking (tests start afresh).
     static void unloadAll();
 
@@ -53,6 +58,9 @@ private:
     bool loaded_ = false;
     bool loading_ = false;
     QPointer<QWidget> opener_;  // the active window when this one was shown
+    QPointer<QWidget> keysHome_;  // the control that last had or was given the keys
+
+    friend class KeyboardHome;
 };
 
 // The single instance of a window class, created on first use (not loaded).

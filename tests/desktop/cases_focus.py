@@ -7,7 +7,8 @@ import os
 import re
 
 import desktop
-from desktop import (Program, check, click, file_bytes, key, screen_pixels, stacking, wait_for, window_geometry)
+from desktop import (Program, check, click, file_bytes, key, screen_pixels, stacking, type_text, wait_for,
+                     window_geometry)
 
 case = desktop.case
 
@@ -37,17 +38,33 @@ def takes_the_keys(p, what, text=None, match=None):
     return top
 
 
+def focus_on(p, name):
+    try:
+        wait_for("%r to have the keyboard" % name, lambda: desktop.node_text(p.focused()) == name)
+    except desktop.Failed:
+        node = p.focused()
+        raise desktop.Failed("the keyboard is with %s, not %r"
+                             % ("nothing" if node is None else "%s %r" % (node.getRoleName(), desktop.node_text(node)),
+                                name))
+
+
 @case
 def a_dialog_opened_from_a_dialog_takes_the_keys(program):
     p, options = options_dialog(program)
     for button, text, match in (("Sounds ändern", SOUNDS, None), ("Font ändern", FONT, None)):
         p.click_text(button)
         takes_the_keys(p, button, text, match)
-        # Esc cancels the dialog in front, never the options dialog behind.
-        key("Escape")
-        p.wait_no_window_holding(text)
-        wait_for("the options dialog to have the keys again", lambda: p.is_active(options))
-        check(p.window_holding(OPTIONS) is not None, "the options dialog is still open")
+        # Esc cancels the dialog in front, never the options dialog behind,
+        # and the keys go back to the button: Space opens the dialog again.
+        for again in (True, False):
+            key("Escape")
+            p.wait_no_window_holding(text)
+            wait_for("the options dialog to have the keys again", lambda: p.is_active(options))
+            check(p.window_holding(OPTIONS) is not None, "the options dialog is still open")
+            focus_on(p, button)
+            if again:
+                key("space")
+                takes_the_keys(p, button, text, match)
 
     p.click_text("Sounds ändern")
     sounds = takes_the_keys(p, "sound dialog", SOUNDS)
@@ -56,6 +73,9 @@ def a_dialog_opened_from_a_dialog_takes_the_keys(program):
     key("Escape")
     p.wait_no_window_holding(match=BROWSER)
     wait_for("the sound dialog to have the keys again", lambda: p.is_active(sounds))
+    # Its list of events, which had them before, has them again.
+    wait_for("the list of events to have the keys again",
+             lambda: desktop.role_of(p.focused()) == desktop.pyatspi.ROLE_LIST)
     key("Escape")
     p.wait_no_window_holding(SOUNDS)
     check(p.window_holding(OPTIONS) is not None, "the options dialog is still open")
@@ -186,3 +206,50 @@ def the_print_notice_is_painted_while_the_job_runs(program):
              lambda: has_colour(screen_pixels(*notice), (0, 255, 0)), timeout=desktop.TIMEOUT)
     wait_for("the printout", lambda: (file_bytes(pdf) or b"").rstrip().endswith(b"%%EOF"))
     wait_for("the notice to go", lambda: not has_colour(screen_pixels(*notice), (0, 255, 0)))
+
+
+# ---------------------------------------------------------------- typed letters after a dialog
+
+def options_closed_by(p, how):
+    """Opens the options dialog from the main window and closes it by a key,
+    a click on a picture button or the window manager's close."""
+    key("alt+e")
+    options = p.wait_window_holding(OPTIONS)
+    wait_for("the options dialog to take the keys", lambda: p.is_active(options))
+    if how == "the window manager":
+        desktop.run("wmctrl", "-i", "-c", str(p.x_window(options)))
+    elif how.isupper():
+        p.click_text(how)
+    else:
+        key(how)
+    p.wait_no_window_holding(OPTIONS)
+
+
+@case
+def letters_land_at_the_caret_after_the_options_dialog(program):
+    text = "Erste Zeile\r\nZweite Zeile\r\n"
+    p = with_document(program, "a.txt", text.encode(), settings=QUIET)
+    title = re.escape("Tolvendi - " + p.path("a.txt"))
+    p.wait_editor_text(text)
+    key("ctrl+End")
+    for how in ("Escape", "alt+a", "alt+k", "ABBRECHEN", "OK", "the window manager"):
+        try:
+            options_closed_by(p, how)
+            p.main_window(title)
+            text = p.type_at_caret("x")
+        except desktop.Failed as failure:
+            raise desktop.Failed("after %s: %s" % (how, failure))
+    # The save-as panel's name box gets its keys back the same way.
+    key("alt+a")
+    wait_for("the save-as panel's name box with the keys",
+             lambda: p.editor_text() is None and desktop.role_of(p.focused()) == desktop.pyatspi.ROLE_TEXT)
+    for how in ("Escape", "alt+k"):
+        try:
+            options_closed_by(p, how)
+            key("ctrl+a")
+            p.type_at_caret("neu.txt")
+        except desktop.Failed as failure:
+            raise desktop.Failed("on the save-as panel after %s: %s" % (how, failure))
+    key("Return")
+    desktop.wait_for_bytes(p.path("neu.txt"), text.encode())
+
