@@ -1,6 +1,7 @@
 #include "platform/RichEdit.h"
 
 #include "platform/Failure.h"
+#include "platform/Form.h"
 #include "platform/HugePages.h"
 #include "platform/NativePath.h"
 #include "platform/RichEditAccessible.h"
@@ -851,6 +852,9 @@ void RichEdit::clearForNewDocument() {
 RichEdit::LineEnd RichEdit::lineEnd() const { return lineEnd_; }
 
 void RichEdit::SetFocus() {
+    // Refused while disabled (the lock), yet the keys are the editor's once it is enabled.
+    if (isVisible())
+        Form::keysBelongTo(this);
     if (!isVisible() || !isEnabled())
         platform::raise(InvalidProcedureCall, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
     setFocus(Qt::OtherFocusReason);

@@ -253,3 +253,47 @@ def letters_land_at_the_caret_after_the_options_dialog(program):
     key("Return")
     desktop.wait_for_bytes(p.path("neu.txt"), text.encode())
 
+
+@case
+def letters_land_at_the_caret_after_a_locked_document_closes(program):
+    plain = "Geheimer Brief\r\n"
+    secret = desktop.encoded_document(plain.encode(), b"Tor")
+    for then in ("a new document", "a file opened in the panel", "a decoded file"):
+        try:
+            p = Program(program, args=["geheim.txt"], settings=QUIET)
+            p.write("geheim.txt", secret)
+            p.write("b.txt", b"zwei\r\n")
+            p.start()
+            _, question = p.message_box()
+            check("dekodieren" in question, "the load asks to decode: %r" % question)
+            p.click_text("Nein")
+            # The padlock: the editor shows the encoded text and takes no keys.
+            p.main_window(re.escape("Tolvendi - " + p.path("geheim.txt")))
+            wait_for("the locked editor", lambda: p.editor() is not None and not desktop.is_enabled(p.editor()))
+            key("alt+c")
+            p.main_window("Tolvendi")
+            wait_for("the closed screen", lambda: p.editor_text() is None)
+            if then == "a new document":
+                key("alt+n")
+                p.main_window("Tolvendi - Unbenannt")
+                p.wait_editor_text("")
+            else:
+                name = "b.txt" if then == "a file opened in the panel" else "geheim.txt"
+                key("alt+o")
+                p.wait_text("b.txt")
+                key("ctrl+a")
+                p.type_at_caret(name)
+                key("Return")
+                if name == "geheim.txt":
+                    p.message_box()
+                    p.click_text("Ja")
+                    p.wait_window_holding(match=r"^Der aktuelle Inhalt des Editorfeldes ist verschlüsselt")
+                    type_text("Tor")
+                    key("Return")
+                p.main_window(re.escape("Tolvendi - " + p.path(name)))
+                p.wait_editor_text("zwei\r\n" if name == "b.txt" else plain)
+            p.type_at_caret("x")
+            p.stop()
+        except desktop.Failed as failure:
+            raise desktop.Failed("%s after the locked one: %s" % (then, failure))
+
