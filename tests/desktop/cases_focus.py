@@ -297,3 +297,26 @@ def letters_land_at_the_caret_after_a_locked_document_closes(program):
         except desktop.Failed as failure:
             raise desktop.Failed("%s after the locked one: %s" % (then, failure))
 
+
+@case
+def a_cancelled_close_leaves_the_keys_with_the_options_dialog(program):
+    p = with_document(program, "a.txt", b"eins\r\n", settings=QUIET)
+    main = p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
+    p.wait_editor_text("eins\r\n")
+    text = p.type_at_caret("x")
+    key("alt+e")
+    options = p.wait_window_holding(OPTIONS)
+    wait_for("the options dialog to take the keys", lambda: p.is_active(options))
+    # The window manager's close of the main window asks about the change;
+    # Abbrechen keeps the program, and the dialog its keys.
+    desktop.run("wmctrl", "-i", "-c", str(main))
+    _, question = p.message_box()
+    check("geändert" in question, "the close asks about the change: %r" % question)
+    p.click_text("Abbrechen")
+    p.wait_no_text(question)
+    wait_for("the options dialog to have the keys again", lambda: p.is_active(options))
+    key("Escape")
+    p.wait_no_window_holding(OPTIONS)
+    p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
+    check(p.editor_text() == text, "the text is kept")
+    p.type_at_caret("y")
