@@ -4,8 +4,10 @@ question with its Cancel (or Nein where there is none), closes any dialog
 with Esc, brings a minimised window back, and then checks what a person
 sees: the buttons of one whole screen and no others, the editor only with
 a document, the caption and the file information naming the document
-shown, the editor holding only what was typed, the files untouched, and
-the main window with the keys. Then it goes back to the screen for the next
+shown, the editor holding only what was typed, the files untouched, the
+main window with the keys and, in it, the control whose caret shows (the
+editor, a panel's name box, the help text; the window itself on the closed
+screen). Then it goes back to the screen for the next
 key: by Esc from a panel or the help page, by the keys that led there, or
 by a fresh start.
 
@@ -13,6 +15,7 @@ Each screen is a case of its own, so that the screens can run side by side."""
 
 import os
 import re
+import subprocess
 import time
 
 import pyatspi
@@ -58,6 +61,16 @@ LAYOUTS = {
     "save-as panel": frozenset({"^SPEICHERN ALS", "OK", "ABBRECHEN"}),
 }
 DOCUMENT_LAYOUTS = ("new document", "loaded document")
+# Where each screen's keys go: the control whose caret shows, else the window
+# itself, where only the key table acts.
+KEYBOARD = {
+    "closed screen": {"the window itself", "nothing"},
+    "help page": {"the help text"},
+    "new document": {"the editor"},
+    "loaded document": {"the editor"},
+    "open panel": {"the name box"},
+    "save-as panel": {"the name box"},
+}
 
 
 class View:
@@ -68,12 +81,13 @@ class View:
 
     def key(self):
         return (self.layout, self.buttons, self.caption, self.editor, self.lists, self.info, self.windows,
-                self.minimised, self.active)
+                self.minimised, self.active, self.keys)
 
     def __repr__(self):
-        return ("%s: buttons %s, caption %r, editor %r, file lists %d, file information %r, other windows %d%s%s"
+        return ("%s: buttons %s, caption %r, editor %r, file lists %d, file information %r, other windows %d, "
+                "keyboard with %s%s%s"
                 % (self.layout or "no whole screen", sorted(self.buttons), self.caption, self.editor, self.lists,
-                   self.info, self.windows, ", minimised" if self.minimised else "",
+                   self.info, self.windows, self.keys, ", minimised" if self.minimised else "",
                    "" if self.active else ", without the keys"))
 
 
@@ -124,25 +138,40 @@ def x_state(p):
     return windows, int(active.group(1), 16) if active else None, caption, "_NET_WM_STATE_HIDDEN" in props
 
 
+def control(node, role, state):
+    """What a person calls the control: the editor, a name box, the help text."""
+    if role == pyatspi.ROLE_TEXT:
+        if not state.contains(pyatspi.STATE_MULTI_LINE):
+            return "the name box"
+        return "the editor" if state.contains(pyatspi.STATE_EDITABLE) else "the help text"
+    if role == pyatspi.ROLE_FILLER:  # the window's own widget, named by its caption
+        return "the window itself"
+    return "%s %r" % (node.getRoleName(), node.name or "")
+
+
 def view(p):
     """The main window's screen as the accessibility tree and the window
     manager show it."""
     pyatspi.clearCache()
     windows, active, caption, hidden = x_state(p)
-    buttons, editor, lists, info = set(), None, 0, None
+    buttons, editor, lists, info, keys = set(), None, 0, None, "nothing"
     if p.main in windows:
         top = main_node(p)
         origin = top.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if top.getState().contains(pyatspi.STATE_FOCUSED):
+            keys = "the window itself"
         for node in shown_nodes(top):
             role = node.getRole()
             name = node.name or ""
+            state = node.getState()
+            if state.contains(pyatspi.STATE_FOCUSED):
+                keys = control(node, role, state)
             if name in BUTTONS:
                 extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 # A header stands right of the column's slots.
                 raised = name in COLUMN and extents.x - origin.x >= 40
                 buttons.add(("^" if raised else "") + name)
             elif role == pyatspi.ROLE_TEXT:
-                state = node.getState()
                 if state.contains(pyatspi.STATE_MULTI_LINE) and state.contains(pyatspi.STATE_EDITABLE):
                     editor = desktop.box_text(node)
             elif role == pyatspi.ROLE_LIST:
@@ -153,7 +182,7 @@ def view(p):
     layout = next((name for name, shown in LAYOUTS.items() if shown == buttons), None)
     return View(layout=layout, buttons=buttons, caption=caption if p.main in windows else None,
                 editor=editor, lists=lists, info=info, windows=len([w for w in windows if w != p.main]),
-                minimised=hidden, active=active == p.main)
+                minimised=hidden, active=active == p.main, keys=keys)
 
 
 def boxes(p):
@@ -235,12 +264,13 @@ def settle(p):
             continue
         try:
             now = view(p)
-        except Exception:
-            # The tree goes with a program that is ending.
+        except Exception as error:
+            # The tree goes with a program that is ending; one that goes on
+            # running did not answer in time.
             try:
                 p.process.wait(5)
-            except Exception:
-                raise
+            except subprocess.TimeoutExpired:
+                raise Failed("the accessibility tree did not answer in time (%s)" % error)
             return None
         if last is not None and now.key() == last.key() and now.active:
             return now
@@ -290,6 +320,7 @@ def whole(p, v):
           "the editor is %s on the %s" % ("shown" if v.editor is not None else "hidden", v.layout))
     check(v.lists == (2 if v.layout.endswith("panel") else 0), "%d file lists on the %s" % (v.lists, v.layout))
     check(v.active, "the main window has the keys")
+    check(v.keys in KEYBOARD[v.layout], "the keyboard is with %s on the %s" % (v.keys, v.layout))
     if v.layout == "loaded document":
         check(v.caption == "Tolvendi - " + p.file, "the caption %r names the loaded file" % v.caption)
         check(v.info is not None and "a.txt" in v.info, "the file information %r names a.txt" % v.info)
@@ -450,8 +481,9 @@ def press_every_key(program, screen):
             p = screen.back(p, v, k)
             if desktop.DEBUG:
                 print("  %s on the %s: %.1f s" % (k, screen.name, time.monotonic() - begun), flush=True)
-        except Failed as failure:
-            raise Failed("%s on the %s: %s" % (k, screen.name, failure))
+        except Exception as failure:
+            # Whatever went wrong, the report names the screen and the key.
+            raise Failed("%s on the %s: %s" % (k, screen.name, failure)) from failure
 
 
 def matrix_case(screen):
