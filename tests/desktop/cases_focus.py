@@ -1,7 +1,9 @@
-"""Which window has the keys, which stands in front, and what is painted:
-dialogs opened from dialogs, boxes opened from the options dialog, the
-about box and the system information opened from a menu, the print
-notice and the editor behind the options dialog."""
+"""Which window and which control in it has the keys, which stands in
+front, and what is painted: dialogs opened from dialogs, boxes opened from
+the options dialog, the about box and the system information opened from a
+menu, the print notice and the editor behind the options dialog; typed
+letters landing at the caret after the options dialog, after a locked
+document and after a cancelled close."""
 
 import os
 import re
@@ -23,19 +25,35 @@ ABOUT = r"^Version 1\.42 "          # the about box's version line
 QUIET = {"Optionen": {"Sounds": "1", "GeneralAni": "0"}}
 
 
+def keyboard_within(p, top):
+    """Whether no control outside the window `top` has the keyboard (a window
+    without controls for keys, such as the about box, takes them itself)."""
+    node = p.focused()
+    if node is None:
+        return True
+    x, y = desktop.node_centre(node)
+    area = top.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+    return area.x <= x < area.x + area.width and area.y <= y < area.y + area.height
+
+
+def takes_the_keys(p, what, text=None, match=None):
+    """Waits until the window showing the text is active and the keyboard
+    with it or one of its controls."""
+    top = p.wait_window_holding(text, match)
+    wait_for("the %s to take the keys" % what, lambda: p.is_active(top))
+    wait_for("the keyboard to be within the %s" % what, lambda: keyboard_within(p, top))
+    return top
+
+
 def options_dialog(program, **kw):
     p = Program(program, settings=kw.pop("settings", QUIET), **kw).start()
     p.main_window("Tolvendi")
     key("alt+e")
-    options = p.wait_window_holding(OPTIONS)
-    wait_for("the options dialog to take the keys", lambda: p.is_active(options))
-    return p, options
+    return p, takes_the_keys(p, "options dialog", OPTIONS)
 
 
-def takes_the_keys(p, what, text=None, match=None):
-    top = p.wait_window_holding(text, match)
-    wait_for("the %s to take the keys" % what, lambda: p.is_active(top))
-    return top
+def keys_with(p, role, what):
+    wait_for("the %s to have the keyboard" % what, lambda: desktop.role_of(p.focused()) == role)
 
 
 def focus_on(p, name):
@@ -74,8 +92,7 @@ def a_dialog_opened_from_a_dialog_takes_the_keys(program):
     p.wait_no_window_holding(match=BROWSER)
     wait_for("the sound dialog to have the keys again", lambda: p.is_active(sounds))
     # Its list of events, which had them before, has them again.
-    wait_for("the list of events to have the keys again",
-             lambda: desktop.role_of(p.focused()) == desktop.pyatspi.ROLE_LIST)
+    keys_with(p, desktop.pyatspi.ROLE_LIST, "list of events")
     key("Escape")
     p.wait_no_window_holding(SOUNDS)
     check(p.window_holding(OPTIONS) is not None, "the options dialog is still open")
@@ -104,6 +121,7 @@ def boxes_from_the_sound_dialog_open_in_front(program):
     p.click_text("Nein")
     wait_for("the question to close", lambda: box not in p.windows())
     wait_for("the sound dialog to have the keys again", lambda: p.is_active(sounds))
+    keys_with(p, desktop.pyatspi.ROLE_LIST, "list of events")
 
     p.click_text("Sound Pack...")
     box = in_front_of_all(p, "the sound-pack question")
@@ -114,6 +132,7 @@ def boxes_from_the_sound_dialog_open_in_front(program):
     check(chooser != box, "the chooser is a window of its own")
     key("Escape")
     wait_for("the sound dialog to have the keys again", lambda: p.is_active(sounds))
+    keys_with(p, desktop.pyatspi.ROLE_LIST, "list of events")
 
 
 def with_document(program, name, data, settings=None):
@@ -133,18 +152,21 @@ def surface_menu(p, access_key):
 def the_about_box_and_system_information_take_the_keys(program):
     text = b"Erste Zeile\r\nZweite Zeile\r\n"
     p = with_document(program, "a.txt", text, settings=QUIET)
-    p.wait_editor_text(text.decode())
+    shown = text.decode()
+    p.wait_editor_text(shown)
     for name, item, holding, match in (("about box", "udiaeresis", None, ABOUT),
                                        ("system information", "s", SYSINFO, None)):
         surface_menu(p, item)
         takes_the_keys(p, name, holding, match)
-        # Enter closes the window; it never reaches the editor behind.
+        # Enter closes the window; it never reaches the editor behind, which
+        # has the keys again.
         key("Return")
         p.wait_no_window_holding(holding, match)
         p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
-        p.wait_editor_text(text.decode())
+        p.wait_editor_text(shown)
+        shown = p.type_at_caret("x")
     key("alt+s")
-    check(file_bytes(p.path("a.txt")) == text, "the document is unchanged")
+    desktop.wait_for_bytes(p.path("a.txt"), shown.encode())
 
 
 def has_colour(pixels, wanted):
@@ -195,6 +217,7 @@ def the_print_notice_is_painted_while_the_job_runs(program):
     key("Escape")
     p.wait_no_window_holding(OPTIONS)
     p.main_window(re.escape("Tolvendi - " + p.path("lang.txt")))
+    keys_with(p, desktop.pyatspi.ROLE_TEXT, "editor")
 
     # The notice stands in the middle of the screen: 212 x 76 pixels.
     notice = (1920 // 2 - 120, 1080 // 2 - 50, 240, 100)
