@@ -80,4 +80,28 @@ TEST_F(FormKeys, AHiddenControlHandsTheKeysToItsWindow) {
     EXPECT_EQ(form.box->text(), QStringLiteral("abf"));
 }
 
+// Qt clears the focus of a control that is disabled, alone or with its
+// window behind a dialog, and gives it no focus back when enabled.
+TEST_F(FormKeys, AControlEnabledAgainGetsBackTheKeysNoOtherTook) {
+    form.setEnabled(false);
+    form.setEnabled(true);
+    form.SetFocus();
+    EXPECT_EQ(QApplication::focusWidget(), form.box);
+
+    form.box->setEnabled(false);
+    EXPECT_NE(QApplication::focusWidget(), form.box);
+    form.box->setEnabled(true);
+    EXPECT_EQ(QApplication::focusWidget(), form.box);
+    typeThroughTheWindow(QStringLiteral("a"));
+    EXPECT_EQ(form.box->text(), QStringLiteral("a"));
+
+    // Another control that took the keys meanwhile keeps them.
+    auto* other = new QLineEdit(&form);
+    other->show();
+    form.box->setEnabled(false);
+    other->setFocus();
+    form.box->setEnabled(true);
+    EXPECT_EQ(QApplication::focusWidget(), other);
+}
+
 }  // namespace
