@@ -5,11 +5,9 @@ button panels, and where boxes open while a tray is present."""
 
 import os
 import re
-import subprocess
-import sys
 
 import desktop
-from desktop import (Program, check, key, run, screen_pixels, type_text, wait_for,
+from desktop import (Program, Tray, check, key, run, screen_pixels, type_text, wait_for,
                      window_geometry)
 
 case = desktop.case
@@ -235,21 +233,6 @@ def dialogs_dragged_by_their_button_panels_follow_the_pointer(program):
 
 
 # ---------------------------------------------------------------- boxes while a tray is present
-
-class Tray:
-    """The test's own tray in the screen's bottom-right corner, for one case."""
-
-    def __enter__(self):
-        here = os.path.dirname(os.path.abspath(__file__))
-        self.process = subprocess.Popen([sys.executable, os.path.join(here, "trayhost.py")], stdout=subprocess.PIPE,
-                                        text=True)
-        check(self.process.stdout.readline().strip() == "ready", "the tray host owns the tray")
-        return self
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(5)
-
 
 def box_window(p, title):
     """The X window of the shown message box, by its title, and its text."""

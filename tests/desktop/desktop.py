@@ -12,6 +12,7 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -651,6 +652,21 @@ class Program:
         """The editor's text as the accessibility tree gives it; None while hidden."""
         node = self.editor()
         return box_text(node) if node else None
+
+
+class Tray:
+    """The test's own tray in the screen's bottom-right corner, for one case."""
+
+    def __enter__(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        self.process = subprocess.Popen([sys.executable, os.path.join(here, "trayhost.py")], stdout=subprocess.PIPE,
+                                        text=True)
+        check(self.process.stdout.readline().strip() == "ready", "the tray host owns the tray")
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(5)
 
 
 def closed_screen(program, **kw):
