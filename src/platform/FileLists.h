@@ -214,6 +214,8 @@ public:
     // Opens a folder read elsewhere, without reading it again; raises Change
     // when the path is new.
     void openListed(const QString& path, folders::Listing listing);
+    // The next look at the list reads its folder again.
+    void dropListing();
     // The last read of the open folder, its files included (subfolders in
     // the list's order).
     const folders::Listing& listing() const;
@@ -282,6 +284,8 @@ public:
     void Refresh();
     // Shows the files of a folder read elsewhere, without reading it again.
     void takeFiles(const QString& path, const folders::Listing& listing);
+    // The next look at the list reads its folder again.
+    void dropListing();
 
 signals:
     void Click();
