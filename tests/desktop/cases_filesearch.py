@@ -22,6 +22,17 @@ def write_files(p, files):
         p.write(name, data)
 
 
+def open_panel(program, files):
+    """The program started among `files` (names below its working folder),
+    with its open panel up."""
+    p = Program(program, settings=STILL)
+    write_files(p, files)
+    p.start()
+    p.main_window("Tolvendi")
+    key("alt+o")
+    return p
+
+
 def column(p):
     """The column buttons the main window shows."""
     top = next((t for t in p.toplevels() if desktop.pyatspi_name_matches(t, r"Tolvendi.*")), None)
@@ -92,11 +103,7 @@ def open_found(p, name, text):
 
 @case
 def file_search_from_the_open_panel_finds_below_and_opens(program):
-    p = Program(program, settings=STILL)
-    write_files(p, {"a.txt": b"eins", "notiz.log": b"log", "unter/tief/b.txt": b"zwei"})
-    p.start()
-    p.main_window("Tolvendi")
-    key("alt+o")
+    p = open_panel(program, {"a.txt": b"eins", "notiz.log": b"log", "unter/tief/b.txt": b"zwei"})
     search_window(p, "a.txt")
     # The pattern comes from the panel's filter: text files only.
     search(p, ["a.txt", "unter/tief/b.txt"])
@@ -123,11 +130,7 @@ def file_search_again_sees_the_folder_as_it_is_now(program):
     # Once with the window opened again from the panel, once with "Neue
     # Suche" in the same window.
     for again in ("opened again", "new search"):
-        p = Program(program, settings=STILL)
-        write_files(p, {"bleibt.txt": b"1", "weg.txt": b"2", "unter/alt.txt": b"3"})
-        p.start()
-        p.main_window("Tolvendi")
-        key("alt+o")
+        p = open_panel(program, {"bleibt.txt": b"1", "weg.txt": b"2", "unter/alt.txt": b"3"})
         search_window(p, "bleibt.txt")
         search(p, ["bleibt.txt", "weg.txt", "unter/alt.txt"])
         os.remove(p.path("weg.txt"))

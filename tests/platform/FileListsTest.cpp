@@ -41,6 +41,43 @@ QStringList listed(const FileListBox& box) {
     return names;
 }
 
+// What a folder that does not answer waits at: readers pass only once the
+// test opens it (or after a minute, so that a thread waiting there ends).
+class Gate {
+public:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        ++entered_;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::minutes(1), [&] { return open_; });
+        ++answered_;
+    }
+    // Waits at most 5 s until `count` readers came; how many did.
+    int waitEntered(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return entered_ >= count; });
+        return entered_;
+    }
+    // Lets every reader pass; how many had passed before.
+    int open() {
+        int answered = 0;
+        {
+            std::lock_guard lock(mutex_);
+            answered = answered_;
+            open_ = true;
+        }
+        changed_.notify_all();
+        return answered;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    int entered_ = 0;
+    int answered_ = 0;
+};
+
 // Puts a reader in place for one test and the real one back afterwards.
 struct ReaderScope {
     explicit ReaderScope(folders::Reader reader, int timeoutMs = folders::timeout()) : oldTimeout(folders::timeout()) {
@@ -198,21 +235,10 @@ TEST_F(FileListsTest, FileListFailuresLeaveOrReportTheFolder) {
 }
 
 TEST_F(FileListsTest, AFolderThatDoesNotAnswerFailsInsteadOfFreezing) {
-    // The folder answers only when the test lets it (or after a minute, so
-    // that a list that waited for it still ends).
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-        int answers = 0;
-    };
     const auto gate = std::make_shared<Gate>();
     ReaderScope scope(
         [gate](const QString& path) {
-            std::unique_lock lock(gate->mutex);
-            gate->opened.wait_for(lock, std::chrono::minutes(1), [&] { return gate->open; });
-            ++gate->answers;
-            lock.unlock();
+            gate->pass();
             return folders::readFolder(path);
         },
         50);
@@ -221,12 +247,7 @@ TEST_F(FileListsTest, AFolderThatDoesNotAnswerFailsInsteadOfFreezing) {
     const QString start = folders.Path();
     EXPECT_EQ(failureNumber([&] { files.setPath(scratch()); }), error::DiskNotReady);
     EXPECT_EQ(failureNumber([&] { folders.setPath(scratch()); }), error::DiskNotReady);
-    {
-        const std::lock_guard lock(gate->mutex);
-        EXPECT_EQ(gate->answers, 0) << "a list waited for the folder's answer";
-        gate->open = true;
-    }
-    gate->opened.notify_all();
+    EXPECT_EQ(gate->open(), 0) << "a list waited for the folder's answer";
     EXPECT_NE(files.Path(), scratch());
     EXPECT_EQ(folders.Path(), start);
 }
@@ -606,13 +627,7 @@ TEST_F(FileListsTest, AListingLongerThanTheLimitFailsAsNotReady) {
 }
 
 TEST_F(FileListsTest, ReadsThatNeverAnswerKeepNoThreadFromTheReadsAfterThem) {
-    // Folders under /haengt answer only when the test ends.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool open = false;
-        int entered = 0;
-    };
+    // Folders named "haengt..." answer only when the test ends.
     const auto gate = std::make_shared<Gate>();
     ReaderScope scope([gate](const QString& path) {
         folders::Listing listing;
@@ -621,25 +636,12 @@ TEST_F(FileListsTest, ReadsThatNeverAnswerKeepNoThreadFromTheReadsAfterThem) {
                 listing.folders << QStringLiteral("haengt%1").arg(i, 2, 10, QChar(u'0'));
             return listing;
         }
-        if (path.contains(QStringLiteral("haengt"))) {
-            std::unique_lock lock(gate->mutex);
-            ++gate->entered;
-            gate->changed.notify_all();
-            gate->changed.wait_for(lock, std::chrono::minutes(1), [&] { return gate->open; });
-        }
+        if (path.contains(QStringLiteral("haengt")))
+            gate->pass();
         return listing;
     });
-    const auto enteredReaches = [&](int count) {
-        std::unique_lock lock(gate->mutex);
-        return gate->changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate->entered >= count; });
-    };
-    const auto openGate = qScopeGuard([&] {
-        {
-            std::lock_guard lock(gate->mutex);
-            gate->open = true;
-        }
-        gate->changed.notify_all();
-    });
+    const auto enteredReaches = [&](int count) { return gate->waitEntered(count) >= count; };
+    const auto openGate = qScopeGuard([&] { gate->open(); });
 
     // Reads someone waits for, given up one by one once they hang: far more
     // than the pool has threads.
@@ -650,10 +652,7 @@ TEST_F(FileListsTest, ReadsThatNeverAnswerKeepNoThreadFromTheReadsAfterThem) {
     EXPECT_EQ(folders::readWithin(QStringLiteral("/gut"), 5000).error, 0);
 
     // A walk's reads ahead that hang and are dropped when the walk stops.
-    const int before = [&] {
-        std::lock_guard lock(gate->mutex);
-        return gate->entered;
-    }();
+    const int before = gate->waitEntered(0);
     {
         folders::PendingRead top(QStringLiteral("/tief"), true);
         ASSERT_TRUE(top.wait(5000));
