@@ -114,9 +114,10 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         sequences_->openBusy = true;
         const auto done = qScopeGuard([&] { sequences_->openBusy = false; });
         RefreshSettingCopies();
-        // A found file may come from the save-as panel: its own buttons go,
-        // and the column is put back as a load leaves it.
-        const bool fromSavePanel = !fromOpenPanel && SavePanelShown == 1;
+        // A found file may come from the save-as panel (opened by the
+        // save-as command or by a save that needs a name): its own buttons
+        // go, and the column is put back as a load leaves it.
+        const bool fromSavePanel = !fromOpenPanel && !Command3->isHidden();
         if (fromSavePanel)
             FlyOutPanelButtons(Command3, Command4);
         else

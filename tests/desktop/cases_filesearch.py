@@ -112,17 +112,31 @@ def file_search_from_the_open_panel_finds_below_and_opens(program):
 
 @case
 def file_search_from_the_save_as_panel_leaves_the_screen_whole(program):
-    p = Program(program, settings=STILL)
-    write_files(p, {"a.txt": b"eins", "unter/b.txt": b"zwei"})
-    p.args = ["a.txt"]
-    p.start()
-    p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
-    p.wait_editor_text("eins")
-    key("alt+a")
-    p.wait_text("ABBRECHEN")
-    search_window(p, "a.txt")
-    search(p, ["a.txt", "unter/b.txt"])
-    open_found(p, "unter/b.txt", "zwei")
+    # The panel of the save-as command over a loaded file, and the one a
+    # quick save of a new document asks its name in.
+    for panel in ("save as", "quick save"):
+        p = Program(program, settings=STILL)
+        write_files(p, {"a.txt": b"eins", "unter/b.txt": b"zwei"})
+        if panel == "save as":
+            p.args = ["a.txt"]
+            p.start()
+            p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
+            p.wait_editor_text("eins")
+            key("alt+a")
+        else:
+            p.start()
+            p.main_window("Tolvendi")
+            key("alt+n")
+            p.main_window("Tolvendi - Unbenannt")
+            key("alt+s")
+        p.wait_text("ABBRECHEN")
+        search_window(p, "a.txt")
+        search(p, ["a.txt", "unter/b.txt"])
+        try:
+            open_found(p, "unter/b.txt", "zwei")
+        except desktop.Failed as failure:
+            raise desktop.Failed("%s: %s" % (panel, failure))
+        p.stop()
 
 
 @case
