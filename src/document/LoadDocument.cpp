@@ -69,6 +69,17 @@ void MainScreen::OpenFile() {
     acceptChosenFile(false);
 }
 
+void MainScreen::leaveSavePanelForLoad() {
+    Command3->hide();
+    Command4->hide();
+    HomeMenuButton(LabelSave, ScaleHeight() - 1550);
+    // The save-as panel put the open button away, hidden, in the save slot.
+    LabelOpen->show();
+    RaiseMenuButton(LabelOpen, false);
+    SavePanelShown = 0;
+    repaint();
+}
+
 MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     const bool commandLineStage = !documentState_->CommandLine.isEmpty() && DocumentState::OpenCount == 2;
     if (!commandLineStage) {
@@ -103,8 +114,17 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         sequences_->openBusy = true;
         const auto done = qScopeGuard([&] { sequences_->openBusy = false; });
         RefreshSettingCopies();
-        FlyOutPanelButtons(Command1, Command2);
+        // A found file may come from the save-as panel (opened by the
+        // save-as command or by a save that needs a name): its own buttons
+        // go, and the column is put back as a load leaves it.
+        const bool fromSavePanel = !fromOpenPanel && !Command3->isHidden();
+        if (fromSavePanel)
+            FlyOutPanelButtons(Command3, Command4);
+        else
+            FlyOutPanelButtons(Command1, Command2);
         HideFilePanel();
+        if (fromSavePanel)
+            leaveSavePanelForLoad();
         BuildEditorFrame();
         ShowEditorView(fromOpenPanel);
         GrowEditor();

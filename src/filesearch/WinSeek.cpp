@@ -162,6 +162,10 @@ void WinSeek::resetToDesign() {
     txtSearchSpec->setText(QStringLiteral("*.*"));
     runStep([&] { dirList->setPath(platform::currentFolder()); });
     runStep([&] { drvList->setDrive(dirList->Path()); });
+    // The next opening shows its folder as it is then, as a window loaded
+    // afresh does.
+    dirList->dropListing();
+    filList->dropListing();
 }
 
 // Load and showing.
@@ -213,6 +217,8 @@ void WinSeek::cmdSearch_Click() {
     visited_.clear();
     openedAbove_.clear();
     readsBelow_.clear();
+    if (!readStartFolder())
+        return;
     const folders::Listing& top = dirList->listing();
     visited_.enter(top.device, top.inode);
     SearchFolderTree({});
@@ -226,6 +232,21 @@ void WinSeek::cmdSearch_Click() {
     runStep([&] { cmdSearch->setEnabled(true); });
     runStep([&] { cmdSearch->setFocus(); });
     runStep([&] { cmdExit->setText(ExitCaption); });
+}
+
+bool WinSeek::readStartFolder() {
+    // The folder list may hold a read from an earlier search or opening:
+    // files removed or made since must be found as they are now. Only the
+    // start folder is read here; the walk reads the folders below it.
+    try {
+        dirList->Refresh();
+        filList->takeFiles(dirList->Path(), dirList->listing());
+        return true;
+    } catch (const platform::Failure& failure) {
+        MsgBox(failure.Description(), platform::mb::Critical);
+        Unload();
+        return false;
+    }
 }
 
 void WinSeek::cmdExit_Click() {

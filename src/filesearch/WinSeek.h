@@ -94,6 +94,9 @@ private:
     // Waits for a subfolder's read while the window keeps handling events;
     // false when the walk was abandoned meanwhile.
     bool waitForRead(platform::folders::PendingRead& read, platform::folders::Listing& listing);
+    // Reads the folder list's folder again for a search; false (after the
+    // failure's box, with the window closed) when it cannot be read.
+    bool readStartFolder();
     // Adds the file list's names; false when the walk was abandoned.
     bool listFolderFiles();
     // Opens the highlighted folder of the folder list; false when none is

@@ -77,6 +77,12 @@ void DirListBox::openListed(const QString& path, folders::Listing listing) {
     take(target, std::move(listing), target != path_);
 }
 
+void DirListBox::dropListing() {
+    read_ = false;
+    listing_ = {};
+    rowsStale_ = true;
+}
+
 const folders::Listing& DirListBox::listing() const {
     ensureRead();
     return listing_;
@@ -106,6 +112,7 @@ void DirListBox::rebuildRows() {
 }
 
 void DirListBox::ensureRows() const {
+    ensureRead();
     if (!rowsStale_)
         return;
     rowsStale_ = false;

@@ -67,6 +67,14 @@ void FileListBox::takeFiles(const QString& path, const folders::Listing& listing
         emit PathChange();
 }
 
+void FileListBox::dropListing() {
+    read_ = false;
+    names_.clear();
+    keys_.clear();
+    keptRow_ = -1;
+    shownStale_ = true;
+}
+
 void FileListBox::take(const folders::Listing& listing) {
     partial_ = listing.filesMatching;
     if (listing.sorted) {

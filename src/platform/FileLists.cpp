@@ -48,6 +48,17 @@ std::mutex readerMutex;
 folders::Reader customReader;
 std::atomic<int> waitLimit{2000};
 
+long systemEntryFetch(int fd, void* buffer, unsigned long size) { return ::getdents64(fd, buffer, size); }
+std::atomic<folders::EntryFetch> entryFetch{&systemEntryFetch};
+std::atomic<qsizetype> entryLimit{folders::EntryLimit};
+
+folders::Listing notReady() {
+    folders::Listing late;
+    late.error = error::DiskNotReady;
+    late.reason = NotReadyText;
+    return late;
+}
+
 folders::Reader currentReader(bool* own = nullptr) {
     std::lock_guard lock(readerMutex);
     if (own)
@@ -101,11 +112,14 @@ Listing readFolderMatching(const QString& path, const CompiledPattern* files) {
     // The entries come into a buffer each reader thread keeps: a directory
     // stream would take and give back a buffer of its own for every folder.
     alignas(dirent64) thread_local char buffer[32768];
+    const EntryFetch fetch = entryFetch;
+    const qsizetype limit = entryLimit;
+    qsizetype entries = 0;
     ssize_t filled = 0;
     ssize_t at = 0;
     for (;;) {
         if (at >= filled) {
-            filled = ::getdents64(fd, buffer, sizeof buffer);
+            filled = fetch(fd, buffer, sizeof buffer);
             at = 0;
             if (filled <= 0) {
                 if (filled < 0) {
@@ -114,6 +128,11 @@ Listing readFolderMatching(const QString& path, const CompiledPattern* files) {
                 }
                 break;
             }
+        }
+        // A listing that never ends would grow until memory runs out.
+        if (++entries > limit) {
+            out = notReady();
+            break;
         }
         const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
         at += entry->d_reclen;
@@ -217,6 +236,11 @@ struct PendingRead::Shared {
     std::atomic<bool> abandoned{false};
     // Taken by the one job that reads; a hurried read has two.
     std::atomic<bool> claimed{false};
+    // The pool whose thread reads, from the moment the read begins; whether
+    // its place there was given to the next read (the read was dropped
+    // while it ran).
+    QThreadPool* runningOn = nullptr;
+    bool placeGiven = false;
     Listing result;
     std::vector<std::optional<PendingRead>> ahead;
     Reader reader;
@@ -307,11 +331,18 @@ PendingRead::PendingRead(const Shared& parent, QString path, int depth) : shared
 }
 
 void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) {
-    (priority == WaitedForPriority ? readerPool() : aheadPool()).start(
-        [shared] {
+    QThreadPool& pool = priority == WaitedForPriority ? readerPool() : aheadPool();
+    pool.start(
+        [shared, &pool] {
             // A read given up before it began is not started.
             if (shared->abandoned || shared->claimed.exchange(true))
                 return;
+            {
+                std::lock_guard lock(shared->mutex);
+                if (shared->abandoned)
+                    return;
+                shared->runningOn = &pool;
+            }
             Listing listing;
             if (shared->files && !shared->ownReader) {
                 listing = readFolderMatching(shared->path, shared->files.get());
@@ -341,6 +372,9 @@ void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) 
             shared->result = std::move(listing);
             shared->ahead = std::move(next);
             shared->finished = true;
+            // The place this thread gave away while it hung is taken back.
+            if (shared->placeGiven)
+                pool.reserveThread();
             shared->done.notify_all();
         },
         priority);
@@ -351,9 +385,25 @@ void PendingRead::hurry() {
         schedule(shared_, WaitedForPriority);
 }
 
-PendingRead::~PendingRead() {
-    if (shared_)
-        shared_->abandoned = true;
+PendingRead::~PendingRead() { drop(); }
+
+PendingRead& PendingRead::operator=(PendingRead&& other) noexcept {
+    if (this != &other) {
+        drop();
+        shared_ = std::move(other.shared_);
+    }
+    return *this;
+}
+
+void PendingRead::drop() noexcept {
+    if (!shared_)
+        return;
+    shared_->abandoned = true;
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->runningOn && !shared_->finished && !shared_->placeGiven) {
+        shared_->placeGiven = true;
+        shared_->runningOn->releaseThread();
+    }
 }
 
 bool PendingRead::wait(int milliseconds) {
@@ -374,12 +424,8 @@ std::vector<std::optional<PendingRead>> PendingRead::takeAhead() {
 
 Listing readWithin(const QString& path, int timeoutMs) {
     PendingRead read(path);
-    if (!read.wait(timeoutMs)) {
-        Listing late;
-        late.error = error::DiskNotReady;
-        late.reason = NotReadyText;
-        return late;
-    }
+    if (!read.wait(timeoutMs))
+        return notReady();
     return read.take();
 }
 
@@ -391,6 +437,10 @@ void setReader(Reader reader) {
 }
 
 void setTimeout(int milliseconds) { waitLimit = std::max(1, milliseconds); }
+
+void setEntryFetch(EntryFetch fetch) { entryFetch = fetch ? fetch : &systemEntryFetch; }
+
+void setEntryLimit(qsizetype entries) { entryLimit = std::max<qsizetype>(1, entries); }
 
 int timeout() { return waitLimit; }
 

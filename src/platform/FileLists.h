@@ -72,9 +72,12 @@ public:
     // folders read ahead wait to be taken. With `filesMatching`, the reads
     // keep only the files that match that pattern list.
     explicit PendingRead(const QString& path, bool ahead = false, const QString& filesMatching = {});
+    // A read dropped while it runs gives its thread's place in the pool to
+    // the reads after it: a folder that never answers keeps its own thread,
+    // never theirs.
     ~PendingRead();
     PendingRead(PendingRead&&) = default;
-    PendingRead& operator=(PendingRead&&) = default;
+    PendingRead& operator=(PendingRead&& other) noexcept;
     // Waits at most `milliseconds`; true once the read has finished.
     bool wait(int milliseconds);
     // The listing of a finished read (once), in the lists' order.
@@ -94,6 +97,7 @@ private:
     // A read ahead below `parent`'s folder, with its reader and pattern.
     PendingRead(const Shared& parent, QString path, int depth);
     static void schedule(const std::shared_ptr<Shared>& shared, int priority);
+    void drop() noexcept;
     std::shared_ptr<Shared> shared_;
 };
 
@@ -106,6 +110,18 @@ int readsAhead();
 void setReader(Reader reader);
 void setTimeout(int milliseconds);
 int timeout();
+
+// The real reader fetches a folder's entries a buffer at a time with this
+// call (getdents64's form); tests put in a file system that misbehaves
+// (nullptr restores the system's call).
+using EntryFetch = long (*)(int fd, void* buffer, unsigned long size);
+void setEntryFetch(EntryFetch fetch);
+
+// The most entries one read of a folder takes in. A folder that lists more
+// (a broken file system whose listing never ends) fails with 71, so that a
+// read never holds more memory than this many names. Tests may lower it.
+inline constexpr qsizetype EntryLimit = 1 << 20;
+void setEntryLimit(qsizetype entries);
 
 // An absolute, clean form of a path: "." and ".." resolved by name, no
 // trailing "/" except for the root; relative paths count from the working
@@ -198,6 +214,8 @@ public:
     // Opens a folder read elsewhere, without reading it again; raises Change
     // when the path is new.
     void openListed(const QString& path, folders::Listing listing);
+    // The next look at the list reads its folder again.
+    void dropListing();
     // The last read of the open folder, its files included (subfolders in
     // the list's order).
     const folders::Listing& listing() const;
@@ -266,6 +284,8 @@ public:
     void Refresh();
     // Shows the files of a folder read elsewhere, without reading it again.
     void takeFiles(const QString& path, const folders::Listing& listing);
+    // The next look at the list reads its folder again.
+    void dropListing();
 
 signals:
     void Click();

@@ -513,8 +513,13 @@ ReadResult readFile(const QByteArray& path) {
     return result;
 }
 
+// Set by the test hook; taken by the next write, on the writer's thread.
+std::atomic<int> injectedWriteError{0};
+
 // Returns 0 or the error that stopped the write.
 int writeAll(int fd, const char* data, qsizetype size) {
+    if (const int injected = injectedWriteError.exchange(0))
+        return injected;
     while (size > 0) {
         const ssize_t written = ::write(fd, data, std::size_t(std::min<qsizetype>(size, 1 << 20)));
         if (written < 0 && errno == EINTR)
@@ -1210,5 +1215,7 @@ void flush() {
 void setWriteFailureNotice(std::function<void(const QString& path, WriteFailure why)> notice) {
     store().writeFailureNotice = std::move(notice);
 }
+
+void injectWriteFailure(int error) { injectedWriteError = error; }
 
 }  // namespace platform::settings

@@ -53,6 +53,10 @@ enum class WriteFailure {
 // first time in a session that a write fails for that cause.
 void setWriteFailureNotice(std::function<void(const QString& path, WriteFailure why)> notice);
 
+// Test hook: the next write of the store's file fails as a write the system
+// refused with `error` fails (0: off).
+void injectWriteFailure(int error);
+
 // Writes the changes not yet on disk (with those of a write that failed) and
 // returns once they are there or the write failed. Another process that
 // holds the settings folder's lock is waited for a short while only: then

@@ -38,6 +38,7 @@ using utf8::sequenceLength;
 
 constexpr qint64 NoInjection = -1;
 qint64 injectedFailureAfter = NoInjection;
+int injectedError = ENOSPC;
 qint64 injectedReadBound = NoInjection;
 
 // Linux moves at most about 2 GiB per read call.
@@ -536,7 +537,7 @@ private:
 // more bytes the test hook lets through before the disk "fills up".
 class FileSink : public Sink {
 public:
-    FileSink(int fd, qint64 allowance) : fd_(fd), allowance_(allowance) {}
+    FileSink(int fd, qint64 allowance, int injected) : fd_(fd), allowance_(allowance), injected_(injected) {}
 
     void put(const char* p, qint64 left) override {
         while (left > 0) {
@@ -545,7 +546,7 @@ public:
             qint64 chunk = std::min<qint64>(left, BlockSize);
             if (allowance_ != NoInjection) {
                 if (allowance_ == 0)
-                    raise(error::DiskFull);
+                    raiseSave(injected_);
                 chunk = std::min(chunk, allowance_);
             }
             const ssize_t wrote = ::write(fd_, p, chunk);
@@ -569,12 +570,13 @@ public:
     // The hook fails a save even when everything fit.
     void finish() const {
         if (allowance_ != NoInjection)
-            raise(error::DiskFull);
+            raiseSave(injected_);
     }
 
 private:
     int fd_;
     qint64 allowance_;
+    int injected_;
 };
 
 // Takes over the old file's permission bits, and its owner where we may.
@@ -674,7 +676,7 @@ void save(const QString& path, const QByteArray& utf8, const Format& format, For
     TemporaryFile temporary(folderOf(target), exists ? 0600 : 0666);
     if (exists)
         keepAttributes(temporary.fd(), old);
-    FileSink sink(temporary.fd(), allowance);
+    FileSink sink(temporary.fd(), allowance, injectedError);
     const Format made = putEncoded(utf8, format, options, sink);
     sink.finish();
     if (::fsync(temporary.fd()) != 0)
@@ -743,8 +745,9 @@ void injectReadBound(qint64 bytes) {
     injectedReadBound = bytes < 0 ? NoInjection : bytes;
 }
 
-void injectWriteFailure(qint64 afterBytes) {
+void injectWriteFailure(qint64 afterBytes, int error) {
     injectedFailureAfter = afterBytes < 0 ? NoInjection : afterBytes;
+    injectedError = error;
 }
 
 }  // namespace platform::textfile

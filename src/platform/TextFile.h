@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
+
 #include <sys/types.h>
 
 // Plain-text files as the editor reads and writes them whole.
@@ -106,7 +108,8 @@ qint64 spareMemory();
 // many bytes (-1: off, ask the system).
 void injectReadBound(qint64 bytes);
 
-// Test hook: the next save fails after writing this many bytes (-1: off).
-void injectWriteFailure(qint64 afterBytes);
+// Test hook: the next save fails after writing this many bytes (-1: off), as
+// a write the system refused with `error` fails.
+void injectWriteFailure(qint64 afterBytes, int error = ENOSPC);
 
 }  // namespace platform::textfile

@@ -311,6 +311,9 @@ private:
     bool askSaveBeforeOpen();
     void keepDocumentForCancel(bool emptyEditor);
     OpenOutcome acceptChosenFile(bool fromOpenPanel);
+    // The save-as panel's buttons and raised header give way to the loaded
+    // document's: the save button home, the open button raised.
+    void leaveSavePanelForLoad();
     void applyEditorLook();
     void returnFromOpenPanel(bool asCancel);
     void pointListsAt(const QString& path);

@@ -273,3 +273,25 @@ def find_dialog_keys(program):
     p.wait_window_holding(FIND)
     key("Escape")
     p.wait_no_window_holding(FIND)
+
+
+@case
+def find_sees_a_letter_just_typed(program):
+    # The editor keeps a gap in its buffer where the last key went in: the
+    # letter typed stands right before it, and a longer match runs across it.
+    p = with_document(program, b"eins zwei\r\n")
+    key(*["Right"] * 5)
+    type_text("Q")
+    p.wait_editor_text("eins Qzwei\r\n")
+    for search, found in (("Q", (5, 6)), ("s Qz", (3, 7))):
+        key("ctrl+Home", "alt+f")
+        find = p.wait_window_holding(FIND)
+        wait_for("the find dialog to take the keys", lambda: p.is_active(find))
+        key("ctrl+a")
+        type_text(search)
+        key("Return")
+        wait_for("%r found and selected" % search, lambda: p.selection() == found)
+        check(p.find_node('"%s" wurde nicht gefunden.' % search) is None, "no not-found message")
+        key("Escape")
+        p.wait_no_window_holding(FIND)
+    p.wait_editor_text("eins Qzwei\r\n")

@@ -195,7 +195,8 @@ def the_editor_shows_its_colours_behind_the_options_dialog(program):
 
 @case
 def the_print_notice_is_painted_while_the_job_runs(program):
-    # Long enough that the job takes a while: a few megabytes of lines.
+    # Long enough that the job outlasts a few looks at the screen: a few
+    # megabytes of lines, some 1,200 pages.
     data = b"".join(b"Zeile %d alpha beta gamma delta epsilon zeta eta theta\r\n" % k for k in range(70000))
     settings = {"Optionen": {"Sounds": "1", "GeneralAni": "0", "ForeColor": "16777215", "BackColor": "0"}}
     p = with_document(program, "lang.txt", data, settings=settings)
@@ -225,10 +226,25 @@ def the_print_notice_is_painted_while_the_job_runs(program):
     key("alt+p")
     p.message_box()
     key("Return")  # Ja
-    wait_for("the print notice's green lettering on the screen",
-             lambda: has_colour(screen_pixels(*notice), (0, 255, 0)), timeout=desktop.TIMEOUT)
-    wait_for("the printout", lambda: (file_bytes(pdf) or b"").rstrip().endswith(b"%%EOF"))
+    # Seen while the job runs: the printout begun and not yet ended.
+    wait_for("the print notice's green lettering while the printout is written",
+             lambda: printout_begun(pdf) and has_colour(screen_pixels(*notice), (0, 255, 0))
+             and not printout_ended(pdf))
+    desktop.wait_while_growing("the printout", pdf, lambda: printout_ended(pdf))
     wait_for("the notice to go", lambda: not has_colour(screen_pixels(*notice), (0, 255, 0)))
+
+
+def printout_begun(pdf):
+    return os.path.exists(pdf) and os.path.getsize(pdf) > 0
+
+
+def printout_ended(pdf):
+    try:
+        with open(pdf, "rb") as handle:
+            handle.seek(max(0, os.path.getsize(pdf) - 64))
+            return handle.read().rstrip().endswith(b"%%EOF")
+    except FileNotFoundError:
+        return False
 
 
 # ---------------------------------------------------------------- typed letters after a dialog

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +23,6 @@
 namespace {
 
 const QString ErrorTitle = QStringLiteral("Fehler beim Speichern der Datei");
-
-QString errorPrompt(int number) {
-    return platform::errorDescription(number) + QStringLiteral(".") + QChar(10)
-           + QStringLiteral("Die Datei könnte schreibgeschützt sein.");
-}
 
 mode_t modeOf(const QString& path) {
     struct stat st {};
@@ -191,24 +188,33 @@ TEST_F(QuickSave, WithoutATargetOpensTheSavePanelAndWritesNothing) {
 }
 
 // A write that fails leaves the file, the snapshot, the recent files and the
-// file-info text as they were: the document still counts as changed.
+// file-info text as they were: the document still counts as changed. The
+// message names the cause as the system gave it.
 TEST_F(QuickSave, AFailedWriteKeepsTheOldFileAndTheChange) {
+    const auto refusedWith = [](int error) {
+        return [error](QuickSave& t) {
+            platform::textfile::injectWriteFailure(2, error);
+            return t.file(QStringLiteral("voll.txt"), "alt");
+        };
+    };
     struct Case {
         const char* what;
-        int number;
         std::function<QString(QuickSave&)> prepare;
+        QString prompt;
     } cases[] = {
-        {"read-only file", platform::error::PermissionDenied,
+        {"read-only file",
          [](QuickSave& t) {
              const QString path = t.file(QStringLiteral("nurlesen.txt"), "alt");
              QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
              return path;
-         }},
-        {"disk full", platform::error::DiskFull,
-         [](QuickSave& t) {
-             platform::textfile::injectWriteFailure(2);
-             return t.file(QStringLiteral("voll.txt"), "alt");
-         }},
+         },
+         QStringLiteral("Zugriff verweigert.\nDie Datei könnte schreibgeschützt sein.")},
+        {"no room on the disk", refusedWith(ENOSPC), QStringLiteral("Datenträger voll.\nDie Datei könnte schreibgeschützt sein.")},
+        {"over the quota", refusedWith(EDQUOT), QStringLiteral("Datenträger voll.\nDie Datei könnte schreibgeschützt sein.")},
+        {"past the file-size limit", refusedWith(EFBIG), QStringLiteral("Datenträger voll.\nDie Datei könnte schreibgeschützt sein.")},
+        {"write refused", refusedWith(EACCES), QStringLiteral("Zugriff verweigert.\nDie Datei könnte schreibgeschützt sein.")},
+        {"device failing", refusedWith(EIO),
+         QStringLiteral("Fehler beim Zugriff auf das Gerät.\nDie Datei könnte schreibgeschützt sein.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,7 +230,7 @@ TEST_F(QuickSave, AFailedWriteKeepsTheOldFileAndTheChange) {
         s.SaveNow();
 
         ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(boxes.shown()[0].prompt, errorPrompt(c.number));
+        EXPECT_EQ(boxes.shown()[0].prompt, c.prompt);
         EXPECT_EQ(boxes.shown()[0].style, 16);
         EXPECT_EQ(boxes.shown()[0].title, ErrorTitle);
         EXPECT_EQ(readFile(path), QByteArray("alt"));

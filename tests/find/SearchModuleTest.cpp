@@ -187,6 +187,45 @@ TEST_F(SearchModule, PositionsAreThoseOfTheCrLfTextAfterLinesOfUmlauts) {
     }
 }
 
+// The search reads the editor's bytes as the two stretches around its gap,
+// which stands where the last edit left it: a match just before it, just
+// after it, across it and at either end of the text must all be found.
+TEST_F(SearchModule, MatchesAtAndAcrossTheEditorsGapAreFound) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // UTF-8 as the buffer holds it
+        qint64 gap;        // bytes before the gap
+        QString search;
+        bool matchCase;
+        qint64 expected;  // in the CR LF text
+    };
+    const Case cases[] = {
+        {"a typed letter ends at the gap", "eins Qzwei\r\n", 6, "Q", true, 5},
+        {"a match starts at the gap", "eins Qzwei\r\n", 5, "Q", true, 5},
+        {"a match crosses the gap", "eins Qzwei\r\n", 6, "s Qz", true, 3},
+        {"the text's last bytes, all after the gap", "eins Qzwei\r\n", 6, "ei\r\n", true, 8},
+        {"the text's last byte, all before the gap", "eins zweiQ", 10, "Q", true, 9},
+        {"the text's first byte, all after the gap", "Qeins", 0, "Q", true, 0},
+        {"umlauts across the gap, case folded", "Gr\xc3\xbc\xc3\x9f" "e", 4, "\u00dc\u00dfE", false, 2},
+        {"a line break split by the gap", "eins\r\nzwei", 5, "s\r\nz", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A byte deleted leaves the gap where it was.
+        editor.setRawText(c.bytes.left(c.gap) + 'X' + c.bytes.mid(c.gap));
+        editor.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(c.gap), 1L);
+        ASSERT_EQ(editor.rawText(), c.bytes);
+        ASSERT_EQ(qint64(editor.stretches().before.size()), c.gap);
+
+        const QString& search = c.search;
+        EXPECT_EQ(search::findDown(editor, search, c.matchCase, 0, editor.Length()), c.expected);
+        EXPECT_EQ(search::findDown(editor, search, c.matchCase, c.expected, c.expected), c.expected);
+        EXPECT_EQ(search::findDown(editor, search, c.matchCase, c.expected + 1, editor.Length()), -1);
+        EXPECT_EQ(search::findUp(editor, search, c.matchCase, editor.Length()), c.expected);
+        EXPECT_EQ(search::findUp(editor, search, c.matchCase, c.expected - 1), -1);
+    }
+}
+
 TEST_F(SearchModule, FindNextCountStopsAtItsLargestValue) {
     FindNextCount = 32767;
     CountFindNext();

@@ -6,17 +6,23 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +40,43 @@ QStringList listed(const FileListBox& box) {
         names << box.List(i);
     return names;
 }
+
+// What a folder that does not answer waits at: readers pass only once the
+// test opens it (or after a minute, so that a thread waiting there ends).
+class Gate {
+public:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        ++entered_;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::minutes(1), [&] { return open_; });
+        ++answered_;
+    }
+    // Waits at most 5 s until `count` readers came; how many did.
+    int waitEntered(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return entered_ >= count; });
+        return entered_;
+    }
+    // Lets every reader pass; how many had passed before.
+    int open() {
+        int answered = 0;
+        {
+            std::lock_guard lock(mutex_);
+            answered = answered_;
+            open_ = true;
+        }
+        changed_.notify_all();
+        return answered;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    int entered_ = 0;
+    int answered_ = 0;
+};
 
 // Puts a reader in place for one test and the real one back afterwards.
 struct ReaderScope {
@@ -192,21 +235,10 @@ TEST_F(FileListsTest, FileListFailuresLeaveOrReportTheFolder) {
 }
 
 TEST_F(FileListsTest, AFolderThatDoesNotAnswerFailsInsteadOfFreezing) {
-    // The folder answers only when the test lets it (or after a minute, so
-    // that a list that waited for it still ends).
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-        int answers = 0;
-    };
     const auto gate = std::make_shared<Gate>();
     ReaderScope scope(
         [gate](const QString& path) {
-            std::unique_lock lock(gate->mutex);
-            gate->opened.wait_for(lock, std::chrono::minutes(1), [&] { return gate->open; });
-            ++gate->answers;
-            lock.unlock();
+            gate->pass();
             return folders::readFolder(path);
         },
         50);
@@ -215,12 +247,7 @@ TEST_F(FileListsTest, AFolderThatDoesNotAnswerFailsInsteadOfFreezing) {
     const QString start = folders.Path();
     EXPECT_EQ(failureNumber([&] { files.setPath(scratch()); }), error::DiskNotReady);
     EXPECT_EQ(failureNumber([&] { folders.setPath(scratch()); }), error::DiskNotReady);
-    {
-        const std::lock_guard lock(gate->mutex);
-        EXPECT_EQ(gate->answers, 0) << "a list waited for the folder's answer";
-        gate->open = true;
-    }
-    gate->opened.notify_all();
+    EXPECT_EQ(gate->open(), 0) << "a list waited for the folder's answer";
     EXPECT_NE(files.Path(), scratch());
     EXPECT_EQ(folders.Path(), start);
 }
@@ -523,4 +550,115 @@ TEST_F(FileListsTest, AHurriedReadAheadGoesBeforeTheOthersStillWaiting) {
     ASSERT_TRUE(below[0]->wait(5000));
     std::lock_guard lock(calls->first);
     EXPECT_LT(calls->second.indexOf(QStringLiteral("/virtuell/000schnell")), 150) << calls->second.size();
+}
+
+namespace {
+
+// A file system that lists `entriesLeft` more files, "f0", "f1", ..., as
+// getdents64 would, then ends the listing.
+std::atomic<long> entriesLeft{0};
+std::atomic<long> entriesMade{0};
+
+long endlessEntries(int, void* buffer, unsigned long size) {
+    long filled = 0;
+    for (;;) {
+        if (entriesLeft <= 0)
+            return filled;
+        char name[32];
+        std::snprintf(name, sizeof name, "f%ld", entriesMade.load());
+        const auto length = static_cast<long>((offsetof(dirent64, d_name) + std::strlen(name) + 1 + 7) & ~7ul);
+        if (filled + length > static_cast<long>(size))
+            return filled;
+        auto* entry = reinterpret_cast<dirent64*>(static_cast<char*>(buffer) + filled);
+        entry->d_ino = 1;
+        entry->d_off = 0;
+        entry->d_reclen = static_cast<unsigned short>(length);
+        entry->d_type = DT_REG;
+        std::strcpy(entry->d_name, name);
+        filled += length;
+        --entriesLeft;
+        ++entriesMade;
+    }
+}
+
+struct EntryFetchScope {
+    explicit EntryFetchScope(qsizetype limit) {
+        folders::setEntryFetch(&endlessEntries);
+        folders::setEntryLimit(limit);
+    }
+    ~EntryFetchScope() {
+        folders::setEntryFetch(nullptr);
+        folders::setEntryLimit(folders::EntryLimit);
+    }
+};
+
+}  // namespace
+
+TEST_F(FileListsTest, AListingLongerThanTheLimitFailsAsNotReady) {
+    // A broken file system whose listing never ends stands in as one far
+    // longer than the limit.
+    const struct {
+        const char* name;
+        long entries;
+        int error;
+    } rows[] = {
+        {"exactly the limit", 1000, 0},
+        {"one more", 1001, error::DiskNotReady},
+        {"never ending", 200000, error::DiskNotReady},
+    };
+    EntryFetchScope scope(1000);
+    for (const auto& row : rows) {
+        for (const QString& pattern : {QString(), QStringLiteral("*.nie")}) {
+            SCOPED_TRACE(std::string(row.name) + " " + pattern.toStdString());
+            entriesLeft = row.entries;
+            entriesMade = 0;
+            folders::PendingRead read(scratch(), false, pattern);
+            ASSERT_TRUE(read.wait(10000));
+            const folders::Listing listing = read.take();
+            EXPECT_EQ(listing.error, row.error);
+            // One buffer of entries past the limit at most, not the rest.
+            EXPECT_LT(entriesMade, 5000) << "the read went on past the limit";
+            EXPECT_EQ(listing.files.size(), row.error || !pattern.isEmpty() ? 0 : row.entries);
+        }
+    }
+    entriesLeft = 200000;
+    DirListBox folders;
+    EXPECT_EQ(failureNumber([&] { folders.setPath(scratchFile("sub")); }), error::DiskNotReady);
+}
+
+TEST_F(FileListsTest, ReadsThatNeverAnswerKeepNoThreadFromTheReadsAfterThem) {
+    // Folders named "haengt..." answer only when the test ends.
+    const auto gate = std::make_shared<Gate>();
+    ReaderScope scope([gate](const QString& path) {
+        folders::Listing listing;
+        if (path == QStringLiteral("/tief")) {
+            for (int i = 0; i < 40; ++i)
+                listing.folders << QStringLiteral("haengt%1").arg(i, 2, 10, QChar(u'0'));
+            return listing;
+        }
+        if (path.contains(QStringLiteral("haengt")))
+            gate->pass();
+        return listing;
+    });
+    const auto enteredReaches = [&](int count) { return gate->waitEntered(count) >= count; };
+    const auto openGate = qScopeGuard([&] { gate->open(); });
+
+    // Reads someone waits for, given up one by one once they hang: far more
+    // than the pool has threads.
+    for (int i = 0; i < 100; ++i) {
+        folders::PendingRead read(QStringLiteral("/haengt/%1").arg(i));
+        ASSERT_TRUE(enteredReaches(i + 1)) << "hung read " << i << " never began";
+    }
+    EXPECT_EQ(folders::readWithin(QStringLiteral("/gut"), 5000).error, 0);
+
+    // A walk's reads ahead that hang and are dropped when the walk stops.
+    const int before = gate->waitEntered(0);
+    {
+        folders::PendingRead top(QStringLiteral("/tief"), true);
+        ASSERT_TRUE(top.wait(5000));
+        std::vector<std::optional<folders::PendingRead>> below = top.takeAhead();
+        ASSERT_TRUE(enteredReaches(before + 2));
+    }
+    folders::PendingRead next(QStringLiteral("/gut"), true);
+    EXPECT_TRUE(next.wait(5000)) << "a later walk's read ahead waits behind the hung ones";
 }

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -160,6 +161,51 @@ TEST_F(Startup, SettingsThatCannotBeWrittenAreToldOnce) {
     platform::settings::flush();
     EXPECT_EQ(boxes.prompts().count(told), 1);
     EXPECT_TRUE(readFile(ini).contains("ButAni=25"));
+}
+
+// Each cause of a failed settings write is told in its own words; the file
+// stays as it was and the change goes with the next write.
+TEST_F(Startup, AFailedSettingsWriteIsToldByItsCause) {
+    boxes.answer(platform::mb::No);
+    Main(QString());
+    platform::settings::flush();
+    const QString cannot = QStringLiteral("Die Einstellungen können nicht gespeichert werden");
+    const QString keeps = QStringLiteral("\r\rTolvendi behält die Änderungen bis zum Programmende und versucht es erneut.");
+    const struct {
+        const char* what;
+        int error;
+        QString reason;
+    } cases[] = {
+        {"no room on the disk", ENOSPC, cannot + QStringLiteral(", denn auf dem Datenträger ist kein Platz mehr.")},
+        {"over the quota", EDQUOT, cannot + QStringLiteral(", denn auf dem Datenträger ist kein Platz mehr.")},
+        {"past the file-size limit", EFBIG, cannot + QStringLiteral(", denn auf dem Datenträger ist kein Platz mehr.")},
+        {"write refused", EACCES, cannot + QStringLiteral(", denn in den Ordner kann nicht geschrieben werden.")},
+        {"device failing", EIO, cannot + QStringLiteral(".")},
+    };
+    const QByteArray old("[Optionen]\nButAni=10\n\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        writeFile(folder.filePath(QStringLiteral("Tolvendi.ini")), old);
+        platform::settings::useFolder(folder.path());
+        const QString ini = platform::settings::filePath();
+        boxes.clear();
+
+        platform::settings::injectWriteFailure(c.error);
+        SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("25"));
+        platform::settings::flush();
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].prompt, ini + QChar(13) + c.reason + keeps);
+        EXPECT_EQ(boxes.shown()[0].style, platform::mb::Exclamation);
+        EXPECT_EQ(readFile(ini), old);
+        EXPECT_EQ(GetSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni")), QStringLiteral("25"));
+        platform::settings::flush();
+        EXPECT_EQ(readFile(ini), QByteArray("[Optionen]\nButAni=25\n\n"));
+        EXPECT_EQ(boxes.shown().size(), 1u);
+    }
+    platform::settings::useFolder(scratch());
 }
 
 // A save killed mid-way left its temporary file beside the last document:
