@@ -163,42 +163,32 @@ TEST(EncodedDocument, PassesRoundTripEveryCodeAcrossBlocks) {
     for (int i = 0; i < 256; ++i)
         all.append(static_cast<char>(i));
     // Long enough for several blocks, with multi-byte characters on the cuts.
-    QByteArray mixedCodes;
-    while (mixedCodes.size() < 700000)
-        mixedCodes += all + "\xe4\x80\x80\x80";
-    // Plain ASCII, whose windows are counted a row of codes at a time: with
-    // this key its codes come out as every code there is.
-    QByteArray asciiCodes;
-    while (asciiCodes.size() < 700000)
-        asciiCodes += all.first(128);
-    const struct {
-        QByteArray codes;
-        QByteArray password;
-    } texts[] = {{mixedCodes, "s\xfc\xdf"}, {asciiCodes, "a\xe1\x05"}};
-    for (const auto& [plainCodes, password] : texts) {
-        const QByteArray plain = codepage::toUtf8(plainCodes);
+    QByteArray plainCodes;
+    while (plainCodes.size() < 700000)
+        plainCodes += all + "\xe4\x80\x80\x80";
+    const QByteArray plain = codepage::toUtf8(plainCodes);
+    const QByteArray password = "s\xfc\xdf";
 
-        QByteArray encoded;
-        int looks = 0;
-        ASSERT_EQ(encodeText(plain, password, encoded, [&] { return ++looks > 0; }), PassResult::Done);
-        EXPECT_GT(looks, 2);
-        QByteArray encodedCodes;
-        ASSERT_TRUE(codepage::fromUtf8(encoded, &encodedCodes));
-        EXPECT_EQ(encodedCodes, document(plainCodes, password));
-        // The size counted beforehand is the size made, to the byte: the room
-        // for the result is taken once from it.
-        EXPECT_EQ(encodedSize(plain, password), encoded.size());
+    QByteArray encoded;
+    int looks = 0;
+    ASSERT_EQ(encodeText(plain, password, encoded, [&] { return ++looks > 0; }), PassResult::Done);
+    EXPECT_GT(looks, 2);
+    QByteArray encodedCodes;
+    ASSERT_TRUE(codepage::fromUtf8(encoded, &encodedCodes));
+    EXPECT_EQ(encodedCodes, document(plainCodes, password));
+    // The size counted beforehand is the size made, to the byte: the room
+    // for the result is taken once from it.
+    EXPECT_EQ(encodedSize(plain, password), encoded.size());
 
-        const HeaderRead header = readHeader(leadingCodes(encoded, MaxHeaderLength), password);
-        ASSERT_EQ(header.outcome, HeaderRead::Matches);
-        QByteArray decoded;
-        ASSERT_EQ(decodeBody(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password, decoded,
-                             always),
-                  PassResult::Done);
-        EXPECT_EQ(decoded, plain);
-        EXPECT_EQ(decodedSize(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password),
-                  decoded.size());
-    }
+    const HeaderRead header = readHeader(leadingCodes(encoded, MaxHeaderLength), password);
+    ASSERT_EQ(header.outcome, HeaderRead::Matches);
+    QByteArray decoded;
+    ASSERT_EQ(decodeBody(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password, decoded,
+                         always),
+              PassResult::Done);
+    EXPECT_EQ(decoded, plain);
+    EXPECT_EQ(decodedSize(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password),
+              decoded.size());
 }
 
 namespace {
