@@ -446,6 +446,13 @@ PassResult encodeWith(QByteArrayView plainUtf8, QByteArrayView password, Share s
     return pass<1>(plainUtf8, password, share, 1, output);
 }
 
+NumberedSink appending(QByteArray& out, const GoOn& goOn) {
+    return [&out, &goOn](qsizetype, QByteArrayView block) {
+        out.append(block);
+        return goOn();
+    };
+}
+
 NumberedSink asking(const GoOn& goOn) {
     if (!goOn)
         return {};
@@ -453,14 +460,6 @@ NumberedSink asking(const GoOn& goOn) {
 }
 
 }  // namespace
-
-PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
-    return encodeWith(plainUtf8, password, share, {nullptr, nullptr, &sink});
-}
-
-PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
-    return pass<-1>(bodyUtf8, password, share, 0, {nullptr, nullptr, &sink});
-}
 
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const Place& place,
                       const NumberedSink& sink) {
@@ -484,43 +483,17 @@ PassResult decodedBlocks(QByteArrayView bodyUtf8, QByteArrayView password, Share
     return pass<-1>(bodyUtf8, password, share, 0, {&sized, nullptr, &asked});
 }
 
-qint64 encodedSize(QByteArrayView plainUtf8, QByteArrayView password, Share share, const GoOn& goOn) {
-    qint64 bytes = 0;
-    const PassResult result =
-        encodedBlocks(plainUtf8, password, share, [&](qsizetype, qint64 block) { bytes += block; }, goOn);
-    return result == PassResult::Done ? bytes : -1;
-}
-
-qint64 decodedSize(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const GoOn& goOn) {
-    qint64 bytes = 0;
-    const PassResult result =
-        decodedBlocks(bodyUtf8, password, share, [&](qsizetype, qint64 block) { bytes += block; }, goOn);
-    return result == PassResult::Done ? bytes : -1;
-}
-
-PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, const Sink& sink) {
-    return encodeText(plainUtf8, password, {}, [&](qsizetype, QByteArrayView block) { return sink(block); });
-}
-
-PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, const Sink& sink) {
-    return decodeBody(bodyUtf8, password, {}, [&](qsizetype, QByteArrayView block) { return sink(block); });
-}
-
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn) {
     // Enciphered codes lie above 127 for about half: two bytes on average.
     reserveFor(out, 2 * plainUtf8.size());
-    return encodeText(plainUtf8, password, [&](QByteArrayView block) {
-        out.append(block);
-        return goOn();
-    });
+    const NumberedSink append = appending(out, goOn);
+    return encodeWith(plainUtf8, password, {}, {nullptr, nullptr, &append});
 }
 
 PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn) {
     reserveFor(out, bodyUtf8.size());
-    return decodeBody(bodyUtf8, password, [&](QByteArrayView block) {
-        out.append(block);
-        return goOn();
-    });
+    const NumberedSink append = appending(out, goOn);
+    return pass<-1>(bodyUtf8, password, {}, 0, {nullptr, nullptr, &append});
 }
 
 }  // namespace encoding

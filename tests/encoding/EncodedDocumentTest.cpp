@@ -31,6 +31,19 @@ QByteArray document(const QByteArray& plain, const QByteArray& password) {
 
 const GoOn always = [] { return true; };
 
+// What a count of a whole pass gives for its blocks together; -1 when it
+// refuses the text.
+qint64 encodedBytes(QByteArrayView plain, QByteArrayView password) {
+    qint64 bytes = 0;
+    const PassResult result = encodedBlocks(plain, password, {}, [&](qsizetype, qint64 block) { bytes += block; });
+    return result == PassResult::Done ? bytes : -1;
+}
+qint64 decodedBytes(QByteArrayView body, QByteArrayView password) {
+    qint64 bytes = 0;
+    const PassResult result = decodedBlocks(body, password, {}, [&](qsizetype, qint64 block) { bytes += block; });
+    return result == PassResult::Done ? bytes : -1;
+}
+
 }  // namespace
 
 TEST(EncodedDocument, KeysHaveTheirFixedForm) {
@@ -178,7 +191,7 @@ TEST(EncodedDocument, PassesRoundTripEveryCodeAcrossBlocks) {
     EXPECT_EQ(encodedCodes, document(plainCodes, password));
     // The size counted beforehand is the size made, to the byte: the room
     // for the result is taken once from it.
-    EXPECT_EQ(encodedSize(plain, password), encoded.size());
+    EXPECT_EQ(encodedBytes(plain, password), encoded.size());
 
     const HeaderRead header = readHeader(leadingCodes(encoded, MaxHeaderLength), password);
     ASSERT_EQ(header.outcome, HeaderRead::Matches);
@@ -187,7 +200,7 @@ TEST(EncodedDocument, PassesRoundTripEveryCodeAcrossBlocks) {
                          always),
               PassResult::Done);
     EXPECT_EQ(decoded, plain);
-    EXPECT_EQ(decodedSize(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password),
+    EXPECT_EQ(decodedBytes(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password),
               decoded.size());
 }
 
@@ -318,8 +331,8 @@ TEST(EncodedDocument, PassesRefuseBrokenBytesWhereverTheyStand) {
                 QByteArray out;
                 EXPECT_EQ(encodeText(text, "pw", out, always), PassResult::NotInCodePage) << b.name << " at " << at;
                 EXPECT_EQ(decodeBody(text, "pw", out, always), PassResult::NotInCodePage) << b.name << " at " << at;
-                EXPECT_EQ(encodedSize(text, "pw"), -1) << b.name << " at " << at;
-                EXPECT_EQ(decodedSize(text, "pw"), -1) << b.name << " at " << at;
+                EXPECT_EQ(encodedBytes(text, "pw"), -1) << b.name << " at " << at;
+                EXPECT_EQ(decodedBytes(text, "pw"), -1) << b.name << " at " << at;
             }
             const QByteArray text = before + sound + after;
             QByteArray encoded;
