@@ -1,5 +1,6 @@
 // Encoding and decoding a 100 MB document: first the passes alone (the
-// cipher over the editor's bytes, block by block), then the whole run
+// cipher over the editor's bytes, block by block, and the count of the
+// encoding's bytes made before its room is taken), then the whole run
 // through the encoding dialog's OK on a 100 MB and a 10 MB document, from
 // OK until the editor holds the result, with the longest stretch in which
 // the window handled no events, and how long a Cancel takes from when it is
@@ -170,6 +171,24 @@ int main(int argc, char** argv) {
                     " 200 MB/s), longest stretch %.1f ms%s\n",
                     mb, decodeSeconds, mb / decodeSeconds, decodeCpu, mb / decodeCpu, gap,
                     decoded == hundred ? "" : ", TEXT DIFFERS");
+
+        // The count of the result's bytes that comes before the room is
+        // taken: a pass of its own over the whole text (the least of three
+        // rounds, all threads' share added up as one thread).
+        double countCpu = 0;
+        bool countRight = true;
+        for (int round = 0; round < 3; ++round) {
+            qint64 counted = 0;
+            cpu = threadSeconds();
+            const encoding::PassResult result = encoding::encodedBlocks(
+                hundred, key, {}, [&](qsizetype, qint64 bytes) { counted += bytes; });
+            const double spent = threadSeconds() - cpu;
+            countRight &= result == encoding::PassResult::Done && counted == encoded.size();
+            countCpu = round == 0 ? spent : std::min(countCpu, spent);
+        }
+        std::printf("pass alone, count of the encoding's bytes %.0f MB: processor time %.3f s = %.0f MB/s, load"
+                    " %.1f%s\n",
+                    mb, countCpu, mb / countCpu, loadAverage(), countRight ? "" : ", COUNT DIFFERS (void)");
     }
 
     for (const qsizetype size : {qsizetype(10 * 1000 * 1000), qsizetype(100 * 1000 * 1000)}) {

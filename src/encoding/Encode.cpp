@@ -441,7 +441,7 @@ encoding::PassResult Encode::passOnWorker(const encoding::PassWorker::SharedSize
                                           const encoding::PassWorker::PlacedPass& pass, int run) {
     encoding::PassWorker worker(sizes, pass, passWorkers());
     const QScopedValueRollback<encoding::PassWorker*> active(activePass_, &worker);
-    encoding::ResultBuilder built(0, worker);
+    encoding::ResultBuilder built(worker);
     while (!built.wait(WaitForBlockMs)) {
         if (!goOn(run))
             return encoding::PassResult::Stopped;

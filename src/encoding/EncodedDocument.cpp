@@ -102,11 +102,6 @@ struct PassTables {
     };
     std::array<Shape, 4> shapes{{{0x0F, 12, 0x3F, 6, 0x3F}, {0x7F, 0, 0, 0, 0}, {0x1F, 6, 0x3F, 0, 0},
                                  {0x0F, 12, 0x3F, 6, 0x3F}}};
-    // The forms' lengths by a rule a count can apply to 16 codes at once:
-    // one byte below 128, two above, three for the codes from 0x80 to 0x9F
-    // but those listed (as Windows-1252 has them).
-    bool lengthsByRule = false;
-    std::vector<unsigned char> twoBytesBelowA0;
     PassTables() {
         code.fill(-1);
         for (int c = 0; c < 256; ++c) {
@@ -119,16 +114,6 @@ struct PassTables {
             utf8[size_t(c)] = packed;
             length[size_t(c)] = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : 0;
         }
-        lengthsByRule = true;
-        for (int c = 0; c < 256; ++c) {
-            const std::uint32_t bytes = utf8[size_t(c)] >> 24;
-            if (c >= 0x80 && c < 0xA0 && bytes == 2)
-                twoBytesBelowA0.push_back(static_cast<unsigned char>(c));
-            else if (bytes != (c < 0x80 ? 1u : c < 0xA0 ? 3u : 2u))
-                lengthsByRule = false;
-        }
-        if (twoBytesBelowA0.size() > 8)
-            lengthsByRule = false;
     }
 };
 
@@ -205,27 +190,6 @@ struct Output {
     const NumberedSink* sink = nullptr;
 };
 
-#if defined(__SSE2__)
-// The bytes of the UTF-8 forms of a window of ASCII codes with the key
-// added, counted 16 at a time; only for tables whose lengths follow the rule.
-qint64 asciiWindowBytes(const unsigned char* w, const unsigned char* s, const PassTables& t) {
-    const __m128i zero = _mm_setzero_si128();
-    // Signed, the codes from 0x80 to 0x9F are those below 0xA0.
-    const __m128i belowA0 = _mm_set1_epi8(char(0xA0));
-    __m128i lanes = zero;
-    for (int k = 0; k < Window / 16; ++k) {
-        const __m128i v = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16 * k)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k)));
-        lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(v, zero));
-        lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(v, belowA0));
-        for (const unsigned char two : t.twoBytesBelowA0)
-            lanes = _mm_add_epi8(lanes, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(two))));
-    }
-    const __m128i sums = _mm_sad_epu8(lanes, zero);
-    return Window + _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-}
-#endif
-
 // One pass: each character's code, the key added (or subtracted, through a
 // negated key stream) and the result's UTF-8 form, in one loop over the
 // bytes. The characters are found through a window's mask of starting bytes
@@ -300,14 +264,6 @@ PassResult pass(QByteArrayView utf8, QByteArrayView key, Share share, qsizetype 
             const WindowMasks masks = masksOf(w);
             const std::uint64_t inside = n == Window ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
             if ((masks.high & inside) == 0) {
-#if defined(__SSE2__)
-                if (counting && n == Window && t.lengthsByRule) {
-                    total += asciiWindowBytes(w, s, t);
-                    s += n;
-                    i += n;
-                    continue;
-                }
-#endif
                 for (qsizetype k = 0; k < n; ++k)
                     put(t.utf8[static_cast<unsigned char>(w[k] + s[k])]);
                 s += n;
@@ -490,6 +446,13 @@ PassResult encodeWith(QByteArrayView plainUtf8, QByteArrayView password, Share s
     return pass<1>(plainUtf8, password, share, 1, output);
 }
 
+NumberedSink appending(QByteArray& out, const GoOn& goOn) {
+    return [&out, &goOn](qsizetype, QByteArrayView block) {
+        out.append(block);
+        return goOn();
+    };
+}
+
 NumberedSink asking(const GoOn& goOn) {
     if (!goOn)
         return {};
@@ -497,14 +460,6 @@ NumberedSink asking(const GoOn& goOn) {
 }
 
 }  // namespace
-
-PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
-    return encodeWith(plainUtf8, password, share, {nullptr, nullptr, &sink});
-}
-
-PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const NumberedSink& sink) {
-    return pass<-1>(bodyUtf8, password, share, 0, {nullptr, nullptr, &sink});
-}
 
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const Place& place,
                       const NumberedSink& sink) {
@@ -528,43 +483,17 @@ PassResult decodedBlocks(QByteArrayView bodyUtf8, QByteArrayView password, Share
     return pass<-1>(bodyUtf8, password, share, 0, {&sized, nullptr, &asked});
 }
 
-qint64 encodedSize(QByteArrayView plainUtf8, QByteArrayView password, Share share, const GoOn& goOn) {
-    qint64 bytes = 0;
-    const PassResult result =
-        encodedBlocks(plainUtf8, password, share, [&](qsizetype, qint64 block) { bytes += block; }, goOn);
-    return result == PassResult::Done ? bytes : -1;
-}
-
-qint64 decodedSize(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const GoOn& goOn) {
-    qint64 bytes = 0;
-    const PassResult result =
-        decodedBlocks(bodyUtf8, password, share, [&](qsizetype, qint64 block) { bytes += block; }, goOn);
-    return result == PassResult::Done ? bytes : -1;
-}
-
-PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, const Sink& sink) {
-    return encodeText(plainUtf8, password, {}, [&](qsizetype, QByteArrayView block) { return sink(block); });
-}
-
-PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, const Sink& sink) {
-    return decodeBody(bodyUtf8, password, {}, [&](qsizetype, QByteArrayView block) { return sink(block); });
-}
-
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn) {
     // Enciphered codes lie above 127 for about half: two bytes on average.
     reserveFor(out, 2 * plainUtf8.size());
-    return encodeText(plainUtf8, password, [&](QByteArrayView block) {
-        out.append(block);
-        return goOn();
-    });
+    const NumberedSink append = appending(out, goOn);
+    return encodeWith(plainUtf8, password, {}, {nullptr, nullptr, &append});
 }
 
 PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn) {
     reserveFor(out, bodyUtf8.size());
-    return decodeBody(bodyUtf8, password, [&](QByteArrayView block) {
-        out.append(block);
-        return goOn();
-    });
+    const NumberedSink append = appending(out, goOn);
+    return pass<-1>(bodyUtf8, password, {}, 0, {nullptr, nullptr, &append});
 }
 
 }  // namespace encoding

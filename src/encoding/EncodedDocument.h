@@ -65,42 +65,31 @@ qsizetype utf8Offset(QByteArrayView utf8, qsizetype count);
 enum class PassResult { Done, Stopped, NotInCodePage };
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn);
 PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, QByteArray& out, const GoOn& goOn);
-// The same, handing each finished block of the result to `sink`, which may
-// stop the pass by answering false. The encoding's first block is the header.
-using Sink = std::function<bool(QByteArrayView utf8)>;
-PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, const Sink& sink);
-PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, const Sink& sink);
 
 // A pass shared among workers: worker `index` of `workers` makes the blocks
 // whose place in the text, counted from 0, leaves `index` over when divided
 // by `workers`, and only counts the characters of the others to know where
-// in the key its next block starts. Each block goes to the sink with its
-// number; the numbers of the whole pass run from 0 without a gap (the
-// encoding's header is block 0, made by worker 0).
+// in the key its next block starts. The numbers of the whole pass's blocks
+// run from 0 without a gap (the encoding's header is block 0, made by
+// worker 0).
 struct Share {
     int index = 0;
     int workers = 1;
 };
-using NumberedSink = std::function<bool(qsizetype number, QByteArrayView utf8)>;
-PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const NumberedSink& sink);
-PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const NumberedSink& sink);
-// The bytes that share's blocks of the pass hold, counted without making
-// them (the encoding's header included), so that the result's room can be
-// taken once; -1 when the pass would refuse the text or `goOn`, asked
-// after each block, stopped it.
-qint64 encodedSize(QByteArrayView plainUtf8, QByteArrayView password, Share share = {}, const GoOn& goOn = {});
-qint64 decodedSize(QByteArrayView bodyUtf8, QByteArrayView password, Share share = {}, const GoOn& goOn = {});
-// The same block by block: each block of the share that the pass would
-// make goes to `sized` with its number and bytes, so that every block's
-// place in the whole result is known before any is made.
+// Each block of the share that the pass would make goes to `sized` with its
+// number and bytes (the encoding's header included), counted without making
+// it, so that every block's place in the whole result is known before any
+// is made; `goOn` is asked after each block.
 using BlockSized = std::function<void(qsizetype number, qint64 bytes)>;
 PassResult encodedBlocks(QByteArrayView plainUtf8, QByteArrayView password, Share share, const BlockSized& sized,
                          const GoOn& goOn = {});
 PassResult decodedBlocks(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const BlockSized& sized,
                          const GoOn& goOn = {});
 // The shared pass writing each block straight where `place` of its number
-// says (room for the bytes counted), then handing it, in place, to the sink.
+// says (room for the bytes counted), then handing it, in place, with its
+// number to the sink, which may stop the pass by answering false.
 using Place = std::function<char*(qsizetype number)>;
+using NumberedSink = std::function<bool(qsizetype number, QByteArrayView utf8)>;
 PassResult encodeText(QByteArrayView plainUtf8, QByteArrayView password, Share share, const Place& place,
                       const NumberedSink& sink);
 PassResult decodeBody(QByteArrayView bodyUtf8, QByteArrayView password, Share share, const Place& place,

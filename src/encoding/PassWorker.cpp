@@ -1,16 +1,11 @@
 #include "encoding/PassWorker.h"
 
 #include <chrono>
-#include <cstring>
 #include <utility>
 
 namespace encoding {
 
 namespace {
-
-// Blocks per worker that may lie ahead of the caller: enough to run on
-// while one block goes into the editor.
-constexpr int BlocksAhead = 4;
 
 // How the shares' ends make the pass's: a refusal outweighs a stop, and a
 // stop the end.
@@ -28,44 +23,16 @@ int rank(PassResult result) {
 
 }  // namespace
 
-PassWorker::PassWorker(Pass pass)
-    : PassWorker(
-          [pass = std::move(pass)](Share, const NumberedSink& sink) {
-              qsizetype number = 0;
-              return pass([&](QByteArrayView block) { return sink(number++, block); });
-          },
-          1) {}
-
-PassWorker::PassWorker(SharedPass pass, int workers, bool countBlocks, SharedSize size) : counting_(countBlocks) {
-    ahead_ = qsizetype(BlocksAhead) * workers;
-    sizing_ = size ? workers : 0;
-    size_ = size ? 0 : -1;
-    start(workers, [this, pass = std::move(pass), size = std::move(size)](Share share) {
-        if (size)
-            counted(size(share, [this] {
-                const std::lock_guard lock(mutex_);
-                return !stopping_;
-            }));
-        return pass(share, [this](qsizetype number, QByteArrayView block) { return hand(number, block); });
-    });
-}
-
-PassWorker::PassWorker(SharedSizes sizes, PlacedPass pass, int workers) : counting_(true), inPlace_(true) {
+PassWorker::PassWorker(SharedSizes sizes, PlacedPass pass, int workers) {
     sizing_ = workers;
-    start(workers, [this, sizes = std::move(sizes), pass = std::move(pass)](Share share) {
-        return placed(share, sizes, pass);
-    });
-}
-
-void PassWorker::start(int workers, const std::function<PassResult(Share share)>& work) {
     running_ = workers;
     try {
         for (int index = 0; index < workers; ++index) {
-            threads_.emplace_back([this, work, share = Share{index, workers}] {
+            threads_.emplace_back([this, sizes, pass, share = Share{index, workers}] {
                 PassResult result = PassResult::Stopped;
                 std::exception_ptr failure;
                 try {
-                    result = work(share);
+                    result = placed(share, sizes, pass);
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -102,15 +69,6 @@ PassResult PassWorker::placed(Share share, const SharedSizes& sizes, const Place
 }
 
 PassWorker::~PassWorker() { stop(); }
-
-void PassWorker::counted(qint64 bytes) {
-    const std::lock_guard lock(mutex_);
-    if (sizing_ == 0)
-        return;
-    size_ = bytes < 0 || size_ < 0 ? -1 : size_ + bytes;
-    --sizing_;
-    changed_.notify_all();
-}
 
 void PassWorker::counted(const Sized& blocks, bool known) {
     const std::lock_guard lock(mutex_);
@@ -160,33 +118,6 @@ void PassWorker::ended(PassResult result, std::exception_ptr failure) {
     changed_.notify_all();
 }
 
-bool PassWorker::hand(qsizetype number, QByteArrayView block) {
-    QByteArray buffer;
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || number < taken_ + ahead_; });
-        if (stopping_)
-            return false;
-        if (!spare_.empty()) {
-            buffer = std::move(spare_.back());
-            spare_.pop_back();
-        }
-    }
-    // A buffer keeps its room when it shrinks, so it is touched only once.
-    buffer.resize(block.size());
-    if (!block.isEmpty())
-        std::memcpy(buffer.data(), block.data(), size_t(block.size()));
-    // Counting here spares the thread that takes the blocks, which the
-    // whole pass waits for.
-    platform::PositionIndex::CountedPiece counted;
-    if (counting_)
-        counted = platform::PositionIndex::count(std::string_view(buffer.constData(), size_t(buffer.size())));
-    const std::lock_guard lock(mutex_);
-    filled_.emplace(number, Block{std::move(buffer), std::move(counted)});
-    changed_.notify_all();
-    return !stopping_;
-}
-
 bool PassWorker::handPlaced(qsizetype number, QByteArrayView block) {
     // Counted here while the block is still in this worker's cache.
     platform::PositionIndex::CountedPiece counted =
@@ -194,13 +125,9 @@ bool PassWorker::handPlaced(qsizetype number, QByteArrayView block) {
     const std::lock_guard lock(mutex_);
     if (stopping_)
         return false;
-    filled_.emplace(number, Block{QByteArray(), std::move(counted), block});
+    filled_.emplace(number, Block{block, std::move(counted)});
     changed_.notify_all();
     return true;
-}
-
-bool PassWorker::next(const std::function<void(QByteArrayView block)>& take, int waitMs) {
-    return next([&](QByteArrayView block, const platform::PositionIndex::CountedPiece&) { take(block); }, waitMs);
 }
 
 bool PassWorker::next(const CountedTake& take, int waitMs) {
@@ -216,14 +143,7 @@ bool PassWorker::next(const CountedTake& take, int waitMs) {
         filled_.erase(filled_.begin());
         ++taken_;
     }
-    if (inPlace_) {
-        take(block.placed, block.counted);
-        return true;
-    }
-    take(block.bytes, block.counted);
-    const std::lock_guard lock(mutex_);
-    spare_.push_back(std::move(block.bytes));
-    changed_.notify_all();
+    take(block.placed, block.counted);
     return true;
 }
 

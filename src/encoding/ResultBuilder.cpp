@@ -14,9 +14,8 @@ constexpr int WaitForBlockMs = 50;
 
 }  // namespace
 
-ResultBuilder::ResultBuilder(qint64 bytes, PassWorker& worker)
-    : worker_(worker), fill_(platform::RichEdit::makeFill()) {
-    thread_ = std::thread([this, bytes] { load(bytes); });
+ResultBuilder::ResultBuilder(PassWorker& worker) : worker_(worker), fill_(platform::RichEdit::makeFill()) {
+    thread_ = std::thread([this] { load(); });
 }
 
 ResultBuilder::~ResultBuilder() {
@@ -25,22 +24,21 @@ ResultBuilder::~ResultBuilder() {
         thread_.join();
 }
 
-void ResultBuilder::load(qint64 bytes) {
+void ResultBuilder::load() {
     qint64 size = -1;
     while (!worker_.resultSize(size, WaitForBlockMs)) {
     }
-    bool sound = fill_.reserve(size >= 0 ? size : bytes);
-    // Written in place: the workers go on to write the result into the room.
-    if (sound && worker_.inPlace() && size >= 0) {
+    // Not known: the pass was refused or stopped before any block.
+    bool sound = size < 0 || fill_.reserve(size);
+    if (sound && size >= 0) {
         char* const room = fill_.room(size);
         sound = room != nullptr;
         if (sound)
             worker_.place(room);
     }
-    // Counts the workers left out are made here.
     while (sound && worker_.next(
                         [&](QByteArrayView block, const platform::PositionIndex::CountedPiece& counted) {
-                            sound = counted.size == block.size() ? fill_.add(block, counted) : fill_.add(block);
+                            sound = fill_.add(block, counted);
                         },
                         WaitForBlockMs)) {
     }

@@ -13,13 +13,12 @@ class PassWorker;
 // Takes the blocks of a pass, in order, into a text out of sight on a thread
 // of its own, so that the shown editor stays empty until the end, a Cancel
 // finds it untouched, and the window's thread only handles events. The
-// room for the whole result is reserved first, once: the size the workers
-// counted, or `bytes` when they count none; blocks wait with the workers
-// meanwhile. A pass written in place gets that room to write into, and its
-// blocks are taken where they lie. Made on the window's thread.
+// room for the whole result is reserved first, once, at the size the
+// workers counted; they write their blocks into it, and the blocks are
+// taken where they lie. Made on the window's thread.
 class ResultBuilder {
 public:
-    ResultBuilder(qint64 bytes, PassWorker& worker);
+    explicit ResultBuilder(PassWorker& worker);
     // Stops the pass and waits for the thread.
     ~ResultBuilder();
     ResultBuilder(const ResultBuilder&) = delete;
@@ -35,7 +34,7 @@ public:
     void adoptInto(platform::RichEdit& shown);
 
 private:
-    void load(qint64 bytes);
+    void load();
 
     PassWorker& worker_;
     platform::RichEdit::Fill fill_;

@@ -7,13 +7,13 @@
 using platform::DriveKind;
 
 void System::DriveInfo(const QString& strRoot, qint64& lngTotalSpace, qint64& lngFreeSpace) const {
-    const platform::DriveSpace space = source_.driveSpace(strRoot);
+    const platform::DriveSpace space = source().driveSpace(strRoot);
     lngTotalSpace = space.ready ? qint64(space.total) : 0;
     lngFreeSpace = space.ready ? qint64(space.free) : 0;
 }
 
 void System::Drives(int& intRemovable, int& intNotRemovable, int& intCD, int& intRAM, int& intNetwork) const {
-    for (const QString& root : source_.driveRoots()) {
+    for (const QString& root : source().driveRoots()) {
         const QString type = DriveType(root);
         if (type == u"Auswechselbares Laufwerk")
             ++intRemovable;
@@ -29,7 +29,7 @@ void System::Drives(int& intRemovable, int& intNotRemovable, int& intCD, int& in
 }
 
 QString System::DriveType(const QString& strRoot) const {
-    switch (source_.driveKind(strRoot)) {
+    switch (source().driveKind(strRoot)) {
     case DriveKind::Removable:
         return QStringLiteral("Auswechselbares Laufwerk");
     case DriveKind::Fixed:
@@ -59,17 +59,17 @@ QString System::PutPoints(qint64 lngNumber) {
 }
 
 void System::FreeMemory(quint8& btePercentUsed, qint64& lngTotalRam, qint64& lngFreeRam) const {
-    const platform::MemoryStatus status = source_.memory();
+    const platform::MemoryStatus status = source().memory();
     btePercentUsed = quint8(std::min<quint32>(status.memoryLoad, 100));
     // Rounded to the nearest kilobyte, halves to the even neighbour.
     lngTotalRam = qint64(std::nearbyint(double(status.totalPhys) / 1024));
     lngFreeRam = qint64(std::nearbyint(double(status.availPhys) / 1024));
 }
 
-quint8 System::FunctionKeys() const { return quint8(source_.functionKeys()); }
+quint8 System::FunctionKeys() const { return quint8(source().functionKeys()); }
 
 QString System::KeyboardType() const {
-    switch (source_.keyboardType()) {
+    switch (source().keyboardType()) {
     case 1:
         return QStringLiteral("IBM PC/XT oder kompatible (83 Tasten)");
     case 2:
@@ -90,10 +90,10 @@ QString System::KeyboardType() const {
 }
 
 void System::SystemInfo(QString& strProcessor, qint64& lngNumOfProcessors, quint64& lngActiveProcessor) const {
-    lngNumOfProcessors = source_.processorCount();
+    lngNumOfProcessors = source().processorCount();
     // One bit per processor; past 64 the mask is full.
     lngActiveProcessor = lngNumOfProcessors >= 64 ? ~quint64(0) : (quint64(1) << lngNumOfProcessors) - 1;
-    const QString name = source_.processorName();
+    const QString name = source().processorName();
     if (!name.isEmpty())
         strProcessor = name;
 }
@@ -107,14 +107,14 @@ QString System::asFolder(const QString& path) {
     return text;
 }
 
-QString System::TempDir() const { return asFolder(source_.tempFolder()); }
-QString System::SystemDir() const { return asFolder(source_.systemFolder()); }
-QString System::WinDir() const { return asFolder(source_.homeFolder()); }
-QString System::ComputerName() const { return CutAtNull(source_.hostName()); }
-QString System::UserName() const { return CutAtNull(source_.userName()); }
+QString System::TempDir() const { return asFolder(source().tempFolder()); }
+QString System::SystemDir() const { return asFolder(source().systemFolder()); }
+QString System::WinDir() const { return asFolder(source().homeFolder()); }
+QString System::ComputerName() const { return CutAtNull(source().hostName()); }
+QString System::UserName() const { return CutAtNull(source().userName()); }
 
 QString System::SerialNumber(const QString& strRoot) const {
-    const std::optional<quint32> serial = source_.serialNumber(strRoot);
+    const std::optional<quint32> serial = source().serialNumber(strRoot);
     if (!serial)
         return QStringLiteral("0000-0000");
     const QString hex = QStringLiteral("%1").arg(*serial, 8, 16, QLatin1Char('0')).toUpper();
@@ -122,7 +122,7 @@ QString System::SerialNumber(const QString& strRoot) const {
 }
 
 QString System::VolumeLabel(const QString& strRoot) const {
-    const std::optional<QString> label = source_.volumeLabel(strRoot);
+    const std::optional<QString> label = source().volumeLabel(strRoot);
     if (!label)
         return {};
     const QString text = CutAtNull(*label);
@@ -130,7 +130,7 @@ QString System::VolumeLabel(const QString& strRoot) const {
 }
 
 void System::WinVer(int& intMajor, int& intMinor, QString& strPlatform) const {
-    const platform::OsVersion v = source_.version();
+    const platform::OsVersion v = source().version();
     if (!v.ok) {
         intMajor = intMinor = 0;
         strPlatform.clear();

@@ -10,7 +10,11 @@
 // their own figures.
 class System {
 public:
-    explicit System(const platform::SystemSource& source) : source_(source) {}
+    // Asks whichever source is in place at each query (the machine's, or the
+    // one a test put in place): a window keeps its System longer than a
+    // test keeps its source.
+    System() = default;
+    explicit System(const platform::SystemSource& source) : source_(&source) {}
 
     // Total and free bytes of the drive; both 0 when it cannot tell (no
     // medium, not mounted, no answer in time).
@@ -33,13 +37,15 @@ public:
     void WinVer(int& intMajor, int& intMinor, QString& strPlatform) const;
 
     // The drives in the order the machine lists them.
-    QStringList DriveRoots() const { return source_.driveRoots(); }
+    QStringList DriveRoots() const { return source().driveRoots(); }
 
 private:
     static QString CutAtNull(const QString& text);
     static QString asFolder(const QString& path);
 
-    const platform::SystemSource& source_;
+    const platform::SystemSource& source() const { return source_ ? *source_ : platform::systemSource(); }
+
+    const platform::SystemSource* source_ = nullptr;
 };
 
 // The two free queries of the system information module.

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
+#include <memory>
+
 using platform::placed;
 using platform::runStep;
 namespace keys = platform::keys;
@@ -265,12 +267,6 @@ void frmCallDlls::resetToDesign() {
     closing_ = false;
 }
 
-System& frmCallDlls::SystemQuery() {
-    if (!systemQuery_)
-        systemQuery_ = std::make_unique<System>(platform::systemSource());
-    return *systemQuery_;
-}
-
 void frmCallDlls::Form_Load() {
     runStep([&] { Chrome->loadStep(); });
     runStep([&] {
@@ -332,12 +328,12 @@ void frmCallDlls::Check2_Click() {
 void frmCallDlls::GInfo() {
     Text1->setPlainText(ReportWaitText);
     Text1->repaint();
-    QString report = SystemReportText(SystemQuery(), Figures);
-    report += DriveReportText(SystemQuery(), Figures);
+    QString report = SystemReportText(systemQuery_, Figures);
+    report += DriveReportText(systemQuery_, Figures);
     Text1->setPlainText(report);
 }
 
-void frmCallDlls::Drives() { Text1->setPlainText(Text1->toPlainText() + DriveReportText(SystemQuery(), Figures)); }
+void frmCallDlls::Drives() { Text1->setPlainText(Text1->toPlainText() + DriveReportText(systemQuery_, Figures)); }
 
 void frmCallDlls::LabelOK_Click() {
     if (closing_)

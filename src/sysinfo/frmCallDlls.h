@@ -13,7 +13,6 @@
 
 #include <array>
 #include <map>
-#include <memory>
 
 // One bar of the memory monitor: a framed box with the bar and its percent
 // text. The bar's width is in twips; 20 is the stub it shows before the
@@ -101,11 +100,10 @@ private:
     void buildMemoryFrame();
     void wireChrome();
     void FillSystemLabels();
-    System& SystemQuery();
     void firstMemoryUpdate();
     void flash(int bar, bool critical, int& phase);
 
-    std::unique_ptr<System> systemQuery_;
+    const System systemQuery_;
     // Set from the first OK until the window is down: a second OK from a
     // pause of the closing slide closes nothing twice.
     bool closing_ = false;

@@ -130,8 +130,8 @@ TEST_F(OpenCancelAnimated, TheEmptyEditorsStepsShowNothingAndPaintNothing) {
     const QString path = scratchFile(QStringLiteral("breit.txt"));
     writeFile(path, bytes);
     openByKeys(path);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(s.Text2->horizontalScrollBar()->isVisible());
+    // The editor sets its scroll bars once it has laid out the lines it shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Text2->horizontalScrollBar()->isVisible(); }, 2000));
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1"));
 
     // What the window would show at the steps while the editor is empty

@@ -31,6 +31,19 @@ QByteArray document(const QByteArray& plain, const QByteArray& password) {
 
 const GoOn always = [] { return true; };
 
+// What a count of a whole pass gives for its blocks together; -1 when it
+// refuses the text.
+qint64 encodedBytes(QByteArrayView plain, QByteArrayView password) {
+    qint64 bytes = 0;
+    const PassResult result = encodedBlocks(plain, password, {}, [&](qsizetype, qint64 block) { bytes += block; });
+    return result == PassResult::Done ? bytes : -1;
+}
+qint64 decodedBytes(QByteArrayView body, QByteArrayView password) {
+    qint64 bytes = 0;
+    const PassResult result = decodedBlocks(body, password, {}, [&](qsizetype, qint64 block) { bytes += block; });
+    return result == PassResult::Done ? bytes : -1;
+}
+
 }  // namespace
 
 TEST(EncodedDocument, KeysHaveTheirFixedForm) {
@@ -163,42 +176,32 @@ TEST(EncodedDocument, PassesRoundTripEveryCodeAcrossBlocks) {
     for (int i = 0; i < 256; ++i)
         all.append(static_cast<char>(i));
     // Long enough for several blocks, with multi-byte characters on the cuts.
-    QByteArray mixedCodes;
-    while (mixedCodes.size() < 700000)
-        mixedCodes += all + "\xe4\x80\x80\x80";
-    // Plain ASCII, whose windows are counted a row of codes at a time: with
-    // this key its codes come out as every code there is.
-    QByteArray asciiCodes;
-    while (asciiCodes.size() < 700000)
-        asciiCodes += all.first(128);
-    const struct {
-        QByteArray codes;
-        QByteArray password;
-    } texts[] = {{mixedCodes, "s\xfc\xdf"}, {asciiCodes, "a\xe1\x05"}};
-    for (const auto& [plainCodes, password] : texts) {
-        const QByteArray plain = codepage::toUtf8(plainCodes);
+    QByteArray plainCodes;
+    while (plainCodes.size() < 700000)
+        plainCodes += all + "\xe4\x80\x80\x80";
+    const QByteArray plain = codepage::toUtf8(plainCodes);
+    const QByteArray password = "s\xfc\xdf";
 
-        QByteArray encoded;
-        int looks = 0;
-        ASSERT_EQ(encodeText(plain, password, encoded, [&] { return ++looks > 0; }), PassResult::Done);
-        EXPECT_GT(looks, 2);
-        QByteArray encodedCodes;
-        ASSERT_TRUE(codepage::fromUtf8(encoded, &encodedCodes));
-        EXPECT_EQ(encodedCodes, document(plainCodes, password));
-        // The size counted beforehand is the size made, to the byte: the room
-        // for the result is taken once from it.
-        EXPECT_EQ(encodedSize(plain, password), encoded.size());
+    QByteArray encoded;
+    int looks = 0;
+    ASSERT_EQ(encodeText(plain, password, encoded, [&] { return ++looks > 0; }), PassResult::Done);
+    EXPECT_GT(looks, 2);
+    QByteArray encodedCodes;
+    ASSERT_TRUE(codepage::fromUtf8(encoded, &encodedCodes));
+    EXPECT_EQ(encodedCodes, document(plainCodes, password));
+    // The size counted beforehand is the size made, to the byte: the room
+    // for the result is taken once from it.
+    EXPECT_EQ(encodedBytes(plain, password), encoded.size());
 
-        const HeaderRead header = readHeader(leadingCodes(encoded, MaxHeaderLength), password);
-        ASSERT_EQ(header.outcome, HeaderRead::Matches);
-        QByteArray decoded;
-        ASSERT_EQ(decodeBody(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password, decoded,
-                             always),
-                  PassResult::Done);
-        EXPECT_EQ(decoded, plain);
-        EXPECT_EQ(decodedSize(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password),
-                  decoded.size());
-    }
+    const HeaderRead header = readHeader(leadingCodes(encoded, MaxHeaderLength), password);
+    ASSERT_EQ(header.outcome, HeaderRead::Matches);
+    QByteArray decoded;
+    ASSERT_EQ(decodeBody(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password, decoded,
+                         always),
+              PassResult::Done);
+    EXPECT_EQ(decoded, plain);
+    EXPECT_EQ(decodedBytes(QByteArrayView(encoded).sliced(utf8Offset(encoded, header.length)), password),
+              decoded.size());
 }
 
 namespace {
@@ -328,8 +331,8 @@ TEST(EncodedDocument, PassesRefuseBrokenBytesWhereverTheyStand) {
                 QByteArray out;
                 EXPECT_EQ(encodeText(text, "pw", out, always), PassResult::NotInCodePage) << b.name << " at " << at;
                 EXPECT_EQ(decodeBody(text, "pw", out, always), PassResult::NotInCodePage) << b.name << " at " << at;
-                EXPECT_EQ(encodedSize(text, "pw"), -1) << b.name << " at " << at;
-                EXPECT_EQ(decodedSize(text, "pw"), -1) << b.name << " at " << at;
+                EXPECT_EQ(encodedBytes(text, "pw"), -1) << b.name << " at " << at;
+                EXPECT_EQ(decodedBytes(text, "pw"), -1) << b.name << " at " << at;
             }
             const QByteArray text = before + sound + after;
             QByteArray encoded;

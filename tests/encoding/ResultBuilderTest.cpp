@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 using platform::RichEdit;
 
 class ResultBuilderTest : public TolvendiTest {
@@ -15,16 +17,30 @@ protected:
 
 namespace {
 
-// A pass that hands `blocks` copies of `block`, as the cipher hands its
-// blocks.
-encoding::PassWorker::Pass repeating(const QByteArray& block, int blocks) {
-    return [block, blocks](const encoding::Sink& sink) {
-        for (int i = 0; i < blocks; ++i) {
-            if (!sink(block))
-                return encoding::PassResult::Stopped;
-        }
-        return encoding::PassResult::Done;
-    };
+// A pass on one worker that writes `blocks` copies of `block` in place, as
+// the cipher writes its blocks.
+struct Repeating {
+    encoding::PassWorker::SharedSizes sizes;
+    encoding::PassWorker::PlacedPass pass;
+};
+Repeating repeating(const QByteArray& block, int blocks) {
+    return {[block, blocks](encoding::Share, const encoding::BlockSized& sized, const encoding::GoOn& goOn) {
+                for (int i = 0; i < blocks; ++i) {
+                    sized(i, block.size());
+                    if (goOn && !goOn())
+                        return encoding::PassResult::Stopped;
+                }
+                return encoding::PassResult::Done;
+            },
+            [block, blocks](encoding::Share, const encoding::Place& place, const encoding::NumberedSink& sink) {
+                for (int i = 0; i < blocks; ++i) {
+                    char* const at = place(i);
+                    std::copy(block.begin(), block.end(), at);
+                    if (!sink(i, QByteArrayView(at, block.size())))
+                        return encoding::PassResult::Stopped;
+                }
+                return encoding::PassResult::Done;
+            }};
 }
 
 }  // namespace
@@ -38,8 +54,6 @@ TEST_F(ResultBuilderTest, ResultArrivesWholeOnlyWhenAdopted) {
         QByteArray block;
         int blocks;
         RichEdit::LineEnd lineEnd;
-        // Room reserved at the start; by default exactly the result's size.
-        qint64 room = -1;
     };
     const Case cases[] = {
         {"many blocks with CR LF", "Gr\xc3\xbc\xc3\x9f"
@@ -51,8 +65,6 @@ TEST_F(ResultBuilderTest, ResultArrivesWholeOnlyWhenAdopted) {
         {"pairs cut between blocks", "\n\xc3\xa4x\r", 3000, RichEdit::LineEnd::Lf},
         {"a CR at the end of the first block", "ab\r", 3, RichEdit::LineEnd::Cr},
         {"a CR LF cut after the first block", "ab\r\ncd\r", 2, RichEdit::LineEnd::CrLf},
-        // A result larger than its room makes the room grow.
-        {"outgrowing the room", QByteArray("Zeile \xe2\x82\xac\n").repeated(1000), 200, RichEdit::LineEnd::Lf, 16},
     };
     for (const Case& c : cases) {
         shown.setRawText("alt\rtext\r");
@@ -60,8 +72,9 @@ TEST_F(ResultBuilderTest, ResultArrivesWholeOnlyWhenAdopted) {
         for (int i = 0; i < c.blocks; ++i)
             whole += c.block;
         {
-            encoding::PassWorker worker(repeating(c.block, c.blocks));
-            encoding::ResultBuilder built(c.room >= 0 ? c.room : whole.size(), worker);
+            const Repeating pass = repeating(c.block, c.blocks);
+            encoding::PassWorker worker(pass.sizes, pass.pass, 1);
+            encoding::ResultBuilder built(worker);
             while (!built.wait(5))
                 QCoreApplication::processEvents();
             built.raiseFailure();
@@ -130,7 +143,7 @@ TEST_F(ResultBuilderTest, ResultWrittenInPlaceReadsAsThePassMadeIt) {
         shown.setRawText("alt\rtext\r");
         {
             encoding::PassWorker worker(c.sizes, c.pass, 3);
-            encoding::ResultBuilder built(0, worker);
+            encoding::ResultBuilder built(worker);
             while (!built.wait(5))
                 QCoreApplication::processEvents();
             built.raiseFailure();
@@ -153,9 +166,10 @@ TEST_F(ResultBuilderTest, ResultWrittenInPlaceReadsAsThePassMadeIt) {
 TEST_F(ResultBuilderTest, GivenUpLeavesTheShownEditorAlone) {
     shown.setRawText("bleibt");
     for (const int blocks : {1, 1000000}) {
-        encoding::PassWorker worker(repeating("weg weg weg", blocks));
+        const Repeating pass = repeating("weg weg weg", blocks);
+        encoding::PassWorker worker(pass.sizes, pass.pass, 1);
         {
-            encoding::ResultBuilder built(64 * 1024 * 1024, worker);
+            encoding::ResultBuilder built(worker);
         }
         EXPECT_EQ(shown.rawText(), QByteArray("bleibt"));
     }

@@ -46,6 +46,8 @@ protected:
         screen.Drive1->setDrive("/");
         screen.Dir1->setPath(scratch());
         screen.Endungen->setEditText("Alle Dateien (*.*)");
+        // The window outlives each test: no name is left from the one before.
+        screen.Dateiname->clear();
     }
     ~FilePanelLists() override {
         showPair(Pair::None);

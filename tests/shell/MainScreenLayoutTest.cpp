@@ -6,7 +6,9 @@
 #include "services/Pictures.h"
 #include "support/TestSupport.h"
 
+#include <QPointer>
 #include <QRectF>
+#include <QVariant>
 
 #include <functional>
 #include <vector>
@@ -27,6 +29,38 @@ class MainScreenLayout : public TolvendiTest {
 protected:
     // The window as its design gives it, before any load.
     MainScreen& screen = platform::instanceOf<MainScreen>();
+
+    // The window outlives each test: what a test moves, shows or hides goes
+    // back afterwards, so that the next one finds the design again.
+    struct Kept {
+        QPointer<QWidget> widget;
+        QRect geometry;
+        QVariant twips;
+        bool hidden;
+    };
+    std::vector<Kept> kept;
+    const short hiddenInTray = screen.HiddenInTray;
+    const short documentFromFile = screen.DocumentFromFile;
+    const short openPanelShown = screen.OpenPanelShown;
+
+    MainScreenLayout() {
+        QList<QWidget*> widgets = screen.findChildren<QWidget*>();
+        widgets.prepend(&screen);
+        for (QWidget* w : widgets)
+            kept.push_back({w, w->geometry(), w->property("tolvendiTwips"), w->isHidden()});
+    }
+    ~MainScreenLayout() override {
+        screen.HiddenInTray = hiddenInTray;
+        screen.DocumentFromFile = documentFromFile;
+        screen.OpenPanelShown = openPanelShown;
+        for (const Kept& k : kept) {
+            if (!k.widget)
+                continue;
+            k.widget->setGeometry(k.geometry);
+            k.widget->setProperty("tolvendiTwips", k.twips);
+            k.widget->setHidden(k.hidden);
+        }
+    }
 
     // The pictures start-up gives the buttons: the column's tabs are 450
     // twips high once they show them.

@@ -42,6 +42,10 @@ protected:
         MainScreen& m = platform::instanceOf<MainScreen>();
         m.hide();
         m.setWindowState(Qt::WindowNoState);
+        // The window outlives each test: a document a test before left
+        // changed goes without a question.
+        m.Text2->clear();
+        m.SetUnmodifiedText();
     }
     ~Startup() override {
         platform::TrayIcon::fakeAvailability(std::nullopt);

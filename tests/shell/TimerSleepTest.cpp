@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 // The window's timers with nothing to do sleep and wake with the change that
@@ -85,12 +86,16 @@ TEST_F(TimerSleep, StepSizeCopiesWakeWhenAStepSizeIsSet) {
 
 TEST_F(TimerSleep, CloseCommandWakesWhenASoundIsPlayed) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer2->Asleep(); }));
+    // Counted at the main window's timer: a dialog loaded before (hidden,
+    // for a switch) sends the same command with a timer of its own.
+    QSignalSpy ticks(s.Timer2, &platform::Timer::Tick);
     const qsizetype closes = sounds.commands().count(QStringLiteral("Close Wave"));
     QTest::qWait(1100);
-    EXPECT_EQ(sounds.commands().count(QStringLiteral("Close Wave")), closes);
+    EXPECT_EQ(ticks.count(), 0);
 
     platform::sound::playAsync(QStringLiteral("ok.wav"));
     EXPECT_FALSE(s.Timer2->Asleep());
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.Timer2->Asleep(); }));
-    EXPECT_EQ(sounds.commands().count(QStringLiteral("Close Wave")), closes + 1);
+    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_GT(sounds.commands().count(QStringLiteral("Close Wave")), closes);
 }

@@ -119,6 +119,18 @@ TEST_F(SystemWindows, DetailsShowTheReportAndOkStoresTheOnTopChoice) {
     // The next opening takes the stored choice.
     sys.Show();
     EXPECT_EQ(sys.Check1->Value(), 0);
+
+    // Opened again, the window asks the machine as it is now, not as it was
+    // when the window first asked.
+    sys.Unload();
+    FakeSystem other;
+    other.roots = {QStringLiteral("/")};
+    platform::setSystemSource(&other);
+    sys.Show();
+    click(sys.Check2);
+    EXPECT_TRUE(sys.Text1->toPlainText().contains(QStringLiteral("Laufwerk / :")));
+    EXPECT_FALSE(sys.Text1->toPlainText().contains(QStringLiteral("Laufwerk /data :")));
+    sys.Unload();
 }
 
 TEST_F(SystemWindows, KeysCloseOrOpenTheAboutBox) {
