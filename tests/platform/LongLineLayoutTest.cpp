@@ -240,8 +240,9 @@ protected:
         ASSERT_EQ(long(reference.x.size()), end + 1);
         editor.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
         for (long pos = from; pos <= end; ++pos) {
-            if (startsCharacter(text, pos))
-                ASSERT_EQ(xOf(editor, pos), reference.x[size_t(pos)]) << "byte " << pos << " of " << end;
+            if (!startsCharacter(text, pos))
+                continue;
+            ASSERT_EQ(xOf(editor, pos), reference.x[size_t(pos)]) << "byte " << pos << " of " << end;
         }
         editor.SendScintilla(Sci::SCI_SETXOFFSET, xOffset);
         QCoreApplication::processEvents();
