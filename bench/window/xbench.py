@@ -184,7 +184,7 @@ class Display:
 
     def act(self, actions):
         """Input as a person gives it: "key:alt+o", "click:155,78",
-        "type:some text". Returns when the X server had the first press, as
+        "type:some text", "drag:x1,y1,x2,y2". Returns when the X server had the first press, as
         far as the watcher gave it (plain keys and clicks), else None."""
         first = None
         for action in actions:
@@ -202,6 +202,10 @@ class Display:
                 self.xdotool("mousemove", "--sync", x, y, "click", "1" if kind == "click" else "3")
             elif kind == "type":
                 self.type(what)
+            elif kind == "drag":  # press at x1,y1, let go at x2,y2
+                x1, y1, x2, y2 = what.split(",")
+                self.xdotool("mousemove", "--sync", x1, y1, "mousedown", "1")
+                self.xdotool("mousemove", "--sync", x2, y2, "mouseup", "1")
             else:
                 raise ValueError(action)
             if first is None:

@@ -7,6 +7,9 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <vector>
@@ -173,4 +176,187 @@ TEST_F(LongLineLayoutTest, LinesSplitJoinedAndLeftStayRight) {
     edited.SendScintilla(Sci::SCI_DELETERANGE, middle, 1);
     QCoreApplication::processEvents();
     expectSameAsWholeLayout(middle);
+}
+
+// Lines that run both ways: Latin words, emoji and numbers among Hebrew and
+// Arabic ones. The control built here must show them as the packaged control
+// does (a program of its own, UNPATCHED_LAYOUT): every character where it
+// puts it and the same pixels, whether loaded whole or edited, on short
+// lines and at the end of a long one.
+class MixedDirectionTest : public TolvendiTest {
+protected:
+    static constexpr int Width = 700;
+    static constexpr int Height = 60;
+    static constexpr const char* Font = "DejaVu Sans Mono";
+
+    void SetUp() override {
+        editor.setSelFontName(QString::fromLatin1(Font));
+        editor.setSelFontSize(10);
+        editor.SendScintilla(Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+        editor.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor.resize(Width, Height);
+        editor.show();
+    }
+
+    struct Unpatched {
+        std::vector<long> x;  // per byte, scrolled to 0
+        QImage view;          // scrolled to the offset asked for
+    };
+
+    Unpatched unpatched(const QByteArray& text, long xOffset) {
+        const QString textFile = scratchFile(QStringLiteral("line.txt"));
+        const QString positionsFile = scratchFile(QStringLiteral("positions.txt"));
+        const QString imageFile = scratchFile(QStringLiteral("view.png"));
+        QFile file(textFile);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        QProcess process;
+        process.start(QStringLiteral(UNPATCHED_LAYOUT),
+                      {QString::fromLatin1(Font), QStringLiteral("10"), QString::number(editor.viewport()->width()),
+                       QString::number(editor.viewport()->height()), QString::number(xOffset), textFile, positionsFile, imageFile});
+        EXPECT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        Unpatched result;
+        QFile positions(positionsFile);
+        EXPECT_TRUE(positions.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : positions.readAll().split('\n'))
+            if (!line.isEmpty())
+                result.x.push_back(line.toLong());
+        result.view = QImage(imageFile).convertToFormat(QImage::Format_RGB32);
+        return result;
+    }
+
+    // Positions of every character from `from` on and the view scrolled to
+    // the line's end are the packaged control's.
+    void expectAsUnpatched(long from) {
+        const QByteArray text = textOf(editor);
+        const long end = long(text.size());
+        editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+        const long lineEnd = xOf(editor, end) + long(editor.SendScintilla(Sci::SCI_GETXOFFSET));
+        const long xOffset = std::max(0l, lineEnd - (Width - 60));
+        const Unpatched reference = unpatched(text, xOffset);
+        ASSERT_EQ(long(reference.x.size()), end + 1);
+        editor.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
+        for (long pos = from; pos <= end; ++pos) {
+            if (!startsCharacter(text, pos))
+                continue;
+            ASSERT_EQ(xOf(editor, pos), reference.x[size_t(pos)]) << "byte " << pos << " of " << end;
+        }
+        editor.SendScintilla(Sci::SCI_SETXOFFSET, xOffset);
+        QCoreApplication::processEvents();
+        const QImage shown = editor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), reference.view.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != reference.view.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "pixels differ from the packaged control's";
+    }
+
+    RichEdit editor;
+};
+
+namespace {
+
+const QString Hebrew1 = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+const QString Hebrew2 = QStringLiteral("\u05E2\u05D5\u05DC\u05DD");
+const QString Arabic1 = QStringLiteral("\u0645\u0631\u062D\u0628\u0627");
+const QString Arabic2 = QStringLiteral("\u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+
+// Words of either direction in an order that does not repeat, up to
+// `bytes` long.
+QByteArray mixedWords(int bytes, quint32 seed) {
+    const QStringList words = {
+        Hebrew1, Hebrew2, Arabic1, Arabic2, QStringLiteral("abc"), QStringLiteral("xyz"),
+        QStringLiteral("Text,"), QStringLiteral("(12)"), QStringLiteral("\U0001F600"), QStringLiteral("3.5"),
+        QStringLiteral("Gr\u00FC\u00DFe."), QStringLiteral("-"), QStringLiteral("ok;"),
+    };
+    QRandomGenerator random(seed);
+    QByteArray line;
+    for (;;) {
+        const QByteArray word = words[int(random.bounded(words.size()))].toUtf8();
+        if (line.size() + word.size() + 1 > bytes)
+            return line;
+        line += word + ' ';
+    }
+}
+
+}  // namespace
+
+TEST_F(MixedDirectionTest, ShortLinesShowAsInThePackagedControl) {
+    std::vector<QByteArray> lines = {
+        (QStringLiteral("abc ") + Hebrew1 + ' ' + Hebrew2 + ' ' + Hebrew1 + ' ' + Hebrew2 + QStringLiteral(" xyz")).toUtf8(),
+        (QStringLiteral("abc ") + Hebrew1 + ' ' + Hebrew2 + ' ' + Hebrew1 + ' ' + Hebrew2 + QStringLiteral(" \U0001F600")).toUtf8(),
+        (QStringLiteral("abc ") + Arabic1 + ' ' + Arabic2 + ' ' + Arabic1 + ' ' + Arabic2 + QStringLiteral(" xyz")).toUtf8(),
+        (Hebrew1 + ' ' + Hebrew2 + QStringLiteral(", abc def. ") + Hebrew1 + QStringLiteral(" xyz")).toUtf8(),
+        (QStringLiteral("one ") + Hebrew1 + QStringLiteral(" 12, ") + Hebrew2 + QStringLiteral(" two, three (four) ") +
+         Arabic1 + QStringLiteral(" five.")).toUtf8(),
+        (QStringLiteral("abc \u202B") + Hebrew1 + QStringLiteral(" def, ghi\u202C jkl ") + Hebrew2 + QStringLiteral(" mno")).toUtf8(),
+    };
+    for (quint32 seed = 1; seed <= 12; ++seed)
+        lines.push_back(mixedWords(60 + int(seed) * 18, seed));
+    for (const QByteArray& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        // As loaded.
+        editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.constData());
+        expectAsUnpatched(0);
+        // Typed again from the middle on, piece by piece.
+        const long middle = long(characterStart(line, line.size() / 2));
+        editor.SendScintilla(Sci::SCI_DELETERANGE, middle, long(line.size()) - middle);
+        QCoreApplication::processEvents();
+        const long size = long(line.size());
+        for (long at = middle; at < size;) {
+            long step = std::min(size, at + 7);
+            while (!startsCharacter(line, step))
+                ++step;
+            editor.SendScintilla(Sci::SCI_APPENDTEXT, ulong(step - at), line.constData() + at);
+            QCoreApplication::processEvents();
+            at = step;
+        }
+        ASSERT_EQ(textOf(editor), line);
+        expectAsUnpatched(0);
+    }
+}
+
+// The end of a long line: mixed words after a tab (the packaged control
+// starts a piece there too), as loaded and while they are typed, changed
+// and deleted at the end and far from it.
+TEST_F(MixedDirectionTest, TheEndOfALongLineShowsAsInThePackagedControl) {
+    QByteArray body;
+    for (int i = 0; body.size() < 40000; ++i)
+        body += "word" + QByteArray::number(i % 97) + (i % 11 == 0 ? ", " : " ");
+    body += '\t';
+    for (quint32 seed = 20; seed < 24; ++seed) {
+        const QByteArray tail = mixedWords(240, seed);
+        SCOPED_TRACE("tail " + tail.toStdString());
+        editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, (body + tail).constData());
+        expectAsUnpatched(long(body.size()) - 400);
+        // Typed word by word at the end.
+        editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, body.constData());
+        editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+        QCoreApplication::processEvents();
+        for (const QByteArray& word : tail.split(' ')) {
+            editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+            editor.SendScintilla(Sci::SCI_ADDTEXT, ulong(word.size() + 1), (word + ' ').constData());
+            QCoreApplication::processEvents();
+        }
+        editor.SendScintilla(Sci::SCI_DELETERANGE, long(body.size() + tail.size()), 1l);
+        ASSERT_EQ(textOf(editor), body + tail);
+        expectAsUnpatched(long(body.size()) - 400);
+        // A word taken out in the tail and put back; a key far before it.
+        const long inTail = long(body.size()) + long(tail.indexOf(' ', tail.size() / 2)) + 1;
+        const long wordEnd = long(tail.indexOf(' ', inTail - long(body.size()))) + long(body.size());
+        const QByteArray word = (body + tail).mid(inTail, wordEnd - inTail);
+        editor.SendScintilla(Sci::SCI_DELETERANGE, inTail, long(word.size()));
+        QCoreApplication::processEvents();
+        editor.SendScintilla(Sci::SCI_INSERTTEXT, inTail, word.constData());
+        editor.SendScintilla(Sci::SCI_INSERTTEXT, 100l, "q");
+        QCoreApplication::processEvents();
+        editor.SendScintilla(Sci::SCI_DELETERANGE, 100l, 1l);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(textOf(editor), body + tail);
+        expectAsUnpatched(long(body.size()) - 400);
+    }
 }

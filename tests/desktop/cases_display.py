@@ -1,0 +1,114 @@
+"""What the editor paints, read off the screen: lines that run both ways."""
+
+import desktop
+from desktop import check, key, type_text, wait_for
+
+case = desktop.case
+
+HEBREW = "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"
+MIXED = "abc " + HEBREW + " " + HEBREW
+# Latin text after the Hebrew, the word typed below.
+WORD = " xyz"
+
+
+def ink_rows(shot, background):
+    return [y for y, row in enumerate(shot) if any(p != background for p in row)]
+
+
+def line_tops(shot, background):
+    """The first row of ink of each line of text in the shot."""
+    rows = ink_rows(shot, background)
+    return [y for i, y in enumerate(rows) if i == 0 or rows[i - 1] != y - 1]
+
+
+def right_end(band, background):
+    """The last column holding ink, or -1."""
+    columns = [x for row in band for x, p in enumerate(row) if p != background]
+    return max(columns, default=-1)
+
+
+def caret(p):
+    node = p.editor()
+    return node.queryText().caretOffset if node else None
+
+
+def editor_shot(p):
+    node = wait_for("the editor", p.editor)
+    e = node.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+    # Left of the vertical scroll bar, above the horizontal one.
+    return desktop.screen_pixels(e.x + 2, e.y + 2, e.width - 30, min(e.height - 30, 200))
+
+
+def bands(p, count=3):
+    """The shot of the editor and its first `count` lines of text, each a band
+    of rows starting a little above the line's ink."""
+    shot = editor_shot(p)
+    background = shot[-1][-1]
+    tops = line_tops(shot, background)
+    check(len(tops) >= count, "%d lines of text on the screen, %d expected" % (len(tops), count))
+    height = tops[1] - tops[0] - 2
+    return [shot[t - 2:t - 2 + height] for t in tops[:count]], background
+
+
+def mixed_lines_show_whole(program, prefix, name):
+    """Lines 2, 4 and 6 of the file: the mixed line followed by a Latin word,
+    and twice the same line without it. The first shows as the second with
+    the word right of it, not over the Hebrew. Typed at the end of the third,
+    the word paints what the loaded line paints."""
+    first = prefix + MIXED + WORD
+    rest = prefix + MIXED
+    # The first line left empty: the editor's edge would cut the glyphs. The
+    # caret at the end of a longer Latin line keeps the view where the mixed
+    # words are (a line ending in Hebrew ends left of them).
+    last = prefix + "Ende " * 40
+    text = "\r\n" + first + "\r\n\r\n" + rest + "\r\n\r\n" + rest + "\r\n\r\n" + last
+    p = desktop.with_file(program, name, b"\xef\xbb\xbf" + text.encode("utf-8"))
+    wait_for("the file's text in the editor", lambda: p.editor_text() == text)
+    key("ctrl+End")
+    wait_for("the caret at the end", lambda: caret(p) == len(text))
+
+    def shows_whole():
+        """None while the line with the word paints as the line without it
+        with the word right of it, else what is wrong."""
+        (loaded, without, _), background = bands(p)
+        end = right_end(without, background)
+        if end < 40:
+            return "the line without the word shows no text"
+        # Left of where the line without the word ends, the same pixels.
+        if any(a[:end + 1] != b[:end + 1] for a, b in zip(loaded, without)):
+            return "the mixed line with a Latin word after it paints its start differently"
+        if right_end([row[end + 2:] for row in loaded], background) < 8:
+            return "no Latin word painted right of the Hebrew (it went on top of it)"
+        return None
+    problem = [None]
+
+    def whole():
+        problem[0] = shows_whole()
+        return problem[0] is None
+    try:
+        wait_for("the mixed line to show whole", whole)
+    except desktop.Failed:
+        raise desktop.Failed(problem[0])
+
+    key("Up", "Up", "End")
+    wait_for("the caret at the end of the third mixed line", lambda: caret(p) == len(text) - len(last) - 4)
+    type_text(WORD)
+    typed = text[:len(text) - len(last) - 4] + WORD + text[len(text) - len(last) - 4:]
+    wait_for("the typed word in the editor", lambda: p.editor_text() == typed)
+
+    def typed_as_loaded():
+        (loaded, _, typed), _background = bands(p)
+        # The caret after the typed word blinks: compare while it is off.
+        return all(a == b for a, b in zip(loaded, typed))
+    wait_for("the typed line to paint what the loaded one paints", typed_as_loaded)
+
+
+@case
+def mixed_direction_line_shows_whole(program):
+    mixed_lines_show_whole(program, "", "mixed.txt")
+
+
+@case
+def mixed_direction_end_of_long_line_shows_whole(program):
+    body = " ".join("Wort%d," % (i % 97) for i in range(1200)) + " "
+    mixed_lines_show_whole(program, body, "long-mixed.txt")
