@@ -286,8 +286,12 @@ int measureLongLine(const QString& path, const QString& label, double loadTarget
     watch.waitForPaint();
     timeKeys("keystroke at the start", Qt::Key_A, QStringLiteral("a"), keys);
     timeKeys("caret move at the start", Qt::Key_Right, QString(), keys);
+    // Last: a key before a tab lays out again what follows it.
+    editor.SendScintilla(Sci::SCI_GOTOPOS, editor.SendScintilla(Sci::SCI_GETLENGTH) / 2);
+    watch.waitForPaint();
+    timeKeys("Tab in the middle", Qt::Key_Tab, QStringLiteral("\t"), keys);
     // The end state: every key typed is in the text, in its place.
-    const qint64 expected = fileSize + 3 * keys;
+    const qint64 expected = fileSize + 4 * keys;
     const qint64 length = editor.SendScintilla(Sci::SCI_GETLENGTH);
     if (length != expected) {
         std::printf("%s, %s: ERROR: %lld bytes in the editor, %lld expected\n", Control, qPrintable(label),

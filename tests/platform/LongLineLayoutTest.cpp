@@ -360,3 +360,58 @@ TEST_F(MixedDirectionTest, TheEndOfALongLineShowsAsInThePackagedControl) {
         expectAsUnpatched(long(body.size()) - 400);
     }
 }
+
+// Tab decides whether the caret stands in the indentation without counting
+// columns from the line's start: what it does must be what the packaged
+// control does, in the indentation, at its end and after it, with tabs and
+// spaces, indenting on Tab or not.
+TEST_F(TolvendiTest, TabDoesWhatThePackagedControlDoes) {
+    struct Row {
+        const char* text;
+        long caret;
+    };
+    const Row rows[] = {
+        {"    abc", 0}, {"    abc", 2}, {"    abc", 4}, {"    abc", 5}, {"    abc", 7}, {"\t abc", 1},
+        {"\t abc", 2},  {"\t abc", 3},  {"abc", 0},     {"abc", 3},     {"   ", 1},     {"   ", 3},
+        {"x\ty", 2},    {"a\n  b", 3},  {"a\n  b", 4}, {"a\r\n\t\u00fcb", 4}, {"\u00fc\u00fc x", 4},
+    };
+    RichEdit editor;
+    for (const long tabIndents : {1l, 0l}) {
+        for (const long useTabs : {1l, 0l}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(QStringLiteral("%1 at %2, tab indents %3, tabs %4")
+                                 .arg(QString::fromUtf8(row.text))
+                                 .arg(row.caret)
+                                 .arg(tabIndents)
+                                 .arg(useTabs)
+                                 .toStdString());
+                const QString textFile = scratchFile(QStringLiteral("tab.txt"));
+                const QString outFile = scratchFile(QStringLiteral("after.txt"));
+                QFile file(textFile);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(row.text);
+                file.close();
+                QProcess process;
+                process.start(QStringLiteral(UNPATCHED_LAYOUT),
+                              {QStringLiteral("--tab"), textFile, QString::number(row.caret),
+                               QString::number(tabIndents), QString::number(useTabs), outFile});
+                ASSERT_TRUE(process.waitForFinished(60000));
+                ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+                QFile out(outFile);
+                ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+                const QByteArray reference = out.readAll();
+                const qsizetype newline = reference.indexOf('\n');
+
+                editor.SendScintilla(Sci::SCI_SETTABWIDTH, 8l);
+                editor.SendScintilla(Sci::SCI_SETINDENT, 0l);
+                editor.SendScintilla(Sci::SCI_SETTABINDENTS, tabIndents);
+                editor.SendScintilla(Sci::SCI_SETUSETABS, useTabs);
+                editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, row.text);
+                editor.SendScintilla(Sci::SCI_GOTOPOS, row.caret);
+                editor.SendScintilla(Sci::SCI_TAB);
+                EXPECT_EQ(textOf(editor), reference.mid(newline + 1));
+                EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETCURRENTPOS), reference.left(newline).toLong());
+            }
+        }
+    }
+}
