@@ -365,7 +365,9 @@ TEST_F(MixedDirectionTest, TheEndOfALongLineShowsAsInThePackagedControl) {
 // columns from the line's start: what it does must be what the packaged
 // control does, in the indentation, at its end and after it, with tabs and
 // spaces, indenting on Tab or not.
-TEST_F(TolvendiTest, TabDoesWhatThePackagedControlDoes) {
+class TabKey : public TolvendiTest {};
+
+TEST_F(TabKey, DoesWhatThePackagedControlDoes) {
     struct Row {
         const char* text;
         long caret;
