@@ -93,6 +93,18 @@ def alt_s_saves_the_file_byte_for_byte(program):
 
 
 @case
+def tab_indents_in_the_indentation_and_types_a_tab_after_it(program):
+    p = with_document(program, data=b"    abc\r\nx\r\n")
+    key("ctrl+Home", "Right", "Right", "Right", "Right", "Tab")
+    # At the end of four blanks: indented to the next tab stop, which a tab holds.
+    p.wait_editor_text("\tabc\r\nx\r\n")
+    key("End", "Tab")
+    p.wait_editor_text("\tabc\t\r\nx\r\n")
+    key("alt+s")
+    wait_for_bytes(p.path("a.txt"), b"\tabc\t\r\nx\r\n")
+
+
+@case
 def alt_letters_never_type_altgr_does(program):
     p = with_document(program, data=b"Text\r\n")
     key("ctrl+End")
