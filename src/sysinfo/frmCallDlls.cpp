@@ -15,8 +15,6 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
-#include <memory>
-
 using platform::placed;
 using platform::runStep;
 namespace keys = platform::keys;
