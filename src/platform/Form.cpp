@@ -34,6 +34,11 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (type == QEvent::WindowActivate) {
+            if (auto* window = qobject_cast<QWidget*>(receiver); window && window->isWindow())
+                windowActivated(window);
+            return false;
+        }
         if (type != QEvent::Hide && type != QEvent::FocusIn && type != QEvent::EnabledChange)
             return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
@@ -63,6 +68,31 @@ protected:
             window->setFocus(Qt::OtherFocusReason);
         return false;
     }
+
+private:
+    // A window disabled behind another waits for it and never keeps the
+    // activation: the desktop activates it all the same (a click on it, a
+    // restore through it, another program's window closing), and the keys
+    // went nowhere until the user clicked into the dialog. It passes the
+    // activation on to the window it waits for, the last one active that
+    // can take it, as Windows does for a modal dialog's owner.
+    void windowActivated(QWidget* window) {
+        if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+            return;
+        std::erase_if(active_, [&](const QPointer<QWidget>& w) { return !w || w == window; });
+        if (window->isEnabled()) {
+            active_.insert(active_.begin(), window);
+            return;
+        }
+        for (const QPointer<QWidget>& w : active_)
+            if (w->isVisible() && w->isEnabled() && !w->isMinimized()) {
+                w->raise();
+                w->activateWindow();
+                return;
+            }
+    }
+
+    std::vector<QPointer<QWidget>> active_;  // the windows by their last activation, latest first
 };
 
 namespace {

@@ -5,8 +5,11 @@ menu, the print notice and the editor behind the options dialog; typed
 letters landing at the caret after the options dialog, after a locked
 document and after a cancelled close."""
 
+import contextlib
 import os
 import re
+import subprocess
+import threading
 
 import desktop
 from desktop import (Program, check, click, file_bytes, key, screen_pixels, stacking, type_text, wait_for,
@@ -369,3 +372,103 @@ def a_cancelled_close_leaves_the_keys_with_the_options_dialog(program):
                 text = p.type_at_caret("y")
             except desktop.Failed as failure:
                 raise desktop.Failed("a close through %s: %s" % (how, failure))
+
+
+
+# ---------------------------------------------------------------- the desktop activates a disabled window
+
+# The dialogs the disabled main window waits for, each over the ones it was
+# opened from (each disables the one behind): what each shows.
+WAITED_FOR = (
+    ("options dialog", ()),
+    ("font dialog", (("Font ändern", FONT, None),)),
+    ("sound dialog", (("Sounds ändern", SOUNDS, None),)),
+    ("wave-file chooser", (("Sounds ändern", SOUNDS, None), ("Durchsuchen", None, BROWSER))),
+)
+
+
+@contextlib.contextmanager
+def activation_announced(what):
+    """Waits after the block until the window manager has announced a change
+    of the active window, such as its activating the disabled window."""
+    spy = subprocess.Popen(["xprop", "-root", "-spy", "_NET_ACTIVE_WINDOW"], stdout=subprocess.PIPE, text=True)
+    try:
+        lines = []
+        threading.Thread(target=lambda: lines.extend(spy.stdout), daemon=True).start()
+        # The first line is the current value, printed once the spy listens.
+        wait_for("the window manager's announcements", lambda: lines)
+        yield
+        wait_for("the desktop to activate a window after %s" % what, lambda: len(lines) > 1)
+    finally:
+        spy.terminate()
+        spy.wait(5)
+
+
+def focused_control(p):
+    node = p.focused()
+    return None if node is None else (desktop.role_of(node), desktop.node_text(node))
+
+
+def activated_behind_dialogs(program, how, activate):
+    """Opens each stack of dialogs over the main window, lets `activate(p,
+    main)` make the desktop activate the disabled main window, and checks
+    that the front dialog has the keys again, on the control that had them,
+    and that Esc closes it."""
+    p = Program(program, settings=QUIET).start()
+    main = p.main_window("Tolvendi")
+    for what, opened in WAITED_FOR:
+        try:
+            key("alt+e")
+            takes_the_keys(p, "options dialog", OPTIONS)
+            stack = [(OPTIONS, None)]
+            for button, text, match in opened:
+                p.click_text(button)
+                takes_the_keys(p, button, text, match)
+                stack.append((text, match))
+            had_keys = wait_for("a control with the keys", lambda: focused_control(p))
+            activate(p, main)
+            takes_the_keys(p, what, *stack[-1])
+            check(focused_control(p) == had_keys, "the keys are with %r, not %r" % (focused_control(p), had_keys))
+            # Esc closes the dialog in front, then each behind it; the last
+            # gives the keys back to the main window.
+            for text, match in reversed(stack):
+                takes_the_keys(p, "dialog behind", text, match)
+                key("Escape")
+                p.wait_no_window_holding(text, match)
+            p.main_window("Tolvendi")
+        except desktop.Failed as failure:
+            raise desktop.Failed("%s with the %s in front: %s" % (how, what, failure))
+
+
+@case
+def a_click_on_the_main_window_behind_a_dialog_leaves_the_keys_with_the_dialog(program):
+    def click_yellow_bar(p, main):
+        with activation_announced("the click"):
+            click(1000, 28)
+    activated_behind_dialogs(program, "a click on its yellow bar", click_yellow_bar)
+
+
+@case
+def a_restore_through_the_main_window_gives_the_keys_to_the_dialog(program):
+    def minimise_and_restore(p, main):
+        desktop.run("xdotool", "windowminimize", str(main))
+        wait_for("the main window to be minimised", lambda: not desktop.is_viewable(main))
+        # What a click on its taskbar button does.
+        with activation_announced("the restore"):
+            desktop.run("wmctrl", "-i", "-a", str(main))
+        wait_for("the main window to be back", lambda: desktop.is_viewable(main))
+    activated_behind_dialogs(program, "a restore", minimise_and_restore)
+
+
+@case
+def another_program_closing_gives_the_keys_to_the_dialog(program):
+    def another_program(p, main):
+        other = Program(program, args=["b.txt"], settings=QUIET)
+        other.write("b.txt", b"zwei\r\n")
+        other.start()
+        # Its window comes up over the dialog and takes the keys.
+        window = other.main_window(re.escape("Tolvendi - " + other.path("b.txt")))
+        with activation_announced("the other window's close"):
+            desktop.run("wmctrl", "-i", "-c", str(window))
+            other.wait_end()
+    activated_behind_dialogs(program, "another program's window closing", another_program)
