@@ -104,4 +104,39 @@ TEST_F(FormKeys, AControlEnabledAgainGetsBackTheKeysNoOtherTook) {
     EXPECT_EQ(QApplication::focusWidget(), other);
 }
 
+// The desktop may activate a window disabled behind a dialog (a click on it,
+// a restore through it): it passes the activation on to the window it waits
+// for, the last active one that can take it, whose control has the keys.
+TEST_F(FormKeys, ADisabledWindowPassesTheActivationOnToTheWindowItWaitsFor) {
+    BoxForm dialog;
+    BoxForm inner;
+    const auto activeAfterActivating = [](QWidget* window, QWidget* expected) {
+        window->activateWindow();
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == expected; });
+    };
+    for (BoxForm* front : {&dialog, &inner}) {
+        front->show();
+        front->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+        front->box->setFocus();
+    }
+    form.setEnabled(false);
+    dialog.setEnabled(false);
+
+    EXPECT_TRUE(activeAfterActivating(&form, &inner));
+    EXPECT_TRUE(activeAfterActivating(&dialog, &inner));
+    EXPECT_EQ(QApplication::focusWidget(), inner.box);
+
+    // With the inner dialog gone, the activation goes to the one behind it.
+    inner.hide();
+    dialog.setEnabled(true);
+    EXPECT_TRUE(activeAfterActivating(&form, &dialog));
+    EXPECT_EQ(QApplication::focusWidget(), dialog.box);
+
+    // Enabled again, the window keeps it.
+    form.setEnabled(true);
+    EXPECT_TRUE(activeAfterActivating(&form, &form));
+    EXPECT_EQ(QApplication::focusWidget(), form.box);
+}
+
 }  // namespace
