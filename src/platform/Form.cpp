@@ -146,11 +146,10 @@ void Form::Show() {
 
 void Form::SetFocus() {
     activateWindow();
-    QWidget* control = focusWidget();
-    // A control disabled meanwhile (behind a dialog) is no longer the focus widget.
-    if (!control || control == this)
-        control = keysHome_;
-    if (control && control != this && control->isVisibleTo(this) && control->isEnabled())
+    // A control disabled behind a dialog took the keys back when it was
+    // enabled again (KeyboardHome); a hidden one left them with the window.
+    if (QWidget* control = focusWidget(); control && control != this && control->isVisibleTo(this)
+                                          && control->isEnabled())
         control->setFocus();
     else
         setFocus();

@@ -30,9 +30,9 @@ public:
     // up only comes forward. Either way it takes the keyboard focus.
     void Show();
 
-    // The window's focus call: activates it and gives the keys back to the
-    // control that last had them there, or to the window itself when that
-    // control is hidden or disabled (then only the key table acts).
+    // The window's focus call: activates it and gives the keys back to its
+    // focus control, or to the window itself when no control has them (then
+    // only the key table acts).
     void SetFocus();
 
     // A focus call on a control, kept by its window even when the control
