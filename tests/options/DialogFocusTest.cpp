@@ -48,18 +48,20 @@ TEST_F(DialogFocus, TheDialogInFrontTakesTheKeysAndTheDisabledOneBehindNone) {
     ASSERT_TRUE(sounds.isVisible());
     ASSERT_FALSE(options.isEnabled());
 
-    // A click on the options dialog behind gives it the focus; still its
-    // keys do nothing while its dialog is open.
-    ASSERT_TRUE(focusOn(&options));
+    // Keys the desktop delivers to the options dialog behind do nothing
+    // while its dialog is open.
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers{}},
                                          std::pair{Qt::Key_A, Qt::KeyboardModifiers{Qt::AltModifier}},
                                          std::pair{Qt::Key_K, Qt::KeyboardModifiers{Qt::AltModifier}}}) {
-        press(key, modifiers);
+        QTest::keyClick(options.windowHandle(), key, modifiers);
         EXPECT_TRUE(options.isVisible()) << key;
         EXPECT_TRUE(sounds.isVisible()) << key;
     }
 
-    ASSERT_TRUE(focusOn(&sounds));
+    // A click on it passes the activation on to the sound dialog, where Esc
+    // cancels that one alone.
+    options.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sounds.windowHandle(); }));
     press(Qt::Key_Escape);
     EXPECT_FALSE(sounds.isLoaded());
     EXPECT_TRUE(options.isVisible());
