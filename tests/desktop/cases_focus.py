@@ -412,8 +412,8 @@ def focused_control(p):
 def activated_behind_dialogs(program, how, activate):
     """Opens each stack of dialogs over the main window, lets `activate(p,
     main)` make the desktop activate the disabled main window, and checks
-    that the front dialog has the keys again, on the control that had them,
-    and that Esc closes it."""
+    that the front dialog stands in front with the keys again, on the
+    control that had them, and that Esc closes it."""
     p = Program(program, settings=QUIET).start()
     main = p.main_window("Tolvendi")
     for what, opened in WAITED_FOR:
@@ -427,8 +427,10 @@ def activated_behind_dialogs(program, how, activate):
                 stack.append((text, match))
             had_keys = wait_for("a control with the keys", lambda: focused_control(p))
             activate(p, main)
-            takes_the_keys(p, what, *stack[-1])
+            front = takes_the_keys(p, what, *stack[-1])
             check(focused_control(p) == had_keys, "the keys are with %r, not %r" % (focused_control(p), had_keys))
+            order = stacking()
+            check(order.index(p.x_window(front)) > order.index(main), "the %s stands in front of the main window" % what)
             # Esc closes the dialog in front, then each behind it; the last
             # gives the keys back to the main window.
             for text, match in reversed(stack):
