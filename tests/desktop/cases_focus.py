@@ -430,7 +430,7 @@ def activated_behind_dialogs(program, how, activate):
             front = takes_the_keys(p, what, *stack[-1])
             check(focused_control(p) == had_keys, "the keys are with %r, not %r" % (focused_control(p), had_keys))
             order = stacking()
-            check(order.index(p.x_window(front)) > order.index(main), "the %s stands in front of the main window" % what)
+            check(order.index(p.x_window(front)) > order.index(main), "the %s stands in front" % what)
             # Esc closes the dialog in front, then each behind it; the last
             # gives the keys back to the main window.
             for text, match in reversed(stack):
