@@ -3,7 +3,8 @@ front, and what is painted: dialogs opened from dialogs, boxes opened from
 the options dialog, the about box and the system information opened from a
 menu, the print notice and the editor behind the options dialog; typed
 letters landing at the caret after the options dialog, after a locked
-document and after a cancelled close."""
+document and after a cancelled close; the dialogs keeping the keys when the
+desktop activates the disabled main window behind them."""
 
 import contextlib
 import os
