@@ -129,16 +129,17 @@ Listing readFolderMatching(const QString& path, const CompiledPattern* files) {
                 break;
             }
         }
-        // A listing that never ends would grow until memory runs out.
-        if (++entries > limit) {
-            out = notReady();
-            break;
-        }
         const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
         at += entry->d_reclen;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
+        // A listing that never ends would grow until memory runs out. The
+        // bound counts the folder's own names, not "." and "..".
+        if (++entries > limit) {
+            out = notReady();
+            break;
+        }
         unsigned char type = entry->d_type;
         bool link = type == DT_LNK;
         if (type == DT_UNKNOWN) {

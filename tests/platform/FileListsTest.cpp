@@ -554,18 +554,29 @@ TEST_F(FileListsTest, AHurriedReadAheadGoesBeforeTheOthersStillWaiting) {
 
 namespace {
 
-// A file system that lists `entriesLeft` more files, "f0", "f1", ..., as
-// getdents64 would, then ends the listing.
+// A file system that lists "." and "..", then `entriesLeft` more files,
+// "f0", "f1", ..., as getdents64 would, then ends the listing.
 std::atomic<long> entriesLeft{0};
 std::atomic<long> entriesMade{0};
+std::atomic<int> dotsLeft{0};
+
+void listFiles(long count) {
+    entriesLeft = count;
+    entriesMade = 0;
+    dotsLeft = 2;
+}
 
 long endlessEntries(int, void* buffer, unsigned long size) {
     long filled = 0;
     for (;;) {
-        if (entriesLeft <= 0)
+        const bool dot = dotsLeft > 0;
+        if (!dot && entriesLeft <= 0)
             return filled;
         char name[32];
-        std::snprintf(name, sizeof name, "f%ld", entriesMade.load());
+        if (dot)
+            std::strcpy(name, dotsLeft == 2 ? "." : "..");
+        else
+            std::snprintf(name, sizeof name, "f%ld", entriesMade.load());
         const auto length = static_cast<long>((offsetof(dirent64, d_name) + std::strlen(name) + 1 + 7) & ~7ul);
         if (filled + length > static_cast<long>(size))
             return filled;
@@ -573,18 +584,24 @@ long endlessEntries(int, void* buffer, unsigned long size) {
         entry->d_ino = 1;
         entry->d_off = 0;
         entry->d_reclen = static_cast<unsigned short>(length);
-        entry->d_type = DT_REG;
+        entry->d_type = dot ? DT_DIR : DT_REG;
         std::strcpy(entry->d_name, name);
         filled += length;
+        if (dot) {
+            --dotsLeft;
+            continue;
+        }
         --entriesLeft;
         ++entriesMade;
     }
 }
 
 struct EntryFetchScope {
-    explicit EntryFetchScope(qsizetype limit) {
+    // Without a limit, the real one holds.
+    explicit EntryFetchScope(std::optional<qsizetype> limit = {}) {
         folders::setEntryFetch(&endlessEntries);
-        folders::setEntryLimit(limit);
+        if (limit)
+            folders::setEntryLimit(*limit);
     }
     ~EntryFetchScope() {
         folders::setEntryFetch(nullptr);
@@ -610,8 +627,7 @@ TEST_F(FileListsTest, AListingLongerThanTheLimitFailsAsNotReady) {
     for (const auto& row : rows) {
         for (const QString& pattern : {QString(), QStringLiteral("*.nie")}) {
             SCOPED_TRACE(std::string(row.name) + " " + pattern.toStdString());
-            entriesLeft = row.entries;
-            entriesMade = 0;
+            listFiles(row.entries);
             folders::PendingRead read(scratch(), false, pattern);
             ASSERT_TRUE(read.wait(10000));
             const folders::Listing listing = read.take();
@@ -621,9 +637,33 @@ TEST_F(FileListsTest, AListingLongerThanTheLimitFailsAsNotReady) {
             EXPECT_EQ(listing.files.size(), row.error || !pattern.isEmpty() ? 0 : row.entries);
         }
     }
-    entriesLeft = 200000;
+    listFiles(200000);
     DirListBox folders;
     EXPECT_EQ(failureNumber([&] { folders.setPath(scratchFile("sub")); }), error::DiskNotReady);
+}
+
+TEST_F(FileListsTest, AFolderOfTheDocumentedLargestSizeIsReadAndOneMoreNameIsNot) {
+    // The figure users are told: 1,048,576 names besides "." and "..".
+    const struct {
+        long names;
+        int error;
+    } rows[] = {{1048576, 0}, {1048577, error::DiskNotReady}};
+    EntryFetchScope scope;
+    for (const auto& row : rows) {
+        // Kept names cost time and memory, the count is the same: every row
+        // once with a pattern that keeps none, the largest folder once whole.
+        for (const QString& pattern : {QStringLiteral("*.nie"), QString()}) {
+            if (row.error && pattern.isEmpty())
+                continue;
+            SCOPED_TRACE(std::to_string(row.names) + " " + pattern.toStdString());
+            listFiles(row.names);
+            folders::PendingRead read(scratch(), false, pattern);
+            ASSERT_TRUE(read.wait(60000));
+            const folders::Listing listing = read.take();
+            EXPECT_EQ(listing.error, row.error);
+            EXPECT_EQ(listing.files.size(), row.error || !pattern.isEmpty() ? 0 : row.names);
+        }
+    }
 }
 
 TEST_F(FileListsTest, ReadsThatNeverAnswerKeepNoThreadFromTheReadsAfterThem) {
