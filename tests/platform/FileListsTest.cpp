@@ -3,9 +3,11 @@
 #include "support/FailureNumber.h"
 #include "platform/NativePath.h"
 #include "platform/TextCase.h"
+#include "support/FolderFaults.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
@@ -701,4 +703,43 @@ TEST_F(FileListsTest, ReadsThatNeverAnswerKeepNoThreadFromTheReadsAfterThem) {
     }
     folders::PendingRead next(QStringLiteral("/gut"), true);
     EXPECT_TRUE(next.wait(5000)) << "a later walk's read ahead waits behind the hung ones";
+}
+
+TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
+    QDir(scratch()).mkpath("haengt");
+    QDir(scratch()).mkpath("endlos");
+    folderfaults::Scope faults;
+    folderfaults::State& fs = folderfaults::state();
+    const QString hung = scratchFile("haengt");
+
+    // A folder that hangs keeps the one thread that reads it; every later
+    // read, waited for or ahead, is answered at once without another.
+    EXPECT_EQ(folders::readWithin(hung, 50).error, error::DiskNotReady);
+    const long threads = folderfaults::threads();
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(folders::readWithin(hung, 5000).error, error::DiskNotReady);
+        folders::PendingRead ahead(hung, true);
+        ASSERT_TRUE(ahead.wait(5000));
+        EXPECT_EQ(ahead.take().error, error::DiskNotReady);
+        EXPECT_LT(clock.elapsed(), 1000) << "a later read waited for the hung folder";
+    }
+    EXPECT_EQ(fs.hungReads, 1);
+    EXPECT_LE(folderfaults::threads(), threads);
+    EXPECT_EQ(folders::readWithin(scratchFile("sub"), 5000).error, 0);
+
+    // A read of a listing that never ends stops as soon as it is given up:
+    // at most the entries of the fetch under way come after.
+    for (int i = 0; i < 20; ++i) {
+        long atDrop = 0;
+        {
+            folders::PendingRead read(scratchFile("endlos"));
+            EXPECT_FALSE(read.wait(30));
+            atDrop = fs.endlessEntries;
+        }
+        QTest::qWait(60);
+        EXPECT_LE(fs.endlessEntries - atDrop, 256) << "the read went on after it was given up";
+    }
+    EXPECT_LE(folderfaults::threads(), threads + 1);
 }
