@@ -128,6 +128,10 @@ void SoundsBrowser::resetToDesign() {
     Chrome->GrabX = 0;
     Chrome->GrabY = 0;
     closing_ = false;
+    // The next opening shows its folder as it is then, as a window loaded
+    // afresh does: wave files made or removed meanwhile are seen.
+    Dir1->dropListing();
+    File1->dropListing();
 }
 
 bool SoundsBrowser::retrying(const std::function<void()>& step) {

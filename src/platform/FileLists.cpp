@@ -5,6 +5,7 @@
 #include "platform/TextCase.h"
 
 #include <QDir>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 
@@ -95,7 +96,10 @@ bool nativeNameMatches(const char* name, const CompiledPattern& pattern) {
     return pattern.matches(QStringView(units, count));
 }
 
-Listing readFolderMatching(const QString& path, const CompiledPattern* files) {
+// `stop`, when given, is the read's abandonment: once it is set the read
+// ends at the next entry and keeps nothing.
+Listing readFolderMatching(const QString& path, const CompiledPattern* files,
+                           const std::atomic<bool>* stop = nullptr) {
     Listing out;
     const QByteArray native = nativePath(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -118,6 +122,10 @@ Listing readFolderMatching(const QString& path, const CompiledPattern* files) {
     ssize_t filled = 0;
     ssize_t at = 0;
     for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            out = notReady();
+            break;
+        }
         if (at >= filled) {
             filled = fetch(fd, buffer, sizeof buffer);
             at = 0;
@@ -129,16 +137,17 @@ Listing readFolderMatching(const QString& path, const CompiledPattern* files) {
                 break;
             }
         }
-        // A listing that never ends would grow until memory runs out.
-        if (++entries > limit) {
-            out = notReady();
-            break;
-        }
         const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
         at += entry->d_reclen;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
+        // A listing that never ends would grow until memory runs out. The
+        // bound counts the folder's own names, not "." and "..".
+        if (++entries > limit) {
+            out = notReady();
+            break;
+        }
         unsigned char type = entry->d_type;
         bool link = type == DT_LNK;
         if (type == DT_UNKNOWN) {
@@ -284,6 +293,32 @@ QThreadPool& aheadPool() {
 
 std::atomic<int> foldersAhead{0};
 
+// The folders whose read is under way on a worker thread. A read that hangs
+// (a dead mount) stays here until it comes back; a folder listed here is
+// answered "not ready" and not read again beside it, so that every search
+// over it does not leave one more thread hanging there.
+std::mutex runningMutex;
+QSet<QString> runningPaths;
+
+bool isRunning(const QString& path) {
+    std::lock_guard lock(runningMutex);
+    return runningPaths.contains(path);
+}
+
+// Marks the folder's read as under way; false when another one is.
+bool beginRunning(const QString& path) {
+    std::lock_guard lock(runningMutex);
+    if (runningPaths.contains(path))
+        return false;
+    runningPaths.insert(path);
+    return true;
+}
+
+void endRunning(const QString& path) {
+    std::lock_guard lock(runningMutex);
+    runningPaths.remove(path);
+}
+
 // A read someone waits for goes before every read ahead.
 constexpr int WaitedForPriority = 1 << 20;
 
@@ -302,6 +337,10 @@ PendingRead::PendingRead(const QString& path, bool ahead, const QString& filesMa
     shared_->filesMatching = filesMatching;
     if (!filesMatching.isEmpty())
         shared_->files = std::make_shared<const CompiledPattern>(filesMatching);
+    if (isRunning(path)) {
+        finishNotReady();
+        return;
+    }
     // The start of a walk reads all of a folder's subfolders at once: on the
     // shared pool each would start a thread of its own. The one waited for
     // first is hurried there.
@@ -327,7 +366,17 @@ PendingRead::PendingRead(const Shared& parent, QString path, int depth) : shared
     shared_->files = parent.files;
     shared_->counted = true;
     ++foldersAhead;
+    if (isRunning(shared_->path)) {
+        finishNotReady();
+        return;
+    }
     schedule(shared_, depth);
+}
+
+void PendingRead::finishNotReady() {
+    shared_->claimed = true;
+    shared_->result = notReady();
+    shared_->finished = true;
 }
 
 void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) {
@@ -337,21 +386,35 @@ void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) 
             // A read given up before it began is not started.
             if (shared->abandoned || shared->claimed.exchange(true))
                 return;
-            {
-                std::lock_guard lock(shared->mutex);
-                if (shared->abandoned)
-                    return;
-                shared->runningOn = &pool;
-            }
             Listing listing;
-            if (shared->files && !shared->ownReader) {
-                listing = readFolderMatching(shared->path, shared->files.get());
-                listing.filesMatching = shared->filesMatching;
+            const bool running = beginRunning(shared->path);
+            if (!running) {
+                // An earlier read of the folder has not come back.
+                listing = notReady();
             } else {
-                listing = shared->reader(shared->path);
-                if (shared->files)
-                    keepMatching(listing, *shared->files, shared->filesMatching);
+                {
+                    std::lock_guard lock(shared->mutex);
+                    if (shared->abandoned) {
+                        endRunning(shared->path);
+                        return;
+                    }
+                    shared->runningOn = &pool;
+                }
+                if (!shared->ownReader) {
+                    listing = readFolderMatching(shared->path, shared->files.get(), &shared->abandoned);
+                    listing.filesMatching = shared->filesMatching;
+                } else {
+                    listing = shared->reader(shared->path);
+                    if (shared->files)
+                        keepMatching(listing, *shared->files, shared->filesMatching);
+                }
+                // Ended before the read is seen to finish: the next read of
+                // the folder may begin as soon as this one is taken.
+                endRunning(shared->path);
             }
+            // A read given up holds nothing.
+            if (shared->abandoned)
+                listing = {};
             sortListing(listing);
             std::vector<std::optional<PendingRead>> next;
             if (shared->readAhead && listing.error == 0 && !listing.folders.isEmpty()) {

@@ -59,11 +59,14 @@ Listing readFolder(const QString& path);
 
 // Reads a folder on a worker thread and waits at most `timeoutMs`: a folder
 // on a mount that does not answer fails with 71 instead of freezing the
-// window. The abandoned read finishes (or hangs) on its own.
+// window. The read given up stops at its next entry; one that hangs keeps
+// its thread until it comes back.
 Listing readWithin(const QString& path, int timeoutMs);
 
 // A read under way on a worker thread, for callers that keep handling
-// events while they wait. Dropping it abandons the read.
+// events while they wait. Dropping it abandons the read: it stops at its
+// next entry and keeps nothing. A folder whose earlier read has not come
+// back (it hangs) is answered 71 at once, without a thread.
 class PendingRead {
 public:
     // With `ahead`, a finished read goes on to read the folder's subfolders
@@ -97,6 +100,8 @@ private:
     // A read ahead below `parent`'s folder, with its reader and pattern.
     PendingRead(const Shared& parent, QString path, int depth);
     static void schedule(const std::shared_ptr<Shared>& shared, int priority);
+    // Ends the read at once with "not ready", without a thread.
+    void finishNotReady();
     void drop() noexcept;
     std::shared_ptr<Shared> shared_;
 };

@@ -2,6 +2,7 @@
 key presses. Where a dialog opens from another, the case clicks it first,
 as a person would, so that it has the keyboard."""
 
+import os
 import struct
 
 import desktop
@@ -152,6 +153,38 @@ def wave_file_chooser_keys(program):
     p.wait_no_text(match=CHOOSER)
     wait_for("the chosen file in the sound dialog", lambda: any(
         desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT and desktop.box_text(n) == wave for n in p.nodes()))
+
+
+@case
+def wave_file_chooser_sees_its_folder_as_it_is_now(program):
+    # The chooser is opened again in the same run after a wave file was made
+    # and another removed: it lists the folder as it is then.
+    p = closed_screen(program, settings={"Optionen": {"Sounds": "1"}})
+    wave_file(p.path("a.wav"))
+    open_sounds(p)
+
+    def waves():
+        chooser = p.window_holding(match=CHOOSER)
+        if chooser is None:
+            return None
+        return sorted(desktop.node_text(n) for n in desktop.walk(chooser, shown_only=True)
+                      if desktop.role_of(n) == desktop.pyatspi.ROLE_LIST_ITEM
+                      and desktop.node_text(n).endswith(".wav"))
+
+    for expected in (["a.wav"], ["b.wav"]):
+        key("alt+d")
+        p.wait_window_holding(match=CHOOSER)
+        try:
+            wait_for("the chooser to list %s" % expected, lambda: waves() == expected)
+        except desktop.Failed:
+            raise desktop.Failed("the chooser lists %s, not %s" % (waves(), expected))
+        p.activate(match=CHOOSER)
+        key("Escape")
+        p.wait_no_text(match=CHOOSER)
+        p.activate(SOUNDS)
+        if expected == ["a.wav"]:
+            wave_file(p.path("b.wav"))
+            os.remove(p.path("a.wav"))
 
 
 @case

@@ -4,6 +4,7 @@
 #include "document/DocumentState.h"
 #include "platform/FileLists.h"
 #include "platform/NativePath.h"
+#include "support/FolderFaults.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
@@ -11,11 +12,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -446,4 +449,44 @@ TEST_F(FileSearch, AFolderWhoseNameIsNotUtf8IsSearchedWithItsBytes) {
                            platform::pathFromNative(name), root + QStringLiteral("/B/b1.TXT"),
                            root + QStringLiteral("/A.txt")}));
     w.Unload();
+}
+
+TEST_F(FileSearch, SearchesOverFoldersThatHangOrNeverEndLeaveNoMoreBehindThanOne) {
+    // Four folders on a mount that does not answer and one whose listing
+    // never ends, beside the tree.
+    for (const char* name : {"haengt1", "haengt2", "haengt3", "haengt4", "endlos"})
+        QDir(root).mkpath(QString::fromLatin1(name));
+    const int waitLimit = platform::folders::timeout();
+    platform::folders::setTimeout(100);
+    const auto restore = qScopeGuard([&] { platform::folders::setTimeout(waitLimit); });
+    folderfaults::Scope faults;
+    folderfaults::State& fs = folderfaults::state();
+
+    long threadsAfterOne = 0;
+    long residentAfterOne = 0;
+    for (int search = 1; search <= 20; ++search) {
+        SCOPED_TRACE(search);
+        WinSeek& w = open(root);
+        typePattern(w, QStringLiteral("*.txt"));
+        clickSearch(w);
+        EXPECT_EQ(rows(*w.lstFoundFiles),
+                  (QStringList{root + QStringLiteral("/C/D/d.txt"), root + QStringLiteral("/C/c.txt"),
+                               root + QStringLiteral("/B/b1.TXT"), root + QStringLiteral("/A.txt")}));
+        EXPECT_EQ(w.SearchDone, 1);
+        w.Unload();
+        // The endless folder's read was given up when its time ran out.
+        const long entries = fs.endlessEntries;
+        QTest::qWait(50);
+        EXPECT_LE(fs.endlessEntries - entries, 256) << "a read given up went on reading";
+        if (search == 1) {
+            threadsAfterOne = folderfaults::threads();
+            residentAfterOne = folderfaults::residentKb();
+        }
+    }
+    // Each hung folder was read once, by one thread, in the first search.
+    EXPECT_EQ(fs.hungReads, 4);
+    const long threadsAfterTwenty = folderfaults::threads();
+    EXPECT_LE(threadsAfterTwenty, threadsAfterOne + 5);
+    std::printf("threads after 1 search: %ld, after 20: %ld; resident after 1: %ld kB, after 20: %ld kB\n",
+                threadsAfterOne, threadsAfterTwenty, residentAfterOne, folderfaults::residentKb());
 }

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -160,6 +161,38 @@ TEST_F(SoundsBrowsing, CancelKeepsTheFileButTheNextOpeningStartsInTheFolderLeft)
     EXPECT_EQ(browser.File1->Path(), folder + QStringLiteral("/tief"));
     press(browser.LabelCancel);
     EXPECT_FALSE(browser.isLoaded());
+}
+
+TEST_F(SoundsBrowsing, EachOpeningListsTheFolderAsItIsThen) {
+    const auto subfolders = [&] {
+        QStringList paths;
+        for (int i = 0; i < browser.Dir1->ListCount(); ++i)
+            paths << browser.Dir1->List(i);
+        return paths;
+    };
+    // Opened on the event's file, and on the folder the last opening left.
+    for (const char* event : {"Datei öffnen", "Neue Datei"}) {
+        SCOPED_TRACE(event);
+        chooseEvent(QString::fromUtf8(event));
+        openChooser();
+        ASSERT_EQ(browser.Dir1->Path(), folder);
+        EXPECT_EQ(listedFiles(), (QStringList{QStringLiteral("a.wav"), QStringLiteral("B.WAV")}));
+        QTest::keyClick(browser.Dateiname, Qt::Key_Escape);
+
+        writeFile(folder + QStringLiteral("/neu.wav"), "RIFF");
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/B.WAV")));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/neuer Ordner")));
+        openChooser();
+        ASSERT_EQ(browser.Dir1->Path(), folder);
+        EXPECT_EQ(listedFiles(), (QStringList{QStringLiteral("a.wav"), QStringLiteral("neu.wav")}));
+        EXPECT_EQ(subfolders(), (QStringList{folder + QStringLiteral("/neuer Ordner"), folder + QStringLiteral("/tief")}));
+        QTest::keyClick(browser.Dateiname, Qt::Key_Escape);
+        EXPECT_FALSE(browser.isLoaded());
+
+        writeFile(folder + QStringLiteral("/B.WAV"), "RIFF");
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/neu.wav")));
+        ASSERT_TRUE(QDir(folder).rmdir(QStringLiteral("neuer Ordner")));
+    }
 }
 
 TEST_F(SoundsBrowsing, AFileInAMissingFolderAsksRetryOrCancel) {

@@ -3,9 +3,11 @@
 #include "support/FailureNumber.h"
 #include "platform/NativePath.h"
 #include "platform/TextCase.h"
+#include "support/FolderFaults.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
@@ -554,18 +556,29 @@ TEST_F(FileListsTest, AHurriedReadAheadGoesBeforeTheOthersStillWaiting) {
 
 namespace {
 
-// A file system that lists `entriesLeft` more files, "f0", "f1", ..., as
-// getdents64 would, then ends the listing.
+// A file system that lists "." and "..", then `entriesLeft` more files,
+// "f0", "f1", ..., as getdents64 would, then ends the listing.
 std::atomic<long> entriesLeft{0};
 std::atomic<long> entriesMade{0};
+std::atomic<int> dotsLeft{0};
+
+void listFiles(long count) {
+    entriesLeft = count;
+    entriesMade = 0;
+    dotsLeft = 2;
+}
 
 long endlessEntries(int, void* buffer, unsigned long size) {
     long filled = 0;
     for (;;) {
-        if (entriesLeft <= 0)
+        const bool dot = dotsLeft > 0;
+        if (!dot && entriesLeft <= 0)
             return filled;
         char name[32];
-        std::snprintf(name, sizeof name, "f%ld", entriesMade.load());
+        if (dot)
+            std::strcpy(name, dotsLeft == 2 ? "." : "..");
+        else
+            std::snprintf(name, sizeof name, "f%ld", entriesMade.load());
         const auto length = static_cast<long>((offsetof(dirent64, d_name) + std::strlen(name) + 1 + 7) & ~7ul);
         if (filled + length > static_cast<long>(size))
             return filled;
@@ -573,18 +586,24 @@ long endlessEntries(int, void* buffer, unsigned long size) {
         entry->d_ino = 1;
         entry->d_off = 0;
         entry->d_reclen = static_cast<unsigned short>(length);
-        entry->d_type = DT_REG;
+        entry->d_type = dot ? DT_DIR : DT_REG;
         std::strcpy(entry->d_name, name);
         filled += length;
+        if (dot) {
+            --dotsLeft;
+            continue;
+        }
         --entriesLeft;
         ++entriesMade;
     }
 }
 
 struct EntryFetchScope {
-    explicit EntryFetchScope(qsizetype limit) {
+    // Without a limit, the real one holds.
+    explicit EntryFetchScope(std::optional<qsizetype> limit = {}) {
         folders::setEntryFetch(&endlessEntries);
-        folders::setEntryLimit(limit);
+        if (limit)
+            folders::setEntryLimit(*limit);
     }
     ~EntryFetchScope() {
         folders::setEntryFetch(nullptr);
@@ -610,8 +629,7 @@ TEST_F(FileListsTest, AListingLongerThanTheLimitFailsAsNotReady) {
     for (const auto& row : rows) {
         for (const QString& pattern : {QString(), QStringLiteral("*.nie")}) {
             SCOPED_TRACE(std::string(row.name) + " " + pattern.toStdString());
-            entriesLeft = row.entries;
-            entriesMade = 0;
+            listFiles(row.entries);
             folders::PendingRead read(scratch(), false, pattern);
             ASSERT_TRUE(read.wait(10000));
             const folders::Listing listing = read.take();
@@ -621,9 +639,33 @@ TEST_F(FileListsTest, AListingLongerThanTheLimitFailsAsNotReady) {
             EXPECT_EQ(listing.files.size(), row.error || !pattern.isEmpty() ? 0 : row.entries);
         }
     }
-    entriesLeft = 200000;
+    listFiles(200000);
     DirListBox folders;
     EXPECT_EQ(failureNumber([&] { folders.setPath(scratchFile("sub")); }), error::DiskNotReady);
+}
+
+TEST_F(FileListsTest, AFolderOfTheDocumentedLargestSizeIsReadAndOneMoreNameIsNot) {
+    // The figure users are told: 1,048,576 names besides "." and "..".
+    const struct {
+        long names;
+        int error;
+    } rows[] = {{1048576, 0}, {1048577, error::DiskNotReady}};
+    EntryFetchScope scope;
+    for (const auto& row : rows) {
+        // Kept names cost time and memory, the count is the same: every row
+        // once with a pattern that keeps none, the largest folder once whole.
+        for (const QString& pattern : {QStringLiteral("*.nie"), QString()}) {
+            if (row.error && pattern.isEmpty())
+                continue;
+            SCOPED_TRACE(std::to_string(row.names) + " " + pattern.toStdString());
+            listFiles(row.names);
+            folders::PendingRead read(scratch(), false, pattern);
+            ASSERT_TRUE(read.wait(60000));
+            const folders::Listing listing = read.take();
+            EXPECT_EQ(listing.error, row.error);
+            EXPECT_EQ(listing.files.size(), row.error || !pattern.isEmpty() ? 0 : row.names);
+        }
+    }
 }
 
 TEST_F(FileListsTest, ReadsThatNeverAnswerKeepNoThreadFromTheReadsAfterThem) {
@@ -661,4 +703,46 @@ TEST_F(FileListsTest, ReadsThatNeverAnswerKeepNoThreadFromTheReadsAfterThem) {
     }
     folders::PendingRead next(QStringLiteral("/gut"), true);
     EXPECT_TRUE(next.wait(5000)) << "a later walk's read ahead waits behind the hung ones";
+}
+
+TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
+    QDir(scratch()).mkpath("haengt");
+    QDir(scratch()).mkpath("endlos");
+    folderfaults::Scope faults;
+    folderfaults::State& fs = folderfaults::state();
+    const QString hung = scratchFile("haengt");
+
+    // A folder that hangs keeps the one thread that reads it; every later
+    // read, waited for or ahead, is answered at once without another.
+    EXPECT_EQ(folders::readWithin(hung, 50).error, error::DiskNotReady);
+    const long threads = folderfaults::threads();
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(folders::readWithin(hung, 5000).error, error::DiskNotReady);
+        folders::PendingRead ahead(hung, true);
+        ASSERT_TRUE(ahead.wait(5000));
+        EXPECT_EQ(ahead.take().error, error::DiskNotReady);
+        EXPECT_LT(clock.elapsed(), 1000) << "a later read waited for the hung folder";
+    }
+    EXPECT_EQ(fs.hungReads, 1);
+    EXPECT_LE(folderfaults::threads(), threads);
+    EXPECT_EQ(folders::readWithin(scratchFile("sub"), 5000).error, 0);
+
+    // A read of a listing that never ends stops as soon as it is given up:
+    // at most the entries of the fetch under way come after.
+    for (int i = 0; i < 20; ++i) {
+        long atDrop = 0;
+        {
+            const long before = fs.endlessEntries;
+            folders::PendingRead read(scratchFile("endlos"));
+            // Reading, or answered at once while the last read is on its
+            // way back.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return fs.endlessEntries > before || read.wait(0); }, 5000));
+            atDrop = fs.endlessEntries;
+        }
+        QTest::qWait(60);
+        EXPECT_LE(fs.endlessEntries - atDrop, 256) << "the read went on after it was given up";
+    }
+    EXPECT_LE(folderfaults::threads(), threads + 3);
 }
