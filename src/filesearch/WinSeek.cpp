@@ -171,6 +171,9 @@ void WinSeek::resetToDesign() {
 // Load and showing.
 
 void WinSeek::Form_Load() {
+    // Drives mounted or gone since the last opening count, as in a window
+    // loaded afresh.
+    drvList->Refresh();
     runStep([] { PlayEventSound(QStringLiteral("Datei suchen")); });
     runStep([&] {
         for (platform::PictureBox* panel : {Picture2, Picture1}) {

@@ -151,6 +151,9 @@ bool SoundsBrowser::retrying(const std::function<void()>& step) {
 
 void SoundsBrowser::Form_Load() {
     Sounds& sounds = soundsDialog();
+    // Drives mounted or gone since the last opening count, as in a window
+    // loaded afresh.
+    Drive1->Refresh();
     runStep([&] { Chrome->loadStep(); });
     runStep([&] {
         Chrome->centre();

@@ -89,7 +89,18 @@ std::vector<Mount> parseMounts(const QByteArray& table) {
     return mounts;
 }
 
+namespace {
+QByteArray& testTable() {
+    static QByteArray table;
+    return table;
+}
+}  // namespace
+
+void setMountTableForTests(const QByteArray& table) { testTable() = table; }
+
 std::vector<Mount> mounted() {
+    if (!testTable().isEmpty())
+        return parseMounts(testTable());
     QFile file(QStringLiteral("/proc/self/mounts"));
     if (!file.open(QIODevice::ReadOnly))
         return {Mount{QStringLiteral("/"), {}, {}}};

@@ -156,6 +156,9 @@ std::vector<Mount> parseMounts(const QByteArray& table);
 // The current mount table. It is read from the kernel's list only: no mount
 // is asked anything, so a dead one cannot block.
 std::vector<Mount> mounted();
+// Tests give the whole process a mount table of their own (empty: the
+// kernel's again).
+void setMountTableForTests(const QByteArray& table);
 // The mount point of the listed mounts that holds a path ("/" at least).
 QString driveOf(const QString& path, const QStringList& mountPoints);
 

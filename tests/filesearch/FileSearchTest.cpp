@@ -150,6 +150,39 @@ TEST_F(FileSearch, MenuOpensOnThePanelFolderWithTheFilterPattern) {
     }
 }
 
+TEST_F(FileSearch, EachOpeningListsTheDrivesMountedThen) {
+    const QByteArray rootOnly = "/dev/sda1 / ext4 rw 0 0\n";
+    const QByteArray withStick = rootOnly + "/dev/sdb1 " + QFile::encodeName(root) + " vfat rw 0 0\n";
+    const auto restore = qScopeGuard([&] {
+        platform::drives::setMountTableForTests({});
+        s.Drive1->setMountTableForTests({});
+    });
+    // The drives the search window lists when the menu opens it.
+    const auto drivesListed = [&] {
+        QStringList drives;
+        QTimer::singleShot(0, [&] {
+            WinSeek& w = platform::instanceOf<WinSeek>();
+            for (int i = 0; i < w.drvList->ListCount(); ++i)
+                drives << w.drvList->List(i);
+            drives << w.drvList->Drive();
+            QTest::keyClick(w.txtSearchSpec, Qt::Key_Escape);
+        });
+        platform::loaded<Form2>().SearchFile->trigger();
+        return drives;
+    };
+    platform::drives::setMountTableForTests(rootOnly);
+    s.Drive1->setMountTableForTests(rootOnly);
+    s.Dir1->setPath(root);
+    EXPECT_EQ(drivesListed(), (QStringList{QStringLiteral("/"), QStringLiteral("/")}));
+
+    // A stick is plugged in while the window is closed; the open panel shows it.
+    platform::drives::setMountTableForTests(withStick);
+    s.Drive1->setMountTableForTests(withStick);
+    s.Drive1->setDrive(root);
+    s.Dir1->setPath(root);
+    EXPECT_EQ(drivesListed(), (QStringList{QStringLiteral("/"), root, root}));
+}
+
 TEST_F(FileSearch, FindsDeepestFirstLastSubfolderFirstFilesAfterFolders) {
     struct Case {
         const char* pattern;

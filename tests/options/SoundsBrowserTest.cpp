@@ -2,6 +2,7 @@
 #include "options/SoundFolder.h"
 #include "options/Sounds.h"
 #include "options/SoundsBrowser.h"
+#include "platform/FileLists.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -193,6 +195,24 @@ TEST_F(SoundsBrowsing, EachOpeningListsTheFolderAsItIsThen) {
         ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/neu.wav")));
         ASSERT_TRUE(QDir(folder).rmdir(QStringLiteral("neuer Ordner")));
     }
+}
+
+TEST_F(SoundsBrowsing, EachOpeningListsTheDrivesMountedThen) {
+    const QByteArray root = "/dev/sda1 / ext4 rw 0 0\n";
+    const auto restore = qScopeGuard([] { platform::drives::setMountTableForTests({}); });
+    platform::drives::setMountTableForTests(root);
+    openChooser();
+    ASSERT_TRUE(browser.isVisible());
+    EXPECT_EQ(browser.Drive1->ListCount(), 1);
+    EXPECT_EQ(browser.Drive1->Drive(), QStringLiteral("/"));
+    QTest::keyClick(browser.Dateiname, Qt::Key_Escape);
+
+    // A stick holding the sound folder is plugged in while the chooser is closed.
+    platform::drives::setMountTableForTests(root + "/dev/sdb1 " + QFile::encodeName(folder) + " vfat rw 0 0\n");
+    openChooser();
+    EXPECT_EQ(browser.Drive1->ListCount(), 2);
+    EXPECT_EQ(browser.Drive1->Drive(), folder);
+    QTest::keyClick(browser.Dateiname, Qt::Key_Escape);
 }
 
 TEST_F(SoundsBrowsing, AFileInAMissingFolderAsksRetryOrCancel) {
