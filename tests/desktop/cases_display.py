@@ -171,5 +171,5 @@ def tab_after_hebrew_word_keeps_its_width(program):
     hebrew_end = right_end(without_b, background)
     b_columns = differing_columns(with_b, without_b)
     check(bool(b_columns), "no b drawn")
-    check(b_columns[0] > hebrew_end + 2,
+    check(b_columns[0] > hebrew_end + 4,
           "the b drawn from x %d, the Hebrew word ends at x %d" % (b_columns[0], hebrew_end))
