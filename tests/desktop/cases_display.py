@@ -112,3 +112,64 @@ def mixed_direction_line_shows_whole(program):
 def mixed_direction_end_of_long_line_shows_whole(program):
     body = " ".join("Wort%d," % (i % 97) for i in range(1200)) + " "
     mixed_lines_show_whole(program, body, "long-mixed.txt")
+
+
+def differing_columns(a, b):
+    return [x for x in range(min(len(a[0]), len(b[0]))) if any(ra[x] != rb[x] for ra, rb in zip(a, b))]
+
+
+@case
+def right_to_left_line_takes_a_letter_at_the_caret(program):
+    """A line that begins in Hebrew, twice: at the end of the second the
+    caret stands right of all the line's text, and an X typed there lands
+    where the caret was drawn; the saved file holds it at the end."""
+    line = HEBREW + " hello world 123"
+    text = "\r\n" + line + "\r\n\r\n" + line
+    p = desktop.with_file(program, "rtl.txt", b"\xef\xbb\xbf" + text.encode("utf-8"))
+    wait_for("the file's text in the editor", lambda: p.editor_text() == text)
+    key("ctrl+End")
+    wait_for("the caret at the end", lambda: caret(p) == len(text))
+    found = {}
+
+    def caret_drawn():
+        (plain, with_caret), _background = bands(p, 2)
+        columns = differing_columns(plain, with_caret)
+        if columns:
+            found["caret"] = columns[0]
+            found["end"] = right_end(plain, _background)
+        return bool(columns)
+    wait_for("the caret drawn at the end of the second line", caret_drawn)
+    check(found["caret"] > found["end"],
+          "the caret at x %d stands inside the line's text, which ends at x %d" % (found["caret"], found["end"]))
+    type_text("X")
+    wait_for("the X in the editor", lambda: p.editor_text() == text + "X")
+
+    def typed_at_caret():
+        (plain, typed), _background = bands(p, 2)
+        columns = differing_columns(plain, typed)
+        found["typed"] = columns[0] if columns else None
+        return bool(columns) and abs(columns[0] - found["caret"]) <= 3
+    try:
+        wait_for("the X drawn where the caret was", typed_at_caret)
+    except desktop.Failed:
+        raise desktop.Failed("the X drawn from x %s, the caret was at x %d" % (found["typed"], found["caret"]))
+    key("alt+s")
+    desktop.wait_for_bytes(p.path("rtl.txt"), b"\xef\xbb\xbf" + (text + "X").encode("utf-8"))
+
+
+@case
+def tab_after_hebrew_word_keeps_its_width(program):
+    """"a<Tab>Hebrew<Tab>b" and the same without the b: the b stands right
+    of the Hebrew word with a gap, not on it."""
+    hebrew = "\u05e9\u05dc\u05d5\u05dd"
+    text = "\r\na\t" + hebrew + "\tb\r\n\r\na\t" + hebrew + "\t\r\n\r\nx"
+    p = desktop.with_file(program, "tabs.txt", b"\xef\xbb\xbf" + text.encode("utf-8"))
+    wait_for("the file's text in the editor", lambda: p.editor_text() == text)
+    key("ctrl+End")
+    wait_for("the caret at the end", lambda: caret(p) == len(text))
+    (with_b, without_b, _), background = bands(p)
+    hebrew_end = right_end(without_b, background)
+    b_columns = differing_columns(with_b, without_b)
+    check(bool(b_columns), "no b drawn")
+    check(b_columns[0] > hebrew_end + 4,
+          "the b drawn from x %d, the Hebrew word ends at x %d" % (b_columns[0], hebrew_end))

@@ -55,6 +55,17 @@ QByteArray textOf(RichEdit& editor) {
     return text;
 }
 
+// Whether the first letter with a direction runs right to left.
+bool beginsRightToLeft(const QString& text) {
+    for (char32_t c : text.toUcs4()) {
+        if (QChar::direction(c) == QChar::DirL)
+            return false;
+        if (QChar::direction(c) == QChar::DirR || QChar::direction(c) == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
 long xOf(RichEdit& editor, long pos) { return editor.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0ul, pos); }
 
 struct Edit {
@@ -229,21 +240,29 @@ protected:
     }
 
     // Positions of every character from `from` on and the view scrolled to
-    // the line's end are the packaged control's.
+    // the line's end are the packaged control's. Not where the last piece
+    // (after the last tab) begins right to left: the packaged control
+    // measures it as a right-to-left paragraph, mirrored, and draws it left
+    // to right where those positions say; TextDirectionTest holds such
+    // lines to their pixels.
     void expectAsUnpatched(long from) {
         const QByteArray text = textOf(editor);
         const long end = long(text.size());
+        const qsizetype lastTab = text.lastIndexOf('\t');
+        const long trusted = beginsRightToLeft(QString::fromUtf8(text.mid(lastTab + 1))) ? long(lastTab + 1) : end;
         editor.SendScintilla(Sci::SCI_DOCUMENTEND);
         const long lineEnd = xOf(editor, end) + long(editor.SendScintilla(Sci::SCI_GETXOFFSET));
         const long xOffset = std::max(0l, lineEnd - (Width - 60));
         const Unpatched reference = unpatched(text, xOffset);
         ASSERT_EQ(long(reference.x.size()), end + 1);
         editor.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
-        for (long pos = from; pos <= end; ++pos) {
+        for (long pos = from; pos <= trusted; ++pos) {
             if (!startsCharacter(text, pos))
                 continue;
             ASSERT_EQ(xOf(editor, pos), reference.x[size_t(pos)]) << "byte " << pos << " of " << end;
         }
+        if (trusted < end)
+            return;
         editor.SendScintilla(Sci::SCI_SETXOFFSET, xOffset);
         QCoreApplication::processEvents();
         const QImage shown = editor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -189,7 +189,10 @@ TEST_F(TextWidthsTest, CharactersStandWhereQtLaysThemOut) {
                         unit += int(one.size());
                         byte += one.toUtf8().size();
                         const long x = editor.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0ul, byte) - startX;
-                        const double expected = line.cursorToX(unit);
+                        double expected = line.cursorToX(unit);
+                        // A run that ends right to left ends, as drawn, after all of it.
+                        if (k == end - 1)
+                            expected = std::max(expected, line.horizontalAdvance());
                         EXPECT_NEAR(double(x), expected, 1.0) << "after character " << k;
                     }
                     i = end;

@@ -1,0 +1,274 @@
+// Lines are drawn left to right, each run of the other direction turned
+// around within itself. What the control says about each character (where
+// it stands, where the caret is drawn, where a tab stop falls) must match
+// where its pixels are drawn, also on lines that begin right to left, where
+// the packaged control measures mirrored and so is no reference.
+
+#include "platform/RichEdit.h"
+
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <vector>
+
+using platform::RichEdit;
+using Sci = QsciScintillaBase;
+
+namespace {
+
+const QString Shalom = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+const QString Olam = QStringLiteral("\u05E2\u05D5\u05DC\u05DD");
+const QString Marhaba = QStringLiteral("\u0645\u0631\u062D\u0628\u0627");
+const QString Bilalam = QStringLiteral("\u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+
+struct Line {
+    QString text;
+    qsizetype from = 0;  // the characters checked
+};
+
+// Short lines, and the end of a long one after a tab, that begin right to
+// left or hold such runs, tabs or controls of direction.
+const std::vector<Line>& lines() {
+    static const std::vector<Line> all = [] {
+        std::vector<Line> table = {
+            {Shalom + ' ' + Olam + QStringLiteral(" hello world 123")},
+            {Marhaba + ' ' + Bilalam + QStringLiteral(" hello world 123")},
+            {Shalom + QStringLiteral(", abc def. ") + Olam + QStringLiteral(" xyz 42")},
+            {Shalom + ' ' + Olam + QStringLiteral(", abc def. ") + Shalom + QStringLiteral(" xyz")},
+            {QStringLiteral("123 ") + Shalom + QStringLiteral(" 456")},
+            {QStringLiteral("abc ") + Shalom + ' ' + Olam + QStringLiteral(" xyz")},
+            {QStringLiteral("one ") + Shalom + QStringLiteral(" 12, ") + Marhaba + QStringLiteral(" two")},
+            {QStringLiteral("abc \u202B") + Shalom + QStringLiteral(" def, ghi\u202C jkl ") + Olam +
+             QStringLiteral(" mno")},
+            {QStringLiteral("\u202Eabc def\u202C ghi")},
+            {QStringLiteral("\u05D0 \u202Dabc def\u202C ghi")},
+            {QStringLiteral("a\t") + Shalom + QStringLiteral("\tb")},
+            {QStringLiteral("a\t") + Shalom + ' ' + Olam + ' ' + Shalom + QStringLiteral("\tb")},
+            {QStringLiteral("a\tbcde\tb")},
+            {Shalom + QStringLiteral("\tb\t") + Olam + QStringLiteral(" c")},
+        };
+        // Words of either direction after a Hebrew or an Arabic one.
+        const QStringList words = {Shalom,
+                                   Olam,
+                                   Marhaba,
+                                   Bilalam,
+                                   QStringLiteral("abc"),
+                                   QStringLiteral("Text,"),
+                                   QStringLiteral("(12)"),
+                                   QStringLiteral("3.5"),
+                                   QStringLiteral("Gr\u00FC\u00DFe."),
+                                   QStringLiteral("-"),
+                                   QStringLiteral("ok;")};
+        QRandomGenerator random(43);
+        for (const QString& first : {Olam, Bilalam, Shalom + QStringLiteral("\t")}) {
+            QString line = first;
+            while (line.size() < 60)
+                line += ' ' + words[int(random.bounded(words.size()))];
+            table.push_back({line});
+        }
+        // The end of a long line: its pieces after a tab.
+        QString body;
+        for (int i = 0; body.size() < 40000; ++i)
+            body += QStringLiteral("word%1%2").arg(i % 97).arg(i % 11 == 0 ? QStringLiteral(", ") : QStringLiteral(" "));
+        body += '\t';
+        table.push_back({body + Olam + QStringLiteral(" hello world 123"), body.size()});
+        table.push_back({body + Marhaba + QStringLiteral("\tb ") + Shalom + QStringLiteral(" (12) abc"), body.size()});
+        return table;
+    }();
+    return all;
+}
+
+// A character of the same kind and width that draws differently, so the
+// pixels that change are the character's own; none where a change could
+// move others (spaces, marks, controls, Arabic letters joining on).
+QChar standIn(QChar c, const QFontMetricsF& metrics) {
+    QString kin;
+    if (c.isDigit() && c.unicode() < 0x80)
+        kin = QStringLiteral("0123456789");
+    else if (c.isLetter() && c.unicode() < 0x80)
+        kin = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    else if (c >= u'\u05D0' && c <= u'\u05EA')
+        kin = QStringLiteral(
+            "\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8\u05D9\u05DB\u05DC\u05DE\u05E0\u05E1\u05E2\u05E4"
+            "\u05E6\u05E7\u05E8\u05E9\u05EA");
+    else if (c == u'\u0627' || c == u'\u062F' || c == u'\u0630' || c == u'\u0631' || c == u'\u0632' ||
+             c == u'\u0648')
+        kin = QStringLiteral("\u0627\u062F\u0630\u0631\u0632\u0648");
+    for (QChar other : kin)
+        if (other != c && metrics.horizontalAdvance(other) == metrics.horizontalAdvance(c))
+            return other;
+    return QChar();
+}
+
+bool overridden(const QString& line, qsizetype i) {
+    const qsizetype override = line.lastIndexOf(u'\u202E', i);
+    const qsizetype end = override < 0 ? -1 : line.indexOf(u'\u202C', override);
+    return override >= 0 && (end < 0 || end >= i);
+}
+
+// Whether the character at i is drawn right to left.
+bool rightToLeft(const QString& line, qsizetype i) {
+    return overridden(line, i) || line[i].direction() == QChar::DirR || line[i].direction() == QChar::DirAL;
+}
+
+// Whether it may stand in such a run: all but strong left-to-right letters
+// outside an override, and tabs.
+bool inRightToLeftRun(const QString& line, qsizetype i) {
+    return overridden(line, i) || (line[i] != u'\t' && line[i].direction() != QChar::DirL);
+}
+
+}  // namespace
+
+class TextDirectionTest : public TolvendiTest {
+protected:
+    void SetUp() override {
+        editor.setSelFontName(QStringLiteral("DejaVu Sans Mono"));
+        editor.setSelFontSize(10);
+        editor.SendScintilla(Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+        editor.SendScintilla(Sci::SCI_SETCARETPERIOD, 0l);
+        editor.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor.resize(700, 60);
+        editor.show();
+    }
+
+    // The line laid out afresh, scrolled so that its end is in view.
+    void load(const QString& line) {
+        editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.toUtf8().constData());
+        editor.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
+        const long end = x(editor.SendScintilla(Sci::SCI_GETLENGTH));
+        scroll = std::max(0l, end - (editor.viewport()->width() - 100));
+    }
+
+    // The line laid out afresh and drawn, scrolled as loaded.
+    QImage show(const QString& line) {
+        editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.toUtf8().constData());
+        editor.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_NONE);
+        editor.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_PAGE);
+        editor.SendScintilla(Sci::SCI_SETXOFFSET, scroll);
+        return grab();
+    }
+
+    QImage grab() {
+        QCoreApplication::processEvents();
+        return editor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // In the view as it is scrolled.
+    long x(long pos) { return editor.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0ul, pos); }
+
+    // The first and last columns in which two pictures differ, or {-1, -1}.
+    static std::pair<int, int> differing(const QImage& a, const QImage& b) {
+        int first = -1, last = -1;
+        for (int col = 0; col < a.width(); ++col)
+            for (int row = 0; row < a.height(); ++row)
+                if (a.pixel(col, row) != b.pixel(col, row)) {
+                    if (first < 0)
+                        first = col;
+                    last = col;
+                    break;
+                }
+        return {first, last};
+    }
+
+    RichEdit editor;
+    long scroll = 0;
+};
+
+// Each character's pixels (found by drawing the line with it changed) lie
+// between the positions the control gives for its two edges: no run
+// mirrored, none without width, no tab stop counted from inside a word.
+TEST_F(TextDirectionTest, CharactersAreDrawnWhereTheyAreMeasured) {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSize(10);
+    font.setKerning(false);
+    const QFontMetricsF metrics(font, editor.viewport());
+    for (const Line& row : lines()) {
+        const QString& line = row.text;
+        SCOPED_TRACE(line.mid(row.from).toStdString());
+        load(line);
+        const QImage drawn = show(line);
+        std::vector<long> edges;  // per character from row.from on, and the end
+        long pos = long(line.left(row.from).toUtf8().size());
+        for (;;) {
+            edges.push_back(x(pos));
+            if (pos >= editor.SendScintilla(Sci::SCI_GETLENGTH))
+                break;
+            pos = long(editor.SendScintilla(Sci::SCI_POSITIONAFTER, pos));
+        }
+        ASSERT_EQ(edges.size(), size_t(line.size() - row.from) + 1);
+        const auto edge = [&](qsizetype i) { return edges[size_t(i - row.from)]; };
+        int checked = 0;
+        for (qsizetype i = row.from; i < line.size(); ++i) {
+            const QChar other = standIn(line[i], metrics);
+            if (other.isNull())
+                continue;
+            SCOPED_TRACE("character " + std::to_string(i - row.from));
+            QString changed = line;
+            changed[i] = other;
+            const auto [first, last] = differing(drawn, show(changed));
+            EXPECT_GE(first, 0) << "the change shows nowhere";
+            if (first < 0)
+                continue;
+            ++checked;
+            long left = std::min(edge(i), edge(i + 1));
+            long right = std::max(edge(i), edge(i + 1));
+            // Within a run drawn right to left the caret stands where Qt
+            // puts it, but at the run's ends the line's positions and the
+            // run's own edges differ (its first character is drawn at its
+            // right edge, the line gives it the run's left one): such
+            // characters are held to the extent of their run.
+            if (rightToLeft(line, i)) {
+                qsizetype from = i, to = i + 1;
+                while (from > row.from && inRightToLeftRun(line, from - 1))
+                    --from;
+                while (to < line.size() && inRightToLeftRun(line, to))
+                    ++to;
+                left = right = edge(from);
+                for (qsizetype k = from; k <= to; ++k) {
+                    left = std::min(left, edge(k));
+                    right = std::max(right, edge(k));
+                }
+            }
+            EXPECT_LT(left, right) << "measured without width";
+            EXPECT_GE(first, left - 1) << "measured " << left << " to " << right << ", drawn " << first << " to "
+                                       << last;
+            EXPECT_LE(last, right + 1) << "measured " << left << " to " << right << ", drawn " << first << " to "
+                                       << last;
+        }
+        EXPECT_GT(checked, 0);
+    }
+}
+
+// The caret at the line's end is drawn right of all the line's pixels, and
+// a letter typed there lands where the caret was drawn.
+TEST_F(TextDirectionTest, ALetterTypedAtTheEndLandsAtTheCaret) {
+    for (const Line& row : lines()) {
+        const QString& line = row.text;
+        SCOPED_TRACE(line.mid(row.from).toStdString());
+        load(line);
+        const QImage bare = show(line);
+        editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+        editor.SendScintilla(Sci::SCI_SETXOFFSET, scroll);
+        editor.SendScintilla(Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_LINE);
+        editor.SendScintilla(Sci::SCI_SETCARETWIDTH, 1l);
+        const QImage withCaret = grab();
+        editor.SendScintilla(Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+        const auto [caret, caretEnd] = differing(bare, withCaret);
+        ASSERT_GE(caret, 0) << "no caret drawn";
+        const auto [inkFrom, inkTo] = differing(bare, show(QString()));
+        EXPECT_GE(caret, inkTo) << "the caret stands inside the line's pixels";
+        editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.toUtf8().constData());
+        editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+        editor.SendScintilla(Sci::SCI_ADDTEXT, 1ul, "X");
+        editor.SendScintilla(Sci::SCI_SETXOFFSET, scroll);
+        const auto [typedFrom, typedTo] = differing(bare, grab());
+        EXPECT_GE(typedFrom, caret - 1) << "typed X drawn from " << typedFrom << " to " << typedTo;
+        EXPECT_LE(typedFrom, caret + 2) << "typed X drawn from " << typedFrom << " to " << typedTo;
+    }
+}
