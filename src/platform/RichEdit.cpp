@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -154,6 +155,14 @@ RichEdit::RichEdit(QWidget* parent) : QsciScintilla(parent) {
     QsciCommandSet* commands = standardCommands();
     for (QsciCommand::Command removed : RemovedCommands) {
         if (QsciCommand* command = commands->find(removed)) {
+            command->setKey(0);
+            command->setAlternateKey(0);
+        }
+    }
+    // Tab and Shift+Tab type a tab (keyPressEvent): the control's own keys
+    // re-indent the line, indent every selected line or take indentation away.
+    for (QsciCommand::Command indenting : {QsciCommand::Tab, QsciCommand::Backtab}) {
+        if (QsciCommand* command = commands->find(indenting)) {
             command->setKey(0);
             command->setAlternateKey(0);
         }
@@ -541,6 +550,19 @@ bool RichEdit::event(QEvent* e) {
     --scopeDepth_;
     finishChange();
     return handled;
+}
+
+void RichEdit::keyPressEvent(QKeyEvent* e) {
+    // A tab in place of the selection, as a text box types it; only the
+    // selection and the caret's place are touched, so the cost is the same
+    // anywhere in a line of any length.
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        SendScintilla(SCI_REPLACESEL, 0ul, "\t");
+        e->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
 }
 
 void RichEdit::setGrowing(bool on) {

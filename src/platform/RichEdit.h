@@ -169,6 +169,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

@@ -93,15 +93,24 @@ def alt_s_saves_the_file_byte_for_byte(program):
 
 
 @case
-def tab_indents_in_the_indentation_and_types_a_tab_after_it(program):
-    p = with_document(program, data=b"    abc\r\nx\r\n")
+def tab_types_one_tab_in_place_of_the_selection(program):
+    p = with_document(program, data=b"    abc\r\n  x\r\n  y\r\nz\r\n")
+    # In the indentation: a tab at the caret, the blanks before it stay.
     key("ctrl+Home", "Right", "Right", "Right", "Right", "Tab")
-    # At the end of four blanks: indented to the next tab stop, which a tab holds.
-    p.wait_editor_text("\tabc\r\nx\r\n")
-    key("End", "Tab")
-    p.wait_editor_text("\tabc\t\r\nx\r\n")
+    p.wait_editor_text("    \tabc\r\n  x\r\n  y\r\nz\r\n")
+    # Shift+Tab types a tab as well and takes nothing away.
+    key("Home", "Right", "Right", "shift+Tab")
+    p.wait_editor_text("  \t  \tabc\r\n  x\r\n  y\r\nz\r\n")
+    # Over two lines: the selection becomes one tab; no line is indented.
+    key("Down", "Home", "shift+Down", "shift+End", "Tab")
+    p.wait_editor_text("  \t  \tabc\r\n\t\r\nz\r\n")
+    # BackSpace in the indentation takes one blank, Enter indents nothing,
+    # Ctrl+Tab types nothing, and the letter after them lands in the editor.
+    key("ctrl+Home", "Right", "BackSpace", "End", "Return", "ctrl+Tab")
+    type_text("q")
+    p.wait_editor_text(" \t  \tabc\r\nq\r\n\t\r\nz\r\n")
     key("alt+s")
-    wait_for_bytes(p.path("a.txt"), b"\tabc\t\r\nx\r\n")
+    wait_for_bytes(p.path("a.txt"), b" \t  \tabc\r\nq\r\n\t\r\nz\r\n")
 
 
 @case

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 namespace mb = platform::mb;
@@ -315,6 +316,50 @@ TEST_F(EncodeDialog, StoppingARunGivesBackTheTextByteForByte) {
             EXPECT_TRUE(platform::instanceOf<Encode>().Text1->text().isEmpty());
         }
     }
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A Cancel at any moment of a run stops the workers before the text goes
+// back to the editor: the user may give the editor another text at once, in
+// the same look at the events, and the old text's memory goes while no
+// worker reads it any more (a reader left running reads freed memory, which
+// crashes or the sanitizers report).
+TEST_F(EncodeDialog, CancelStopsTheWorkersBeforeTheTextGoesBack) {
+    QByteArray text;
+    while (text.size() < 4 * 1024 * 1024)
+        text += "Zeile mit \xe4\xf6\xfc und \x80\r\n";
+    // Larger than the text: the editor takes new memory for it.
+    const QByteArray other = QByteArray("anders\r\n").repeated(1536 * 1024);
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("0"));
+    int cancelled = 0;
+    for (int round = 0; round < 24; ++round) {
+        load(text);
+        // At the run's first, second or third look at the events, and up to
+        // 2 ms into it.
+        const int look = 1 + round % 3;
+        const auto into = std::chrono::microseconds(round * 137 % 2000);
+        QTimer looks;
+        int seen = 0;
+        clickEncodeButton([&](Encode& d) {
+            QObject::connect(&looks, &QTimer::timeout, [&] {
+                if (++seen < look)
+                    return;
+                looks.stop();
+                if (d.EncodeBusy != -1)
+                    return;
+                const auto until = std::chrono::steady_clock::now() + into;
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                ++cancelled;
+                d.LabelCancel_Click();
+                editor.setRawText(other);
+            });
+            looks.start(0);
+            typeAndEnter(d, QStringLiteral("pw"));
+        });
+        EXPECT_FALSE(platform::instanceOf<Encode>().isVisible()) << round;
+    }
+    EXPECT_GE(cancelled, 8);
     EXPECT_TRUE(boxes.shown().empty());
 }
 

@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 using platform::RichEdit;
 
@@ -173,4 +177,100 @@ TEST_F(ResultBuilderTest, GivenUpLeavesTheShownEditorAlone) {
         }
         EXPECT_EQ(shown.rawText(), QByteArray("bleibt"));
     }
+}
+
+// A Cancel gives the builder up at any moment of the pass, and the pass must
+// stop before the result goes: a worker held at a chosen count or block sees
+// the stop instead of going on to the pass's end, and no worker touches the
+// result once the builder is gone. Rounds without a hold give it up after
+// waits of every length, on one to four workers.
+TEST_F(ResultBuilderTest, GivenUpAtAnyMomentStopsThePassBeforeTheResultGoes) {
+    QByteArray plain;
+    while (plain.size() < 4 * 1024 * 1024)
+        plain += "Gr\xc3\xbc\xc3\x9f"
+                 "e aus K\xc3\xb6ln \xe2\x82\xac\r\n";
+    const QByteArray key = "Kennw\xf6r";
+    using Clock = std::chrono::steady_clock;
+    enum Moment { Counting, Writing, Anytime };
+    const char* const names[] = {"counting", "writing", "anytime"};
+    std::atomic<int> touchedAfterGone{0};
+    for (int round = 0; round < 96; ++round) {
+        const Moment moment = Moment(round % 3);
+        const int workers = 1 + round / 3 % 4;
+        const int at = round / 12;
+        SCOPED_TRACE(QStringLiteral("round %1: %2 at %3 on %4 workers")
+                         .arg(round)
+                         .arg(QLatin1String(names[moment]))
+                         .arg(at)
+                         .arg(workers)
+                         .toStdString());
+        std::atomic<int> counts{0};
+        std::atomic<bool> claimed{false}, held{false}, givenUp{false}, gone{false}, wentOn{false};
+        std::atomic<Clock::rep> givenUpAt{0};
+        // The worker at the chosen moment waits there until the stop reaches
+        // it; one that the give-up leaves going is a failure.
+        const auto holdWhile = [&](const std::function<bool()>& going) {
+            held = true;
+            while (going()) {
+                const Clock::time_point since{Clock::duration(givenUpAt.load())};
+                if (givenUp && Clock::now() - since > std::chrono::seconds(5)) {
+                    wentOn = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        };
+        {
+            encoding::PassWorker worker(
+                [&](encoding::Share share, const encoding::BlockSized& sized, const encoding::GoOn& goOn) {
+                    return encoding::encodedBlocks(plain, key, share, sized, [&] {
+                        if (moment == Counting && counts++ == at && !claimed.exchange(true))
+                            holdWhile(goOn);
+                        return goOn();
+                    });
+                },
+                [&](encoding::Share share, const encoding::Place& place, const encoding::NumberedSink& sink) {
+                    return encoding::encodeText(
+                        plain, key, share,
+                        [&](qsizetype number) {
+                            if (gone)
+                                ++touchedAfterGone;
+                            return place(number);
+                        },
+                        [&](qsizetype number, QByteArrayView block) {
+                            if (gone)
+                                ++touchedAfterGone;
+                            if (moment == Writing && number == at && !claimed.exchange(true)) {
+                                bool handed = true;
+                                holdWhile([&] { return handed = sink(number, block); });
+                                return handed;
+                            }
+                            return sink(number, block);
+                        });
+                },
+                workers);
+            {
+                encoding::ResultBuilder built(worker);
+                if (moment == Anytime) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(round * 797 % 24000));
+                } else {
+                    const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
+                    while (!held && Clock::now() < limit)
+                        std::this_thread::sleep_for(std::chrono::microseconds(50));
+                    ASSERT_TRUE(held);
+                }
+                givenUpAt = Clock::now().time_since_epoch().count();
+                givenUp = true;
+            }
+            gone = true;
+            EXPECT_FALSE(wentOn);
+            if (moment != Anytime) {
+                EXPECT_EQ(worker.result(), encoding::PassResult::Stopped);
+            }
+        }
+        // A pass that does not stop costs seconds a round: one tells enough.
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(touchedAfterGone.load(), 0);
 }

@@ -381,6 +381,49 @@ TEST_F(RichEditTest, TypedKeysArriveInTheText) {
     EXPECT_EQ(editor.Text(), QStringLiteral("Anfang\r\nGrüße"));
 }
 
+// A key changes only what it types at the caret: none of the code editor's
+// re-indent, block indent, unindent, auto-indent or line commands. One undo
+// takes the key back whole.
+TEST_F(RichEditTest, KeysChangeOnlyWhatTheyTypeAtTheCaret) {
+    struct Row {
+        const char* what;
+        const char* text;
+        int start, length;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* after;
+    };
+    const Row rows[] = {
+        {"Tab in the indentation", "    abc", 4, 0, Qt::Key_Tab, Qt::NoModifier, "    \tabc"},
+        {"Tab at the line's start", "  abc", 0, 0, Qt::Key_Tab, Qt::NoModifier, "\t  abc"},
+        {"Tab after the indentation", "    abc", 5, 0, Qt::Key_Tab, Qt::NoModifier, "    a\tbc"},
+        {"Tab over a selection in the line", "  abc", 1, 3, Qt::Key_Tab, Qt::NoModifier, " \tc"},
+        {"Tab over two lines", "  x\r\n  y\r\nz", 0, 8, Qt::Key_Tab, Qt::NoModifier, "\t\r\nz"},
+        {"Tab over whole lines", "  x\r\n  y\r\nz", 0, 10, Qt::Key_Tab, Qt::NoModifier, "\tz"},
+        {"Shift+Tab in the indentation", "    abc", 2, 0, Qt::Key_Backtab, Qt::ShiftModifier, "  \t  abc"},
+        {"Shift+Tab over two lines", "\tx\r\n\ty", 0, 5, Qt::Key_Backtab, Qt::ShiftModifier, "\ty"},
+        {"Ctrl+Tab", "    abc", 4, 0, Qt::Key_Tab, Qt::ControlModifier, "    abc"},
+        {"BackSpace in the indentation", "\t    abc", 5, 0, Qt::Key_Backspace, Qt::NoModifier, "\t   abc"},
+        {"Enter after an indented line", "    abc", 7, 0, Qt::Key_Return, Qt::NoModifier, "    abc\r\n"},
+        {"Ctrl+D", "abc", 1, 1, Qt::Key_D, Qt::ControlModifier, "abc"},
+        {"Ctrl+L", "abc\r\nx", 1, 0, Qt::Key_L, Qt::ControlModifier, "abc\r\nx"},
+        {"Ctrl+T", "abc\r\nx", 4, 0, Qt::Key_T, Qt::ControlModifier, "abc\r\nx"},
+        {"Ctrl+U", "ABC", 0, 3, Qt::Key_U, Qt::ControlModifier, "ABC"},
+        {"Ctrl+Shift+BackSpace", "abc", 2, 0, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier, "abc"},
+        {"Ctrl+Shift+Delete", "abc", 1, 0, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier, "abc"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        editor.setRawText(bytes(row.text));
+        editor.setSelStart(row.start);
+        editor.setSelLength(row.length);
+        QTest::keyClick(&editor, row.key, row.modifiers);
+        EXPECT_EQ(editor.rawText(), bytes(row.after));
+        editor.undo();
+        EXPECT_EQ(editor.rawText(), bytes(row.text));
+    }
+}
+
 TEST_F(RichEditTest, TextChangedComesAfterTheChange) {
     QStringList seen;
     QObject::connect(&editor, &QsciScintilla::textChanged, [&] { seen << editor.Text(); });

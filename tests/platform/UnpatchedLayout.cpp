@@ -9,11 +9,6 @@
 // (SCI_POINTXFROMPOSITION) with the view scrolled to x 0. IMAGE gets the
 // view (WIDTH x HEIGHT, no frame) scrolled to XOFFSET with the caret at the
 // text's end, hidden.
-//
-//   unpatched_layout --tab TEXT POSITION TABINDENTS USETABS OUT
-//
-// OUT gets what the Tab key leaves with the caret at POSITION: the caret's
-// position on the first line, then the text.
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -26,39 +21,7 @@
 
 using Sci = QsciScintillaBase;
 
-namespace {
-
-int pressTab(char** argv) {
-    QFile in(QString::fromLocal8Bit(argv[2]));
-    if (!in.open(QIODevice::ReadOnly))
-        return 3;
-    const QByteArray text = in.readAll();
-    Sci editor;
-    editor.SendScintilla(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
-    editor.SendScintilla(Sci::SCI_SETTABWIDTH, 8l);
-    editor.SendScintilla(Sci::SCI_SETINDENT, 0l);
-    editor.SendScintilla(Sci::SCI_SETTABINDENTS, QByteArray(argv[4]).toLong());
-    editor.SendScintilla(Sci::SCI_SETUSETABS, QByteArray(argv[5]).toLong());
-    editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
-    editor.SendScintilla(Sci::SCI_GOTOPOS, QByteArray(argv[3]).toLong());
-    editor.SendScintilla(Sci::SCI_TAB);
-    QByteArray after(editor.SendScintilla(Sci::SCI_GETLENGTH) + 1, '\0');
-    editor.SendScintilla(Sci::SCI_GETTEXT, after.size(), after.data());
-    after.chop(1);
-    QFile out(QString::fromLocal8Bit(argv[6]));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 3;
-    out.write(QByteArray::number(long(editor.SendScintilla(Sci::SCI_GETCURRENTPOS))) + '\n' + after);
-    return 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    if (argc == 7 && QByteArray(argv[1]) == "--tab") {
-        QApplication app(argc, argv);
-        return pressTab(argv);
-    }
     if (argc < 8) {
         std::fprintf(stderr, "usage: %s FONT POINTS WIDTH HEIGHT XOFFSET TEXT POSITIONS [IMAGE]\n", argv[0]);
         return 2;
