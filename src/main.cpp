@@ -1,5 +1,6 @@
 #include "encoding/EncodedTag.h"
 #include "platform/CommandLine.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/Translations.h"
 #include "shell/Main.h"
 #include "shell/PaintReport.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    platform::ignoreFileSizeSignal();
     const QString commandLine = platform::absoluteCommandLinePath(platform::commandLineText(argc, argv));
     platform::preferX11OnWayland();
     // Qt gets only the program's name: a file called "-style" is a file.
