@@ -1,6 +1,7 @@
 #include "encoding/EncodedTag.h"
 #include "platform/CommandLine.h"
 #include "platform/FileSizeSignal.h"
+#include "platform/ProgramEnd.h"
 #include "platform/Translations.h"
 #include "shell/Main.h"
 #include "shell/PaintReport.h"
@@ -27,5 +28,7 @@ int main(int argc, char** argv) {
     platform::useQtTranslations();
     shell::reportFirstTextPaint();
     Main(commandLine);
-    return app.exec();
+    // The loop ends only when the session manager says so; that end too
+    // must not wait for a read that never returns.
+    platform::endProgram(app.exec());
 }

@@ -37,6 +37,10 @@ class Failed(Exception):
     """A case's check did not hold."""
 
 
+class Skipped(Exception):
+    """A case that cannot run on this machine (it says why); it counts as passed."""
+
+
 def check(condition, why):
     if not condition:
         raise Failed(why)
