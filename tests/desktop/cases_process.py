@@ -29,8 +29,10 @@ def save_past_the_file_size_limit_tells_and_keeps_the_file(program):
     type_text("x")
     p.wait_editor_text(lambda t: t.startswith("xZeile"))
     key("alt+s")
-    _, said = p.message_box()
-    check("Datenträger voll" in said, "the box tells the full disk: %r" % said)
+    box, said = p.message_box()
+    check(box.name == "Fehler beim Speichern der Datei", "the box's title: %r" % box.name)
+    check(re.fullmatch(r"Datenträger voll\.\s+Die Datei könnte schreibgeschützt sein\.", said),
+          "the box tells the full disk: %r" % said)
     check(p.running(), "the program runs on")
     check(desktop.file_bytes(path) == data, "the file is as it was")
     check(os.listdir(p.cwd) == ["big.txt"], "no temporary is left: %r" % os.listdir(p.cwd))
