@@ -47,6 +47,9 @@ def hung_mount(folder):
     when the block ends, the mount's server goes and every read fails."""
     if not os.path.exists("/dev/fuse"):
         raise desktop.Skipped("no /dev/fuse on this machine")
+    # fusermount3 opens the device as the user who runs it.
+    if not os.access("/dev/fuse", os.R_OK | os.W_OK):
+        raise desktop.Skipped("/dev/fuse is there, but this user may not open it")
     here = os.path.dirname(os.path.abspath(__file__))
     server = subprocess.Popen([sys.executable, os.path.join(here, "hungmount.py"), folder],
                               stdout=subprocess.PIPE, text=True)
