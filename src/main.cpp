@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     platform::useQtTranslations();
     shell::reportFirstTextPaint();
     Main(commandLine);
-    // The loop ends only when the session manager says so; that end too
+    // Should the loop end (the session manager can end it), that end too
     // must not wait for a read that never returns.
     platform::endProgram(app.exec());
 }
