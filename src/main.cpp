@@ -1,5 +1,7 @@
 #include "encoding/EncodedTag.h"
 #include "platform/CommandLine.h"
+#include "platform/FileSizeSignal.h"
+#include "platform/ProgramEnd.h"
 #include "platform/Translations.h"
 #include "shell/Main.h"
 #include "shell/PaintReport.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    platform::ignoreFileSizeSignal();
     const QString commandLine = platform::absoluteCommandLinePath(platform::commandLineText(argc, argv));
     platform::preferX11OnWayland();
     // Qt gets only the program's name: a file called "-style" is a file.
@@ -25,5 +28,7 @@ int main(int argc, char** argv) {
     platform::useQtTranslations();
     shell::reportFirstTextPaint();
     Main(commandLine);
-    return app.exec();
+    // Should the loop end (the session manager can end it), that end too
+    // must not wait for a read that never returns.
+    platform::endProgram(app.exec());
 }

@@ -4,9 +4,10 @@
 
 namespace platform {
 
-// Ends the program at once, as Windows' End: flushes the settings
-// store, then ends the process without returning into nested event loops.
-[[noreturn]] void endProgram();
+// Ends the program at once, as Windows' End: takes the windows off the
+// screen, flushes the settings store, then ends the process without
+// returning into nested event loops and without waiting for its threads.
+[[noreturn]] void endProgram(int code = 0);
 
 // Tests replace the end of the process; the replacement must not return
 // normally (it throws, and the test catches ProgramEnded).

@@ -10,6 +10,7 @@ time limit, so the cases hold on a loaded machine.
 
 import os
 import re
+import resource
 import signal
 import subprocess
 import sys
@@ -34,6 +35,10 @@ def long_case(function):
 
 class Failed(Exception):
     """A case's check did not hold."""
+
+
+class Skipped(Exception):
+    """A case that cannot run on this machine (it says why); it counts as passed."""
 
 
 def check(condition, why):
@@ -297,8 +302,10 @@ class Program:
     """The program started as a process of its own, with a settings folder,
     a working folder and an accessibility tree of its own."""
 
-    def __init__(self, executable, args=(), cwd=None, settings=None, env=None):
+    def __init__(self, executable, args=(), cwd=None, settings=None, env=None, file_size_limit=None):
         self.executable = executable
+        # As `prlimit --fsize` starts it: writes past so many bytes fail.
+        self.file_size_limit = file_size_limit
         self.folder = tempfile.mkdtemp(prefix="case-", dir=os.environ.get("TOLVENDI_DESKTOP_WORK"))
         self.cwd = cwd or os.path.join(self.folder, "files")
         os.makedirs(self.cwd, exist_ok=True)
@@ -355,9 +362,13 @@ class Program:
 
     def start(self):
         Program.started.append(self)
+        limit = self.file_size_limit
+        # The program meets SIGXFSZ at its default: Popen restores it.
+        at_start = None if limit is None else (
+            lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen([self.executable] + self.args, cwd=self.cwd, env=self.env,
-                                            stdout=log, stderr=subprocess.STDOUT)
+                                            stdout=log, stderr=subprocess.STDOUT, preexec_fn=at_start)
         return self
 
     def output(self):

@@ -65,6 +65,9 @@ def run_case(function, program):
         function(program)
         passed = True
         print("PASS %s (%.1f s)" % (function.__name__, time.monotonic() - begun), file=report)
+    except desktop.Skipped as why:
+        passed = True
+        print("SKIP %s: %s" % (function.__name__, why), file=report)
     except Exception as error:
         print("FAIL %s (%.1f s): %s" % (function.__name__, time.monotonic() - begun, error), file=report)
         if not isinstance(error, desktop.Failed):

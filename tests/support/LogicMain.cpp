@@ -1,3 +1,4 @@
+#include "platform/FileSizeSignal.h"
 #include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 // The window-free libraries need an event loop for the settings' idle write,
 // but no display.
 int main(int argc, char** argv) {
+    // As the program does at its start.
+    platform::ignoreFileSizeSignal();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -23,14 +23,10 @@ QByteArray readFile(const QString& path) {
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
-    signal_ = ::signal(SIGXFSZ, SIG_IGN);
     ::getrlimit(RLIMIT_FSIZE, &saved_);
     struct rlimit limit = saved_;
     limit.rlim_cur = bytes;
     EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
 }
 
-FileSizeLimit::~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, signal_);
-}
+FileSizeLimit::~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
 
 // The fixture of tests that need no window: a fresh settings folder and a
@@ -31,7 +30,8 @@ QByteArray readFile(const QString& path);
 
 // Writes that would take any file past `bytes` fail with EFBIG, as writes to
 // a full disk fail; root is held to the limit too, and no mount is needed.
-// Lifted when it goes.
+// Lifted when it goes. The test's process ignores SIGXFSZ as the program
+// does, through the same call at its start.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes);
@@ -41,5 +41,4 @@ public:
 
 private:
     struct rlimit saved_ {};
-    sighandler_t signal_ = SIG_DFL;
 };

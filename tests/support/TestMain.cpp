@@ -1,4 +1,5 @@
 #include "platform/EventPump.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundDevice.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    // As the program does at its start.
+    platform::ignoreFileSizeSignal();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
