@@ -286,12 +286,20 @@ int measureLongLine(const QString& path, const QString& label, double loadTarget
     watch.waitForPaint();
     timeKeys("keystroke at the start", Qt::Key_A, QStringLiteral("a"), keys);
     timeKeys("caret move at the start", Qt::Key_Right, QString(), keys);
-    // Last: a key before a tab lays out again what follows it.
+    // Last: tabs in the middle, then keys before them.
     editor.SendScintilla(Sci::SCI_GOTOPOS, editor.SendScintilla(Sci::SCI_GETLENGTH) / 2);
     watch.waitForPaint();
+    const long tabs = editor.SendScintilla(Sci::SCI_GETCURRENTPOS);
     timeKeys("Tab in the middle", Qt::Key_Tab, QStringLiteral("\t"), keys);
+    // Keys before those tabs: what follows a tab moves by whole tab stops.
+    editor.SendScintilla(Sci::SCI_GOTOPOS, tabs);
+    watch.waitForPaint();
+    timeKeys("keystroke just before a tab", Qt::Key_A, QStringLiteral("a"), keys);
+    editor.SendScintilla(Sci::SCI_DOCUMENTSTART);
+    watch.waitForPaint();
+    timeKeys("keystroke at the start, a tab in the middle", Qt::Key_A, QStringLiteral("a"), keys);
     // The end state: every key typed is in the text, in its place.
-    const qint64 expected = fileSize + 4 * keys;
+    const qint64 expected = fileSize + 6 * keys;
     const qint64 length = editor.SendScintilla(Sci::SCI_GETLENGTH);
     if (length != expected) {
         std::printf("%s, %s: ERROR: %lld bytes in the editor, %lld expected\n", Control, qPrintable(label),

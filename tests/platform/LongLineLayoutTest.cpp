@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using platform::RichEdit;
@@ -131,6 +133,7 @@ TEST_F(LongLineLayoutTest, EditedLinesStandWhereAWholeLayoutPutsThem) {
         {"an Arabic letter inside Arabic", 0.5, 0, QStringLiteral("\u0644")},
         {"a mark after a letter", 0.3, 0, QStringLiteral("\u0301")},
         {"a key at the start", 0.0, 0, QStringLiteral("A")},
+        {"the first character deleted", 0.0, 1, QString()},
         {"a character deleted in the middle", 0.6, 1, QString()},
         {"a character replaced", 0.4, 1, QStringLiteral("\U0001F600")},
         {"a large piece deleted", 0.2, 5000, QString()},
@@ -377,5 +380,125 @@ TEST_F(MixedDirectionTest, TheEndOfALongLineShowsAsInThePackagedControl) {
         QCoreApplication::processEvents();
         ASSERT_EQ(textOf(editor), body + tail);
         expectAsUnpatched(long(body.size()) - 400);
+    }
+}
+
+// Keys before a tab: the rest of the line is not measured again but moves,
+// past the tab by whole tab stops. Every character and the end of the line
+// must stand and show as in the packaged control, on a line with one tab in
+// the middle, one with a tab every 1 KB and one with a tab after a
+// right-to-left word; key after key, with text typed and deleted before the
+// tab, a tab typed and deleted before it, keys after it and before it again,
+// and edits that put the tab exactly on a stop or move it by one tab width.
+TEST_F(MixedDirectionTest, KeysBeforeATabShowAsInThePackagedControl) {
+    QByteArray words;
+    for (int i = 0; words.size() < 40000; ++i)
+        words += "word" + QByteArray::number(i % 97) + (i % 11 == 0 ? ", " : " ");
+    struct Line {
+        const char* name;
+        QByteArray text;
+        qsizetype tab;  // the tab the keys go before
+        bool ascii;     // a space as wide as any character before the tab
+    };
+    std::vector<Line> lines;
+    {
+        QByteArray text = words;
+        const qsizetype tab = text.indexOf(' ', text.size() / 2) + 1;
+        text.insert(tab, '\t');
+        lines.push_back({"one tab in the middle", text, tab, true});
+    }
+    {
+        QByteArray text;
+        for (qsizetype at = 0; at < words.size(); at += 1023)
+            text += words.mid(at, 1023) + '\t';
+        lines.push_back({"a tab every 1 KB", text, text.indexOf('\t', text.size() / 2), true});
+    }
+    {
+        // Marks and emoji (shaped, left to right) among Latin words.
+        const QStringList shaped = {QStringLiteral("Zoe\u0308"), QStringLiteral("e\u0301te\u0301"), QStringLiteral("Text"),
+                                    QStringLiteral("\U0001F600"), QStringLiteral("na\u0308ive,"), QStringLiteral("Gr\u00FC\u00DFe")};
+        QRandomGenerator random(11);
+        QByteArray text;
+        while (text.size() < 40000)
+            text += shaped[int(random.bounded(shaped.size()))].toUtf8() + ' ';
+        const QByteArray emoji = QStringLiteral("\U0001F600 ").toUtf8();
+        const qsizetype tab = text.indexOf(emoji, text.size() / 2) + emoji.size() - 1;
+        lines.push_back({"a tab after a shaped run", text, tab, false});
+    }
+    // Where: bytes from the tab (start: the line's start).
+    constexpr long start = std::numeric_limits<long>::min();
+    enum class To { Given, StopAtTab, TabWidth };
+    struct Key {
+        const char* name;
+        long from;
+        long deleted;
+        QByteArray inserted;
+        To to = To::Given;
+    };
+    const std::vector<Key> keys = {
+        {"keys at the start", start, 0, "abc"},
+        {"a key just before the tab", 0, 0, "x"},
+        {"a word typed before the tab", -30, 0, "Hallo, "},
+        {"a character deleted before the tab", -5, 1, ""},
+        {"a piece deleted before the tab", -300, 200, ""},
+        {"a tab typed before the tab", -10, 0, "\t"},
+        {"that tab deleted", -11, 1, ""},
+        {"keys after the tab", 40, 0, "yz"},
+        {"keys before it again", -40, 0, "uv"},
+        {"the tab put exactly on a stop", 0, 0, "", To::StopAtTab},
+        {"a key off the stop", 0, 0, "k"},
+        {"and back onto it", -1, 1, ""},
+        {"text one tab width long", -3, 0, "", To::TabWidth},
+        {"the start deleted", start, 3, ""},
+    };
+    editor.SendScintilla(Sci::SCI_SETTABWIDTH, 8l);
+    // A space's width, not whole pixels.
+    editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, QByteArray(1000, ' ').constData());
+    const double space = double(xOf(editor, 1000) - xOf(editor, 0)) / 1000;
+    for (const Line& line : lines) {
+        editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+        editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+        QCoreApplication::processEvents();
+        long tab = long(line.tab);
+        QByteArray text = line.text;
+        text[qsizetype(tab)] = '\t';
+        editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+        QCoreApplication::processEvents();
+        expectAsUnpatched(0);
+        ASSERT_EQ(text.at(qsizetype(tab)), '\t');
+        for (const Key& key : keys) {
+            SCOPED_TRACE(std::string(line.name) + ": " + key.name);
+            long at = key.from == start ? 0l : long(characterStart(text, tab + key.from));
+            QByteArray inserted = key.inserted;
+            if (key.to == To::StopAtTab) {
+                // The tab is as wide as eight spaces on a stop and one
+                // space narrower for each space it stands past one.
+                const long width = xOf(editor, tab + 1) - xOf(editor, tab);
+                inserted = QByteArray(int(std::lround(double(width) / space)) % 8, ' ');
+            } else if (key.to == To::TabWidth) {
+                inserted = QByteArray(8, 'w');
+            }
+            long deleted = key.deleted == 0 ? 0l : long(characterStart(text, at + key.deleted)) - at;
+            if (key.deleted > 0 && deleted == 0)
+                deleted = long(editor.SendScintilla(Sci::SCI_POSITIONAFTER, at)) - at;
+            if (deleted > 0) {
+                editor.SendScintilla(Sci::SCI_DELETERANGE, at, deleted);
+                QCoreApplication::processEvents();
+            }
+            // Typed key by key, each laid out and shown.
+            for (qsizetype i = 0; i < inserted.size(); ++i) {
+                editor.SendScintilla(Sci::SCI_INSERTTEXT, at + long(i), inserted.mid(i, 1).constData());
+                QCoreApplication::processEvents();
+            }
+            text = text.left(at) + inserted + text.mid(at + deleted);
+            if (at <= tab)
+                tab += long(inserted.size()) - deleted;
+            ASSERT_EQ(textOf(editor), text);
+            ASSERT_EQ(text.at(qsizetype(tab)), '\t');
+            if (key.to == To::StopAtTab && line.ascii) {
+                ASSERT_NEAR(double(xOf(editor, tab + 1) - xOf(editor, tab)), 8 * space, 1.0);
+            }
+            expectAsUnpatched(0);
+        }
     }
 }
