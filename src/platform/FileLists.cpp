@@ -45,8 +45,9 @@ int numberForErrno(int code) {
     }
 }
 
-std::mutex readerMutex;
-folders::Reader customReader;
+// Never destroyed, as the worker threads that read them may outlive main.
+std::mutex& readerMutex = *new std::mutex;
+folders::Reader& customReader = *new folders::Reader;
 std::atomic<int> waitLimit{2000};
 
 long systemEntryFetch(int fd, void* buffer, unsigned long size) { return ::getdents64(fd, buffer, size); }
@@ -297,8 +298,9 @@ std::atomic<int> foldersAhead{0};
 // (a dead mount) stays here until it comes back; a folder listed here is
 // answered "not ready" and not read again beside it, so that every search
 // over it does not leave one more thread hanging there.
-std::mutex runningMutex;
-QSet<QString> runningPaths;
+// Never destroyed, like the reader above.
+std::mutex& runningMutex = *new std::mutex;
+QSet<QString>& runningPaths = *new QSet<QString>;
 
 bool isRunning(const QString& path) {
     std::lock_guard lock(runningMutex);
