@@ -385,7 +385,12 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
         }
     } else if (kind == QLatin1String("a tab every 64 bytes, walked backwards")) {
         // From byte 12,800: a key at a record's start, 65 steps left to the
-        // start of the record before, again.
+        // start of the record before, again. A key in the record after
+        // first: the first key after the jump there is a row of its own.
+        editor.SendScintilla(Sci::SCI_GOTOPOS, 12864l);
+        pressKey(&editor, Qt::Key_A, QStringLiteral("a"));
+        watch.waitForPaint();
+        expected.insert(12864, 'a');
         qsizetype at = 12800;
         editor.SendScintilla(Sci::SCI_GOTOPOS, long(at));
         watch.waitForPaint();
@@ -421,9 +426,11 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
         }
         const auto [wallMedian, wallMax] = medianAndMax(wall);
         const auto [cpuMedian, cpuMax] = medianAndMax(cpu);
-        std::printf("%s, %s: %s with repaint %.1f ms (max %.1f), CPU %.1f ms (max %.1f), %zu keys (target %.0f ms)\n",
-                    Control, qPrintable(label), what.c_str(), wallMedian, wallMax, cpuMedian, cpuMax, runs.size(),
-                    keyTargetMs);
+        const auto slowest = std::max_element(wall.begin(), wall.end()) - wall.begin() + 1;
+        std::printf("%s, %s: %s with repaint %.1f ms (max %.1f, key %td), CPU %.1f ms (max %.1f), %zu keys "
+                    "(target %.0f ms)\n",
+                    Control, qPrintable(label), what.c_str(), wallMedian, wallMax, slowest, cpuMedian, cpuMax,
+                    runs.size(), keyTargetMs);
     }
     return 0;
 }
@@ -508,7 +515,17 @@ int main(int argc, char** argv) {
         const QString plainPath = folder.filePath(QStringLiteral("line-plain.txt"));
         bench::writeRepeated(hexPath, 50'000'000, hex);
         bench::writeRepeated(tabPath, 50'000'000 / records.size() * records.size(), records);
-        writeOneLine(plainPath, 50'000'000);
+        // German words that repeat only every MB: a unit of a few dozen
+        // bytes repeated may hold no place where a run ends by its text.
+        bench::writeGermanText(plainPath, 50'000'000, 12345);
+        QFile plainFile(plainPath);
+        if (!plainFile.open(QIODevice::ReadWrite))
+            qFatal("cannot rewrite %s", qPrintable(plainPath));
+        QByteArray plainText = plainFile.readAll();
+        plainText.replace('\n', ' ');
+        plainFile.seek(0);
+        plainFile.write(plainText);
+        plainFile.close();
         for (const auto& [kind, path] : {std::pair{"hex digits", hexPath},
                                           std::pair{"a tab every 64 bytes, walked backwards", tabPath},
                                           std::pair{"plain text, jumps", plainPath}}) {
