@@ -295,7 +295,8 @@ TEST_F(LongLineLayoutTest, KeysWalkingBackAcrossTabsStandWhereAWholeLayoutPutsTh
 }
 
 // Several changes before the line is laid out again, some that restore what
-// was there, and changes to other lines and to the line's end: the layout
+// was there, and changes to other lines (lines added before two long ones)
+// and to the line's end: the layout
 // learns where the text changed from the document, and must still hold
 // every character where a whole layout puts it.
 TEST_F(LongLineLayoutTest, ChangesBetweenLayoutsStandWhereAWholeLayoutPutsThem) {
@@ -334,7 +335,11 @@ TEST_F(LongLineLayoutTest, ChangesBetweenLayoutsStandWhereAWholeLayoutPutsThem) 
         {{"a CR put back before its LF", [&](RichEdit& e) { e.SendScintilla(Sci::SCI_INSERTTEXT, lineEnd(e), "\r"); }},
          {"a key at the line's end", [&](RichEdit& e) { e.SendScintilla(Sci::SCI_INSERTTEXT, lineEnd(e), "e"); }}},
     };
-    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, ("kurz\r\n" + line + "\r\nkurz").constData());
+    // A second long line as long as the first, with other text: a layout
+    // kept for one line must not pass for the other's once lines move.
+    const qsizetype turn = characterStart(line, line.size() / 3);
+    const QByteArray other = line.mid(turn) + line.left(turn);
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, ("kurz\r\n" + line + "\r\n" + other).constData());
     edited.SendScintilla(Sci::SCI_GOTOPOS, middle);
     QCoreApplication::processEvents();
     expectSameAsWholeLayout(middle);
