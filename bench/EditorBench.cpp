@@ -498,7 +498,7 @@ int main(int argc, char** argv) {
                       QString::number(c.keyMs)}) != 0)
             return 1;
     }
-    // 50 MB of hex digits; records of 63 letters and a tab; plain text.
+    // 50 MB of hex digits; records of 63 bytes of words and a tab; plain text.
     {
         QByteArray hex(1 << 16, '0');
         quint32 seed = 7;
@@ -506,9 +506,22 @@ int main(int argc, char** argv) {
             seed = seed * 1103515245u + 12345u;
             c = "0123456789abcdef"[(seed >> 16) & 15];
         }
+        // Records of words, each 63 bytes and a tab: a blank before a letter
+        // is a place where a run may end, so a key often leaves the tab
+        // after it a step of its own.
+        static const char* const words[] = {"Der",   "Editor", "laedt", "eine",    "Datei", "mit",
+                                            "vielen", "Zeilen", "ueber", "Groesse", "und",   "Text",
+                                            "schnell", "0815",  "Preis", "ohne",    "Ende"};
         QByteArray records;
-        for (int i = 0; records.size() < (1 << 16); ++i)
-            records += hex.mid((i * 7) % 4096, 32) + " wort zeile ende feld eins zwei\t";
+        while (records.size() < (1 << 16)) {
+            QByteArray record;
+            while (record.size() < 63) {
+                seed = seed * 1103515245u + 12345u;
+                record += words[(seed >> 16) % (sizeof words / sizeof *words)];
+                record += ' ';
+            }
+            records += record.left(63) + '\t';
+        }
         records.truncate(1 << 16);
         const QString hexPath = folder.filePath(QStringLiteral("line-hex.txt"));
         const QString tabPath = folder.filePath(QStringLiteral("line-tabs.txt"));
