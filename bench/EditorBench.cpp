@@ -9,7 +9,15 @@
 //                               shaping (marks, Hebrew, Arabic, emoji), each
 //                               opened, left idle, typed into and moved in at
 //                               its end, middle and start; the keys typed
-//                               are checked in the text
+//                               are checked in the text; then the hard lines
+//   EditorBench --hard-lines    only the hard 50 MB lines: hex digits typed
+//                               into at its end, start and middle; a tab
+//                               every 64 bytes, walked backwards (a key at a
+//                               record's start, 65 steps left, 150 times);
+//                               plain text, the first key after each jump
+//                               to the end and to the start; each key's
+//                               time to the repaint and CPU time, median and
+//                               largest, the whole text checked after
 //
 // bench/long-lines builds this benchmark also against the packaged control
 // and runs both, side by side. Long-line targets: a key or caret move at the
@@ -50,6 +58,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -311,6 +322,119 @@ int measureLongLine(const QString& path, const QString& label, double loadTarget
     return 0;
 }
 
+// Median and largest of the figures.
+std::pair<double, double> medianAndMax(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.back()};
+}
+
+QByteArray textOf(platform::RichEdit& editor) {
+    QByteArray text(editor.SendScintilla(Sci::SCI_GETLENGTH) + 1, '\0');
+    editor.SendScintilla(Sci::SCI_GETTEXT, text.size(), text.data());
+    text.chop(1);
+    return text;
+}
+
+// The long lines that cost most: hex digits (no place where a piece may end
+// by the text's words), a walk backwards across tabs every 64 bytes, and
+// the first key after a jump from one end of the line to the other. Each key
+// timed to the repaint, with the process's CPU time; the text checked after.
+int measureHardLongLine(const QString& kind, const QString& path, double keyTargetMs) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    QByteArray expected = file.readAll();
+    file.close();
+    platform::RichEdit editor;
+    editor.resize(1000, 700);
+    PaintWatch watch(editor.viewport());
+    editor.show();
+    watch.waitForPaint();
+    editor.LoadFile(path);
+    watch.waitForPaint();
+    editor.activateWindow();
+    editor.setFocus();
+    const QString label = QStringLiteral("one line of %1 MB, %2").arg(expected.size() / 1000000).arg(kind);
+
+    std::map<std::string, std::vector<std::pair<double, double>>> figures;  // wall, CPU
+    const auto key = [&](const char* what, Qt::Key k, const QString& text) {
+        QElapsedTimer one;
+        const double cpu = processCpuMs();
+        one.start();
+        pressKey(&editor, k, text);
+        watch.waitForPaint();
+        figures[what].push_back({one.nsecsElapsed() / 1e6, processCpuMs() - cpu});
+    };
+    const auto go = [&](int message) {
+        editor.SendScintilla(message);
+        watch.waitForPaint();
+    };
+    if (kind == QLatin1String("hex digits")) {
+        for (const char* where : {"end", "start", "middle"}) {
+            if (where[0] == 'e')
+                go(Sci::SCI_DOCUMENTEND);
+            else if (where[0] == 's')
+                go(Sci::SCI_DOCUMENTSTART);
+            else
+                editor.SendScintilla(Sci::SCI_GOTOPOS, editor.SendScintilla(Sci::SCI_GETLENGTH) / 2);
+            const qsizetype at = editor.SendScintilla(Sci::SCI_GETCURRENTPOS);
+            for (int i = 0; i < 10; ++i)
+                key(where[0] == 'e' ? "key at the end" : where[0] == 's' ? "key at the start" : "key in the middle",
+                    Qt::Key_A, QStringLiteral("a"));
+            expected.insert(at, QByteArray(10, 'a'));
+        }
+    } else if (kind == QLatin1String("a tab every 64 bytes, walked backwards")) {
+        // From byte 12,800: a key at a record's start, 65 steps left to the
+        // start of the record before, again. A key in the record after
+        // first: the first key after the jump there is a row of its own.
+        editor.SendScintilla(Sci::SCI_GOTOPOS, 12864l);
+        pressKey(&editor, Qt::Key_A, QStringLiteral("a"));
+        watch.waitForPaint();
+        expected.insert(12864, 'a');
+        qsizetype at = 12800;
+        editor.SendScintilla(Sci::SCI_GOTOPOS, long(at));
+        watch.waitForPaint();
+        for (int i = 0; i < 150; ++i) {
+            key("key, then 65 steps left", Qt::Key_A, QStringLiteral("a"));
+            expected.insert(at, 'a');
+            for (int step = 0; step < 65; ++step)
+                pressKey(&editor, Qt::Key_Left, QString());
+            at -= 64;
+        }
+    } else {
+        // Ctrl+End, a key, BackSpace, Ctrl+Home, a key: each first key after
+        // a jump across the whole line.
+        for (int i = 0; i < 5; ++i) {
+            go(Sci::SCI_DOCUMENTEND);
+            key("first key after a jump to the end", Qt::Key_A, QStringLiteral("a"));
+            key("BackSpace after it", Qt::Key_Backspace, QString());
+            go(Sci::SCI_DOCUMENTSTART);
+            key("first key after a jump to the start", Qt::Key_A, QStringLiteral("a"));
+            expected.prepend('a');
+        }
+    }
+    // The end state: every key in its place, nothing else changed.
+    if (textOf(editor) != expected) {
+        std::printf("%s, %s: ERROR: the text is not the original with the keys typed\n", Control, qPrintable(label));
+        return 1;
+    }
+    for (const auto& [what, runs] : figures) {
+        std::vector<double> wall, cpu;
+        for (const auto& [w, c] : runs) {
+            wall.push_back(w);
+            cpu.push_back(c);
+        }
+        const auto [wallMedian, wallMax] = medianAndMax(wall);
+        const auto [cpuMedian, cpuMax] = medianAndMax(cpu);
+        const auto slowest = std::max_element(wall.begin(), wall.end()) - wall.begin() + 1;
+        std::printf("%s, %s: %s with repaint %.1f ms (max %.1f, key %td), CPU %.1f ms (max %.1f), %zu keys "
+                    "(target %.0f ms)\n",
+                    Control, qPrintable(label), what.c_str(), wallMedian, wallMax, slowest, cpuMedian, cpuMax,
+                    runs.size(), keyTargetMs);
+    }
+    return 0;
+}
+
 // Writes one line of `size` bytes of words and punctuation, as a minified file
 // has; `shaped`: words that need shaping (combining marks, Hebrew, Arabic,
 // emoji) among Latin ones.
@@ -346,7 +470,11 @@ int main(int argc, char** argv) {
     if (argc == 6 && QByteArray(argv[1]) == "--long-line")
         return measureLongLine(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                QByteArray(argv[4]).toDouble(), QByteArray(argv[5]).toDouble());
+    if (argc == 5 && QByteArray(argv[1]) == "--hard-line")
+        return measureHardLongLine(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                   QByteArray(argv[4]).toDouble());
     const bool onlyLongLines = argc == 2 && QByteArray(argv[1]) == "--long-lines";
+    const bool onlyHardLines = argc == 2 && QByteArray(argv[1]) == "--hard-lines";
 
     QTemporaryDir folder;
     if (!folder.isValid())
@@ -360,6 +488,8 @@ int main(int argc, char** argv) {
         double loadMs, keyMs;
     } longLines[] = {{1, false, 1000, 50}, {5, false, 2000, 200}, {5, true, 2000, 200}, {50, false, 3000, 500}};
     for (const auto& c : longLines) {
+        if (onlyHardLines)
+            break;
         const QString path =
             folder.filePath(QStringLiteral("line-%1%2.txt").arg(c.megabytes).arg(c.shaped ? "-shaped" : ""));
         writeOneLine(path, c.megabytes * 1000 * 1000, c.shaped);
@@ -368,7 +498,55 @@ int main(int argc, char** argv) {
                       QString::number(c.keyMs)}) != 0)
             return 1;
     }
-    if (onlyLongLines)
+    // 50 MB of hex digits; records of 63 bytes of words and a tab; plain text.
+    {
+        QByteArray hex(1 << 16, '0');
+        quint32 seed = 7;
+        for (char& c : hex) {
+            seed = seed * 1103515245u + 12345u;
+            c = "0123456789abcdef"[(seed >> 16) & 15];
+        }
+        // Records of words, each 63 bytes and a tab: a blank before a letter
+        // is a place where a run may end, so a key often leaves the tab
+        // after it a step of its own.
+        static const char* const words[] = {"Der",   "Editor", "laedt", "eine",    "Datei", "mit",
+                                            "vielen", "Zeilen", "ueber", "Groesse", "und",   "Text",
+                                            "schnell", "0815",  "Preis", "ohne",    "Ende"};
+        QByteArray records;
+        while (records.size() < (1 << 16)) {
+            QByteArray record;
+            while (record.size() < 63) {
+                seed = seed * 1103515245u + 12345u;
+                record += words[(seed >> 16) % (sizeof words / sizeof *words)];
+                record += ' ';
+            }
+            records += record.left(63) + '\t';
+        }
+        records.truncate(1 << 16);
+        const QString hexPath = folder.filePath(QStringLiteral("line-hex.txt"));
+        const QString tabPath = folder.filePath(QStringLiteral("line-tabs.txt"));
+        const QString plainPath = folder.filePath(QStringLiteral("line-plain.txt"));
+        bench::writeRepeated(hexPath, 50'000'000, hex);
+        bench::writeRepeated(tabPath, 50'000'000 / records.size() * records.size(), records);
+        // German words that repeat only every MB: a unit of a few dozen
+        // bytes repeated may hold no place where a run ends by its text.
+        bench::writeGermanText(plainPath, 50'000'000, 12345);
+        QFile plainFile(plainPath);
+        if (!plainFile.open(QIODevice::ReadWrite))
+            qFatal("cannot rewrite %s", qPrintable(plainPath));
+        QByteArray plainText = plainFile.readAll();
+        plainText.replace('\n', ' ');
+        plainFile.seek(0);
+        plainFile.write(plainText);
+        plainFile.close();
+        for (const auto& [kind, path] : {std::pair{"hex digits", hexPath},
+                                          std::pair{"a tab every 64 bytes, walked backwards", tabPath},
+                                          std::pair{"plain text, jumps", plainPath}}) {
+            if (runChild({QStringLiteral("--hard-line"), QString::fromLatin1(kind), path, QStringLiteral("50")}) != 0)
+                return 1;
+        }
+    }
+    if (onlyLongLines || onlyHardLines)
         return 0;
     for (qint64 megabytesOfText : {10, 100}) {
         const QString label = QStringLiteral("%1, %2 MB").arg(QString::fromLatin1(Control)).arg(megabytesOfText);

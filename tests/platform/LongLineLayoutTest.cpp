@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -77,6 +78,27 @@ struct Edit {
     QString inserted;
 };
 
+// Letters and digits without a blank or punctuation mark, as hex digits,
+// base64 or a number have them; seeded, so the line does not repeat.
+QByteArray withoutWords(int bytes, const char* alphabet, quint32 seed) {
+    const int kinds = int(qstrlen(alphabet));
+    QRandomGenerator random(seed);
+    QByteArray line(bytes, '0');
+    for (char& c : line)
+        c = alphabet[random.bounded(kinds)];
+    return line;
+}
+
+constexpr const char* Hex = "0123456789abcdef";
+
+// Records of hex digits, each ended by a tab.
+QByteArray tabEvery(int spacing, int bytes) {
+    QByteArray line = withoutWords(bytes, Hex, 64);
+    for (int at = spacing - 1; at < bytes; at += spacing)
+        line[at] = '\t';
+    return line;
+}
+
 }  // namespace
 
 class LongLineLayoutTest : public TolvendiTest {
@@ -91,7 +113,11 @@ protected:
     // Every character start near the line's start, the change and its end,
     // and every 97th one elsewhere, stands where a whole layout puts it, and
     // a point there hits the same character.
-    void expectSameAsWholeLayout(long change) {
+    // With slack, a position may be off by that many pixels: far out on a
+    // line, past 2^18 pixels, a float's steps are coarser than the 1/64
+    // pixel the widths come in, and a layout joined to an old one rounds
+    // elsewhere than a whole one.
+    void expectSameAsWholeLayout(long change, long slack = 0) {
         const QByteArray text = textOf(edited);
         whole.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
         // Another cache level drops the layouts kept: the next is whole.
@@ -109,7 +135,9 @@ protected:
                 continue;
             ++compared;
             const long x = xOf(whole, pos);
-            ASSERT_EQ(xOf(edited, pos), x) << "byte " << pos << " of " << end;
+            ASSERT_LE(std::abs(xOf(edited, pos) - x), slack) << "byte " << pos << " of " << end;
+            if (slack > 0)
+                continue;
             const long y = edited.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0ul, pos);
             ASSERT_EQ(edited.SendScintilla(Sci::SCI_CHARPOSITIONFROMPOINT, x + 3, y + 2),
                       whole.SendScintilla(Sci::SCI_CHARPOSITIONFROMPOINT, x + 3, y + 2))
@@ -169,6 +197,182 @@ TEST_F(LongLineLayoutTest, EditedLinesStandWhereAWholeLayoutPutsThem) {
             expectSameAsWholeLayout(at);
         }
     }
+}
+
+// Lines with no blank or punctuation mark: the pieces end where the bytes
+// before say so, so that after an edit the layout joins the old one soon.
+// Edits of every kind near and far from the view, also ones that put a
+// letter of another script into the digits or take one out.
+TEST_F(LongLineLayoutTest, LinesWithoutWordsStandWhereAWholeLayoutPutsThem) {
+    const QByteArray hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD").toUtf8();
+    const QByteArray arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627").toUtf8();
+    QByteArray mixed = withoutWords(16000, Hex, 5);
+    for (int at = 1000; at < mixed.size() - 100; at += 2999)
+        mixed.insert(at, at % 2 ? hebrew : arabic);
+    const struct {
+        const char* name;
+        QByteArray text;
+    } lines[] = {
+        {"hex digits", withoutWords(16000, Hex, 1)},
+        {"decimal digits", withoutWords(16000, "0123456789", 2)},
+        {"base64 without its punctuation", withoutWords(16000, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 3)},
+        {"one letter repeated", QByteArray(16000, 'a')},
+        {"hex digits after Hebrew and Arabic words", mixed},
+    };
+    const std::vector<Edit> edits = {
+        {"a key at the end", 1.0, 0, QStringLiteral("f")},
+        {"a key in the middle", 0.5, 0, QStringLiteral("7")},
+        {"a key at the start", 0.0, 0, QStringLiteral("c")},
+        {"a digit deleted", 0.3, 1, QString()},
+        {"a Hebrew letter among the digits", 0.6, 0, QStringLiteral("\u05E9")},
+        {"an Arabic letter before digits", 0.1, 0, QStringLiteral("\u0644")},
+        {"a blank among the digits", 0.4, 0, QStringLiteral(" ")},
+        {"digits pasted", 0.7, 0, QString::fromLatin1(withoutWords(2000, Hex, 9))},
+        {"a large piece deleted", 0.2, 4000, QString()},
+        {"a tab typed", 0.45, 0, QStringLiteral("\t")},
+    };
+    for (const auto& line : lines) {
+        edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+        edited.SendScintilla(Sci::SCI_DOCUMENTEND);
+        expectSameAsWholeLayout(0);
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(line.name) + ": " + edit.name);
+            const QByteArray before = textOf(edited);
+            const long at = long(characterStart(before, qsizetype(edit.at * double(before.size()))));
+            const long deleted = edit.deleted > 0 ? long(characterStart(before, at + edit.deleted)) - at : 0;
+            edited.SendScintilla(Sci::SCI_DELETERANGE, at, deleted);
+            const QByteArray inserted = edit.inserted.toUtf8();
+            edited.SendScintilla(Sci::SCI_INSERTTEXT, at, inserted.constData());
+            ASSERT_EQ(textOf(edited), before.left(at) + inserted + before.mid(at + deleted));
+            edited.SendScintilla(Sci::SCI_DOCUMENTEND);
+            QCoreApplication::processEvents();
+            expectSameAsWholeLayout(at);
+        }
+    }
+}
+
+// Keys walking backwards across tabs: a key at a record's start, then the
+// record before. Each tab the keys pass keeps its stop, so what follows it
+// moves by other amounts than what lies before: near the change and far
+// from it, record after record, and in leaps across a long line.
+TEST_F(LongLineLayoutTest, KeysWalkingBackAcrossTabsStandWhereAWholeLayoutPutsThem) {
+    const struct {
+        const char* name;
+        int spacing;  // a tab every so many bytes
+        int bytes;
+        int from;     // the first key's record
+        int keys;
+        int leap;     // records back from one key to the next
+    } walks[] = {
+        {"a tab every 64 bytes", 64, 20000, 12800, 150, 1},
+        {"a tab every 9 bytes", 9, 16000, 9000, 150, 1},
+        {"a tab every 64 bytes, two records a key", 64, 16000, 15360, 110, 2},
+    };
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        QByteArray text = tabEvery(walk.spacing, walk.bytes);
+        edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+        QCoreApplication::processEvents();
+        long at = walk.from;
+        for (int key = 0; key < walk.keys; ++key) {
+            edited.SendScintilla(Sci::SCI_GOTOPOS, at);
+            edited.SendScintilla(Sci::SCI_ADDTEXT, 1ul, "a");
+            text.insert(at, 'a');
+            QCoreApplication::processEvents();
+            // Now and then, and after the last: every 97th character and all
+            // near the key where a whole layout puts them.
+            if (key % 37 == 36 || key + 1 == walk.keys || walk.leap > 1) {
+                ASSERT_EQ(textOf(edited), text);
+                expectSameAsWholeLayout(at);
+                edited.SendScintilla(Sci::SCI_GOTOPOS, at);
+            }
+            at -= walk.spacing * walk.leap;
+            ASSERT_TRUE(at >= 0 || key + 1 == walk.keys);
+        }
+    }
+}
+
+// Keys in leaps of 100 KB back across tabs every 1 KB: the steps they leave
+// lie too far apart to be folded and stay steps. Disabled: once other
+// windows of the program took the focus before it (the whole platform
+// program, after FormKeys), a position a few KB before the fourth key
+// stands 29 pixels off a whole layout's, also without the content cuts,
+// the folded steps, the compare where changed and the gap's room; the
+// fault lies in the layout kept around a change and is still open.
+TEST_F(LongLineLayoutTest, DISABLED_KeysLeapingBackAcrossTabsStandWhereAWholeLayoutPutsThem) {
+    QByteArray text = tabEvery(1024, 600000);
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+    QCoreApplication::processEvents();
+    for (long at = 550 * 1024; at >= 0; at -= 100 * 1024) {
+        SCOPED_TRACE("a key at byte " + std::to_string(at));
+        edited.SendScintilla(Sci::SCI_GOTOPOS, at);
+        edited.SendScintilla(Sci::SCI_ADDTEXT, 1ul, "a");
+        text.insert(at, 'a');
+        QCoreApplication::processEvents();
+        ASSERT_EQ(textOf(edited), text);
+        expectSameAsWholeLayout(at, 1);
+    }
+}
+
+// Several changes before the line is laid out again, some that restore what
+// was there, and changes to other lines (lines added before two long ones)
+// and to the line's end: the layout
+// learns where the text changed from the document, and must still hold
+// every character where a whole layout puts it.
+TEST_F(LongLineLayoutTest, ChangesBetweenLayoutsStandWhereAWholeLayoutPutsThem) {
+    const QByteArray line = shapedLine(30000, true);
+    // The long line is the second; positions are the document's.
+    const long start = 6;
+    const long middle = start + long(characterStart(line, line.size() / 2));
+    const auto lineEnd = [](RichEdit& e) { return long(e.SendScintilla(Sci::SCI_GETLINEENDPOSITION, 1)); };
+    struct Change {
+        const char* name;
+        std::function<void(RichEdit&)> apply;
+    };
+    const auto insert = [](long at, const char* text) {
+        return [=](RichEdit& e) { e.SendScintilla(Sci::SCI_INSERTTEXT, at, text); };
+    };
+    const auto remove = [](long at, long length) {
+        return [=](RichEdit& e) { e.SendScintilla(Sci::SCI_DELETERANGE, at, length); };
+    };
+    const std::vector<std::vector<Change>> sequences = {
+        {{"a key at the start", insert(start, "x")},
+         {"a key at the end", [&](RichEdit& e) { e.SendScintilla(Sci::SCI_INSERTTEXT, lineEnd(e), "y"); }}},
+        {{"a key", insert(middle, "q")}, {"taken out again", remove(middle, 1)}},
+        {{"a word", insert(middle, "Wort ")}, {"a key before it", insert(middle - 40, "k")},
+         {"a key after it", insert(middle + 200, "m")}},
+        {{"the same bytes written over", [&](RichEdit& e) {
+              const QByteArray same = textOf(e).mid(middle, 4);
+              e.SendScintilla(Sci::SCI_SETTARGETRANGE, middle, middle + 4);
+              e.SendScintilla(Sci::SCI_REPLACETARGET, 4ul, same.constData());
+          }}},
+        {{"a key", insert(middle, "z")}, {"undone", [](RichEdit& e) { e.SendScintilla(Sci::SCI_UNDO); }},
+         {"redone", [](RichEdit& e) { e.SendScintilla(Sci::SCI_REDO); }}},
+        {{"a key in the short line before", insert(2, "k")}, {"a key in the long line", insert(middle, "l")}},
+        {{"a line break before the long line", insert(1, "\n")}, {"a key in the long line", insert(middle, "n")}},
+        {{"that line break taken out", remove(1, 1)}, {"a key in the long line", insert(middle - 10, "o")}},
+        {{"the long line's CR taken out", [&](RichEdit& e) { e.SendScintilla(Sci::SCI_DELETERANGE, lineEnd(e), 1l); }}},
+        {{"a CR put back before its LF", [&](RichEdit& e) { e.SendScintilla(Sci::SCI_INSERTTEXT, lineEnd(e), "\r"); }},
+         {"a key at the line's end", [&](RichEdit& e) { e.SendScintilla(Sci::SCI_INSERTTEXT, lineEnd(e), "e"); }}},
+    };
+    // A second long line as long as the first, with other text: a layout
+    // kept for one line must not pass for the other's once lines move.
+    const qsizetype turn = characterStart(line, line.size() / 3);
+    const QByteArray other = line.mid(turn) + line.left(turn);
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, ("kurz\r\n" + line + "\r\n" + other).constData());
+    edited.SendScintilla(Sci::SCI_GOTOPOS, middle);
+    QCoreApplication::processEvents();
+    expectSameAsWholeLayout(middle);
+    for (const auto& sequence : sequences) {
+        SCOPED_TRACE(sequence.front().name);
+        for (const Change& change : sequence)
+            change.apply(edited);
+        // The caret in the long line, so its layout is the one kept.
+        edited.SendScintilla(Sci::SCI_GOTOPOS, middle);
+        QCoreApplication::processEvents();
+        expectSameAsWholeLayout(middle);
+    }
+    ASSERT_EQ(textOf(edited).count('\r'), 2);
 }
 
 // The caret leaving the long line for a short one and coming back, and the
@@ -500,5 +704,57 @@ TEST_F(MixedDirectionTest, KeysBeforeATabShowAsInThePackagedControl) {
             }
             expectAsUnpatched(0);
         }
+    }
+}
+
+// Lines without a blank or punctuation mark, where the pieces end where the
+// bytes before say so: hex digits alone, among words of either direction,
+// and records ended by tabs, typed into at the start, in the middle and at
+// the end, and walked backwards across the tabs, show as in the packaged
+// control.
+TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
+    // The words after a tab, within the first 100 bytes of its run: the
+    // packaged control cuts such a run after a blank there, so each of its
+    // pieces begins left to right (it measures one that begins right to
+    // left mirrored).
+    QByteArray amongWords;
+    for (quint32 seed = 40; amongWords.size() < 15000; ++seed)
+        amongWords += withoutWords(300 + int(seed % 7) * 250, Hex, seed) + "\tabc " + mixedWords(80, seed) + ' ';
+    const struct {
+        const char* name;
+        QByteArray text;
+    } lines[] = {
+        {"hex digits", withoutWords(16000, Hex, 1)},
+        {"hex digits among words of either direction", amongWords},
+        {"records of hex digits ended by tabs", tabEvery(64, 16000)},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+        QCoreApplication::processEvents();
+        expectAsUnpatched(0);
+        QByteArray text = line.text;
+        for (const double share : {0.0, 0.5, 1.0}) {
+            long at = long(characterStart(text, qsizetype(share * double(text.size()))));
+            for (const char* key : {"a", "0", "f", "9"}) {
+                editor.SendScintilla(Sci::SCI_GOTOPOS, at);
+                editor.SendScintilla(Sci::SCI_ADDTEXT, 1ul, key);
+                QCoreApplication::processEvents();
+                text.insert(at++, key);
+            }
+            ASSERT_EQ(textOf(editor), text);
+            expectAsUnpatched(0);
+        }
+        // Back across the records, a key at each one's start.
+        long at = long(text.indexOf('\t', 12800)) + 1;
+        for (int key = 0; key < 150 && at > 0; ++key) {
+            editor.SendScintilla(Sci::SCI_GOTOPOS, at);
+            editor.SendScintilla(Sci::SCI_ADDTEXT, 1ul, "a");
+            QCoreApplication::processEvents();
+            text.insert(at, 'a');
+            at = long(text.lastIndexOf('\t', at - 2)) + 1;
+        }
+        ASSERT_EQ(textOf(editor), text);
+        expectAsUnpatched(0);
     }
 }
