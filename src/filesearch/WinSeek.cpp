@@ -436,6 +436,7 @@ bool WinSeek::waitForRead(folders::PendingRead& read, folders::Listing& listing)
         if (!yieldToEvents())
             return false;
         if (nowMs() - started >= folders::timeout()) {
+            read.expire();
             listing.error = platform::error::DiskNotReady;
             return true;
         }

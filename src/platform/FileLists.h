@@ -59,14 +59,18 @@ Listing readFolder(const QString& path);
 
 // Reads a folder on a worker thread and waits at most `timeoutMs`: a folder
 // on a mount that does not answer fails with 71 instead of freezing the
-// window. The read given up stops at its next entry; one that hangs keeps
-// its thread until it comes back.
+// window, and counts as not ready until that read comes back. The read
+// given up stops at its next entry; one that hangs keeps its thread until
+// it comes back.
 Listing readWithin(const QString& path, int timeoutMs);
 
 // A read under way on a worker thread, for callers that keep handling
 // events while they wait. Dropping it abandons the read: it stops at its
-// next entry and keeps nothing. A folder whose earlier read has not come
-// back (it hangs) is answered 71 at once, without a thread.
+// next entry and keeps nothing. A folder whose earlier read outlived a
+// caller's time limit and has not come back (it hangs) is answered 71 at
+// once, without a thread; one whose earlier read was only given up is read
+// all the same: that read goes on for the new one when it was made alike,
+// else the new one waits for it to come back.
 class PendingRead {
 public:
     // With `ahead`, a finished read goes on to read the folder's subfolders
@@ -83,6 +87,9 @@ public:
     PendingRead& operator=(PendingRead&& other) noexcept;
     // Waits at most `milliseconds`; true once the read has finished.
     bool wait(int milliseconds);
+    // The caller's time limit ran out: the folder counts as not ready until
+    // the read under way there comes back.
+    void expire();
     // The listing of a finished read (once), in the lists' order.
     Listing take();
     // The reads of a finished read's subfolders, one per entry of its
@@ -100,6 +107,9 @@ private:
     // A read ahead below `parent`'s folder, with its reader and pattern.
     PendingRead(const Shared& parent, QString path, int depth);
     static void schedule(const std::shared_ptr<Shared>& shared, int priority);
+    // Ends the read at once when the folder hangs, or takes up a read of it
+    // that was given up; false when this read must be started.
+    bool joinRunning();
     // Ends the read at once with "not ready", without a thread.
     void finishNotReady();
     void drop() noexcept;

@@ -523,3 +523,49 @@ TEST_F(FileSearch, SearchesOverFoldersThatHangOrNeverEndLeaveNoMoreBehindThanOne
     std::printf("threads after 1 search: %ld, after 20: %ld; resident after 1: %ld kB, after 20: %ld kB\n",
                 threadsAfterOne, threadsAfterTwenty, residentAfterOne, folderfaults::residentKb());
 }
+
+TEST_F(FileSearch, ASearchStartedAgainAtOnceAfterAStopFindsWhatASlowShareHolds) {
+    // Ten folders on a share that answers slowly, but within the limit; the
+    // first search is stopped while it waits for them, and the next one
+    // begins before the share has answered the first.
+    QStringList expected{root + QStringLiteral("/C/D/d.txt"), root + QStringLiteral("/C/c.txt"),
+                         root + QStringLiteral("/B/b1.TXT"), root + QStringLiteral("/A.txt")};
+    for (int i = 0; i < 10; ++i)
+        expected << file(QStringLiteral("spaet%1/hit.txt").arg(i), "x");
+    expected.sort();
+    const int waitLimit = platform::folders::timeout();
+    platform::folders::setTimeout(60000);
+    const auto restore = qScopeGuard([&] { platform::folders::setTimeout(waitLimit); });
+    folderfaults::Scope faults;
+    folderfaults::State& fs = folderfaults::state();
+
+    WinSeek& w = open(root);
+    typePattern(w, QStringLiteral("*.txt"));
+    int underWay = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+        if (underWay == 0 && w.Searching == -1 && fs.lateReads > 0) {
+            underWay = fs.lateReads;
+            QTest::keyClick(w.cmdExit, Qt::Key_Escape);
+        } else if (underWay > 0 && w.Searching == -1 && fs.lateReads > underWay) {
+            // The second search has made its reads: the share answers now.
+            folderfaults::letLateAnswer();
+            watch.stop();
+        }
+    });
+    watch.start();
+    clickSearch(w);
+    ASSERT_EQ(w.Label1->text(), QStringLiteral("Suche abgebrochen."));
+    clickSearch(w);  // Neue Suche: back on the working folder
+    w.dirList->setPath(root);
+    clickSearch(w);
+    watch.stop();
+
+    QStringList found = rows(*w.lstFoundFiles);
+    found.sort();
+    EXPECT_EQ(found, expected) << underWay << " folders were being read at the stop";
+    EXPECT_TRUE(w.Label1->text().startsWith(QStringLiteral("Suche abgeschlossen."))) << w.Label1->text().toStdString();
+    EXPECT_EQ(w.SearchDone, 1);
+    w.Unload();
+}

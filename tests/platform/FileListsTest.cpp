@@ -736,8 +736,7 @@ TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
         {
             const long before = fs.endlessEntries;
             folders::PendingRead read(scratchFile("endlos"));
-            // Reading, or answered at once while the last read is on its
-            // way back.
+            // Reading, or taking up the last read still on its way back.
             EXPECT_TRUE(QTest::qWaitFor([&] { return fs.endlessEntries > before || read.wait(0); }, 5000));
             atDrop = fs.endlessEntries;
         }
@@ -745,4 +744,49 @@ TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
         EXPECT_LE(fs.endlessEntries - atDrop, 256) << "the read went on after it was given up";
     }
     EXPECT_LE(folderfaults::threads(), threads + 3);
+}
+
+TEST_F(FileListsTest, AReadGivenUpByAStopLeavesItsFolderReadableAtOnce) {
+    // Ten folders on a slow share, each holding one file: a walk is stopped
+    // while it reads them and another read of each begins at once, before
+    // the share has answered the stopped walk.
+    const QString top = scratchFile("teilen");
+    for (int i = 0; i < 10; ++i) {
+        QDir(scratch()).mkpath(QStringLiteral("teilen/spaet%1").arg(i));
+        writeFile(scratchFile(QStringLiteral("teilen/spaet%1/hit.txt").arg(i)), "x");
+    }
+    const struct {
+        const char* again;
+        bool ahead;
+        const char* pattern;
+    } cases[] = {
+        {"the same walk again", true, "*.txt"},
+        {"a walk for another pattern", true, "*.*"},
+        {"a read waited for", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.again);
+        folderfaults::Scope faults;
+        folderfaults::State& fs = folderfaults::state();
+        {
+            folders::PendingRead walk(top, true, QStringLiteral("*.txt"));
+            ASSERT_TRUE(walk.wait(60000));
+            ASSERT_EQ(walk.take().folders.size(), 10);
+            const std::vector<std::optional<folders::PendingRead>> below = walk.takeAhead();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fs.lateReads > 0; }, 60000));
+        }
+        const int underWay = fs.lateReads;
+        std::vector<folders::PendingRead> again;
+        for (int i = 0; i < 10; ++i)
+            again.emplace_back(top + QStringLiteral("/spaet%1").arg(i), c.ahead, QString::fromLatin1(c.pattern));
+        folderfaults::letLateAnswer();
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(again[size_t(i)].wait(60000));
+            const folders::Listing listing = again[size_t(i)].take();
+            EXPECT_EQ(listing.error, 0) << "spaet" << i << " of " << underWay << " under way at the stop";
+            EXPECT_EQ(listing.files, QStringList{"hit.txt"}) << "spaet" << i;
+        }
+        again.clear();
+        ASSERT_TRUE(QTest::qWaitFor([] { return folders::readsAhead() == 0; }, 60000));
+    }
 }
