@@ -155,7 +155,7 @@ TEST_F(FileSearch, EachOpeningListsTheDrivesMountedThen) {
     const QByteArray withStick = rootOnly + "/dev/sdb1 " + QFile::encodeName(root) + " vfat rw 0 0\n";
     const auto restore = qScopeGuard([&] {
         platform::drives::setMountTableForTests({});
-        s.Drive1->setMountTableForTests({});
+        s.Drive1->Refresh();
     });
     // The drives the search window lists when the menu opens it.
     const auto drivesListed = [&] {
@@ -171,13 +171,13 @@ TEST_F(FileSearch, EachOpeningListsTheDrivesMountedThen) {
         return drives;
     };
     platform::drives::setMountTableForTests(rootOnly);
-    s.Drive1->setMountTableForTests(rootOnly);
+    s.Drive1->Refresh();
     s.Dir1->setPath(root);
     EXPECT_EQ(drivesListed(), (QStringList{QStringLiteral("/"), QStringLiteral("/")}));
 
     // A stick is plugged in while the window is closed; the open panel shows it.
     platform::drives::setMountTableForTests(withStick);
-    s.Drive1->setMountTableForTests(withStick);
+    s.Drive1->Refresh();
     s.Drive1->setDrive(root);
     s.Dir1->setPath(root);
     EXPECT_EQ(drivesListed(), (QStringList{QStringLiteral("/"), root, root}));
@@ -568,4 +568,16 @@ TEST_F(FileSearch, ASearchStartedAgainAtOnceAfterAStopFindsWhatASlowShareHolds) 
     EXPECT_TRUE(w.Label1->text().startsWith(QStringLiteral("Suche abgeschlossen."))) << w.Label1->text().toStdString();
     EXPECT_EQ(w.SearchDone, 1);
     w.Unload();
+}
+
+TEST_F(FileSearch, AStartFolderGoneSinceIsReportedAndNoFolderAboveItSearched) {
+    WinSeek& w = open(root + QStringLiteral("/C"));
+    typePattern(w, QStringLiteral("*.txt"));
+    ASSERT_TRUE(QDir(root + QStringLiteral("/C")).removeRecursively());
+    clickSearch(w);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("Pfad nicht gefunden"));
+    EXPECT_EQ(boxes.shown()[0].style, platform::mb::Critical);
+    EXPECT_TRUE(rows(*w.lstFoundFiles).isEmpty());
+    EXPECT_FALSE(w.isLoaded());
 }
