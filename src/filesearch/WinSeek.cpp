@@ -162,18 +162,11 @@ void WinSeek::resetToDesign() {
     txtSearchSpec->setText(QStringLiteral("*.*"));
     runStep([&] { dirList->setPath(platform::currentFolder()); });
     runStep([&] { drvList->setDrive(dirList->Path()); });
-    // The next opening shows its folder as it is then, as a window loaded
-    // afresh does.
-    dirList->dropListing();
-    filList->dropListing();
 }
 
 // Load and showing.
 
 void WinSeek::Form_Load() {
-    // Drives mounted or gone since the last opening count, as in a window
-    // loaded afresh.
-    drvList->Refresh();
     runStep([] { PlayEventSound(QStringLiteral("Datei suchen")); });
     runStep([&] {
         for (platform::PictureBox* panel : {Picture2, Picture1}) {
@@ -242,7 +235,11 @@ bool WinSeek::readStartFolder() {
     // files removed or made since must be found as they are now. Only the
     // start folder is read here; the walk reads the folders below it.
     try {
+        const QString start = dirList->Path();
         dirList->Refresh();
+        // A start folder gone since is no search of the folder above it.
+        if (dirList->Path() != start)
+            platform::raise(platform::error::PathNotFound);
         filList->takeFiles(dirList->Path(), dirList->listing());
         return true;
     } catch (const platform::Failure& failure) {
@@ -436,6 +433,7 @@ bool WinSeek::waitForRead(folders::PendingRead& read, folders::Listing& listing)
         if (!yieldToEvents())
             return false;
         if (nowMs() - started >= folders::timeout()) {
+            read.expire();
             listing.error = platform::error::DiskNotReady;
             return true;
         }

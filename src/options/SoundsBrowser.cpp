@@ -128,10 +128,6 @@ void SoundsBrowser::resetToDesign() {
     Chrome->GrabX = 0;
     Chrome->GrabY = 0;
     closing_ = false;
-    // The next opening shows its folder as it is then, as a window loaded
-    // afresh does: wave files made or removed meanwhile are seen.
-    Dir1->dropListing();
-    File1->dropListing();
 }
 
 bool SoundsBrowser::retrying(const std::function<void()>& step) {
@@ -151,9 +147,6 @@ bool SoundsBrowser::retrying(const std::function<void()>& step) {
 
 void SoundsBrowser::Form_Load() {
     Sounds& sounds = soundsDialog();
-    // Drives mounted or gone since the last opening count, as in a window
-    // loaded afresh.
-    Drive1->Refresh();
     runStep([&] { Chrome->loadStep(); });
     runStep([&] {
         Chrome->centre();

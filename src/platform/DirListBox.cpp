@@ -35,23 +35,44 @@ void DirListBox::setPath(const QString& path) {
     if (target.isEmpty())
         platform::raise(error::PathNotFound);
     if (target == path_) {
-        ensureRead();
+        // Read in an earlier loading: set again, it is read afresh, and one
+        // that is gone since fails.
+        if (read_ && !fresh())
+            read(target, false);
+        else
+            ensureRead();
         return;
     }
     read(target, true);
 }
 
+bool DirListBox::fresh() const { return read_ && readInLoading_ == loadingOf(this); }
+
 void DirListBox::ensureRead() const {
-    if (read_)
+    if (fresh())
         return;
     auto* self = const_cast<DirListBox*>(this);
     try {
-        self->read(path_, false);
+        if (read_)
+            self->readAgain();
+        else
+            self->read(path_, false);
     } catch (const Failure&) {
-        // The first look at the working folder: an unreadable one is empty.
+        // The first look at the working folder, or at one that does not
+        // answer now: a folder that cannot be read is empty.
+        self->listing_ = {};
         self->read_ = true;
+        self->readInLoading_ = loadingOf(this);
         self->rebuildRows();
     }
+}
+
+void DirListBox::readAgain() {
+    QString target = path_;
+    folders::Listing listing = readNearest(target);
+    if (listing.error != 0 && listing.error != error::PermissionDenied)
+        fail(listing.error, listing.reason);
+    take(target, std::move(listing), target != path_);
 }
 
 void DirListBox::read(const QString& path, bool emitChange) {
@@ -67,6 +88,7 @@ void DirListBox::take(const QString& path, folders::Listing listing, bool emitCh
     listing_ = std::move(listing);
     folders::sortListing(listing_);
     read_ = true;
+    readInLoading_ = loadingOf(this);
     rebuildRows();
     if (emitChange)
         emit Change();
@@ -75,12 +97,6 @@ void DirListBox::take(const QString& path, folders::Listing listing, bool emitCh
 void DirListBox::openListed(const QString& path, folders::Listing listing) {
     const QString target = folders::normalPath(path);
     take(target, std::move(listing), target != path_);
-}
-
-void DirListBox::dropListing() {
-    read_ = false;
-    listing_ = {};
-    rowsStale_ = true;
 }
 
 const folders::Listing& DirListBox::listing() const {
@@ -101,8 +117,7 @@ void DirListBox::rebuildRows() {
         ancestors_.prepend(p);
         if (p == u"/")
             break;
-        const qsizetype slash = p.lastIndexOf(u'/');
-        p = slash <= 0 ? QStringLiteral("/") : p.left(slash);
+        p = parentFolder(p);
     }
     // A hidden list (the search window's walk) builds its rows when they are
     // next looked at.
@@ -177,9 +192,9 @@ QString DirListBox::List(int index) const {
 }
 
 void DirListBox::Refresh() {
-    const int index = read_ ? ListIndex() : -1;
+    const int index = fresh() ? ListIndex() : -1;
     const QString chosen = index >= 0 ? List(index) : QString();
-    read(path_, false);
+    readAgain();
     ensureRows();
     if (!chosen.isEmpty())
         for (int i = 0; i < ListCount(); ++i)

@@ -32,9 +32,18 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     filling_ = false;
 }
 
-QString DriveListBox::Drive() const { return currentText(); }
+QString DriveListBox::Drive() const {
+    ensureFresh();
+    return currentText();
+}
+
+void DriveListBox::ensureFresh() const {
+    if (readInLoading_ != lists::loadingOf(this))
+        const_cast<DriveListBox*>(this)->Refresh();
+}
 
 void DriveListBox::setDrive(const QString& path) {
+    ensureFresh();
     if (path.trimmed().isEmpty())
         fail(error::DeviceUnavailable, UnavailableText);
     QStringList points;
@@ -46,39 +55,44 @@ void DriveListBox::setDrive(const QString& path) {
     setCurrentIndex(index);
 }
 
+int DriveListBox::ListIndex() const {
+    ensureFresh();
+    return currentIndex();
+}
+
+int DriveListBox::ListCount() const {
+    ensureFresh();
+    return count();
+}
+
 void DriveListBox::setListIndex(int index) {
+    ensureFresh();
     if (index < 0 || index >= count())
         platform::raise(error::InvalidPropertyValue);
     setCurrentIndex(index);
 }
 
 QString DriveListBox::List(int index) const {
+    ensureFresh();
     if (index < 0 || index >= count())
         fail(error::InvalidArrayIndex, BadIndexText);
     return itemText(index);
 }
 
 void DriveListBox::Refresh() {
-    const std::vector<drives::Mount> mounts =
-        testTable_.isEmpty() ? drives::mounted() : drives::parseMounts(testTable_);
+    readInLoading_ = lists::loadingOf(this);
     QStringList points;
-    for (const drives::Mount& m : mounts)
+    for (const drives::Mount& m : drives::mounted())
         points << m.mountPoint;
     if (!points.contains(QStringLiteral("/")))
         points.prepend(QStringLiteral("/"));
-    // A drive that went away stays listed while it is chosen: the list never
-    // changes the chosen drive behind the handlers' back.
-    const QString chosen = currentText();
-    if (!chosen.isEmpty() && !points.contains(chosen)) {
-        points << chosen;
-        std::sort(points.begin(), points.end());
-    }
-    fill(points);
-}
-
-void DriveListBox::setMountTableForTests(const QByteArray& table) {
-    testTable_ = table;
-    Refresh();
+    // A drive that went away (a stick pulled) is no longer offered; the one
+    // that now holds its place is chosen instead. The folder list moves off
+    // such a drive on its own next read, so no change is raised.
+    QString chosen = currentText();
+    if (!chosen.isEmpty() && !points.contains(chosen))
+        chosen = drives::driveOf(chosen, points);
+    fill(points, chosen);
 }
 
 void DriveListBox::showPopup() {
@@ -86,8 +100,12 @@ void DriveListBox::showPopup() {
     QComboBox::showPopup();
 }
 
-void DriveListBox::fill(const QStringList& mountPoints) {
-    const QString chosen = currentText();
+void DriveListBox::showEvent(QShowEvent* event) {
+    ensureFresh();
+    QComboBox::showEvent(event);
+}
+
+void DriveListBox::fill(const QStringList& mountPoints, const QString& chosen) {
     filling_ = true;
     clear();
     addItems(mountPoints);

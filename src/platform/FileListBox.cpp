@@ -25,24 +25,55 @@ void FileListBox::setPath(const QString& path) {
     if (target.isEmpty())
         platform::raise(error::PathNotFound);
     if (target == path_) {
-        ensureRead();
+        // Read in an earlier loading: set again, it is read afresh, and one
+        // that is gone since fails.
+        if (read_ && !fresh())
+            read(target);
+        else
+            ensureRead();
         return;
     }
     read(target);
 }
 
+bool FileListBox::fresh() const { return read_ && readInLoading_ == loadingOf(this); }
+
 void FileListBox::ensureRead() const {
-    if (read_) {
+    if (fresh()) {
         ensureShown();
         return;
     }
     auto* self = const_cast<FileListBox*>(this);
+    if (read_) {
+        try {
+            self->readAgain();
+        } catch (const Failure&) {
+            // A folder that cannot be read now shows no files.
+            self->take({});
+        }
+        ensureShown();
+        return;
+    }
     folders::Listing listing = folders::readWithin(path_, folders::timeout());
     // The first look at the working folder: one that cannot be read is empty.
     if (listing.error != 0)
         listing = {};
     self->take(listing);
     ensureShown();
+}
+
+void FileListBox::readAgain() {
+    QString target = path_;
+    folders::Listing listing = readNearest(target);
+    if (listing.error != 0 && listing.error != error::PermissionDenied)
+        fail(listing.error, listing.reason);
+    const QString old = path_;
+    path_ = target;
+    take(listing);
+    if (path_ != old)
+        emit PathChange();
+    if (listing.error != 0)
+        fail(listing.error, listing.reason);
 }
 
 void FileListBox::read(const QString& path) {
@@ -67,14 +98,6 @@ void FileListBox::takeFiles(const QString& path, const folders::Listing& listing
         emit PathChange();
 }
 
-void FileListBox::dropListing() {
-    read_ = false;
-    names_.clear();
-    keys_.clear();
-    keptRow_ = -1;
-    shownStale_ = true;
-}
-
 void FileListBox::take(const folders::Listing& listing) {
     partial_ = listing.filesMatching;
     if (listing.sorted) {
@@ -90,6 +113,7 @@ void FileListBox::take(const folders::Listing& listing) {
     // Names picked by another pattern are no list for this one: the folder is
     // read again when it is next looked at.
     read_ = partial_.isEmpty() || partial_ == pattern_;
+    readInLoading_ = loadingOf(this);
     keptRow_ = -1;
     shownStale_ = true;
     if (isVisible())
@@ -205,8 +229,8 @@ QString FileListBox::List(int index) const {
 }
 
 void FileListBox::Refresh() {
-    const QString chosen = read_ ? FileName() : QString();
-    read(path_);
+    const QString chosen = fresh() ? FileName() : QString();
+    readAgain();
     ensureRows();
     if (!chosen.isEmpty())
         setCurrentRow(this, static_cast<int>(shown_.indexOf(chosen)));

@@ -5,7 +5,7 @@
 #include "platform/TextCase.h"
 
 #include <QDir>
-#include <QSet>
+#include <QHash>
 #include <QThread>
 #include <QThreadPool>
 
@@ -48,6 +48,9 @@ int numberForErrno(int code) {
 // Never destroyed, as the worker threads that read them may outlive main.
 std::mutex& readerMutex = *new std::mutex;
 folders::Reader& customReader = *new folders::Reader;
+// Counts the readers put in place: a read under way is taken up again only
+// by a read that would use the same reader.
+int readerGeneration = 0;
 std::atomic<int> waitLimit{2000};
 
 long systemEntryFetch(int fd, void* buffer, unsigned long size) { return ::getdents64(fd, buffer, size); }
@@ -61,10 +64,12 @@ folders::Listing notReady() {
     return late;
 }
 
-folders::Reader currentReader(bool* own = nullptr) {
+folders::Reader currentReader(bool* own = nullptr, int* generation = nullptr) {
     std::lock_guard lock(readerMutex);
     if (own)
         *own = bool(customReader);
+    if (generation)
+        *generation = readerGeneration;
     return customReader ? customReader : folders::Reader(&folders::readFolder);
 }
 
@@ -100,7 +105,7 @@ bool nativeNameMatches(const char* name, const CompiledPattern& pattern) {
 // `stop`, when given, is the read's abandonment: once it is set the read
 // ends at the next entry and keeps nothing.
 Listing readFolderMatching(const QString& path, const CompiledPattern* files,
-                           const std::atomic<bool>* stop = nullptr) {
+                           const std::atomic<bool>* stop = nullptr, bool* stopped = nullptr) {
     Listing out;
     const QByteArray native = nativePath(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -125,6 +130,8 @@ Listing readFolderMatching(const QString& path, const CompiledPattern* files,
     for (;;) {
         if (stop && stop->load(std::memory_order_relaxed)) {
             out = notReady();
+            if (stopped)
+                *stopped = true;
             break;
         }
         if (at >= filled) {
@@ -256,6 +263,7 @@ struct PendingRead::Shared {
     Reader reader;
     // Not the real reader: its listings are filtered after the read.
     bool ownReader = false;
+    int readerGeneration = 0;
     QString path;
     bool readAhead = false;
     QString filesMatching;
@@ -294,32 +302,20 @@ QThreadPool& aheadPool() {
 
 std::atomic<int> foldersAhead{0};
 
-// The folders whose read is under way on a worker thread. A read that hangs
-// (a dead mount) stays here until it comes back; a folder listed here is
-// answered "not ready" and not read again beside it, so that every search
-// over it does not leave one more thread hanging there.
+// The folders whose read is under way on a worker thread, with the read.
+// One whose read outlived a caller's time limit (a dead mount) stays
+// marked until that read comes back, and is answered "not ready" without
+// another thread: every search over it left one more thread hanging there.
+// A read that was only given up (a stopped walk) is no such sign: a later
+// read of the folder takes it up again, or waits for it.
 // Never destroyed, like the reader above.
+struct Running {
+    std::weak_ptr<void> read;
+    bool outlived = false;
+};
 std::mutex& runningMutex = *new std::mutex;
-QSet<QString>& runningPaths = *new QSet<QString>;
-
-bool isRunning(const QString& path) {
-    std::lock_guard lock(runningMutex);
-    return runningPaths.contains(path);
-}
-
-// Marks the folder's read as under way; false when another one is.
-bool beginRunning(const QString& path) {
-    std::lock_guard lock(runningMutex);
-    if (runningPaths.contains(path))
-        return false;
-    runningPaths.insert(path);
-    return true;
-}
-
-void endRunning(const QString& path) {
-    std::lock_guard lock(runningMutex);
-    runningPaths.remove(path);
-}
+std::condition_variable& runningChanged = *new std::condition_variable;
+QHash<QString, Running>& runningPaths = *new QHash<QString, Running>;
 
 // A read someone waits for goes before every read ahead.
 constexpr int WaitedForPriority = 1 << 20;
@@ -333,16 +329,14 @@ PendingRead::Shared::~Shared() {
 
 PendingRead::PendingRead(const QString& path, bool ahead, const QString& filesMatching)
     : shared_(std::make_shared<Shared>()) {
-    shared_->reader = currentReader(&shared_->ownReader);
+    shared_->reader = currentReader(&shared_->ownReader, &shared_->readerGeneration);
     shared_->path = path;
     shared_->readAhead = ahead;
     shared_->filesMatching = filesMatching;
     if (!filesMatching.isEmpty())
         shared_->files = std::make_shared<const CompiledPattern>(filesMatching);
-    if (isRunning(path)) {
-        finishNotReady();
+    if (joinRunning())
         return;
-    }
     // The start of a walk reads all of a folder's subfolders at once: on the
     // shared pool each would start a thread of its own. The one waited for
     // first is hurried there.
@@ -361,24 +355,57 @@ PendingRead::PendingRead(const Shared& parent, QString path, int depth) : shared
     // taken apart once, not again for every folder.
     shared_->reader = parent.reader;
     shared_->ownReader = parent.ownReader;
+    shared_->readerGeneration = parent.readerGeneration;
     shared_->path = std::move(path);
     shared_->readAhead = true;
     shared_->depth = depth;
     shared_->filesMatching = parent.filesMatching;
     shared_->files = parent.files;
+    if (joinRunning())
+        return;
     shared_->counted = true;
     ++foldersAhead;
-    if (isRunning(shared_->path)) {
-        finishNotReady();
-        return;
-    }
     schedule(shared_, depth);
+}
+
+bool PendingRead::joinRunning() {
+    std::lock_guard lock(runningMutex);
+    const auto running = runningPaths.constFind(shared_->path);
+    if (running == runningPaths.cend())
+        return false;
+    if (running->outlived) {
+        finishNotReady();
+        return true;
+    }
+    // A read given up that is still on its way back, made as this one
+    // would be, goes on for this one: a walk started again at once finds
+    // the folders the stopped walk was reading.
+    const auto other = std::static_pointer_cast<Shared>(running->read.lock());
+    if (!other || !other->abandoned || other->readAhead != shared_->readAhead
+        || other->filesMatching != shared_->filesMatching || other->ownReader != shared_->ownReader
+        || other->readerGeneration != shared_->readerGeneration)
+        return false;
+    other->abandoned = false;
+    shared_ = other;
+    return true;
 }
 
 void PendingRead::finishNotReady() {
     shared_->claimed = true;
     shared_->result = notReady();
     shared_->finished = true;
+}
+
+void PendingRead::expire() {
+    if (!shared_)
+        return;
+    {
+        std::lock_guard lock(runningMutex);
+        const auto running = runningPaths.find(shared_->path);
+        if (running != runningPaths.end())
+            running->outlived = true;
+    }
+    runningChanged.notify_all();
 }
 
 void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) {
@@ -389,30 +416,54 @@ void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) 
             if (shared->abandoned || shared->claimed.exchange(true))
                 return;
             Listing listing;
-            const bool running = beginRunning(shared->path);
-            if (!running) {
-                // An earlier read of the folder has not come back.
+            bool outlived = false;
+            {
+                // An earlier read of the folder that has not come back is
+                // waited for, until it does, outlives a caller's time limit
+                // or this read is given up.
+                std::unique_lock lock(runningMutex);
+                for (;;) {
+                    if (shared->abandoned)
+                        return;
+                    const auto running = runningPaths.constFind(shared->path);
+                    if (running == runningPaths.cend()) {
+                        runningPaths.insert(shared->path, Running{shared, false});
+                        break;
+                    }
+                    if (running->outlived) {
+                        outlived = true;
+                        break;
+                    }
+                    runningChanged.wait(lock);
+                }
+            }
+            if (outlived) {
                 listing = notReady();
             } else {
                 {
                     std::lock_guard lock(shared->mutex);
-                    if (shared->abandoned) {
-                        endRunning(shared->path);
-                        return;
-                    }
                     shared->runningOn = &pool;
                 }
-                if (!shared->ownReader) {
-                    listing = readFolderMatching(shared->path, shared->files.get(), &shared->abandoned);
-                    listing.filesMatching = shared->filesMatching;
-                } else {
-                    listing = shared->reader(shared->path);
-                    if (shared->files)
-                        keepMatching(listing, *shared->files, shared->filesMatching);
+                for (;;) {
+                    bool stopped = false;
+                    if (!shared->ownReader) {
+                        listing = readFolderMatching(shared->path, shared->files.get(), &shared->abandoned, &stopped);
+                        listing.filesMatching = shared->filesMatching;
+                    } else {
+                        listing = shared->reader(shared->path);
+                        if (shared->files)
+                            keepMatching(listing, *shared->files, shared->filesMatching);
+                    }
+                    // Ended before the read is seen to finish: the next read
+                    // of the folder may begin as soon as this one is taken.
+                    // A read stopped and taken up again meanwhile reads anew.
+                    std::lock_guard lock(runningMutex);
+                    if (stopped && !shared->abandoned)
+                        continue;
+                    runningPaths.remove(shared->path);
+                    break;
                 }
-                // Ended before the read is seen to finish: the next read of
-                // the folder may begin as soon as this one is taken.
-                endRunning(shared->path);
+                runningChanged.notify_all();
             }
             // A read given up holds nothing.
             if (shared->abandoned)
@@ -463,7 +514,12 @@ PendingRead& PendingRead::operator=(PendingRead&& other) noexcept {
 void PendingRead::drop() noexcept {
     if (!shared_)
         return;
-    shared_->abandoned = true;
+    {
+        // Under the lock, so that a read waiting for an earlier one sees it.
+        std::lock_guard lock(runningMutex);
+        shared_->abandoned = true;
+    }
+    runningChanged.notify_all();
     std::lock_guard lock(shared_->mutex);
     if (shared_->runningOn && !shared_->finished && !shared_->placeGiven) {
         shared_->placeGiven = true;
@@ -489,8 +545,10 @@ std::vector<std::optional<PendingRead>> PendingRead::takeAhead() {
 
 Listing readWithin(const QString& path, int timeoutMs) {
     PendingRead read(path);
-    if (!read.wait(timeoutMs))
+    if (!read.wait(timeoutMs)) {
+        read.expire();
         return notReady();
+    }
     return read.take();
 }
 
@@ -499,6 +557,7 @@ int readsAhead() { return foldersAhead.load(); }
 void setReader(Reader reader) {
     std::lock_guard lock(readerMutex);
     customReader = std::move(reader);
+    ++readerGeneration;
 }
 
 void setTimeout(int milliseconds) { waitLimit = std::max(1, milliseconds); }

@@ -15,7 +15,10 @@ class QAbstractItemModel;
 
 // The drive, folder and file lists of the file panel. Each raises its change
 // event when code gives it a new value and stays silent when the value is the
-// one it already holds; a double click delivers a click first.
+// one it already holds; a double click delivers a click first. A list shows
+// what is there now: one read while its window was loaded before reads
+// afresh when it is next looked at or shown, and a drive or folder that is
+// gone gives way to the nearest one that is there.
 namespace platform {
 
 // Error numbers of the lists beyond the common ones.
@@ -59,14 +62,18 @@ Listing readFolder(const QString& path);
 
 // Reads a folder on a worker thread and waits at most `timeoutMs`: a folder
 // on a mount that does not answer fails with 71 instead of freezing the
-// window. The read given up stops at its next entry; one that hangs keeps
-// its thread until it comes back.
+// window, and counts as not ready until that read comes back. The read
+// given up stops at its next entry; one that hangs keeps its thread until
+// it comes back.
 Listing readWithin(const QString& path, int timeoutMs);
 
 // A read under way on a worker thread, for callers that keep handling
 // events while they wait. Dropping it abandons the read: it stops at its
-// next entry and keeps nothing. A folder whose earlier read has not come
-// back (it hangs) is answered 71 at once, without a thread.
+// next entry and keeps nothing. A folder whose earlier read outlived a
+// caller's time limit and has not come back (it hangs) is answered 71 at
+// once, without a thread; one whose earlier read was only given up is read
+// all the same: that read goes on for the new one when it was made alike,
+// else the new one waits for it to come back.
 class PendingRead {
 public:
     // With `ahead`, a finished read goes on to read the folder's subfolders
@@ -83,6 +90,9 @@ public:
     PendingRead& operator=(PendingRead&& other) noexcept;
     // Waits at most `milliseconds`; true once the read has finished.
     bool wait(int milliseconds);
+    // The caller's time limit ran out: the folder counts as not ready until
+    // the read under way there comes back.
+    void expire();
     // The listing of a finished read (once), in the lists' order.
     Listing take();
     // The reads of a finished read's subfolders, one per entry of its
@@ -100,6 +110,9 @@ private:
     // A read ahead below `parent`'s folder, with its reader and pattern.
     PendingRead(const Shared& parent, QString path, int depth);
     static void schedule(const std::shared_ptr<Shared>& shared, int priority);
+    // Ends the read at once when the folder hangs, or takes up a read of it
+    // that was given up; false when this read must be started.
+    bool joinRunning();
     // Ends the read at once with "not ready", without a thread.
     void finishNotReady();
     void drop() noexcept;
@@ -174,26 +187,28 @@ public:
     QString Drive() const;
     // Chooses the mount that holds `path`; an empty text fails with 68.
     void setDrive(const QString& path);
-    int ListIndex() const { return currentIndex(); }
+    int ListIndex() const;
     void setListIndex(int index);
-    int ListCount() const { return count(); }
+    int ListCount() const;
     QString List(int index) const;
-    // Reads the mount table again; the chosen drive stays chosen.
+    // Reads the mount table again. The chosen drive stays chosen while it is
+    // mounted; one that is gone gives way, without a change, to the drive
+    // that now holds its place.
     void Refresh();
-    // Tests give their own mount table (empty: the kernel's again).
-    void setMountTableForTests(const QByteArray& table);
 
 signals:
     void Change();
 
 protected:
     void showPopup() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void fill(const QStringList& mountPoints);
+    void ensureFresh() const;
+    void fill(const QStringList& mountPoints, const QString& chosen);
     void onIndexChanged(int index);
 
-    QByteArray testTable_;
+    int readInLoading_ = 0;
     bool filling_ = false;
     int lastIndex_ = -1;
 };
@@ -218,12 +233,12 @@ public:
     int ListCount() const;
     // The full path of a row; 381 outside -depth - 1 to ListCount - 1.
     QString List(int index) const;
+    // Reads the folder again, or its nearest ancestor that is there when it
+    // is gone (raising Change); one that does not answer fails with 71.
     void Refresh();
     // Opens a folder read elsewhere, without reading it again; raises Change
     // when the path is new.
     void openListed(const QString& path, folders::Listing listing);
-    // The next look at the list reads its folder again.
-    void dropListing();
     // The last read of the open folder, its files included (subfolders in
     // the list's order).
     const folders::Listing& listing() const;
@@ -242,9 +257,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Read in this loading of the window.
+    bool fresh() const;
     void ensureRead() const;
     void ensureRows() const;
     void read(const QString& path, bool emitChange);
+    // Reads the folder again; one that is gone gives way to its nearest
+    // ancestor that is there, with a change.
+    void readAgain();
     void take(const QString& path, folders::Listing listing, bool emitChange);
     void rebuildRows();
     int rowOfIndex(int index) const;
@@ -255,6 +275,7 @@ private:
     QStringList ancestors_;  // root first, the current folder last
     mutable folders::Listing listing_;  // folders sorted
     mutable bool read_ = false;
+    int readInLoading_ = 0;
     mutable bool rowsStale_ = false;
     QAbstractItemModel* model_;
     QIcon openIcon_;
@@ -288,12 +309,12 @@ public:
     void setListIndex(int index);
     int ListCount() const;
     QString List(int index) const;
-    // Reads the folder again; the chosen file stays chosen when still listed.
+    // Reads the folder again, or its nearest ancestor that is there when it
+    // is gone (raising PathChange); the chosen file stays chosen when still
+    // listed.
     void Refresh();
     // Shows the files of a folder read elsewhere, without reading it again.
     void takeFiles(const QString& path, const folders::Listing& listing);
-    // The next look at the list reads its folder again.
-    void dropListing();
 
 signals:
     void Click();
@@ -309,8 +330,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Read in this loading of the window.
+    bool fresh() const;
     void ensureRead() const;
     void read(const QString& path);
+    // Reads the folder again; one that is gone gives way to its nearest
+    // ancestor that is there, with a path change.
+    void readAgain();
     // Makes a folder's files the list, sorted; those that match are shown.
     void take(const folders::Listing& listing);
     void filter(const QString& keepName);
@@ -324,6 +350,7 @@ private:
     QString path_;
     QString pattern_ = QStringLiteral("*.*");
     mutable bool read_ = false;
+    int readInLoading_ = 0;
     // The folder's files, sorted, and their upper-cased names; when the
     // folder came from a walk's read, only those that match `partial_`.
     mutable QStringList names_;

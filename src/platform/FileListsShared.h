@@ -4,6 +4,8 @@
 // model of a list view and its helpers.
 
 #include "platform/Failure.h"
+#include "platform/FileLists.h"
+#include "platform/Form.h"
 #include "platform/TextCase.h"
 #include "platform/Twips.h"
 
@@ -124,5 +126,30 @@ inline void setCurrentRow(QListView* view, int row) {
 }
 
 inline double twipsOf(double pixels) { return pixels * twips::PerPixel; }
+
+// The loading of the list's window: a list read during an earlier one reads
+// afresh when next looked at, so that a window opened again shows what is
+// there now. A list outside a window is never read afresh on that account.
+inline int loadingOf(const QWidget* list) {
+    const auto* form = qobject_cast<const Form*>(list->window());
+    return form ? form->loads() : 0;
+}
+
+// The folder that holds a path ("/" for the root itself).
+inline QString parentFolder(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// Reads a folder; one that is gone gives way to its nearest ancestor that is
+// there (a stick pulled, a folder removed). `path` becomes the folder read.
+inline folders::Listing readNearest(QString& path) {
+    folders::Listing listing = folders::readWithin(path, folders::timeout());
+    while (listing.error == error::PathNotFound && path != u"/") {
+        path = parentFolder(path);
+        listing = folders::readWithin(path, folders::timeout());
+    }
+    return listing;
+}
 
 }  // namespace platform::lists

@@ -118,6 +118,7 @@ void Form::ensureLoaded() {
         return;
     loading_ = true;
     loaded_ = true;
+    ++loads_;
     Form_Load();
     loading_ = false;
 }

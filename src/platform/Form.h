@@ -18,6 +18,9 @@ public:
     ~Form() override;
 
     bool isLoaded() const { return loaded_; }
+    // How often the window has been loaded: what a control read during one
+    // loading is no view of the next.
+    int loads() const { return loads_; }
 
     // Runs Form_Load when the window is not loaded.
     void ensureLoaded();
@@ -57,6 +60,7 @@ private:
 
     bool loaded_ = false;
     bool loading_ = false;
+    int loads_ = 0;
     QPointer<QWidget> opener_;  // the active window when this one was shown
     QPointer<QWidget> keysHome_;  // the control that last had or was given the keys
 

@@ -2,7 +2,9 @@
 shows that could take them, and on a page or panel that covers the screen
 where another screen's command is pressed."""
 
+import os
 import re
+import shutil
 
 import desktop
 from desktop import check, file_bytes, key, type_text, wait_for, wait_for_bytes
@@ -225,3 +227,62 @@ def alt_o_on_the_save_as_panel_cancels_it_first(program):
     p.wait_no_text("b.txt")
     p.main_window(title)
     p.wait_editor_text("eins\r\n")
+
+
+def folder_row(p, name):
+    """The folder list's row of a folder, as a screen reader finds it."""
+    return next((n for n in p.nodes() if desktop.role_of(n) == desktop.pyatspi.ROLE_LIST_ITEM
+                 and desktop.node_text(n).strip() == name), None)
+
+
+def open_folder_row(p, name):
+    """Scrolls the folder list with the wheel until the folder's row shows
+    whole, and double-clicks it."""
+    def whole():
+        row = folder_row(p, name)
+        if row is None:
+            return None
+        box = row.parent.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+        at = row.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+        if box.y <= at.y and at.y + at.height <= box.y + box.height:
+            return row
+        desktop.move_mouse(box.x + box.width // 2, box.y + box.height // 2)
+        desktop.run("xdotool", "click", "5")
+        return None
+    row = wait_for("the folder row %s in view" % name, whole)
+    desktop.move_mouse(*desktop.node_centre(row))
+    desktop.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+
+
+@case
+def open_panel_opened_again_shows_no_folder_that_went(program):
+    # A folder stands in for a stick: chosen in the panel, then pulled (its
+    # folder removed) while the panel was closed.
+    p = desktop.closed_screen(program, settings=STILL)
+    p.write("da.txt", b"da\r\n")
+    os.makedirs(p.path("stick/ordner"))
+    p.write("stick/ordner/brief.txt", b"brief\r\n")
+    key("alt+o")
+    p.wait_text("da.txt")
+    for name in ("stick", "ordner"):
+        open_folder_row(p, name)
+    p.wait_text("brief.txt")
+    key("Escape")
+    p.wait_no_text("brief.txt")
+    shutil.rmtree(p.path("stick"))
+
+    key("alt+o")
+    # The panel stands on the folder that held the stick, and lists what is
+    # there now.
+    def rows():
+        return sorted(desktop.node_text(n).strip() for n in p.nodes()
+                      if desktop.role_of(n) == desktop.pyatspi.ROLE_LIST_ITEM)
+    try:
+        wait_for("the panel on the folder that held the stick",
+                 lambda: "da.txt" in rows() and not {"stick", "ordner", "brief.txt"} & set(rows()))
+    except desktop.Failed:
+        raise desktop.Failed("the open panel lists %s" % rows())
+    p.click_text("da.txt")
+    key("Return")
+    p.main_window(re.escape("Tolvendi - " + p.path("da.txt")))
+    p.wait_editor_text("da\r\n")

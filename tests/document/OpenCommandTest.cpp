@@ -199,9 +199,13 @@ TEST_F(OpenCommand, CommandLineOpensTheFileWithoutThePanel) {
 TEST_F(OpenCommand, CommandLineFileOnAnotherMountPointsTheListsAtItsFolder) {
     const QString mount = scratchFile(QStringLiteral("laufwerk"));
     const QString path = file(QStringLiteral("laufwerk/ordner/Notiz.txt"), "anderswo");
-    s.Drive1->setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + QFile::encodeName(mount)
-                                    + " ext4 rw 0 0\n");
-    const auto restore = qScopeGuard([&] { s.Drive1->setMountTableForTests({}); });
+    platform::drives::setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + QFile::encodeName(mount)
+                                            + " ext4 rw 0 0\n");
+    const auto restore = qScopeGuard([&] {
+        platform::drives::setMountTableForTests({});
+        s.Drive1->Refresh();
+    });
+    s.Drive1->Refresh();
     s.Drive1->setDrive(QStringLiteral("/"));
     s.Dir1->setPath(scratch());
 
@@ -382,4 +386,70 @@ TEST_F(OpenCommand, ARecentFileNamedInBytesReopensThatFile) {
     items[1]->trigger();
     EXPECT_EQ(s.Text2->rawText(), QByteArray("latin"));
     EXPECT_EQ(s.Dir1->Path(), platform::pathFromNative(folder));
+}
+
+// The open and save-as panels show what is there when they open: a stick
+// chosen in a panel and pulled while it was closed, or a folder removed,
+// is not listed, and the panel stands on the nearest folder that is there.
+TEST_F(OpenCommand, APanelOpenedAgainShowsTheDrivesAndFoldersThatAreThereNow) {
+    const QString stick = scratchFile(QStringLiteral("stick"));
+    const QByteArray rootOnly = "/dev/sda1 / ext4 rw 0 0\n";
+    const QByteArray withStick = rootOnly + "/dev/sdb1 " + QFile::encodeName(stick) + " vfat rw 0 0\n";
+    const auto restore = qScopeGuard([&] {
+        platform::drives::setMountTableForTests({});
+        s.Drive1->Refresh();
+    });
+    const struct {
+        const char* what;
+        bool pulled;
+        const char* removed;
+        const char* standsOn;
+    } cases[] = {
+        {"stick pulled, its folder removed", true, "stick", ""},
+        {"stick pulled, its empty folder left", true, "stick/ordner", "stick"},
+        {"a folder on the stick removed", false, "stick/ordner", "stick"},
+        {"a folder and its parent removed", false, "stick/ordner/tief/..", "stick"},
+    };
+    const auto drivesListed = [&] {
+        QStringList drives;
+        for (int i = 0; i < s.Drive1->ListCount(); ++i)
+            drives << s.Drive1->List(i);
+        return drives;
+    };
+    const auto filesListed = [&] {
+        QStringList files;
+        for (int i = 0; i < s.File1->ListCount(); ++i)
+            files << s.File1->List(i);
+        return files;
+    };
+    for (const bool savePanel : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(savePanel ? "save-as panel, " : "open panel, ") + c.what);
+            file(QStringLiteral("stick/ordner/tief/brief.txt"), "x");
+            file(QStringLiteral("stick/ordner/brief.txt"), "x");
+            platform::drives::setMountTableForTests(withStick);
+            const auto openPanel = [&] { savePanel ? screens::savePanel(s) : screens::openPanel(s); };
+            openPanel();
+            s.Drive1->setDrive(stick);
+            s.Dir1->setPath(stick + QStringLiteral("/ordner"));
+            ASSERT_EQ(filesListed(), QStringList{QStringLiteral("brief.txt")});
+            savePanel ? s.Command4_Click() : s.Command2_Click();
+
+            if (c.pulled)
+                platform::drives::setMountTableForTests(rootOnly);
+            ASSERT_TRUE(QDir(QDir::cleanPath(scratchFile(QString::fromLatin1(c.removed)))).removeRecursively());
+            openPanel();
+            const QString standsOn = QDir::cleanPath(scratchFile(QString::fromLatin1(c.standsOn)));
+            EXPECT_EQ(drivesListed(), c.pulled ? QStringList{QStringLiteral("/")} : (QStringList{QStringLiteral("/"), stick}));
+            EXPECT_EQ(s.Drive1->Drive(), c.pulled ? QStringLiteral("/") : stick);
+            EXPECT_EQ(s.Dir1->Path(), standsOn);
+            EXPECT_EQ(s.File1->Path(), standsOn);
+            for (int i = 0; i < s.Dir1->ListCount(); ++i)
+                EXPECT_TRUE(QFileInfo(s.Dir1->List(i)).isDir()) << s.Dir1->List(i).toStdString();
+            for (const QString& name : filesListed())
+                EXPECT_TRUE(QFileInfo::exists(standsOn + u'/' + name)) << name.toStdString();
+            EXPECT_TRUE(boxes.shown().empty());
+            savePanel ? s.Command4_Click() : s.Command2_Click();
+        }
+    }
 }

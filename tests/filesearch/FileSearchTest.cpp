@@ -155,7 +155,7 @@ TEST_F(FileSearch, EachOpeningListsTheDrivesMountedThen) {
     const QByteArray withStick = rootOnly + "/dev/sdb1 " + QFile::encodeName(root) + " vfat rw 0 0\n";
     const auto restore = qScopeGuard([&] {
         platform::drives::setMountTableForTests({});
-        s.Drive1->setMountTableForTests({});
+        s.Drive1->Refresh();
     });
     // The drives the search window lists when the menu opens it.
     const auto drivesListed = [&] {
@@ -171,13 +171,13 @@ TEST_F(FileSearch, EachOpeningListsTheDrivesMountedThen) {
         return drives;
     };
     platform::drives::setMountTableForTests(rootOnly);
-    s.Drive1->setMountTableForTests(rootOnly);
+    s.Drive1->Refresh();
     s.Dir1->setPath(root);
     EXPECT_EQ(drivesListed(), (QStringList{QStringLiteral("/"), QStringLiteral("/")}));
 
     // A stick is plugged in while the window is closed; the open panel shows it.
     platform::drives::setMountTableForTests(withStick);
-    s.Drive1->setMountTableForTests(withStick);
+    s.Drive1->Refresh();
     s.Drive1->setDrive(root);
     s.Dir1->setPath(root);
     EXPECT_EQ(drivesListed(), (QStringList{QStringLiteral("/"), root, root}));
@@ -522,4 +522,62 @@ TEST_F(FileSearch, SearchesOverFoldersThatHangOrNeverEndLeaveNoMoreBehindThanOne
     EXPECT_LE(threadsAfterTwenty, threadsAfterOne + 5);
     std::printf("threads after 1 search: %ld, after 20: %ld; resident after 1: %ld kB, after 20: %ld kB\n",
                 threadsAfterOne, threadsAfterTwenty, residentAfterOne, folderfaults::residentKb());
+}
+
+TEST_F(FileSearch, ASearchStartedAgainAtOnceAfterAStopFindsWhatASlowShareHolds) {
+    // Ten folders on a share that answers slowly, but within the limit; the
+    // first search is stopped while it waits for them, and the next one
+    // begins before the share has answered the first.
+    QStringList expected{root + QStringLiteral("/C/D/d.txt"), root + QStringLiteral("/C/c.txt"),
+                         root + QStringLiteral("/B/b1.TXT"), root + QStringLiteral("/A.txt")};
+    for (int i = 0; i < 10; ++i)
+        expected << file(QStringLiteral("spaet%1/hit.txt").arg(i), "x");
+    expected.sort();
+    const int waitLimit = platform::folders::timeout();
+    platform::folders::setTimeout(60000);
+    const auto restore = qScopeGuard([&] { platform::folders::setTimeout(waitLimit); });
+    folderfaults::Scope faults;
+    folderfaults::State& fs = folderfaults::state();
+
+    WinSeek& w = open(root);
+    typePattern(w, QStringLiteral("*.txt"));
+    int underWay = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+        if (underWay == 0 && w.Searching == -1 && fs.lateReads > 0) {
+            underWay = fs.lateReads;
+            QTest::keyClick(w.cmdExit, Qt::Key_Escape);
+        } else if (underWay > 0 && w.Searching == -1 && fs.lateReads > underWay) {
+            // The second search has made its reads: the share answers now.
+            folderfaults::letLateAnswer();
+            watch.stop();
+        }
+    });
+    watch.start();
+    clickSearch(w);
+    ASSERT_EQ(w.Label1->text(), QStringLiteral("Suche abgebrochen."));
+    clickSearch(w);  // Neue Suche: back on the working folder
+    w.dirList->setPath(root);
+    clickSearch(w);
+    watch.stop();
+
+    QStringList found = rows(*w.lstFoundFiles);
+    found.sort();
+    EXPECT_EQ(found, expected) << underWay << " folders were being read at the stop";
+    EXPECT_TRUE(w.Label1->text().startsWith(QStringLiteral("Suche abgeschlossen."))) << w.Label1->text().toStdString();
+    EXPECT_EQ(w.SearchDone, 1);
+    w.Unload();
+}
+
+TEST_F(FileSearch, AStartFolderGoneSinceIsReportedAndNoFolderAboveItSearched) {
+    WinSeek& w = open(root + QStringLiteral("/C"));
+    typePattern(w, QStringLiteral("*.txt"));
+    ASSERT_TRUE(QDir(root + QStringLiteral("/C")).removeRecursively());
+    clickSearch(w);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("Pfad nicht gefunden"));
+    EXPECT_EQ(boxes.shown()[0].style, platform::mb::Critical);
+    EXPECT_TRUE(rows(*w.lstFoundFiles).isEmpty());
+    EXPECT_FALSE(w.isLoaded());
 }

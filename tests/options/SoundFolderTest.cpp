@@ -14,7 +14,8 @@ struct ChooserLists {
     platform::DriveListBox Drive1;
     platform::DirListBox Dir1;
     ChooserLists(const QByteArray& mounts) {
-        Drive1.setMountTableForTests(mounts);
+        platform::drives::setMountTableForTests(mounts);
+        Drive1.Refresh();
         QObject::connect(&Drive1, &platform::DriveListBox::Change, &Dir1, [this] { Dir1.setPath(Drive1.Drive()); });
     }
 };
@@ -28,7 +29,10 @@ protected:
         QDir(scratch()).mkpath(QStringLiteral("waves/deeper"));
         mounts = "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + QFile::encodeName(scratch()) + " vfat rw 0 0\n";
     }
-    ~SoundFolder() override { LastSoundFolder.clear(); }
+    ~SoundFolder() override {
+        LastSoundFolder.clear();
+        platform::drives::setMountTableForTests({});
+    }
     QByteArray mounts;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/FileLists.h"
 
 #include "support/FailureNumber.h"
+#include "platform/Form.h"
 #include "platform/NativePath.h"
 #include "platform/TextCase.h"
 #include "support/FolderFaults.h"
@@ -376,10 +377,12 @@ TEST_F(FileListsTest, FolderListOpensARowOnDoubleClickOrEnter) {
 }
 
 TEST_F(FileListsTest, DriveListChoosesTheMountThatHoldsAPath) {
+    const auto restore = qScopeGuard([] { drives::setMountTableForTests({}); });
     DriveListBox box;
     box.setDrive("/");
-    box.setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + QFile::encodeName(scratch()) +
-                              " vfat rw 0 0\nproc /proc proc rw 0 0\n");
+    drives::setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + QFile::encodeName(scratch()) +
+                                  " vfat rw 0 0\nproc /proc proc rw 0 0\n");
+    box.Refresh();
     ASSERT_EQ(box.ListCount(), 2);
     box.setDrive("/");
     QSignalSpy changes(&box, &DriveListBox::Change);
@@ -395,10 +398,14 @@ TEST_F(FileListsTest, DriveListChoosesTheMountThatHoldsAPath) {
     EXPECT_EQ(failureNumber([&] { box.setDrive(""); }), error::DeviceUnavailable);
     EXPECT_EQ(failureNumber([&] { box.List(2); }), error::InvalidArrayIndex);
 
-    // A drive that goes away stays chosen until the user picks another.
+    // A drive that goes away is no longer offered: the drive that holds its
+    // place is chosen, without a change.
     box.setDrive(scratch());
-    box.setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n");
-    EXPECT_EQ(box.Drive(), scratch());
+    EXPECT_EQ(changes.count(), 3);
+    drives::setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n");
+    box.Refresh();
+    EXPECT_EQ(box.ListCount(), 1);
+    EXPECT_EQ(box.Drive(), "/");
     EXPECT_EQ(changes.count(), 3);
 }
 
@@ -736,8 +743,7 @@ TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
         {
             const long before = fs.endlessEntries;
             folders::PendingRead read(scratchFile("endlos"));
-            // Reading, or answered at once while the last read is on its
-            // way back.
+            // Reading, or taking up the last read still on its way back.
             EXPECT_TRUE(QTest::qWaitFor([&] { return fs.endlessEntries > before || read.wait(0); }, 5000));
             atDrop = fs.endlessEntries;
         }
@@ -745,4 +751,135 @@ TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
         EXPECT_LE(fs.endlessEntries - atDrop, 256) << "the read went on after it was given up";
     }
     EXPECT_LE(folderfaults::threads(), threads + 3);
+}
+
+TEST_F(FileListsTest, AReadGivenUpByAStopLeavesItsFolderReadableAtOnce) {
+    // Ten folders on a slow share, each holding one file: a walk is stopped
+    // while it reads them and another read of each begins at once, before
+    // the share has answered the stopped walk.
+    const QString top = scratchFile("teilen");
+    for (int i = 0; i < 10; ++i) {
+        QDir(scratch()).mkpath(QStringLiteral("teilen/spaet%1").arg(i));
+        writeFile(scratchFile(QStringLiteral("teilen/spaet%1/hit.txt").arg(i)), "x");
+    }
+    const struct {
+        const char* again;
+        bool ahead;
+        const char* pattern;
+    } cases[] = {
+        {"the same walk again", true, "*.txt"},
+        {"a walk for another pattern", true, "*.*"},
+        {"a read waited for", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.again);
+        folderfaults::Scope faults;
+        folderfaults::State& fs = folderfaults::state();
+        {
+            folders::PendingRead walk(top, true, QStringLiteral("*.txt"));
+            ASSERT_TRUE(walk.wait(60000));
+            ASSERT_EQ(walk.take().folders.size(), 10);
+            const std::vector<std::optional<folders::PendingRead>> below = walk.takeAhead();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fs.lateReads > 0; }, 60000));
+        }
+        const int underWay = fs.lateReads;
+        std::vector<folders::PendingRead> again;
+        for (int i = 0; i < 10; ++i)
+            again.emplace_back(top + QStringLiteral("/spaet%1").arg(i), c.ahead, QString::fromLatin1(c.pattern));
+        folderfaults::letLateAnswer();
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(again[size_t(i)].wait(60000));
+            const folders::Listing listing = again[size_t(i)].take();
+            EXPECT_EQ(listing.error, 0) << "spaet" << i << " of " << underWay << " under way at the stop";
+            EXPECT_EQ(listing.files, QStringList{"hit.txt"}) << "spaet" << i;
+        }
+        again.clear();
+        ASSERT_TRUE(QTest::qWaitFor([] { return folders::readsAhead() == 0; }, 60000));
+    }
+}
+
+TEST_F(FileListsTest, ListsOfAWindowOpenedAgainShowWhatIsThereNow) {
+    const QString stick = scratchFile("sub");
+    const QString deeper = scratchFile("sub/deeper");
+    const QByteArray rootOnly = "/dev/sda1 / ext4 rw 0 0\n";
+    const QByteArray withStick = rootOnly + "/dev/sdb1 " + QFile::encodeName(stick) + " vfat rw 0 0\n";
+    const auto restore = qScopeGuard([] { drives::setMountTableForTests({}); });
+    drives::setMountTableForTests(withStick);
+    struct Window : Form {
+        DriveListBox* drive = new DriveListBox(this);
+        DirListBox* dir = new DirListBox(this);
+        FileListBox* files = new FileListBox(this);
+    } window;
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    ReaderScope counting([reads](const QString& path) {
+        ++*reads;
+        return folders::readFolder(path);
+    });
+    const auto drivesListed = [&] {
+        QStringList points;
+        for (int i = 0; i < window.drive->ListCount(); ++i)
+            points << window.drive->List(i);
+        return points;
+    };
+    const auto subfolders = [&] {
+        QStringList paths;
+        for (int i = 0; i < window.dir->ListCount(); ++i)
+            paths << window.dir->List(i);
+        return paths;
+    };
+    const auto reopen = [&] {
+        window.Unload();
+        window.ensureLoaded();
+        window.show();
+    };
+    QDir(scratch()).mkpath("sub/deeper/tiefer");
+    writeFile(scratchFile("sub/deeper/alt.txt"), "x");
+    window.ensureLoaded();
+    window.show();
+    window.drive->setDrive(stick);
+    window.dir->setPath(deeper);
+    window.files->setPath(deeper);
+    ASSERT_EQ(listed(*window.files), QStringList{"alt.txt"});
+
+    // Looked at while the window stays up, the lists read nothing again.
+    const int readsWhileUp = *reads;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(drivesListed(), (QStringList{"/", stick}));
+        EXPECT_EQ(subfolders(), QStringList{deeper + "/tiefer"});
+        EXPECT_EQ(listed(*window.files), QStringList{"alt.txt"});
+    }
+    EXPECT_EQ(*reads, readsWhileUp);
+
+    // Files and folders made and removed while the window was closed.
+    ASSERT_TRUE(QFile::remove(scratchFile("sub/deeper/alt.txt")));
+    writeFile(scratchFile("sub/deeper/neu.txt"), "x");
+    QDir(scratch()).mkpath("sub/deeper/neu");
+    reopen();
+    EXPECT_EQ(window.dir->Path(), deeper);
+    EXPECT_EQ(subfolders(), (QStringList{deeper + "/neu", deeper + "/tiefer"}));
+    EXPECT_EQ(listed(*window.files), QStringList{"neu.txt"});
+
+    // The stick pulled, and the folder shown gone: the lists stand on the
+    // nearest folder that is there, and say so.
+    QSignalSpy folderChanges(window.dir, &DirListBox::Change);
+    QSignalSpy fileChanges(window.files, &FileListBox::PathChange);
+    QSignalSpy driveChanges(window.drive, &DriveListBox::Change);
+    drives::setMountTableForTests(rootOnly);
+    ASSERT_TRUE(QDir(deeper).removeRecursively());
+    reopen();
+    EXPECT_EQ(drivesListed(), QStringList{"/"});
+    EXPECT_EQ(window.drive->Drive(), "/");
+    EXPECT_EQ(driveChanges.count(), 0);
+    EXPECT_EQ(window.dir->Path(), stick);
+    EXPECT_EQ(window.files->Path(), stick);
+    EXPECT_EQ(folderChanges.count(), 1);
+    EXPECT_EQ(fileChanges.count(), 1);
+    EXPECT_EQ(subfolders(), QStringList{});
+
+    // Plugged in again, the stick is offered; the drive chosen stays.
+    drives::setMountTableForTests(withStick);
+    reopen();
+    EXPECT_EQ(drivesListed(), (QStringList{"/", stick}));
+    EXPECT_EQ(window.drive->Drive(), "/");
+    window.Unload();
 }

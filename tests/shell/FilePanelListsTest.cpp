@@ -51,7 +51,8 @@ protected:
     }
     ~FilePanelLists() override {
         showPair(Pair::None);
-        screen.Drive1->setMountTableForTests({});
+        platform::drives::setMountTableForTests({});
+        screen.Drive1->Refresh();
         folders::setReader({});
     }
 
@@ -117,8 +118,9 @@ TEST_F(FilePanelLists, AFolderThatCannotBeReadIsReported) {
 TEST_F(FilePanelLists, DriveChangeOpensTheDriveOrAsksRetryOrCancel) {
     const QString usb = scratchFile("usb");
     const QString cd = scratchFile("cd");
-    screen.Drive1->setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + QFile::encodeName(usb) +
-                                         " vfat rw 0 0\n/dev/sr0 " + QFile::encodeName(cd) + " iso9660 ro 0 0\n");
+    platform::drives::setMountTableForTests("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + QFile::encodeName(usb) +
+                                            " vfat rw 0 0\n/dev/sr0 " + QFile::encodeName(cd) + " iso9660 ro 0 0\n");
+    screen.Drive1->Refresh();
     screen.Dateiname->setText("Brief.txt");
 
     // No medium: Retry after it is there lists the drive.

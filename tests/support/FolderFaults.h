@@ -2,9 +2,10 @@
 
 // A file system that misbehaves, put in under the real folder reader: a
 // folder whose name begins with "haengt" does not answer until the scope
-// ends (a dead mount); one named "endlos" lists file after file, slowly,
-// and never ends (a broken network file system). Every other folder is
-// read as it is. With the process's thread count and resident memory, so
+// ends (a dead mount); one whose name begins with "spaet" answers once the
+// test lets it (a slow share that does answer); one named "endlos" lists
+// file after file, slowly, and never ends (a broken network file system).
+// Every other folder is read as it is. With the process's thread count and resident memory, so
 // that a test sees what many reads of such folders leave behind.
 
 #include "platform/FileLists.h"
@@ -31,7 +32,9 @@ struct State {
     std::mutex mutex;
     std::condition_variable opened;
     bool open = false;
+    bool lateOpen = false;
     std::atomic<int> hungReads{0};
+    std::atomic<int> lateReads{0};
     std::atomic<long> endlessEntries{0};
 };
 
@@ -59,6 +62,10 @@ inline long fetch(int fd, void* buffer, unsigned long size) {
         ++s.hungReads;
         std::unique_lock lock(s.mutex);
         s.opened.wait(lock, [&] { return s.open; });
+    } else if (name.startsWith("spaet")) {
+        ++s.lateReads;
+        std::unique_lock lock(s.mutex);
+        s.opened.wait(lock, [&] { return s.open || s.lateOpen; });
     } else if (name == "endlos") {
         {
             std::lock_guard lock(s.mutex);
@@ -96,8 +103,10 @@ struct Scope {
         {
             std::lock_guard lock(s.mutex);
             s.open = false;
+            s.lateOpen = false;
         }
         s.hungReads = 0;
+        s.lateReads = 0;
         s.endlessEntries = 0;
         platform::folders::setEntryFetch(&fetch);
     }
@@ -113,6 +122,16 @@ struct Scope {
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 };
+
+// The slow folders answer from now on.
+inline void letLateAnswer() {
+    State& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        s.lateOpen = true;
+    }
+    s.opened.notify_all();
+}
 
 // A line of /proc/self/status, as a number.
 inline long status(const char* key) {
