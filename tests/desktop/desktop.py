@@ -38,7 +38,8 @@ class Failed(Exception):
 
 
 class Skipped(Exception):
-    """A case that cannot run on this machine (it says why); it counts as passed."""
+    """A case that cannot run on this machine (it says why); the summary
+    counts it as skipped, and a run with skipped cases still passes."""
 
 
 def check(condition, why):
