@@ -227,6 +227,9 @@ def settle(p):
     """Answers questions, closes dialogs and restores the window until the
     main window shows a screen that holds still. Returns its view, or None
     when the program ended."""
+    # Its screen is looked at only once it has taken in the key: a busy
+    # machine may show the screen from before the key a while longer.
+    desktop.handled(p, p.main)
     last = None
     for _ in range(40):
         if not p.running():
