@@ -481,12 +481,14 @@ class Program:
 
     def stop(self):
         if self.running():
+            # It ends as on the desktop's request: windows off, settings
+            # written, the clipboard handed over.
             self.process.send_signal(signal.SIGTERM)
             try:
-                self.process.wait(5)
+                self.process.wait(TIMEOUT)
             except subprocess.TimeoutExpired:
                 self.process.kill()
-                self.process.wait(5)
+                self.process.wait(TIMEOUT)
 
     # -- windows
 
@@ -780,7 +782,7 @@ class Tray:
 
     def __exit__(self, *exc):
         self.process.terminate()
-        self.process.wait(5)
+        self.process.wait(TIMEOUT)
 
 
 def closed_screen(program, **kw):
