@@ -27,6 +27,11 @@ TIMEOUT = float(os.environ.get("TOLVENDI_DESKTOP_TIMEOUT", "20"))
 # Set to show how long each wait took.
 DEBUG = bool(os.environ.get("TOLVENDI_DESKTOP_DEBUG"))
 
+# The accessibility library gives a program 0.8 s to answer a question, and
+# a busy machine outran that: a running program answers within the cases'
+# own deadline.
+pyatspi.setTimeout(int(TIMEOUT * 1000), int(TIMEOUT * 1000))
+
 
 def long_case(function):
     """Marks a case that runs far longer than most (a loop of launches or of
