@@ -1,5 +1,6 @@
 #include "encoding/EncodedTag.h"
 #include "platform/CommandLine.h"
+#include "platform/EndSignals.h"
 #include "platform/FileSizeSignal.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Translations.h"
@@ -11,11 +12,14 @@
 
 int main(int argc, char** argv) {
     platform::ignoreFileSizeSignal();
+    platform::holdEndSignals();
     const QString commandLine = platform::absoluteCommandLinePath(platform::commandLineText(argc, argv));
     platform::preferX11OnWayland();
     // Qt gets only the program's name: a file called "-style" is a file.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    // Until the main window is there to store its place.
+    platform::onEndSignal([] { platform::endProgram(); });
     // Read while the splash shows; the open steps take the text at the load.
     // Only now: Qt takes the first thread that makes one of its objects for
     // the main thread, and a reading thread that won that race left the

@@ -123,3 +123,9 @@ void MainScreen::SessionEnding() {
     if (!exitRunning())
         LabelEnde_Click();
 }
+
+void MainScreen::endBySignal() {
+    StoreStartSettings();
+    runStep([&] { RemoveTrayIcon(); });
+    platform::endProgram();
+}

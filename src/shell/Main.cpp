@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "platform/Failure.h"
+#include "platform/EndSignals.h"
 #include "platform/Form.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
@@ -161,6 +162,7 @@ void Main(const QString& commandLine) {
     setUpMainWindow(splash, m);
     RemoveLeftoversBesideLastFile();
     platform::session::onEnd([&m] { m.SessionEnding(); });
+    platform::onEndSignal([&m] { m.endBySignal(); });
 
     // The start mode. A setting that is no number makes its test hold.
     // Both settings are converted before a mode is decided: either one that

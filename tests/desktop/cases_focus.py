@@ -402,7 +402,7 @@ def activation_announced(what):
         wait_for("the desktop to activate a window after %s" % what, lambda: len(lines) > 1)
     finally:
         spy.terminate()
-        spy.wait(5)
+        spy.wait(desktop.TIMEOUT)
 
 
 def focused_control(p):

@@ -274,18 +274,22 @@ def f9_switches_the_idle_drawing(program):
     # The lines mode draws every line from the drawing's top-left corner; the
     # next mode clears the drawing and leaves that corner black.
     p = closed_screen(program)
-    x, y, _, _ = desktop.window_geometry(p.main_window("Tolvendi"))
+    x, y, width, height = desktop.window_geometry(p.main_window("Tolvendi"))
     corner = (x + 208, y + 64)  # the drawing's place in the window, in pixels
+    panel = corner + (width - 220, height - 87)
 
     def corner_lit():
-        return any(any(c) for row in desktop.screen_pixels(corner[0], corner[1], 3, 3) for c in row)
+        return any(desktop.screen_bytes(corner[0], corner[1], 3, 3))
 
+    # Each mode draws a figure a tick. Once the shown mode has drawn one, the
+    # corner tells whether it is the lines mode; else F9 moves on, and the
+    # next mode starts on a cleared drawing.
     for _ in range(4):
-        try:
-            wait_for("the lines mode", corner_lit, timeout=3)
+        wait_for("the idle drawing to draw", lambda: any(desktop.screen_bytes(*panel)))
+        if corner_lit():
             break
-        except desktop.Failed:
-            key("F9")
+        key("F9")
+        p.handled()
     else:
         raise desktop.Failed("F9 never reached the lines mode")
     key("F9")

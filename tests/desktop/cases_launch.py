@@ -23,10 +23,10 @@ def every_launch_with_a_file_answers_keys(program):
             title = re.escape("Tolvendi - " + p.path("start.txt"))
             p.main_window(title)
             key("alt+y")
-            p.wait_window_holding("Betriebssystem", timeout=10)
+            p.wait_window_holding("Betriebssystem")
             # The system information takes the keys: Esc closes it.
             key("Escape")
-            p.wait_no_window_holding("Betriebssystem", timeout=10)
+            p.wait_no_window_holding("Betriebssystem")
             p.main_window(title)
             key("alt+b")
             check(p.wait_end() == 0, "the program ends cleanly")

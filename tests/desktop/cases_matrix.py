@@ -227,6 +227,9 @@ def settle(p):
     """Answers questions, closes dialogs and restores the window until the
     main window shows a screen that holds still. Returns its view, or None
     when the program ended."""
+    # Its screen is looked at only once it has taken in the key: a busy
+    # machine may show the screen from before the key a while longer.
+    desktop.handled(p, p.main)
     last = None
     for _ in range(40):
         if not p.running():
@@ -243,9 +246,14 @@ def settle(p):
             # lists the on-top one higher.
             def dialog_with_keys():
                 shown, now, _, _ = x_state(p)
-                return now if now in shown and now != p.main else None
+                if now in shown and now != p.main:
+                    return now
+                return "gone" if not any(w != p.main for w in shown) else None
             try:
-                front = wait_for("a dialog in front to take the keys", dialog_with_keys, timeout=5)
+                front = wait_for("a dialog in front to take the keys", dialog_with_keys)
+                if front == "gone":
+                    last = None
+                    continue
             except Failed:
                 front = others[-1]
                 if front in p.windows() and not answer(p):
@@ -254,12 +262,21 @@ def settle(p):
                 continue
             p.closed.append(window_title(front) or "a dialog")
             key("Escape")
-            wait_for("the dialog to close", lambda: front not in p.windows() or answer(p), timeout=5)
+            wait_for("the dialog to close", lambda: front not in p.windows() or answer(p))
             last = None
             continue
         if hidden:
             run("xdotool", "windowactivate", "--sync", str(p.main), check_status=False)
             wait_for("the main window to come back", lambda: not minimised(p.main))
+            last = None
+            continue
+        if p.main not in windows:
+            # Neither shown nor minimised: the program is ending. Its windows
+            # leave the screen first, and it lives on while it writes its
+            # settings (the root window may still name it active); that is
+            # no screen.
+            wait_for("the program to end or its window to come back",
+                     lambda: not p.running() or p.main in p.windows())
             last = None
             continue
         try:
@@ -268,7 +285,7 @@ def settle(p):
             # The tree goes with a program that is ending; one that goes on
             # running did not answer in time.
             try:
-                p.process.wait(5)
+                p.process.wait(desktop.TIMEOUT)
             except subprocess.TimeoutExpired:
                 raise Failed("the accessibility tree did not answer in time (%s)" % error)
             return None

@@ -197,6 +197,7 @@ def alt_o_on_the_save_as_panel_cancels_it_first(program):
     p.write("b.txt", b"zwei\n")
     title = re.escape("Tolvendi - " + p.path("a.txt"))
     p.wait_editor_text("eins\r\n")
+    p.wait_text(match="(?s)^Dateiname:.*a\\.txt")
     # The document's screen as the load left it, to compare with below.
     look = settled(p, title)
     key("alt+a")
@@ -212,7 +213,7 @@ def alt_o_on_the_save_as_panel_cancels_it_first(program):
     # The same screen as before: the open button raised as the document's
     # origin, the save-as button in its slot.
     try:
-        wait_for("the document's screen as the load left it", lambda: left_of_the_editor(p, title) == look, timeout=5)
+        wait_for("the document's screen as the load left it", lambda: left_of_the_editor(p, title) == look)
     except desktop.Failed:
         raise desktop.Failed("the buttons and file information left of the editor differ from the loaded "
                              "document's screen")

@@ -8,6 +8,9 @@ the bytes of files on disk. Every wait is for a visible end state, with a
 time limit, so the cases hold on a loaded machine.
 """
 
+import ctypes
+import ctypes.util
+import itertools
 import os
 import re
 import resource
@@ -24,6 +27,11 @@ TIMEOUT = float(os.environ.get("TOLVENDI_DESKTOP_TIMEOUT", "20"))
 # Set to show how long each wait took.
 DEBUG = bool(os.environ.get("TOLVENDI_DESKTOP_DEBUG"))
 
+# The accessibility library gives a program 0.8 s to answer a question, and
+# a busy machine outran that: a running program answers within the cases'
+# own deadline.
+pyatspi.setTimeout(int(TIMEOUT * 1000), int(TIMEOUT * 1000))
+
 
 def long_case(function):
     """Marks a case that runs far longer than most (a loop of launches or of
@@ -38,7 +46,8 @@ class Failed(Exception):
 
 
 class Skipped(Exception):
-    """A case that cannot run on this machine (it says why); it counts as passed."""
+    """A case that cannot run on this machine (it says why); the summary
+    counts it as skipped, and a run with skipped cases still passes."""
 
 
 def check(condition, why):
@@ -143,13 +152,91 @@ def is_viewable(window):
     return "IsViewable" in out
 
 
+# ---------------------------------------------------------------- the program's turn
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+_CLIENT_MESSAGE, _STRUCTURE_NOTIFY = 33, 1 << 17
+_x = None
+_pings = itertools.count(1)
+# A window gone meanwhile is no reason to end the case.
+_ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
+
+
+def _xlib():
+    """The case's own display connection, watching the root window."""
+    global _x
+    if _x is None:
+        lib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XInternAtom.restype = ctypes.c_ulong
+        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        lib.XPending.argtypes = [ctypes.c_void_p]
+        lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        lib.XFlush.argtypes = [ctypes.c_void_p]
+        lib.XSetErrorHandler(_ignore_errors)
+        display = lib.XOpenDisplay(None)
+        check(display, "the display opens")
+        lib.XSelectInput(display, lib.XDefaultRootWindow(display), _STRUCTURE_NOTIFY)
+        _x = (lib, display, lib.XDefaultRootWindow(display), lib.XInternAtom(display, b"WM_PROTOCOLS", 0),
+              lib.XInternAtom(display, b"_NET_WM_PING", 0))
+    return _x
+
+
+def handled(program, window):
+    """Waits until the program has taken in every key and click sent to it
+    before: it answers the window manager's ping (_NET_WM_PING to `window`)
+    from its event loop, in turn with the input that came before it, and a
+    second ping is answered only once the first one's turn is over. A
+    program that is ending answers no more, and is not waited for."""
+    lib, display, root, protocols, ping = _xlib()
+    for _ in range(2):
+        stamp = next(_pings)
+        event = _Event()
+        event.client = _ClientMessage(type=_CLIENT_MESSAGE, window=window, message_type=protocols, format=32)
+        event.client.l[0], event.client.l[1], event.client.l[2] = ping, stamp, window
+        lib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        lib.XFlush(display)
+        answered = []
+
+        def back():
+            while lib.XPending(display):
+                got = _Event()
+                lib.XNextEvent(display, ctypes.byref(got))
+                message = got.client
+                if got.type == _CLIENT_MESSAGE and message.window == root and message.message_type == protocols \
+                        and message.l[0] == ping and message.l[1] == stamp:
+                    answered.append(True)
+            return answered or not program.running()
+        wait_for("the program to take in its input", back)
+
+
 # ---------------------------------------------------------------- screen
 
-def screen_pixels(x, y, width, height):
-    """The screen's pixels of a rectangle, rows of (r, g, b)."""
+def screen_bytes(x, y, width, height):
+    """The screen's pixels of a rectangle as bytes, r g b for each, row by row."""
     data = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
                            "-depth", "8", "rgb:-"], capture_output=True, timeout=30, check=True).stdout
     check(len(data) == width * height * 3, "the screenshot has %d bytes" % len(data))
+    return data
+
+
+def screen_pixels(x, y, width, height):
+    """The screen's pixels of a rectangle, rows of (r, g, b)."""
+    data = screen_bytes(x, y, width, height)
     return [[tuple(data[(row * width + col) * 3:(row * width + col) * 3 + 3]) for col in range(width)]
             for row in range(height)]
 
@@ -391,14 +478,22 @@ class Program:
         except subprocess.TimeoutExpired:
             raise Failed("the program did not end")
 
+    def handled(self):
+        """Waits until the program has taken in the keys and clicks sent so far."""
+        own = self.windows()
+        if own:
+            handled(self, own[-1])
+
     def stop(self):
         if self.running():
+            # It ends as on the desktop's request: windows off, settings
+            # written, the clipboard handed over.
             self.process.send_signal(signal.SIGTERM)
             try:
-                self.process.wait(5)
+                self.process.wait(TIMEOUT)
             except subprocess.TimeoutExpired:
                 self.process.kill()
-                self.process.wait(5)
+                self.process.wait(TIMEOUT)
 
     # -- windows
 
@@ -692,7 +787,7 @@ class Tray:
 
     def __exit__(self, *exc):
         self.process.terminate()
-        self.process.wait(5)
+        self.process.wait(TIMEOUT)
 
 
 def closed_screen(program, **kw):

@@ -1,30 +1,81 @@
-"""A file system whose folder reads never return, as on a mount whose
-server hangs: mounted on the folder given, it answers what a path needs
-(the folder's attributes, its opening) but never the listing of a folder.
-The kernel waits for that answer without end, and not even SIGKILL wakes
-the reader. Prints "ready" once mounted; on SIGTERM it closes the
+"""A file system that hangs, as a mount whose server hangs: mounted on the
+folder given, it holds the files the folder held before (in memory) and
+answers what a path needs (attributes, lookups, opening), but holds back
+the answers to one kind of request:
+    hungmount.py <folder>           folder listings and reads never return
+    hungmount.py --writes <folder>  every change (a file made, written,
+                                    renamed, removed) waits until SIGUSR1;
+                                    from then on everything is answered
+The kernel waits for a held answer without end, and not even SIGKILL wakes
+the caller. Prints "ready" once mounted; on SIGTERM it closes the
 connection, which fails every waiting call, and unmounts.
-    hungmount.py <folder>
 """
 
 import os
 import signal
 import socket
+import stat
 import struct
 import subprocess
 import sys
 
-LOOKUP, FORGET, GETATTR, OPEN, READ, STATFS, RELEASE = 1, 2, 3, 14, 15, 17, 18
-GETXATTR, LISTXATTR, FLUSH, INIT, OPENDIR, READDIR, RELEASEDIR = 22, 23, 25, 26, 27, 28, 29
-ACCESS, INTERRUPT, DESTROY, BATCH_FORGET, READDIRPLUS = 34, 36, 38, 42, 44
-ENOENT, ENOSYS = 2, 38
+LOOKUP, FORGET, GETATTR, SETATTR, MKNOD, MKDIR, UNLINK, RMDIR, RENAME, LINK = 1, 2, 3, 4, 8, 9, 10, 11, 12, 13
+SYMLINK, OPEN, READ, WRITE, STATFS, RELEASE, FSYNC = 6, 14, 15, 16, 17, 18, 20
+GETXATTR, LISTXATTR, FLUSH, INIT, OPENDIR, READDIR, RELEASEDIR, FSYNCDIR = 22, 23, 25, 26, 27, 28, 29, 30
+ACCESS, CREATE, INTERRUPT, DESTROY, BATCH_FORGET, FALLOCATE, READDIRPLUS, RENAME2 = 34, 35, 36, 38, 42, 43, 44, 45
+ENOENT, EEXIST, ENOSYS = 2, 17, 38
 ROOT = 1
+FATTR_MODE, FATTR_SIZE = 1, 8
+
+LISTINGS = {READDIR, READDIRPLUS, READ}
+CHANGES = {SETATTR, MKNOD, MKDIR, UNLINK, RMDIR, RENAME, RENAME2, LINK, SYMLINK, WRITE, CREATE, FSYNC, FALLOCATE}
 
 
-def attr():
-    """The root folder's attributes (struct fuse_attr)."""
-    return struct.pack("<QQQQQQIIIIIIIIII", ROOT, 0, 0, 0, 0, 0, 0, 0, 0, 0o40755, 2,
-                       os.getuid(), os.getgid(), 0, 4096, 0)
+class Files:
+    """One folder of files in memory: node ids, names, contents."""
+
+    def __init__(self, folder):
+        self.names = {}   # name -> node
+        self.data = {}    # node -> bytearray
+        self.mode = {}    # node -> permission bits
+        self.next = ROOT + 1
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                with open(path, "rb") as handle:
+                    self.add(name, handle.read(), stat.S_IMODE(os.stat(path).st_mode))
+
+    def add(self, name, data=b"", mode=0o644):
+        node, self.next = self.next, self.next + 1
+        self.names[name], self.data[node], self.mode[node] = node, bytearray(data), mode
+        return node
+
+    def attr(self, node):
+        """struct fuse_attr"""
+        if node == ROOT:
+            size, mode, links = 4096, stat.S_IFDIR | 0o755, 2
+        else:
+            size, mode, links = len(self.data[node]), stat.S_IFREG | self.mode[node], 1
+        return struct.pack("<QQQQQQIIIIIIIIII", node, size, (size + 511) // 512, 0, 0, 0, 0, 0, 0, mode, links,
+                           os.getuid(), os.getgid(), 0, 4096, 0)
+
+    def entry(self, node):
+        """struct fuse_entry_out: nothing cached, every path looked up afresh"""
+        return struct.pack("<QQQQII", node, 0, 0, 0, 0, 0) + self.attr(node)
+
+    def listing(self, offset, size):
+        """struct fuse_dirent records from `offset` on, as many whole ones as fit"""
+        names = [(".", ROOT, stat.S_IFDIR), ("..", ROOT, stat.S_IFDIR)] + [
+            (name, node, stat.S_IFREG) for name, node in sorted(self.names.items())]
+        out = b""
+        for index, (name, node, kind) in enumerate(names[offset:], offset + 1):
+            raw = name.encode()
+            record = struct.pack("<QQII", node, index, len(raw), kind >> 12) + raw
+            record += b"\0" * (-len(record) % 8)
+            if len(out) + len(record) > size:
+                break
+            out += record
+        return out
 
 
 def mount(folder):
@@ -41,57 +92,122 @@ def mount(folder):
     return fds[0]
 
 
-def serve(fd):
-    held = []  # the folder reads never answered
-    while True:
+def name_in(body, at=0):
+    return body[at:body.index(b"\0", at)].decode()
+
+
+def answer(fd, files, request):
+    """Answers one request; False once the kernel says goodbye."""
+    length, opcode, unique, node = struct.unpack_from("<IIQQ", request)
+    body = request[40:length]
+
+    def reply(payload=b"", error=0):
         try:
-            request = os.read(fd, 1 << 20)
-        except OSError:
-            return
-        length, opcode, unique, node = struct.unpack_from("<IIQQ", request)
-        body = request[40:length]
-
-        def reply(payload=b"", error=0):
             os.write(fd, struct.pack("<IiQ", 16 + len(payload), -error, unique) + payload)
+        except OSError:
+            pass  # the caller was interrupted or the mount went
 
-        if opcode == INIT:
-            major, minor, readahead, _ = struct.unpack_from("<IIII", body)
-            reply(struct.pack("<IIIIHHIIHHI7I", 7, min(minor, 31), readahead, 0, 16, 12, 1 << 17, 1, 32, 0, 0,
-                              *[0] * 7))
-        elif opcode == GETATTR and node == ROOT:
-            reply(struct.pack("<QII", 0, 0, 0) + attr())
-        elif opcode in (OPENDIR, OPEN):
-            reply(struct.pack("<QII", 0, 0, 0))
-        elif opcode in (READDIR, READDIRPLUS, READ):
-            held.append(unique)
-        elif opcode == STATFS:
-            reply(struct.pack("<QQQQQIIII6I", 1000, 500, 500, 100, 50, 4096, 255, 4096, 0, *[0] * 6))
-        elif opcode in (ACCESS, RELEASE, RELEASEDIR, FLUSH):
-            reply()
-        elif opcode == LOOKUP:
-            reply(error=ENOENT)
-        elif opcode in (FORGET, BATCH_FORGET, INTERRUPT):
-            pass
-        elif opcode == DESTROY:
-            reply()
-            return
+    def opened():
+        return struct.pack("<QII", 0, 0, 0)
+
+    if opcode == INIT:
+        major, minor, readahead, _ = struct.unpack_from("<IIII", body)
+        reply(struct.pack("<IIIIHHIIHHI7I", 7, min(minor, 31), readahead, 0, 16, 12, 1 << 17, 1, 32, 0, 0,
+                          *[0] * 7))
+    elif opcode == LOOKUP:
+        found = files.names.get(name_in(body))
+        reply(files.entry(found)) if found else reply(error=ENOENT)
+    elif opcode == GETATTR:
+        reply(struct.pack("<QII", 0, 0, 0) + files.attr(node))
+    elif opcode == SETATTR:
+        valid, _, _, size = struct.unpack_from("<IIQQ", body)
+        mode = struct.unpack_from("<I", body, 68)[0]
+        if node != ROOT and valid & FATTR_SIZE:
+            del files.data[node][size:]
+            files.data[node].extend(b"\0" * (size - len(files.data[node])))
+        if node != ROOT and valid & FATTR_MODE:
+            files.mode[node] = stat.S_IMODE(mode)
+        reply(struct.pack("<QII", 0, 0, 0) + files.attr(node))
+    elif opcode == CREATE:
+        flags, mode = struct.unpack_from("<II", body)
+        name = name_in(body, 16)
+        if name in files.names and flags & os.O_EXCL:
+            reply(error=EEXIST)
         else:
-            reply(error=ENOSYS)
+            found = files.names.get(name) or files.add(name, mode=stat.S_IMODE(mode))
+            reply(files.entry(found) + opened())
+    elif opcode in (OPEN, OPENDIR):
+        reply(opened())
+    elif opcode == READ:
+        _, offset, size = struct.unpack_from("<QQI", body)
+        reply(bytes(files.data[node][offset:offset + size]))
+    elif opcode == READDIR:
+        _, offset, size = struct.unpack_from("<QQI", body)
+        reply(files.listing(offset, size))
+    elif opcode == WRITE:
+        _, offset, size = struct.unpack_from("<QQI", body)
+        data = files.data[node]
+        data[offset:offset + size] = body[40:40 + size]
+        reply(struct.pack("<II", size, 0))
+    elif opcode in (RENAME, RENAME2):
+        at = 8 if opcode == RENAME else 16
+        old = name_in(body, at)
+        new = name_in(body, at + len(old.encode()) + 1)
+        if old not in files.names:
+            reply(error=ENOENT)
+        else:
+            files.names[new] = files.names.pop(old)
+            reply()
+    elif opcode == UNLINK:
+        name = name_in(body)
+        reply() if files.names.pop(name, None) else reply(error=ENOENT)
+    elif opcode == STATFS:
+        reply(struct.pack("<QQQQQIIII6I", 1000, 500, 500, 100, 50, 4096, 255, 4096, 0, *[0] * 6))
+    elif opcode in (ACCESS, RELEASE, RELEASEDIR, FLUSH, FSYNC, FSYNCDIR):
+        reply()
+    elif opcode in (FORGET, BATCH_FORGET, INTERRUPT):
+        pass
+    elif opcode == DESTROY:
+        reply()
+        return False
+    else:
+        reply(error=ENOSYS)
+    return True
 
 
 def main():
-    folder = os.path.abspath(sys.argv[1])
+    args = sys.argv[1:]
+    held_kind = CHANGES if args[0] == "--writes" else LISTINGS
+    folder = os.path.abspath(args[-1])
+    files = Files(folder)
     fd = mount(folder)
+    held = []
+    holding = [True]
 
     def end(*_):
         # Closing the connection fails every call still waiting on it.
         os.close(fd)
         subprocess.run(["fusermount3", "-u", "-z", folder], capture_output=True)
         os._exit(0)
+
+    def let_go(*_):
+        holding[0] = False
+        while held:
+            answer(fd, files, held.pop(0))
     signal.signal(signal.SIGTERM, end)
     signal.signal(signal.SIGINT, end)
+    signal.signal(signal.SIGUSR1, let_go)
     print("ready", flush=True)
-    serve(fd)
+    while True:
+        try:
+            request = os.read(fd, 1 << 20)
+        except OSError:
+            return
+        opcode = struct.unpack_from("<I", request, 4)[0]
+        if holding[0] and opcode in held_kind:
+            held.append(request)
+        elif not answer(fd, files, request):
+            return
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ left running is ended afterwards.
 A worker is one of several runs side by side, each on a desktop of its own
 (run-desktop starts them). They share the chosen cases through <folder>:
 each takes the next case no other worker has taken, until none is left, and
-writes how many it passed and failed into <folder>/result.<pid>.
+writes how many it passed, failed and skipped into <folder>/result.<pid>.
 """
 
 import contextlib
@@ -56,17 +56,17 @@ def chosen_cases(wanted):
 
 
 def run_case(function, program):
-    """Runs one case; returns (passed, its report)."""
+    """Runs one case; returns ("passed", "failed" or "skipped", its report)."""
     report = io.StringIO()
     begun = time.monotonic()
     desktop.Program.started = []
-    passed = False
+    outcome = "failed"
     try:
         function(program)
-        passed = True
+        outcome = "passed"
         print("PASS %s (%.1f s)" % (function.__name__, time.monotonic() - begun), file=report)
     except desktop.Skipped as why:
-        passed = True
+        outcome = "skipped"
         print("SKIP %s: %s" % (function.__name__, why), file=report)
     except Exception as error:
         print("FAIL %s (%.1f s): %s" % (function.__name__, time.monotonic() - begun, error), file=report)
@@ -79,7 +79,7 @@ def run_case(function, program):
     finally:
         for p in desktop.Program.started:
             p.stop()
-    return passed, report.getvalue()
+    return outcome, report.getvalue()
 
 
 def claims(folder, cases):
@@ -111,19 +111,19 @@ def main(args):
         folder, args = args[1], args[2:]
     program, wanted = args[0], args[1:]
     cases = chosen_cases(wanted)
-    passed = failed = 0
+    counts = {"passed": 0, "failed": 0, "skipped": 0}
     started = time.monotonic()
     for function in claims(folder, cases) if folder else cases:
-        ok, report = run_case(function, program)
-        passed += ok
-        failed += not ok
+        outcome, report = run_case(function, program)
+        counts[outcome] += 1
         tell(report, os.path.join(folder, "print.lock") if folder else None)
+    passed, failed, skipped = counts["passed"], counts["failed"], counts["skipped"]
     if folder:
         with open(os.path.join(folder, "result.%d" % os.getpid()), "w") as result:
-            result.write("%d %d\n" % (passed, failed))
+            result.write("%d %d %d\n" % (passed, failed, skipped))
         return 0
     print("desktop test took %.0f s" % (time.monotonic() - started))
-    print("%d passed, %d failed" % (passed, failed), flush=True)
+    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped), flush=True)
     return 1 if failed or not cases else 0
 
 

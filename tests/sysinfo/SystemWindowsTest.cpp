@@ -161,6 +161,10 @@ TEST_F(SystemWindows, RestoringTheMainWindowClosesIt) {
 TEST_F(SystemWindows, MemoryBarsFollowTheFiguresAndFlash) {
     machine.status = {95, 1000ULL << 20, 90ULL << 20, 0, 0};  // 9 % free, load 95, no swap
     sys.Show();
+    // The flashes are driven by hand: on a busy machine a tick of the
+    // window's own timers came in while it opened and turned a flash over.
+    for (platform::Timer* t : {sys.Timer1, sys.Timer2, sys.Timer3})
+        t->setEnabled(false);
     EXPECT_EQ(sys.bars[0]->barWidth(), 360);
     EXPECT_EQ(sys.bars[1]->barWidth(), 3800);
     EXPECT_EQ(sys.bars[2]->barWidth(), 4000);
