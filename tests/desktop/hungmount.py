@@ -4,7 +4,10 @@ server hangs: mounted on the folder given, it answers what a path needs
 The kernel waits for that answer without end, and not even SIGKILL wakes
 the reader. Prints "ready" once mounted; on SIGTERM it closes the
 connection, which fails every waiting call, and unmounts.
-    hungmount.py <folder>
+    hungmount.py <folder> [--file NAME]
+With --file, the folder lists one file NAME that can be looked at and
+opened but whose reads never return (a share whose server went away while
+its folder was still known).
 """
 
 import os
@@ -27,6 +30,41 @@ def attr():
                        os.getuid(), os.getgid(), 0, 4096, 0)
 
 
+FILE = 2
+FILE_SIZE = 4096
+
+
+def file_attr():
+    """The file's attributes (struct fuse_attr)."""
+    return struct.pack("<QQQQQQIIIIIIIIII", FILE, FILE_SIZE, 8, 0, 0, 0, 0, 0, 0, 0o100644, 1,
+                       os.getuid(), os.getgid(), 0, 4096, 0)
+
+
+def dirent(node, offset, kind, name):
+    """One entry of a folder listing (struct fuse_dirent), padded to 8."""
+    entry = struct.pack("<QQII", node, offset, len(name), kind) + name
+    return entry + b"\0" * (-len(entry) % 8)
+
+
+def answer_file(name, opcode, node, body, reply, held):
+    """Answers what the folder with the one file needs; True when the
+    request was the file's or its folder's."""
+    if opcode == LOOKUP and node == ROOT and body.rstrip(b"\0") == name:
+        reply(struct.pack("<QQQQII", FILE, 0, 0, 0, 0, 0) + file_attr())
+    elif opcode == GETATTR and node == FILE:
+        reply(struct.pack("<QII", 0, 0, 0) + file_attr())
+    elif opcode == READDIR and node == ROOT:
+        _, offset, size = struct.unpack_from("<QQI", body)
+        entries = [(ROOT, 4, b"."), (ROOT, 4, b".."), (FILE, 8, name)][offset:]
+        listing = b"".join(dirent(n, offset + i + 1, kind, entry) for i, (n, kind, entry) in enumerate(entries))
+        reply(listing[:size] if len(listing) <= size else b"")
+    elif opcode == READ and node == FILE:
+        held.append(body)
+    else:
+        return False
+    return True
+
+
 def mount(folder):
     """The connection's descriptor, through fusermount3 as any user may."""
     ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -41,7 +79,7 @@ def mount(folder):
     return fds[0]
 
 
-def serve(fd):
+def serve(fd, hung_file=None):
     held = []  # the folder reads never answered
     while True:
         try:
@@ -54,6 +92,8 @@ def serve(fd):
         def reply(payload=b"", error=0):
             os.write(fd, struct.pack("<IiQ", 16 + len(payload), -error, unique) + payload)
 
+        if hung_file and answer_file(hung_file, opcode, node, body, reply, held):
+            continue
         if opcode == INIT:
             major, minor, readahead, _ = struct.unpack_from("<IIII", body)
             reply(struct.pack("<IIIIHHIIHHI7I", 7, min(minor, 31), readahead, 0, 16, 12, 1 << 17, 1, 32, 0, 0,
@@ -81,6 +121,7 @@ def serve(fd):
 
 def main():
     folder = os.path.abspath(sys.argv[1])
+    hung_file = sys.argv[sys.argv.index("--file") + 1].encode() if "--file" in sys.argv else None
     fd = mount(folder)
 
     def end(*_):
@@ -91,7 +132,7 @@ def main():
     signal.signal(signal.SIGTERM, end)
     signal.signal(signal.SIGINT, end)
     print("ready", flush=True)
-    serve(fd)
+    serve(fd, hung_file)
 
 
 if __name__ == "__main__":
