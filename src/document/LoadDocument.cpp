@@ -5,6 +5,7 @@
 #include "encoding/EncodedTag.h"
 #include "encoding/Scrambler.h"
 #include "find/Suchen.h"
+#include "platform/EventPump.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/MessageBox.h"
@@ -103,7 +104,10 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
         Dateiname->setText(name);
     }
     const QString probed = PathInFolder(name, Dir1->Path());
-    if (!platform::textfile::probe(probed)) {
+    // A file on a share that stopped answering does not open, as its read
+    // would not come back.
+    if (!platform::textfile::probeWithin(probed, platform::folders::timeout(),
+                                         [] { platform::events::keepPainted(); })) {
         MsgBox(cannotOpenText(probed), platform::mb::Critical);
         if (commandLineStage)
             documentState_->OpenFailed = 1;
@@ -154,7 +158,9 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     try {
         // The editor takes the text only when the whole file was read, so a
         // failed read leaves the document and its origin as they were.
-        if (auto early = shell::preread::take(path)) {
+        // A read ahead that hangs is given up as the load's own read would be.
+        if (auto early = shell::preread::take(path, platform::folders::timeout(),
+                                              [] { platform::events::keepPainted(); })) {
             using Ready = std::shared_ptr<platform::RichEdit::Fill>;
             const Ready* ready = std::any_cast<Ready>(&early->prepared);
             Text2->LoadFile(path, std::move(early->loaded),

@@ -2,6 +2,7 @@
 
 #include "commands/Form2.h"
 #include "document/DocumentState.h"
+#include "platform/EventPump.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/TextFile.h"
@@ -24,7 +25,8 @@ void MainScreen::openRecentFile(int entry) {
     const QString path = item->text().mid(3);
     Dateiname->setText(path);
     Command1_Click();
-    if (!platform::textfile::probe(Dateiname->text()))
+    if (!platform::textfile::probeWithin(Dateiname->text(), platform::folders::timeout(),
+                                         [] { platform::events::keepPainted(); }))
         return;
     // The path is kept here: a change of drive or folder cuts the name box
     // down to the bare name, and the lists should still end in the folder.

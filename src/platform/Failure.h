@@ -38,6 +38,7 @@ inline constexpr int PathNotFound = 76;
 inline constexpr int DeviceIo = 57;
 inline constexpr int DiskFull = 61;
 inline constexpr int OutOfMemory = 7;
+inline constexpr int DiskNotReady = 71;
 inline constexpr int CannotMaximised = 384;
 }  // namespace error
 

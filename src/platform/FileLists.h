@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QComboBox>
 #include <QIcon>
 #include <QListView>
@@ -24,7 +26,6 @@ namespace platform {
 // Error numbers of the lists beyond the common ones.
 namespace error {
 inline constexpr int DeviceUnavailable = 68;
-inline constexpr int DiskNotReady = 71;
 inline constexpr int InvalidArrayIndex = 381;
 }  // namespace error
 

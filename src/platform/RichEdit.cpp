@@ -1,6 +1,8 @@
 #include "platform/RichEdit.h"
 
+#include "platform/EventPump.h"
 #include "platform/Failure.h"
+#include "platform/FileLists.h"
 #include "platform/Form.h"
 #include "platform/HugePages.h"
 #include "platform/NativePath.h"
@@ -785,7 +787,11 @@ void RichEdit::setBackColor(quint32 colour) {
 
 // Files.
 
-void RichEdit::LoadFile(const QString& path) { LoadFile(path, textfile::load(path, fileOptions_)); }
+// A file on a share that stopped answering fails as its folder would, and
+// the window stays painted meanwhile.
+void RichEdit::LoadFile(const QString& path) {
+    LoadFile(path, textfile::loadWithin(path, fileOptions_, folders::timeout(), [] { events::keepPainted(); }));
+}
 
 void RichEdit::LoadFile(const QString& path, textfile::Loaded loaded, Fill ready) {
     if (!ready.filled()) {

@@ -74,7 +74,8 @@ public:
 
     // Loads a file as plain text (valid UTF-8 as it is, else Windows-1252)
     // and remembers its format and line end. A failure throws and leaves the
-    // editor as it was.
+    // editor as it was; a read that does not come back within the folder
+    // reads' limit fails with 71.
     void LoadFile(const QString& path);
     // The same with the file already read (by a read ahead of the load).
     void LoadFile(const QString& path, textfile::Loaded loaded);

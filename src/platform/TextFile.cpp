@@ -3,18 +3,25 @@
 #include "platform/CodePage.h"
 #include "platform/Failure.h"
 #include "platform/NativePath.h"
+#include "platform/Threads.h"
 #include "platform/Utf8.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -230,9 +237,38 @@ ReadBound readBound() {
     return bound;
 }
 
-qint64 readSome(int fd, char* into, qint64 size) {
+ssize_t systemRead(int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); }
+std::atomic<ReadCall> readCall{&systemRead};
+
+// The system calls of a load, each marked on its watch (if any) while
+// under way; a load given up ends before its next call.
+class Calls {
+public:
+    explicit Calls(LoadWatch* watch) : watch_(watch) {}
+
+    template <typename Call>
+    auto operator()(Call call) const {
+        if (!watch_)
+            return call();
+        watch_->callBegins();
+        auto result = call();
+        const int err = errno;
+        watch_->callEnds();
+        errno = err;
+        return result;
+    }
+
+    qint64 chunk() const { return watch_ ? WatchedReadBytes : MaxChunk; }
+
+    static QString notReadyText() { return QStringLiteral("Datenträger nicht bereit"); }
+
+private:
+    LoadWatch* watch_;
+};
+
+qint64 readSome(int fd, char* into, qint64 size, const Calls& calls) {
     for (;;) {
-        const ssize_t got = ::read(fd, into, std::min(size, MaxChunk));
+        const ssize_t got = calls([&] { return readCall.load()(fd, into, size_t(std::min(size, calls.chunk()))); });
         if (got >= 0)
             return got;
         if (errno != EINTR)
@@ -244,7 +280,7 @@ qint64 readSome(int fd, char* into, qint64 size) {
 // a file that grows or shrinks meanwhile is read as it is at the end, as
 // long as it stays within the bound (files under /proc report no size and
 // may never end).
-QByteArray readWhole(int fd, qint64 expected, const ReadBound& bound) {
+QByteArray readWhole(int fd, qint64 expected, const ReadBound& bound, const Calls& calls) {
     if (expected > bound.bytes)
         bound.exceeded();
     QByteArray bytes(expected, Qt::Uninitialized);
@@ -252,7 +288,7 @@ QByteArray readWhole(int fd, qint64 expected, const ReadBound& bound) {
     for (;;) {
         if (got == bytes.size()) {
             char more[64 * 1024];
-            const qint64 extra = readSome(fd, more, sizeof more);
+            const qint64 extra = readSome(fd, more, sizeof more, calls);
             if (extra == 0)
                 return bytes;
             if (got + extra > bound.bytes)
@@ -261,7 +297,7 @@ QByteArray readWhole(int fd, qint64 expected, const ReadBound& bound) {
             got += extra;
             continue;
         }
-        const qint64 count = readSome(fd, bytes.data() + got, bytes.size() - got);
+        const qint64 count = readSome(fd, bytes.data() + got, bytes.size() - got, calls);
         if (count == 0) {
             bytes.truncate(got);
             return bytes;
@@ -608,37 +644,184 @@ void syncFolder(const QByteArray& folder) {
 
 }  // namespace
 
-Loaded load(const QString& path, const Options& options) {
+namespace {
+
+// The files whose watched load hangs in a call; never destroyed, as the
+// threads that hang there may outlive main.
+std::mutex& hangingMutex = *new std::mutex;
+QSet<QByteArray>& hangingFiles = *new QSet<QByteArray>;
+
+qint64 steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How often a waiting thread looks at a load and runs its own work.
+constexpr auto LookInterval = std::chrono::milliseconds(15);
+
+}  // namespace
+
+void LoadWatch::begin(const QByteArray& native) {
+    std::lock_guard lock(hangingMutex);
+    if (hangingFiles.contains(native))
+        raise(error::DiskNotReady, Calls::notReadyText());
+    native_ = native;
+}
+
+// Under the lock, so that a give-up sees either the call or no call.
+void LoadWatch::callBegins() {
+    std::lock_guard lock(hangingMutex);
+    if (givenUp_)
+        raise(error::DiskNotReady, Calls::notReadyText());
+    callBegan_ = steadyNow();
+}
+
+void LoadWatch::callEnds() {
+    callBegan_ = -1;
+    std::lock_guard lock(hangingMutex);
+    if (markedHanging_) {
+        hangingFiles.remove(native_);
+        markedHanging_ = false;
+    }
+}
+
+void LoadWatch::giveUp() {
+    givenUp_ = true;
+    std::lock_guard lock(hangingMutex);
+    if (callBegan_ >= 0 && !native_.isEmpty() && !markedHanging_ && !hangingFiles.contains(native_)) {
+        hangingFiles.insert(native_);
+        markedHanging_ = true;
+    }
+}
+
+void LoadWatch::finish() {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    finished_.notify_all();
+}
+
+bool LoadWatch::finished() {
+    std::lock_guard lock(mutex_);
+    return done_;
+}
+
+bool LoadWatch::wait(int limitMs, const std::function<void()>& whileWaiting) {
+    const qint64 limit = qint64(std::max(1, limitMs)) * 1'000'000;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            if (finished_.wait_for(lock, LookInterval, [&] { return done_; }))
+                return true;
+        }
+        const qint64 began = callBegan_;
+        if (began >= 0 && steadyNow() - began >= limit) {
+            giveUp();
+            return false;
+        }
+        if (whileWaiting)
+            whileWaiting();
+    }
+}
+
+Loaded load(const QString& path, const Options& options) { return load(path, options, nullptr); }
+
+Loaded load(const QString& path, const Options& options, LoadWatch* watch) {
     const QByteArray native = nativePath(path);
     if (native.isEmpty())
         raise(error::FileNotFound);
+    if (watch)
+        watch->begin(native);
+    const Calls calls(watch);
     // Looked at before opening, so that no device or pipe is ever opened.
     struct stat st;
-    if (::stat(native.constData(), &st) != 0)
+    if (calls([&] { return ::stat(native.constData(), &st); }) != 0)
         raiseLoad(errno);
     if (!S_ISREG(st.st_mode))
         raise(error::FileNotFound);
 
-    Descriptor fd(openForReading(native));
+    Descriptor fd(calls([&] { return openForReading(native); }));
     if (!fd.isOpen())
         raiseLoad(errno);
     // The path may have been replaced between the two looks.
-    if (::fstat(fd.get(), &st) != 0)
+    if (calls([&] { return ::fstat(fd.get(), &st); }) != 0)
         raiseLoad(errno);
     if (!S_ISREG(st.st_mode))
         raise(error::FileNotFound);
     const ReadBound bound = readBound();
     try {
-        Loaded loaded = decodeOwned(readWhole(fd.get(), st.st_size, bound), options);
+        Loaded loaded = decodeOwned(readWhole(fd.get(), st.st_size, bound, calls), options);
         struct stat self;
-        loaded.identity = {true, st.st_dev, st.st_ino,
-                           ::lstat(native.constData(), &self) == 0 && S_ISLNK(self.st_mode)};
+        const bool link = calls([&] { return ::lstat(native.constData(), &self); }) == 0 && S_ISLNK(self.st_mode);
+        loaded.identity = {true, st.st_dev, st.st_ino, link};
         // Windows-1252 grows by up to three times as UTF-8.
         if (loaded.utf8.size() > MaxTextBytes)
             raiseTooLarge();
         return loaded;
     } catch (const std::bad_alloc&) {
         raise(error::OutOfMemory);
+    }
+}
+
+namespace {
+
+// Runs `work` with its calls watched on a worker thread while this thread
+// waits; with no thread to be had, unwatched on this thread.
+template <typename Work>
+auto watchedOnWorker(Work work, int limitMs, const std::function<void()>& whileWaiting) -> decltype(work(nullptr)) {
+    using Result = decltype(work(nullptr));
+    struct Outcome {
+        LoadWatch watch;
+        std::optional<Result> result;
+        std::exception_ptr failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::optional<std::thread> worker = threads::start([outcome, work] {
+        try {
+            outcome->result.emplace(work(&outcome->watch));
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+        outcome->watch.finish();
+    });
+    if (!worker)
+        return work(nullptr);
+    // A call that hangs keeps its thread until it comes back.
+    worker->detach();
+    if (!outcome->watch.wait(limitMs, whileWaiting))
+        raise(error::DiskNotReady, Calls::notReadyText());
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
+    return std::move(*outcome->result);
+}
+
+bool probeWatched(const QString& path, LoadWatch* watch) {
+    const QByteArray native = nativePath(path);
+    if (native.isEmpty())
+        return false;
+    if (watch)
+        watch->begin(native);
+    const Calls calls(watch);
+    struct stat st;
+    if (calls([&] { return ::stat(native.constData(), &st); }) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    Descriptor fd(calls([&] { return openForReading(native); }));
+    return fd.isOpen() && calls([&] { return ::fstat(fd.get(), &st); }) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+Loaded loadWithin(const QString& path, const Options& options, int limitMs,
+                  const std::function<void()>& whileWaiting) {
+    return watchedOnWorker([path, options](LoadWatch* watch) { return load(path, options, watch); }, limitMs,
+                           whileWaiting);
+}
+
+bool probeWithin(const QString& path, int limitMs, const std::function<void()>& whileWaiting) {
+    try {
+        return watchedOnWorker([path](LoadWatch* watch) { return probeWatched(path, watch); }, limitMs,
+                               whileWaiting);
+    } catch (const Failure&) {
+        return false;
     }
 }
 
@@ -652,8 +835,10 @@ QByteArray encode(const QByteArray& utf8, const Format& format, Format* written,
     return sink.bytes;
 }
 
-void save(const QString& path, const QByteArray& utf8, const Format& format, Format* written,
-          const Options& options) {
+namespace {
+
+// Writes the file as save() does, its bytes put by `produce`.
+void writeAtomically(const QString& path, const std::function<void(Sink&)>& produce) {
     qint64 allowance = std::exchange(injectedFailureAfter, NoInjection);
     const QByteArray native = nativePath(path);
     if (native.isEmpty())
@@ -677,7 +862,7 @@ void save(const QString& path, const QByteArray& utf8, const Format& format, For
     if (exists)
         keepAttributes(temporary.fd(), old);
     FileSink sink(temporary.fd(), allowance, injectedError);
-    const Format made = putEncoded(utf8, format, options, sink);
+    produce(sink);
     sink.finish();
     if (::fsync(temporary.fd()) != 0)
         raiseSave(errno);
@@ -696,8 +881,20 @@ void save(const QString& path, const QByteArray& utf8, const Format& format, For
     }
     syncFolder(folderOf(target));
     removeStaleTemporaries(folderOf(target));
+}
+
+}  // namespace
+
+void save(const QString& path, const QByteArray& utf8, const Format& format, Format* written,
+          const Options& options) {
+    Format made;
+    writeAtomically(path, [&](Sink& sink) { made = putEncoded(utf8, format, options, sink); });
     if (written)
         *written = made;
+}
+
+void saveStream(const QString& path, const std::function<void(const Put& put)>& produce) {
+    writeAtomically(path, [&](Sink& sink) { produce([&sink](const char* data, qint64 size) { sink.put(data, size); }); });
 }
 
 QString tooLargeText() {
@@ -732,18 +929,13 @@ qint64 spareMemory() {
     return injectedReadBound != NoInjection ? injectedReadBound * CopiesInMemory : systemSpareMemory();
 }
 
-bool probe(const QString& path) {
-    const QByteArray native = nativePath(path);
-    struct stat st;
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    Descriptor fd(openForReading(native));
-    return fd.isOpen() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool probe(const QString& path) { return probeWatched(path, nullptr); }
 
 void injectReadBound(qint64 bytes) {
     injectedReadBound = bytes < 0 ? NoInjection : bytes;
 }
+
+void setReadCall(ReadCall call) { readCall = call ? call : &systemRead; }
 
 void injectWriteFailure(qint64 afterBytes, int error) {
     injectedFailureAfter = afterBytes < 0 ? NoInjection : afterBytes;

@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 #include <sys/types.h>
 
@@ -65,11 +69,58 @@ public:
 // be written, or else the file that may be read-only.
 QString saveFailureHint(const Failure& failure);
 
+// How a load on a worker thread stands, for the thread that waits for it:
+// shared by both, as a load that hangs outlives the wait.
+class LoadWatch {
+public:
+    // Waits until finish() or until one call of the load (a look at the
+    // file, its opening, one read) has not come back for `limitMs`; then
+    // gives the load up and returns false. `whileWaiting` runs between looks.
+    bool wait(int limitMs, const std::function<void()>& whileWaiting = {});
+    // The worker is done (its result is there).
+    void finish();
+    bool finished();
+    // The load stops at its next call and keeps nothing; a call that hangs
+    // marks its file as hanging until the call comes back.
+    void giveUp();
+    bool givenUp() const { return givenUp_; }
+
+    // For load(): the file and each call around the system.
+    void begin(const QByteArray& native);
+    void callBegins();
+    void callEnds();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    std::atomic<bool> givenUp_{false};
+    // When the call under way began (steady clock, ns); -1: none.
+    std::atomic<qint64> callBegan_{-1};
+    QByteArray native_;
+    bool markedHanging_ = false;
+};
+
+// One read call of a watched load takes at most this many bytes, so that a
+// big file on a slow share keeps answering well within the limit.
+inline constexpr qint64 WatchedReadBytes = qint64(256) << 10;
+
 // Reads a regular file whole. Anything else (missing, folder, pipe, device)
 // fails at once like a missing file (Failure 53); never blocks.
 // A file larger than the memory that can be spared fails with Failure 7, as
 // does one that grows past it while being read.
 Loaded load(const QString& path, const Options& options = {});
+
+// load() with its calls watched: a load given up stops at its next call.
+// A file whose earlier watched load hangs in a call fails at once with 71
+// ("Datenträger nicht bereit"), so that it holds no second thread.
+Loaded load(const QString& path, const Options& options, LoadWatch* watch);
+
+// Loads on a worker thread while this thread runs `whileWaiting`; a call
+// that has not come back within `limitMs` fails the load with 71. With no
+// thread to be had, the file is read on this thread.
+Loaded loadWithin(const QString& path, const Options& options, int limitMs,
+                  const std::function<void()>& whileWaiting = {});
 
 // Decodes bytes as load() does: valid UTF-8 (BOM or not) is UTF-8, anything
 // else Windows-1252; bytes that begin with the options' tag are always
@@ -91,6 +142,12 @@ QByteArray encode(const QByteArray& utf8, const Format& format, Format* written 
 void save(const QString& path, const QByteArray& utf8, const Format& format,
           Format* written = nullptr, const Options& options = {});
 
+// Writes a file as save() does, its bytes handed to `put` by `produce` a
+// piece at a time; a failure of `put` (thrown on) or of `produce` leaves
+// the old file as it was.
+using Put = std::function<void(const char* data, qint64 size)>;
+void saveStream(const QString& path, const std::function<void(const Put& put)>& produce);
+
 // Removes what saves killed mid-way left in the folder (hidden temporary
 // files of our own making whose writer is gone); a save does so beside its
 // document, the start beside the last document.
@@ -98,6 +155,9 @@ void removeLeftoverTemporaries(const QString& folder);
 
 // Whether the file opens for reading (the Windows probe); only regular files.
 bool probe(const QString& path);
+// probe() on a worker thread, as loadWithin() loads: a file that does not
+// answer within `limitMs`, or whose watched load hangs, does not open.
+bool probeWithin(const QString& path, int limitMs, const std::function<void()>& whileWaiting = {});
 
 // The memory that can be spared now (what the system has without swapping,
 // within the process's address-space limit), or -1 when unknown; the read
@@ -107,6 +167,11 @@ qint64 spareMemory();
 // Test hook: loads act as if the spare memory allowed reading at most this
 // many bytes (-1: off, ask the system).
 void injectReadBound(qint64 bytes);
+
+// Test hook: loads read with this call instead of the system's read
+// (nullptr restores it), for a file system that misbehaves.
+using ReadCall = ssize_t (*)(int fd, void* buffer, size_t size);
+void setReadCall(ReadCall call);
 
 // Test hook: the next save fails after writing this many bytes (-1: off), as
 // a write the system refused with `error` fails.

@@ -8,7 +8,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <future>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <mutex>
 
@@ -81,10 +82,17 @@ struct Handoff {
     }
 };
 
+// The reading thread is left to itself, never joined: a read that hangs
+// (a share that stopped answering) keeps its thread, not the window's.
+struct Reading {
+    platform::textfile::LoadWatch watch;
+    Result result;
+};
+
 struct Pending {
     QString path;
     std::shared_ptr<Handoff> handoff;
-    std::future<Result> result;
+    std::shared_ptr<Reading> reading;
 
     Pending() = default;
     Pending(Pending&&) = default;
@@ -92,14 +100,17 @@ struct Pending {
         letGo();
         path = std::move(other.path);
         handoff = std::move(other.handoff);
-        result = std::move(other.result);
+        reading = std::move(other.reading);
         return *this;
     }
-    // A read nobody takes any more must not wait for the window's thread.
+    // A read nobody takes any more must not wait for the window's thread,
+    // and stops at its next call.
     ~Pending() { letGo(); }
     void letGo() {
         if (handoff)
             handoff->settle(false);
+        if (reading)
+            reading->watch.giveUp();
     }
 };
 
@@ -107,13 +118,21 @@ std::mutex guard;
 Pending pending;
 
 Result readFile(const QString& path, const platform::textfile::Options& options, const Preparation& prepare,
-                const std::shared_ptr<Handoff>& handoff) {
+                const std::shared_ptr<Handoff>& handoff, platform::textfile::LoadWatch& watch) {
     Result result;
-    result.before = stampOf(platform::nativePath(path));
+    try {
+        const QByteArray native = platform::nativePath(path);
+        watch.begin(native);
+        watch.callBegins();
+        result.before = stampOf(native);
+        watch.callEnds();
+    } catch (...) {
+        return result;
+    }
     if (!result.before.known)
         return result;
     try {
-        result.loaded = platform::textfile::load(path, options);
+        result.loaded = platform::textfile::load(path, options, &watch);
     } catch (...) {
         // The load at its own moment reads again and reports the failure.
         result.loaded.reset();
@@ -139,32 +158,42 @@ void start(const QString& path, const platform::textfile::Options& options, Prep
         next.handoff = std::make_shared<Handoff>();
         next.handoff->make = std::move(make);
         QTimer::singleShot(0, QCoreApplication::instance(), [handoff = next.handoff] { handoff->settle(true); });
-        // No thread to be had: no read ahead; the load reads the file itself.
-        next.result = platform::threads::asyncOrNone(
-            [path, options, prepare = std::move(prepare), handoff = next.handoff] {
-                return readFile(path, options, prepare, handoff);
+        next.reading = std::make_shared<Reading>();
+        std::optional<std::thread> reader = platform::threads::start(
+            [path, options, prepare = std::move(prepare), handoff = next.handoff, reading = next.reading] {
+                reading->result = readFile(path, options, prepare, handoff, reading->watch);
+                reading->watch.finish();
             });
-        if (!next.result.valid())
+        if (reader) {
+            reader->detach();
+        } else {
+            // No thread to be had: no read ahead; the load reads the file itself.
             next.handoff->settle(false);
+            next.reading.reset();
+        }
     }
     Pending old;
     {
         const std::lock_guard lock(guard);
         old = std::exchange(pending, std::move(next));
     }
-    // `old` waits for a dropped read to end, outside the lock.
+    // `old` lets its read go outside the lock.
 }
 
-std::optional<Early> take(const QString& path) {
+std::optional<Early> take(const QString& path, int limitMs, const std::function<void()>& whileWaiting) {
     Pending taken;
     {
         const std::lock_guard lock(guard);
         taken = std::exchange(pending, Pending{});
     }
-    if (!taken.result.valid() || taken.path != path)
+    if (!taken.reading || taken.path != path)
         return std::nullopt;
     taken.handoff->settle(true);
-    Result result = taken.result.get();
+    // A read that hangs is given up as the load's own would be; the load
+    // then finds the file hanging and fails at once.
+    if (!taken.reading->watch.wait(limitMs, whileWaiting))
+        return std::nullopt;
+    Result& result = taken.reading->result;
     if (!result.loaded || !result.before.sameAs(stampOf(platform::nativePath(path))))
         return std::nullopt;
     return Early{std::move(*result.loaded), std::move(result.prepared)};
@@ -172,7 +201,7 @@ std::optional<Early> take(const QString& path) {
 
 bool ended() {
     const std::lock_guard lock(guard);
-    return !pending.result.valid() || pending.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return !pending.reading || pending.reading->watch.finished();
 }
 
 void drop() {

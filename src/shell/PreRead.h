@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <any>
+#include <climits>
 #include <functional>
 #include <optional>
 
@@ -36,8 +37,11 @@ struct Early {
 };
 
 // The text read for `path`, waiting for the read to end; none when no read of
-// that path succeeded or the file changed since. The read is used up.
-std::optional<Early> take(const QString& path);
+// that path succeeded or the file changed since. The read is used up. A
+// read whose call has not come back within `limitMs` is given up (none);
+// `whileWaiting` runs between looks.
+std::optional<Early> take(const QString& path, int limitMs = INT_MAX,
+                          const std::function<void()>& whileWaiting = {});
 
 // Whether no read is under way (none started, or it has ended).
 bool ended();

@@ -5,6 +5,7 @@
 #include "platform/Form.h"
 #include "platform/Printer.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextFile.h"
 #include "services/Funktionen.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
@@ -12,7 +13,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
@@ -23,7 +26,13 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
+
 namespace {
+
+QStringList temporariesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".tolvendi-*")}, QDir::Files | QDir::Hidden);
+}
 
 // Records the notice's message each time the notice comes on screen, and
 // whether the printout had been started by then.
@@ -249,7 +258,8 @@ namespace {
 // passed over it.
 class NoticePaints : public QObject {
 public:
-    explicit NoticePaints(QPrinter& printer) : printer_(printer) {
+    // The job is under way while its file is written: a temporary beside it.
+    explicit NoticePaints(const QString& folder) : folder_(folder) {
         platform::instanceOf<frmPrinting>().installEventFilter(this);
     }
     ~NoticePaints() override { platform::instanceOf<frmPrinting>().removeEventFilter(this); }
@@ -261,7 +271,7 @@ protected:
         if (event->type() != QEvent::Paint)
             return false;
         frmPrinting& notice = platform::instanceOf<frmPrinting>();
-        if (printer_.printerState() == QPrinter::Active) {
+        if (!temporariesIn(folder_).isEmpty()) {
             ++during;
         } else {
             ++before;
@@ -272,7 +282,7 @@ protected:
     }
 
 private:
-    QPrinter& printer_;
+    QString folder_;
 };
 
 }  // namespace
@@ -282,13 +292,52 @@ TEST_F(Printing, TheNoticeStandsPaintedBeforeAndWhilePagesArePrinted) {
     for (int k = 1; k <= 300; ++k)
         text += "Zeile " + QByteArray::number(k) + "\n";
     openFile(QStringLiteral("lang.txt"), text);
-    NoticePaints paints(printer);
+    NoticePaints paints(scratch());
     boxes.answer(platform::mb::Yes);
     clickPrint();
     ASSERT_GE(printout().count(u'\f'), 4);
     EXPECT_GE(paints.before, 1);
     EXPECT_TRUE(paints.exposedBefore);
     EXPECT_GE(paints.during, 1);
+}
+
+// A disk that fills up, or a file-size limit, at any point of the PDF: the
+// job runs on without a message, and the file is the old one or none.
+TEST_F(Printing, APdfWriteThatFailsAnywhereLeavesTheOldFileOrNone) {
+    QByteArray text;
+    for (int k = 1; k <= 200; ++k)
+        text += "Zeile " + QByteArray::number(k) + "\n";
+    openFile(QStringLiteral("lang.txt"), text);
+    boxes.answer(platform::mb::Yes);
+    clickPrint();
+    const qint64 whole = QFileInfo(pdf).size();
+    ASSERT_GT(whole, 4096);
+    const QByteArray old = "%PDF-1.4\n% ein frueherer Ausdruck\n%%EOF\n";
+    struct Case {
+        qint64 after;
+        int error;
+        bool oldFile;
+    };
+    for (const Case& c : {Case{0, ENOSPC, true}, Case{1, ENOSPC, true}, Case{4096, EFBIG, true},
+                          Case{whole / 2, ENOSPC, true}, Case{whole - 1, EFBIG, true}, Case{whole, ENOSPC, true},
+                          Case{whole / 2, ENOSPC, false}}) {
+        SCOPED_TRACE(testing::Message() << "after " << c.after << " of " << whole << " bytes, old file " << c.oldFile);
+        QFile::remove(pdf);
+        if (c.oldFile)
+            writeFile(pdf, old);
+        platform::textfile::injectWriteFailure(c.after, c.error);
+        boxes.clear();
+        boxes.answer(platform::mb::Yes);
+        clickPrint();
+        platform::textfile::injectWriteFailure(-1);
+        EXPECT_EQ(boxes.shown().size(), 1u) << "no message beyond the question";
+        EXPECT_FALSE(platform::instanceOf<frmPrinting>().isVisible());
+        if (c.oldFile)
+            EXPECT_EQ(readFile(pdf), old);
+        else
+            EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(temporariesIn(scratch()), QStringList());
+    }
 }
 
 TEST_F(Printing, AMissingPrinterIsReportedAndTheNoticeCloses) {

@@ -7,6 +7,7 @@ document and after a cancelled close; the dialogs keeping the keys when the
 desktop activates the disabled main window behind them."""
 
 import contextlib
+import glob
 import os
 import re
 import subprocess
@@ -234,12 +235,20 @@ def the_print_notice_is_painted_while_the_job_runs(program):
     wait_for("the print notice's green lettering while the printout is written",
              lambda: printout_begun(pdf) and has_colour(screen_pixels(*notice), (0, 255, 0))
              and not printout_ended(pdf))
-    desktop.wait_while_growing("the printout", pdf, lambda: printout_ended(pdf))
+    desktop.wait_while_growing("the printout", printout_file(pdf), lambda: printout_ended(pdf))
     wait_for("the notice to go", lambda: not has_colour(screen_pixels(*notice), (0, 255, 0)))
 
 
+def printout_file(pdf):
+    """Where the printout is being written: a temporary file beside the PDF,
+    renamed to it once whole."""
+    temporaries = glob.glob(os.path.join(os.path.dirname(pdf), ".tolvendi-*.tmp"))
+    return temporaries[0] if temporaries else pdf
+
+
 def printout_begun(pdf):
-    return os.path.exists(pdf) and os.path.getsize(pdf) > 0
+    path = printout_file(pdf)
+    return os.path.exists(path) and os.path.getsize(path) > 0
 
 
 def printout_ended(pdf):

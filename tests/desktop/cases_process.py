@@ -1,5 +1,5 @@
 """What the process meets from outside: a limit on the size of the files it
-writes, a mount whose reads never return."""
+writes, a full file system, a mount whose reads never return."""
 
 import contextlib
 import ctypes
@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 import desktop
-from desktop import Program, case, check, key, type_text, wait_for, with_file
+from desktop import Program, case, check, file_bytes, key, type_text, wait_for, with_file
 
 STILL = {"Optionen": {"GeneralAni": "0"}}
 
@@ -47,11 +47,12 @@ def save_past_the_file_size_limit_tells_and_keeps_the_file(program):
 
 
 @contextlib.contextmanager
-def hung_mount(folder, writes=False):
+def hung_mount(folder, writes=False, file=None):
     """`folder` as a mount whose folder reads never return (hungmount.py),
-    or with `writes` one whose changes wait until the server is sent
-    SIGUSR1; yields the server. When the block ends, the server goes and
-    every call still waiting fails."""
+    with `writes` one whose changes wait until the server is sent SIGUSR1,
+    or with `file` one that lists that file, whose reads never return;
+    yields the server. When the block ends, the server goes and every call
+    still waiting fails."""
     if not os.path.exists("/dev/fuse"):
         raise desktop.Skipped("no /dev/fuse on this machine")
     # fusermount3 opens the device as the user who runs it.
@@ -59,7 +60,7 @@ def hung_mount(folder, writes=False):
         raise desktop.Skipped("/dev/fuse is there, but this user may not open it")
     here = os.path.dirname(os.path.abspath(__file__))
     server = subprocess.Popen([sys.executable, os.path.join(here, "hungmount.py")] + (["--writes"] if writes else [])
-                              + [folder], stdout=subprocess.PIPE, text=True)
+                              + (["--file", file] if file else []) + [folder], stdout=subprocess.PIPE, text=True)
     try:
         check(server.stdout.readline().strip() == "ready", "the hung mount is there")
         yield server
@@ -213,3 +214,135 @@ def a_clipboard_manager_that_does_not_answer_keeps_no_end_waiting(program):
     with ClipboardManager("silent") as manager:
         copy_all_and_end(program, ENDS["Alt+B"])
     check("asked" in manager.said, "the program asked the clipboard manager to keep its text")
+
+
+def open_from_the_panel(p, name):
+    p.main_window("Tolvendi")
+    key("alt+o")
+    p.click_text(name)
+    key("Return")
+
+
+def open_from_the_command_line(p, name):
+    p.args = [name]
+
+
+@case
+def a_file_whose_read_hangs_fails_with_the_open_box_and_the_end_works(program):
+    for opening in (open_from_the_panel, open_from_the_command_line):
+        p = Program(program)
+        share = os.path.join(p.folder, "freigabe")
+        os.makedirs(share)
+        p.cwd = share
+        path = os.path.join(share, "daten.txt")
+        with hung_mount(share, file="daten.txt"):
+            try:
+                if opening is open_from_the_command_line:
+                    opening(p, "daten.txt")
+                    p.start()
+                else:
+                    p.start()
+                    opening(p, "daten.txt")
+                wait_for("the file's read to hang", lambda: reads_hanging(p.pid))
+                box, said = p.message_box()
+                check(re.fullmatch(re.escape(path) + r"\s+Die Datei konnte nicht geöffnet werden\.\s+"
+                                   r"Entweder ist die Datei nicht vorhanden oder sie ist bereits geöffnet\.", said),
+                      "the open failure's box: %r" % said)
+                key("Return")
+                p.main_window("Tolvendi")
+                key("alt+b")
+                wait_for("the windows to leave the screen", lambda: not p.windows())
+            except desktop.Failed as failure:
+                raise desktop.Failed("%s: %s" % (opening.__name__, failure))
+        # The hung read ends with its server, and the process with it.
+        check(p.wait_end() == 0, "the program ended cleanly")
+
+
+OPTIONS = "Sound Effekte"  # a check box of the options dialog
+OLD_PDF = b"%PDF-1.4\n% ein frueherer Ausdruck\n%%EOF\n"
+
+
+@contextlib.contextmanager
+def full_file_system(folder, size):
+    """`folder` as a tmpfs of `size` bytes, where this user may mount one
+    (else None)."""
+    done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0777" % size, "tolvendi-voll", folder],
+                          capture_output=True)
+    if done.returncode != 0:
+        yield None
+        return
+    try:
+        yield folder
+    finally:
+        subprocess.run(["umount", "-l", folder], capture_output=True)
+
+
+def print_to_pdf_file(p):
+    """Chooses the PDF file printer (print.pdf in the home folder) in the
+    printer setup, as the options dialog offers it."""
+    before = set(p.windows())
+    desktop.click(120, 700, button=3)
+    wait_for("the menu", lambda: set(p.windows()) - before)
+    key("e")
+    p.wait_window_holding(OPTIONS)
+    p.click_text("Druckereinstellungen...")
+    p.message_box()
+    key("Return")  # Ja
+    pdf_printer = r"^(Print to File \(PDF\)|In PDF-Datei drucken)$"
+    p.wait_text(match=pdf_printer)
+    key("Return")
+    p.wait_no_text(match=pdf_printer)
+    key("Escape")
+    p.wait_no_window_holding(OPTIONS)
+
+
+def print_and_wait(p, letter, start):
+    """Prints; a letter typed meanwhile arrives once the job is done, and
+    the text then starts with `start`."""
+    key("alt+p")
+    box, said = p.message_box()
+    check(said == "Dokument jetzt drucken?", "the question: %r" % said)
+    key("Return")  # Ja
+    type_text(letter)
+    wait_for("the letter typed during the print", lambda: (p.editor_text() or "").startswith(start))
+
+
+@case
+def a_print_to_a_full_pdf_file_keeps_the_old_file_or_none(program):
+    # Some 350 pages: far more PDF than the room.
+    data = b"".join(b"Zeile %d alpha beta gamma delta epsilon zeta eta theta\r\n" % k for k in range(20000))
+    room = 256 * 1024
+    media = [("a full file system", None), ("the file-size limit", room)]
+    for what, limit in media:
+        p = Program(program, file_size_limit=limit)
+        home = os.path.join(p.folder, "home")
+        os.makedirs(home)
+        p.env.update({"HOME": home, "XDG_CACHE_HOME": os.path.join(p.folder, "cache"),
+                      "XDG_DATA_HOME": os.path.join(p.folder, "data")})
+        p.write("lang.txt", data)
+        p.args = [p.path("lang.txt")]
+        pdf = os.path.join(home, "print.pdf")
+        with full_file_system(home, room) if limit is None else contextlib.nullcontext(home) as full:
+            if full is None:
+                print("skipped: %s (this user may not mount a tmpfs)" % what)
+                continue
+            try:
+                p.start()
+                p.main_window(re.escape("Tolvendi - " + p.path("lang.txt")))
+                p.wait_editor_text(lambda t: len(t) == len(data))
+                print_to_pdf_file(p)
+                # A printout of an earlier day.
+                with open(pdf, "wb") as handle:
+                    handle.write(OLD_PDF)
+                key("ctrl+Home")
+                print_and_wait(p, "x", "xZeile 0 ")
+                check(file_bytes(pdf) == OLD_PDF, "the old PDF is as it was: %r" % (file_bytes(pdf) or b"")[-40:])
+                check(os.listdir(home) == ["print.pdf"], "no temporary is left: %r" % os.listdir(home))
+                os.remove(pdf)
+                print_and_wait(p, "y", "xyZeile 0 ")
+                check(os.listdir(home) == [], "no PDF is left: %r" % os.listdir(home))
+                check(p.running(), "the program runs on")
+            except desktop.Failed as failure:
+                raise desktop.Failed("%s: %s" % (what, failure))
+            finally:
+                p.stop()

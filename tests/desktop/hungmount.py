@@ -6,6 +6,12 @@ the answers to one kind of request:
     hungmount.py --writes <folder>  every change (a file made, written,
                                     renamed, removed) waits until SIGUSR1;
                                     from then on everything is answered
+    hungmount.py --file NAME <folder>
+                                    the folder also lists the file NAME,
+                                    which can be looked at and opened but
+                                    whose reads never return (a share whose
+                                    server went away while its folder was
+                                    still known)
 The kernel waits for a held answer without end, and not even SIGKILL wakes
 the caller. Prints "ready" once mounted; on SIGTERM it closes the
 connection, which fails every waiting call, and unmounts.
@@ -177,9 +183,15 @@ def answer(fd, files, request):
 
 def main():
     args = sys.argv[1:]
-    held_kind = CHANGES if args[0] == "--writes" else LISTINGS
     folder = os.path.abspath(args[-1])
     files = Files(folder)
+    if "--writes" in args:
+        held_kind = CHANGES
+    elif "--file" in args:
+        files.add(args[args.index("--file") + 1], b"x" * 4096)
+        held_kind = {READ}
+    else:
+        held_kind = LISTINGS
     fd = mount(folder)
     held = []
     holding = [True]

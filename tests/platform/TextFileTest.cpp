@@ -11,9 +11,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <ctime>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -31,6 +36,7 @@ namespace {
 class TextFileTest : public LogicTest {
 protected:
     ~TextFileTest() override {
+        textfile::setReadCall(nullptr);
         textfile::injectWriteFailure(-1);
         textfile::injectReadBound(-1);
     }
@@ -518,4 +524,74 @@ TEST_F(TextFileTest, ASaveRemovesTemporariesLeftByAKilledSave) {
         SCOPED_TRACE(c.name.constData());
         EXPECT_EQ(left.contains(QString::fromLatin1(c.name)), !c.removed);
     }
+}
+
+namespace {
+
+// A share that stopped answering: reads wait until the test lets them go.
+std::mutex shareGate;
+std::condition_variable shareAnswers;
+bool shareBack = false;
+std::atomic<int> readCalls{0};
+
+ssize_t hangingRead(int fd, void* buffer, size_t size) {
+    ++readCalls;
+    std::unique_lock lock(shareGate);
+    shareAnswers.wait(lock, [] { return shareBack; });
+    return ::read(fd, buffer, size);
+}
+
+// A share that is slow but answers every call well within the limit.
+constexpr int SlowLimitMs = 300;
+ssize_t slowRead(int fd, void* buffer, size_t size) {
+    ++readCalls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(SlowLimitMs / 10));
+    return ::read(fd, buffer, size);
+}
+
+}  // namespace
+
+TEST_F(TextFileTest, AReadThatHangsFailsTheLoadInTimeAndHoldsOneThreadPerFile) {
+    const QString path = scratchFile(QStringLiteral("freigabe.txt"));
+    writeFile(path, "Inhalt\r\n");
+    readCalls = 0;
+    shareBack = false;
+    textfile::setReadCall(&hangingRead);
+    int looks = 0;
+    EXPECT_EQ(failureNumber([&] { textfile::loadWithin(path, {}, 100, [&] { ++looks; }); }), 71);
+    EXPECT_GT(looks, 0) << "the waiting thread went on with its own work";
+    // The file still hangs: answered at once, no second read left hanging.
+    EXPECT_EQ(failureNumber([&] { textfile::loadWithin(path, {}, 100); }), 71);
+    EXPECT_FALSE(textfile::probeWithin(path, 100));
+    EXPECT_EQ(readCalls.load(), 1);
+
+    // The share answers again: its hung read ends, and the file loads.
+    {
+        std::lock_guard lock(shareGate);
+        shareBack = true;
+    }
+    shareAnswers.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    QByteArray text;
+    while (text.isEmpty() && std::chrono::steady_clock::now() < deadline) {
+        try {
+            text = textfile::loadWithin(path, {}, 100).utf8;
+        } catch (const platform::Failure&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_EQ(text, QByteArray("Inhalt\r\n"));
+}
+
+TEST_F(TextFileTest, ASlowReadThatAnswersIsNotCutOff) {
+    // Many calls, each well within the limit, the whole load far beyond it.
+    QByteArray bytes;
+    for (int k = 0; bytes.size() < 16 * textfile::WatchedReadBytes; ++k)
+        bytes += "Zeile " + QByteArray::number(k) + "\r\n";
+    const QString path = scratchFile(QStringLiteral("langsam.txt"));
+    writeFile(path, bytes);
+    readCalls = 0;
+    textfile::setReadCall(&slowRead);
+    EXPECT_EQ(textfile::loadWithin(path, {}, SlowLimitMs).utf8, bytes);
+    EXPECT_GT(readCalls.load(), 16);
 }
