@@ -392,6 +392,7 @@ TEST_F(RichEditTest, KeysChangeOnlyWhatTheyTypeAtTheCaret) {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         const char* after;
+        const char* typed = nullptr;  // the character the keyboard reports
     };
     const Row rows[] = {
         {"Tab in the indentation", "    abc", 4, 0, Qt::Key_Tab, Qt::NoModifier, "    \tabc"},
@@ -411,13 +412,23 @@ TEST_F(RichEditTest, KeysChangeOnlyWhatTheyTypeAtTheCaret) {
         {"Ctrl+U", "ABC", 0, 3, Qt::Key_U, Qt::ControlModifier, "ABC"},
         {"Ctrl+Shift+BackSpace", "abc", 2, 0, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier, "abc"},
         {"Ctrl+Shift+Delete", "abc", 1, 0, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier, "abc"},
+        {"Ctrl+BackSpace over a selection", "alpha beta gamma", 8, 5, Qt::Key_Backspace, Qt::ControlModifier,
+         "alpha bemma"},
+        {"Ctrl+Delete over a selection", "alpha beta gamma", 8, 5, Qt::Key_Delete, Qt::ControlModifier, "alpha bemma"},
+        {"Ctrl+0", "abc", 3, 0, Qt::Key_0, Qt::ControlModifier, "abc", "0"},
+        {"Ctrl+Shift+0", "abc", 3, 0, Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier, "abc", "="},
+        {"Ctrl+ß", "abc", 3, 0, Qt::Key_ssharp, Qt::ControlModifier, "abc", "ß"},
+        {"Ctrl+comma over a selection", "abc", 1, 1, Qt::Key_Comma, Qt::ControlModifier, "abc", ","},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         editor.setRawText(bytes(row.text));
         editor.setSelStart(row.start);
         editor.setSelLength(row.length);
-        QTest::keyClick(&editor, row.key, row.modifiers);
+        if (row.typed)
+            QTest::sendKeyEvent(QTest::Click, &editor, row.key, QString::fromUtf8(row.typed), row.modifiers);
+        else
+            QTest::keyClick(&editor, row.key, row.modifiers);
         EXPECT_EQ(editor.rawText(), bytes(row.after));
         editor.undo();
         EXPECT_EQ(editor.rawText(), bytes(row.text));
