@@ -621,6 +621,7 @@ void RichEdit::keyPressEvent(QKeyEvent* e) {
     }
     if (const Binding* binding = bindingFor(e)) {
         runKey(int(binding->act), binding->message, binding->lines);
+        restartCaretBlink();
         e->accept();
         return;
     }
@@ -629,6 +630,7 @@ void RichEdit::keyPressEvent(QKeyEvent* e) {
     const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
     if (tab && !(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         SendScintilla(SCI_REPLACESEL, 0ul, "\t");
+        restartCaretBlink();
         e->accept();
         return;
     }
@@ -643,7 +645,16 @@ void RichEdit::keyPressEvent(QKeyEvent* e) {
     }
     const QByteArray typed = e->text().toUtf8();
     SendScintilla(SCI_REPLACESEL, 0ul, typed.constData());
+    restartCaretBlink();
     e->accept();
+}
+
+// The caret shows at once and blinks afresh after a key, as after a typed
+// letter; setting its period is the control's one call that restarts it.
+void RichEdit::restartCaretBlink() {
+    const long period = sci(SCI_GETCARETPERIOD);
+    sci(SCI_SETCARETPERIOD, period + 1);
+    sci(SCI_SETCARETPERIOD, period);
 }
 
 void RichEdit::runKey(int act, unsigned message, int lines) {

@@ -193,6 +193,7 @@ private:
 
     // What a key bound in keyPressEvent does (an act of its table).
     void runKey(int act, unsigned message, int lines);
+    void restartCaretBlink();
 
     void onModified(int position, int type, const char* text, int length, int linesAdded,
                     int line, int foldNow, int foldPrev, int token, int annotationLines);

@@ -435,6 +435,38 @@ TEST_F(RichEditTest, KeysChangeOnlyWhatTheyTypeAtTheCaret) {
     }
 }
 
+// A key the editor acts on shows the caret at once and starts its blink
+// afresh, as a typed letter does: caught while blinked off, the caret is
+// drawn right after the key.
+TEST_F(RichEditTest, KeysShowTheCaretAtOnce) {
+    editor.resize(200, 100);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    editor.setFocus();
+    editor.SendScintilla(Sci::SCI_SETCARETPERIOD, 50ul);
+    editor.SendScintilla(Sci::SCI_SETCARETWIDTH, 3ul);
+    const auto caretShown = [&] { return holdsColour(editor.viewport()->grab().toImage(), Qt::black); };
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier},
+        {"Home", Qt::Key_Home, Qt::NoModifier},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.what);
+        editor.setText(QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !caretShown(); }, 20000));
+        QTest::keyClick(&editor, k.key, k.modifiers);
+        EXPECT_TRUE(caretShown());
+    }
+}
+
 TEST_F(RichEditTest, TextChangedComesAfterTheChange) {
     QStringList seen;
     QObject::connect(&editor, &QsciScintilla::textChanged, [&] { seen << editor.Text(); });
