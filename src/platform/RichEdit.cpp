@@ -98,23 +98,96 @@ struct RichEdit::Span {
 
 namespace {
 
-// Keys of a code editor that a plain text box does not have.
-constexpr QsciCommand::Command RemovedCommands[] = {
-    QsciCommand::LineDownRectExtend, QsciCommand::LineUpRectExtend,
-    QsciCommand::CharLeftRectExtend, QsciCommand::CharRightRectExtend,
-    QsciCommand::HomeRectExtend, QsciCommand::VCHomeRectExtend,
-    QsciCommand::LineEndRectExtend, QsciCommand::PageUpRectExtend,
-    QsciCommand::PageDownRectExtend, QsciCommand::ParaDown, QsciCommand::ParaDownExtend,
-    QsciCommand::ParaUp, QsciCommand::ParaUpExtend, QsciCommand::WordPartLeft,
-    QsciCommand::WordPartLeftExtend, QsciCommand::WordPartRight,
-    QsciCommand::WordPartRightExtend, QsciCommand::DeleteLineLeft,
-    QsciCommand::DeleteLineRight, QsciCommand::LineDelete, QsciCommand::LineCut,
-    QsciCommand::LineCopy, QsciCommand::LineTranspose, QsciCommand::LineDuplicate,
-    QsciCommand::MoveSelectedLinesUp, QsciCommand::MoveSelectedLinesDown,
-    QsciCommand::SelectionDuplicate, QsciCommand::SelectionLowerCase,
-    QsciCommand::SelectionUpperCase, QsciCommand::ZoomIn, QsciCommand::ZoomOut,
-    QsciCommand::ReverseLines, QsciCommand::VerticalCentreCaret, QsciCommand::Formfeed,
+// What a key does in a plain text box, in the order the box tests them; the
+// platform's key sequences decide which keys these are, as they do for the
+// box.
+enum class Act {
+    Command,       // the control's own command
+    Vertical,      // a line up or down; no line there leaves the selection
+    Page,          // a page up or down, the caret keeping its place across
+    WordDelete,    // a selection goes whole, else the word
+    SelectAll,     // the caret at the end
+    DeleteToLineEnd,
 };
+
+struct Binding {
+    QKeySequence::StandardKey key;
+    Act act;
+    unsigned message;
+    int lines;  // -1 up, +1 down, for the vertical moves
+};
+
+constexpr Binding Bindings[] = {
+    {QKeySequence::SelectPreviousPage, Act::Page, Sci::SCI_LINEUPEXTEND, -1},
+    {QKeySequence::SelectNextPage, Act::Page, Sci::SCI_LINEDOWNEXTEND, 1},
+    {QKeySequence::MoveToPreviousPage, Act::Page, Sci::SCI_LINEUP, -1},
+    {QKeySequence::MoveToNextPage, Act::Page, Sci::SCI_LINEDOWN, 1},
+    {QKeySequence::SelectAll, Act::SelectAll, 0, 0},
+    {QKeySequence::Copy, Act::Command, Sci::SCI_COPY, 0},
+    {QKeySequence::MoveToNextChar, Act::Command, Sci::SCI_CHARRIGHT, 0},
+    {QKeySequence::MoveToPreviousChar, Act::Command, Sci::SCI_CHARLEFT, 0},
+    {QKeySequence::SelectNextChar, Act::Command, Sci::SCI_CHARRIGHTEXTEND, 0},
+    {QKeySequence::SelectPreviousChar, Act::Command, Sci::SCI_CHARLEFTEXTEND, 0},
+    {QKeySequence::SelectNextWord, Act::Command, Sci::SCI_WORDRIGHTEXTEND, 0},
+    {QKeySequence::SelectPreviousWord, Act::Command, Sci::SCI_WORDLEFTEXTEND, 0},
+    {QKeySequence::SelectStartOfLine, Act::Command, Sci::SCI_HOMEEXTEND, 0},
+    {QKeySequence::SelectEndOfLine, Act::Command, Sci::SCI_LINEENDEXTEND, 0},
+    {QKeySequence::SelectStartOfBlock, Act::Command, Sci::SCI_HOMEEXTEND, 0},
+    {QKeySequence::SelectEndOfBlock, Act::Command, Sci::SCI_LINEENDEXTEND, 0},
+    {QKeySequence::SelectStartOfDocument, Act::Command, Sci::SCI_DOCUMENTSTARTEXTEND, 0},
+    {QKeySequence::SelectEndOfDocument, Act::Command, Sci::SCI_DOCUMENTENDEXTEND, 0},
+    {QKeySequence::SelectPreviousLine, Act::Vertical, Sci::SCI_LINEUPEXTEND, -1},
+    {QKeySequence::SelectNextLine, Act::Vertical, Sci::SCI_LINEDOWNEXTEND, 1},
+    {QKeySequence::MoveToNextWord, Act::Command, Sci::SCI_WORDRIGHT, 0},
+    {QKeySequence::MoveToPreviousWord, Act::Command, Sci::SCI_WORDLEFT, 0},
+    {QKeySequence::MoveToEndOfBlock, Act::Command, Sci::SCI_LINEEND, 0},
+    {QKeySequence::MoveToStartOfBlock, Act::Command, Sci::SCI_HOME, 0},
+    {QKeySequence::MoveToNextLine, Act::Vertical, Sci::SCI_LINEDOWN, 1},
+    {QKeySequence::MoveToPreviousLine, Act::Vertical, Sci::SCI_LINEUP, -1},
+    {QKeySequence::MoveToStartOfLine, Act::Command, Sci::SCI_HOME, 0},
+    {QKeySequence::MoveToEndOfLine, Act::Command, Sci::SCI_LINEEND, 0},
+    {QKeySequence::MoveToStartOfDocument, Act::Command, Sci::SCI_DOCUMENTSTART, 0},
+    {QKeySequence::MoveToEndOfDocument, Act::Command, Sci::SCI_DOCUMENTEND, 0},
+    {QKeySequence::InsertParagraphSeparator, Act::Command, Sci::SCI_NEWLINE, 0},
+    {QKeySequence::InsertLineSeparator, Act::Command, Sci::SCI_NEWLINE, 0},
+    {QKeySequence::Undo, Act::Command, Sci::SCI_UNDO, 0},
+    {QKeySequence::Redo, Act::Command, Sci::SCI_REDO, 0},
+    {QKeySequence::Cut, Act::Command, Sci::SCI_CUT, 0},
+    {QKeySequence::Paste, Act::Command, Sci::SCI_PASTE, 0},
+    {QKeySequence::Delete, Act::Command, Sci::SCI_CLEAR, 0},
+    {QKeySequence::Backspace, Act::Command, Sci::SCI_DELETEBACK, 0},
+    {QKeySequence::DeleteEndOfWord, Act::WordDelete, Sci::SCI_DELWORDRIGHT, 0},
+    {QKeySequence::DeleteStartOfWord, Act::WordDelete, Sci::SCI_DELWORDLEFT, 0},
+    {QKeySequence::DeleteEndOfLine, Act::DeleteToLineEnd, 0, 0},
+};
+
+const Binding* bindingFor(QKeyEvent* e) {
+    // BackSpace deletes with Shift held too, whatever the sequences say.
+    static constexpr Binding backSpace{QKeySequence::Backspace, Act::Command, Sci::SCI_DELETEBACK, 0};
+    if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier))
+        return &backSpace;
+    for (const Binding& binding : Bindings) {
+        if (e->matches(binding.key))
+            return &binding;
+    }
+    return nullptr;
+}
+
+// The characters a key types in a plain text box: none for a Ctrl chord
+// (Ctrl with or without Shift; AltGr and Ctrl+Alt type), format characters
+// always, and printable ones.
+bool typesText(const QKeyEvent* e) {
+    const QString text = e->text();
+    if (text.isEmpty())
+        return false;
+    const QChar first = text[0];
+    if (first.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers held = e->modifiers();
+    if (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return first.isPrint() || (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
+}
 
 }  // namespace
 
@@ -154,32 +227,12 @@ RichEdit::RichEdit(QWidget* parent) : QsciScintilla(parent) {
     setAutoIndent(false);
     setCaretLineVisible(false);
 
-    QsciCommandSet* commands = standardCommands();
-    for (QsciCommand::Command removed : RemovedCommands) {
-        if (QsciCommand* command = commands->find(removed)) {
-            command->setKey(0);
-            command->setAlternateKey(0);
-        }
-    }
-    // Tab and Shift+Tab type a tab (keyPressEvent): the control's own keys
-    // re-indent the line, indent every selected line or take indentation away.
-    for (QsciCommand::Command indenting : {QsciCommand::Tab, QsciCommand::Backtab}) {
-        if (QsciCommand* command = commands->find(indenting)) {
-            command->setKey(0);
-            command->setAlternateKey(0);
-        }
-    }
-    // Home goes to the start of the line, as in a text box, not to its first word.
-    for (auto [textBox, codeEditor] : {std::pair{QsciCommand::Home, QsciCommand::VCHome},
-                                       std::pair{QsciCommand::HomeExtend, QsciCommand::VCHomeExtend}}) {
-        QsciCommand* wanted = commands->find(textBox);
-        QsciCommand* replaced = commands->find(codeEditor);
-        if (wanted && replaced) {
-            const int key = replaced->key();
-            replaced->setKey(0);
-            wanted->setKey(key);
-        }
-    }
+    // The control's own keys are those of a code editor (line commands,
+    // re-indent, zoom, rectangles); keyPressEvent gives each key what a plain
+    // text box does instead.
+    standardCommands()->clearKeys();
+    standardCommands()->clearAlternateKeys();
+    sci(SCI_CLEARALLCMDKEYS);
 
     applyStyle();
 
@@ -547,6 +600,11 @@ void RichEdit::finishChange() {
 }
 
 bool RichEdit::event(QEvent* e) {
+    // A key the box acts on is the box's, before any shortcut of the window.
+    if (e->type() == QEvent::ShortcutOverride && bindingFor(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
     ++scopeDepth_;
     const bool handled = QsciScintilla::event(e);
     --scopeDepth_;
@@ -555,16 +613,95 @@ bool RichEdit::event(QEvent* e) {
 }
 
 void RichEdit::keyPressEvent(QKeyEvent* e) {
-    // A tab in place of the selection, as a text box types it; only the
-    // selection and the caret's place are touched, so the cost is the same
-    // anywhere in a line of any length.
-    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
-    if (tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        SendScintilla(SCI_REPLACESEL, 0ul, "\t");
+    // Every key costs the same anywhere in a line of any length: only the
+    // selection, the caret's line and the lines next to it are looked at.
+    const Qt::KeyboardModifiers held = e->modifiers() & ~Qt::KeypadModifier;
+    if (e->key() == Qt::Key_Insert && held == Qt::NoModifier) {
+        sci(SCI_EDITTOGGLEOVERTYPE);
         e->accept();
         return;
     }
-    QsciScintilla::keyPressEvent(e);
+    if (const Binding* binding = bindingFor(e)) {
+        runKey(int(binding->act), binding->message, binding->lines);
+        restartCaretBlink();
+        e->accept();
+        return;
+    }
+    // A tab in place of the selection, as a text box types it; Shift+Tab
+    // too, which takes no indentation away.
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (tab && !(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        SendScintilla(SCI_REPLACESEL, 0ul, "\t");
+        restartCaretBlink();
+        e->accept();
+        return;
+    }
+    if (!typesText(e)) {
+        e->ignore();
+        return;
+    }
+    if (e->text()[0].isPrint()) {
+        // The control types it (overtype included); no key is bound there.
+        QsciScintilla::keyPressEvent(e);
+        return;
+    }
+    const QByteArray typed = e->text().toUtf8();
+    SendScintilla(SCI_REPLACESEL, 0ul, typed.constData());
+    restartCaretBlink();
+    e->accept();
+}
+
+// The caret shows at once and blinks afresh after a key, as after a typed
+// letter; setting its period is the control's one call that restarts it.
+void RichEdit::restartCaretBlink() {
+    const long period = sci(SCI_GETCARETPERIOD);
+    sci(SCI_SETCARETPERIOD, period + 1);
+    sci(SCI_SETCARETPERIOD, period);
+}
+
+void RichEdit::runKey(int act, unsigned message, int lines) {
+    const qint64 caret = sci(SCI_GETCURRENTPOS);
+    const qint64 anchor = sci(SCI_GETANCHOR);
+    const qint64 line = sci(SCI_LINEFROMPOSITION, caret);
+    const qint64 lastLine = lineCount() - 1;
+    switch (Act(act)) {
+    case Act::Command:
+        sci(message);
+        return;
+    case Act::Vertical:
+        // A box moving past its first or last line leaves the caret and the
+        // selection as they are; selecting past them takes the text's start
+        // or end.
+        if (line + lines < 0 || line + lines > lastLine) {
+            if (message == SCI_LINEUPEXTEND)
+                sci(SCI_DOCUMENTSTARTEXTEND);
+            else if (message == SCI_LINEDOWNEXTEND)
+                sci(SCI_DOCUMENTENDEXTEND);
+            return;
+        }
+        sci(message);
+        return;
+    case Act::Page: {
+        // The view turns a page and the caret goes as many lines as there
+        // are, keeping its column; none left leaves it where it is.
+        const qint64 page = std::max<qint64>(1, sci(SCI_LINESONSCREEN));
+        const qint64 steps = lines < 0 ? std::min(page, line) : std::min(page, lastLine - line);
+        sci(SCI_LINESCROLL, 0, lines * page);
+        for (qint64 step = 0; step < steps; ++step)
+            sci(message);
+        return;
+    }
+    case Act::WordDelete:
+        sci(caret != anchor ? SCI_CLEAR : message);
+        return;
+    case Act::SelectAll:
+        sci(SCI_SETSELECTION, bufferLength(), 0);
+        return;
+    case Act::DeleteToLineEnd:
+        sci(SCI_SETSELECTION, sci(SCI_GETLINEENDPOSITION, line), anchor);
+        SendScintilla(SCI_REPLACESEL, 0ul, "");
+        return;
+    }
 }
 
 void RichEdit::setGrowing(bool on) {
@@ -692,6 +829,8 @@ void RichEdit::setSelStart(int start) {
     if (start < 0)
         platform::raise(error::InvalidPropertyValue);
     sci(SCI_GOTOPOS, byteFromCode(start, Round::Down));
+    // Up and Down go on from here, not from a column chosen before.
+    sci(SCI_CHOOSECARETX);
 }
 
 void RichEdit::setSelLength(int length) {
@@ -702,6 +841,7 @@ void RichEdit::setSelLength(int length) {
     // Not SCI_SETSEL: that offers the selection to the X11 selection at once,
     // a copy of the whole text when the style watch selects it all.
     sci(SCI_SETSELECTION, byteFromCode(end, Round::Up), startByte);
+    sci(SCI_CHOOSECARETX);
     sci(SCI_SCROLLCARET);
 }
 
@@ -718,6 +858,7 @@ void RichEdit::setSelText(const QString& text) {
     const long end = sci(SCI_GETTARGETEND);
     sci(SCI_ENDUNDOACTION);
     sci(SCI_GOTOPOS, end);
+    sci(SCI_CHOOSECARETX);
     --scopeDepth_;
     finishChange();
 }
@@ -902,16 +1043,21 @@ public:
     bool hasFormat(const QString& type) const override { return type == QLatin1String("text/plain"); }
 
 protected:
+    // With the line breaks of the desktop's plain text, LF, as a text box
+    // hands it over; pastes and drops write the document's own again.
     QVariant retrieveData(const QString& type, QMetaType metaType) const override {
         if (type != QLatin1String("text/plain"))
             return QVariant();
+        if (lf_.isNull())
+            lf_ = convertLineEnds(utf8_, RichEdit::LineEnd::Lf);
         if (metaType.id() == QMetaType::QByteArray)
-            return utf8_;
-        return QString::fromUtf8(utf8_);
+            return lf_;
+        return QString::fromUtf8(lf_);
     }
 
 private:
     QByteArray utf8_;
+    mutable QByteArray lf_;
 };
 
 }  // namespace

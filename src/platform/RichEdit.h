@@ -192,6 +192,10 @@ private:
     Span span(qint64 from, qint64 to) const;
     qint64 bufferLength() const;
 
+    // What a key bound in keyPressEvent does (an act of its table).
+    void runKey(int act, unsigned message, int lines);
+    void restartCaretBlink();
+
     void onModified(int position, int type, const char* text, int length, int linesAdded,
                     int line, int foldNow, int foldPrev, int token, int annotationLines);
     void onUpdateUi(int updated);

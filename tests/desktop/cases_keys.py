@@ -114,6 +114,29 @@ def tab_types_one_tab_in_place_of_the_selection(program):
 
 
 @case
+def word_deletes_take_the_selection_and_ctrl_chords_type_nothing(program):
+    line = b"alpha beta gamma\r\n"
+    p = with_document(program, data=line * 4 + b"abc\r\n")
+    # "ta ga" selected forwards (from after "be") and backwards, then a word
+    # delete: the selection goes, nothing beside it.
+    forwards = ["Home"] + ["Right"] * 8 + ["shift+Right"] * 5
+    backwards = ["Home"] + ["Right"] * 13 + ["shift+Left"] * 5
+    key("ctrl+Home", *forwards, "ctrl+BackSpace")
+    key("Down", *backwards, "ctrl+BackSpace")
+    key("Down", *forwards, "ctrl+Delete")
+    key("Down", *backwards, "ctrl+Delete")
+    p.wait_editor_text("alpha bemma\r\n" * 4 + "abc\r\n")
+    # Ctrl with digits, umlauts and punctuation types nothing; the letter
+    # after them lands where the caret was.
+    key("Down", "End", "ctrl+0", "ctrl+1", "ctrl+9", "ctrl+shift+0", "ctrl+ssharp", "ctrl+udiaeresis",
+        "ctrl+odiaeresis", "ctrl+adiaeresis", "ctrl+less", "ctrl+numbersign", "ctrl+comma", "ctrl+period")
+    type_text("x")
+    p.wait_editor_text("alpha bemma\r\n" * 4 + "abcx\r\n")
+    key("alt+s")
+    wait_for_bytes(p.path("a.txt"), b"alpha bemma\r\n" * 4 + b"abcx\r\n")
+
+
+@case
 def alt_letters_never_type_altgr_does(program):
     p = with_document(program, data=b"Text\r\n")
     key("ctrl+End")

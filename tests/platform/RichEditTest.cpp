@@ -392,6 +392,7 @@ TEST_F(RichEditTest, KeysChangeOnlyWhatTheyTypeAtTheCaret) {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         const char* after;
+        const char* typed = nullptr;  // the character the keyboard reports
     };
     const Row rows[] = {
         {"Tab in the indentation", "    abc", 4, 0, Qt::Key_Tab, Qt::NoModifier, "    \tabc"},
@@ -411,16 +412,58 @@ TEST_F(RichEditTest, KeysChangeOnlyWhatTheyTypeAtTheCaret) {
         {"Ctrl+U", "ABC", 0, 3, Qt::Key_U, Qt::ControlModifier, "ABC"},
         {"Ctrl+Shift+BackSpace", "abc", 2, 0, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier, "abc"},
         {"Ctrl+Shift+Delete", "abc", 1, 0, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier, "abc"},
+        {"Ctrl+BackSpace over a selection", "alpha beta gamma", 8, 5, Qt::Key_Backspace, Qt::ControlModifier,
+         "alpha bemma"},
+        {"Ctrl+Delete over a selection", "alpha beta gamma", 8, 5, Qt::Key_Delete, Qt::ControlModifier, "alpha bemma"},
+        {"Ctrl+0", "abc", 3, 0, Qt::Key_0, Qt::ControlModifier, "abc", "0"},
+        {"Ctrl+Shift+0", "abc", 3, 0, Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier, "abc", "="},
+        {"Ctrl+ß", "abc", 3, 0, Qt::Key_ssharp, Qt::ControlModifier, "abc", "ß"},
+        {"Ctrl+comma over a selection", "abc", 1, 1, Qt::Key_Comma, Qt::ControlModifier, "abc", ","},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         editor.setRawText(bytes(row.text));
         editor.setSelStart(row.start);
         editor.setSelLength(row.length);
-        QTest::keyClick(&editor, row.key, row.modifiers);
+        if (row.typed)
+            QTest::sendKeyEvent(QTest::Click, &editor, row.key, QString::fromUtf8(row.typed), row.modifiers);
+        else
+            QTest::keyClick(&editor, row.key, row.modifiers);
         EXPECT_EQ(editor.rawText(), bytes(row.after));
         editor.undo();
         EXPECT_EQ(editor.rawText(), bytes(row.text));
+    }
+}
+
+// A key the editor acts on shows the caret at once and starts its blink
+// afresh, as a typed letter does: caught while blinked off, the caret is
+// drawn right after the key.
+TEST_F(RichEditTest, KeysShowTheCaretAtOnce) {
+    editor.resize(200, 100);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    editor.setFocus();
+    editor.SendScintilla(Sci::SCI_SETCARETPERIOD, 50ul);
+    editor.SendScintilla(Sci::SCI_SETCARETWIDTH, 3ul);
+    const auto caretShown = [&] { return holdsColour(editor.viewport()->grab().toImage(), Qt::black); };
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier},
+        {"Home", Qt::Key_Home, Qt::NoModifier},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.what);
+        editor.setText(QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !caretShown(); }, 20000));
+        QTest::keyClick(&editor, k.key, k.modifiers);
+        EXPECT_TRUE(caretShown());
     }
 }
 
