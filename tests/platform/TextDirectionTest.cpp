@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <algorithm>
 #include <vector>
@@ -71,6 +72,30 @@ const std::vector<Line>& lines() {
                 line += ' ' + words[int(random.bounded(words.size()))];
             table.push_back({line});
         }
+        // Words of letters whose pixels can be told apart (see standIn),
+        // so that the boundaries inside them show: Hebrew with and without
+        // a mark, Arabic joined on both sides, among Latin, digits and tabs.
+        const QString alefBet = QStringLiteral("\u05D0\u05D1\u05D2\u05D3\u05D4");
+        const QString marhaba = QStringLiteral("\u0645\u0631\u062D\u0628\u0627");
+        table.push_back({alefBet + QStringLiteral(" hello 123")});
+        table.push_back({QStringLiteral("hello ") + alefBet + QStringLiteral(" world")});
+        table.push_back({marhaba + QStringLiteral(" abc 456")});
+        table.push_back({QStringLiteral("abc ") + marhaba + QStringLiteral(" def")});
+        const QStringList told = {QStringLiteral("\u05D4\u05E1\u05D8\u05D5"),
+                                  QStringLiteral("\u05D7\u05D5\u05D8\u05E1\u05D4"),
+                                  QStringLiteral("\u05D4\u05B8\u05E1\u05D8"),
+                                  QStringLiteral("\u0628\u064A\u062A\u0646"),
+                                  QStringLiteral("\u0633\u0641\u0646\u062C\u0645"),
+                                  QStringLiteral("word"),
+                                  QStringLiteral("42"),
+                                  QStringLiteral("(7)"),
+                                  QStringLiteral("x\ty")};
+        for (const QString& first : {told[1], told[4], QStringLiteral("abc")}) {
+            QString line = first;
+            while (line.size() < 56)
+                line += ' ' + told[int(random.bounded(told.size()))];
+            table.push_back({line});
+        }
         // The end of a long line: its pieces after a tab.
         QString body;
         for (int i = 0; body.size() < 40000; ++i)
@@ -85,7 +110,8 @@ const std::vector<Line>& lines() {
 
 // A character of the same kind and width that draws differently, so the
 // pixels that change are the character's own; none where a change could
-// move others (spaces, marks, controls, Arabic letters joining on).
+// move others (spaces, marks, controls, Arabic letters that join on one
+// side only).
 QChar standIn(QChar c, const QFontMetricsF& metrics) {
     QString kin;
     if (c.isDigit() && c.unicode() < 0x80)
@@ -99,6 +125,9 @@ QChar standIn(QChar c, const QFontMetricsF& metrics) {
     else if (c == u'\u0627' || c == u'\u062F' || c == u'\u0630' || c == u'\u0631' || c == u'\u0632' ||
              c == u'\u0648')
         kin = QStringLiteral("\u0627\u062F\u0630\u0631\u0632\u0648");
+    else if (QStringLiteral("\u0628\u062A\u062B\u0646\u064A\u0633\u0634\u0641\u0642\u062C\u062D\u062E\u0645").contains(c))
+        // Letters that join on both sides: the neighbours keep their forms.
+        kin = QStringLiteral("\u0628\u062A\u062B\u0646\u064A\u0633\u0634\u0641\u0642\u062C\u062D\u062E\u0645");
     for (QChar other : kin)
         if (other != c && metrics.horizontalAdvance(other) == metrics.horizontalAdvance(c))
             return other;
@@ -176,6 +205,50 @@ protected:
         return {first, last};
     }
 
+    QFontMetricsF metrics() {
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPointSize(10);
+        font.setKerning(false);
+        return QFontMetricsF(font, editor.viewport());
+    }
+
+    // The columns each character of the line from row.from on is drawn in
+    // (found by drawing the line with it changed), {-1, -1} where it cannot
+    // be told; the line is drawn unchanged again afterwards.
+    std::vector<std::pair<int, int>> inksOf(const Line& row, const QImage& drawn) {
+        const QString& line = row.text;
+        const QFontMetricsF measure = metrics();
+        std::vector<std::pair<int, int>> inks;
+        for (qsizetype i = row.from; i < line.size(); ++i) {
+            const QChar other = standIn(line[i], measure);
+            if (other.isNull()) {
+                inks.push_back({-1, -1});
+                continue;
+            }
+            QString changed = line;
+            changed[i] = other;
+            inks.push_back(differing(drawn, show(changed)));
+        }
+        show(line);
+        return inks;
+    }
+
+    QString text() {
+        QByteArray bytes(editor.SendScintilla(Sci::SCI_GETLENGTH) + 1, '\0');
+        editor.SendScintilla(Sci::SCI_GETTEXT, bytes.size(), bytes.data());
+        bytes.chop(1);
+        return QString::fromUtf8(bytes);
+    }
+
+    // A click with the left button at x on the line; where the caret went.
+    long click(int x) {
+        const int y = int(editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0l)) / 2;
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(x, y));
+        const long caret = editor.SendScintilla(Sci::SCI_GETCURRENTPOS);
+        editor.SendScintilla(Sci::SCI_SETXOFFSET, scroll);
+        return caret;
+    }
+
     RichEdit editor;
     long scroll = 0;
 };
@@ -184,15 +257,11 @@ protected:
 // between the positions the control gives for its two edges: no run
 // mirrored, none without width, no tab stop counted from inside a word.
 TEST_F(TextDirectionTest, CharactersAreDrawnWhereTheyAreMeasured) {
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPointSize(10);
-    font.setKerning(false);
-    const QFontMetricsF metrics(font, editor.viewport());
     for (const Line& row : lines()) {
         const QString& line = row.text;
         SCOPED_TRACE(line.mid(row.from).toStdString());
         load(line);
-        const QImage drawn = show(line);
+        const std::vector<std::pair<int, int>> inks = inksOf(row, show(line));
         std::vector<long> edges;  // per character from row.from on, and the end
         long pos = long(line.left(row.from).toUtf8().size());
         for (;;) {
@@ -205,13 +274,10 @@ TEST_F(TextDirectionTest, CharactersAreDrawnWhereTheyAreMeasured) {
         const auto edge = [&](qsizetype i) { return edges[size_t(i - row.from)]; };
         int checked = 0;
         for (qsizetype i = row.from; i < line.size(); ++i) {
-            const QChar other = standIn(line[i], metrics);
-            if (other.isNull())
+            if (standIn(line[i], metrics()).isNull())
                 continue;
             SCOPED_TRACE("character " + std::to_string(i - row.from));
-            QString changed = line;
-            changed[i] = other;
-            const auto [first, last] = differing(drawn, show(changed));
+            const auto [first, last] = inks[size_t(i - row.from)];
             EXPECT_GE(first, 0) << "the change shows nowhere";
             if (first < 0)
                 continue;
@@ -271,4 +337,70 @@ TEST_F(TextDirectionTest, ALetterTypedAtTheEndLandsAtTheCaret) {
         EXPECT_GE(typedFrom, caret - 1) << "typed X drawn from " << typedFrom << " to " << typedTo;
         EXPECT_LE(typedFrom, caret + 2) << "typed X drawn from " << typedFrom << " to " << typedTo;
     }
+}
+
+// A click on a drawn boundary puts the caret there. Between two letters
+// that follow each other in the text and stand side by side on screen
+// (found from their pixels) it goes between them, and a letter of their
+// direction typed there is drawn where the caret was; a click where the
+// control draws the caret for any position leaves the caret drawn there.
+TEST_F(TextDirectionTest, AClickOnADrawnBoundaryPutsTheCaretThere) {
+    const QChar hebrew(0x05D4), hebrewStandIn(0x05D7);  // of one width
+    int between = 0;
+    for (const Line& row : lines()) {
+        const QString& line = row.text;
+        SCOPED_TRACE(line.mid(row.from).toStdString());
+        load(line);
+        const std::vector<std::pair<int, int>> inks = inksOf(row, show(line));
+        const auto ink = [&](qsizetype i) { return inks[size_t(i - row.from)]; };
+        const auto bytes = [&](qsizetype i) { return long(line.left(i).toUtf8().size()); };
+        std::vector<qsizetype> drawnOrder;
+        for (qsizetype i = row.from; i < line.size(); ++i)
+            if (ink(i).first >= 0)
+                drawnOrder.push_back(i);
+        std::sort(drawnOrder.begin(), drawnOrder.end(),
+                  [&](qsizetype a, qsizetype b) { return ink(a).first < ink(b).first; });
+        for (size_t k = 1; k < drawnOrder.size(); ++k) {
+            const qsizetype left = drawnOrder[k - 1], right = drawnOrder[k];
+            if (std::abs(left - right) != 1)
+                continue;
+            SCOPED_TRACE("between characters " + std::to_string(left - row.from) + " and " +
+                         std::to_string(right - row.from));
+            ++between;
+            const qsizetype after = std::max(left, right);
+            const long caret = click((ink(left).second + ink(right).first + 1) / 2);
+            EXPECT_EQ(caret, bytes(after));
+            const bool backwards = rightToLeft(line, left);
+            if (caret != bytes(after) || backwards != rightToLeft(line, right) || !line[left].isLetter() ||
+                !line[right].isLetter())
+                continue;
+            // The letter's own pixels: the line with it against the line
+            // with another letter of its width in its place.
+            const long caretX = x(caret);
+            QTest::sendKeyEvent(QTest::Click, &editor, Qt::Key_unknown, backwards ? QString(hebrew) : QStringLiteral("x"),
+                                Qt::NoModifier);
+            QString typed = line;
+            typed.insert(after, backwards ? hebrew : QChar('x'));
+            EXPECT_EQ(text(), typed);
+            QString other = line;
+            other.insert(after, backwards ? hebrewStandIn : QChar('y'));
+            const auto [typedFrom, typedTo] = differing(show(typed), show(other));
+            EXPECT_GE(typedFrom, caretX - 1) << "typed letter drawn from " << typedFrom << " to " << typedTo;
+            EXPECT_LE(typedFrom, caretX + 2) << "typed letter drawn from " << typedFrom << " to " << typedTo;
+            show(line);
+        }
+
+        // Where the caret is drawn for each position, as measured (the
+        // first test holds that to the pixels).
+        for (long pos = bytes(row.from); pos <= editor.SendScintilla(Sci::SCI_GETLENGTH);
+             pos = long(editor.SendScintilla(Sci::SCI_POSITIONAFTER, pos))) {
+            const long at = x(pos);
+            if (at >= 0 && at < editor.viewport()->width()) {
+                EXPECT_EQ(x(click(int(at))), at) << "clicked where position " << pos << " is drawn";
+            }
+            if (pos >= editor.SendScintilla(Sci::SCI_GETLENGTH))
+                break;
+        }
+    }
+    EXPECT_GT(between, 0) << "no boundary found from the pixels";
 }
