@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 using platform::RichEdit;
@@ -341,9 +342,10 @@ TEST_F(TextDirectionTest, ALetterTypedAtTheEndLandsAtTheCaret) {
 
 // A click on a drawn boundary puts the caret there. Between two letters
 // that follow each other in the text and stand side by side on screen
-// (found from their pixels) it goes between them, and a letter of their
-// direction typed there is drawn where the caret was; a click where the
-// control draws the caret for any position leaves the caret drawn there.
+// (found from their pixels) it goes between them, a letter of their
+// direction typed there is drawn where the caret was, and a drag over two
+// such letters selects them; a click where the control draws the caret for
+// any position leaves the caret drawn there.
 TEST_F(TextDirectionTest, AClickOnADrawnBoundaryPutsTheCaretThere) {
     const QChar hebrew(0x05D4), hebrewStandIn(0x05D7);  // of one width
     int between = 0;
@@ -354,6 +356,7 @@ TEST_F(TextDirectionTest, AClickOnADrawnBoundaryPutsTheCaretThere) {
         const std::vector<std::pair<int, int>> inks = inksOf(row, show(line));
         const auto ink = [&](qsizetype i) { return inks[size_t(i - row.from)]; };
         const auto bytes = [&](qsizetype i) { return long(line.left(i).toUtf8().size()); };
+        std::map<qsizetype, int> boundaryAt;  // the x clicked for the boundary before a character
         std::vector<qsizetype> drawnOrder;
         for (qsizetype i = row.from; i < line.size(); ++i)
             if (ink(i).first >= 0)
@@ -368,8 +371,10 @@ TEST_F(TextDirectionTest, AClickOnADrawnBoundaryPutsTheCaretThere) {
                          std::to_string(right - row.from));
             ++between;
             const qsizetype after = std::max(left, right);
-            const long caret = click((ink(left).second + ink(right).first + 1) / 2);
+            const int at = (ink(left).second + ink(right).first + 1) / 2;
+            const long caret = click(at);
             EXPECT_EQ(caret, bytes(after));
+            boundaryAt[after] = at;
             const bool backwards = rightToLeft(line, left);
             if (caret != bytes(after) || backwards != rightToLeft(line, right) || !line[left].isLetter() ||
                 !line[right].isLetter())
@@ -389,6 +394,24 @@ TEST_F(TextDirectionTest, AClickOnADrawnBoundaryPutsTheCaretThere) {
             EXPECT_LE(typedFrom, caretX + 2) << "typed letter drawn from " << typedFrom << " to " << typedTo;
             show(line);
         }
+        // A drag from one such boundary to the next but one selects the two
+        // characters between, and a letter typed then takes their place.
+        for (const auto& [from, fromX] : boundaryAt) {
+            const auto to = boundaryAt.find(from + 2);
+            if (to == boundaryAt.end())
+                continue;
+            SCOPED_TRACE("dragged over characters " + std::to_string(from - row.from) + " and " +
+                         std::to_string(from + 1 - row.from));
+            const int y = int(editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0l)) / 2;
+            QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, QPoint(fromX, y));
+            QTest::mouseMove(editor.viewport(), QPoint(to->second, y));
+            QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, QPoint(to->second, y));
+            EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETSELECTIONSTART), bytes(from));
+            EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETSELECTIONEND), bytes(from + 2));
+            QTest::sendKeyEvent(QTest::Click, &editor, Qt::Key_unknown, QStringLiteral("x"), Qt::NoModifier);
+            EXPECT_EQ(text(), line.left(from) + 'x' + line.mid(from + 2));
+            show(line);
+        }
 
         // Where the caret is drawn for each position, as measured (the
         // first test holds that to the pixels).
@@ -403,4 +426,88 @@ TEST_F(TextDirectionTest, AClickOnADrawnBoundaryPutsTheCaretThere) {
         }
     }
     EXPECT_GT(between, 0) << "no boundary found from the pixels";
+}
+
+// A selection inside a right-to-left word, or from one into what follows
+// it, is drawn as a highlight over the selected letters, each letter where
+// it stands unselected: outside the highlight the pixels are those of the
+// line without a selection, inside it the letters keep their shapes.
+TEST_F(TextDirectionTest, ASelectionDrawsTheLettersWhereTheyStand) {
+    int selections = 0;
+    for (const Line& row : lines()) {
+        const QString& line = row.text;
+        SCOPED_TRACE(line.mid(row.from).toStdString());
+        load(line);
+        const QImage bare = show(line);
+        const std::vector<std::pair<int, int>> inks = inksOf(row, bare);
+        const auto bytes = [&](qsizetype i) { return long(line.left(i).toUtf8().size()); };
+        const auto letterBackwards = [&](qsizetype i) {
+            return i < line.size() && line[i].isLetter() && rightToLeft(line, i);
+        };
+        std::vector<std::pair<qsizetype, qsizetype>> spans;  // characters from, to
+        for (qsizetype i = row.from; i + 1 < line.size(); ++i) {
+            if (!letterBackwards(i) || !letterBackwards(i + 1))
+                continue;
+            spans.push_back({i, i + 2});
+            // From a word's second letter on to past its end.
+            if (i == row.from || !letterBackwards(i - 1)) {
+                qsizetype end = i + 1;
+                while (letterBackwards(end))
+                    ++end;
+                spans.push_back({i + 1, std::min(line.size(), end + 2)});
+            }
+        }
+        const QRgb back = bare.pixel(bare.width() - 1, 0);
+        for (const auto& [from, to] : spans) {
+            SCOPED_TRACE("characters " + std::to_string(from - row.from) + " to " + std::to_string(to - row.from));
+            ++selections;
+            editor.SendScintilla(Sci::SCI_SETSEL, bytes(from), bytes(to));
+            editor.SendScintilla(Sci::SCI_SETXOFFSET, scroll);
+            const QImage selected = grab();
+            editor.SendScintilla(Sci::SCI_SETEMPTYSELECTION, 0l);
+            // The highlight: the colour the top row took where it changed.
+            std::map<QRgb, int> changedTo;
+            for (int col = 0; col < bare.width(); ++col)
+                if (selected.pixel(col, 0) != bare.pixel(col, 0))
+                    ++changedTo[selected.pixel(col, 0)];
+            if (changedTo.empty()) {
+                ADD_FAILURE() << "nothing highlighted";
+                continue;
+            }
+            const QRgb highlight =
+                std::max_element(changedTo.begin(), changedTo.end(), [](const auto& a, const auto& b) {
+                    return a.second < b.second;
+                })->first;
+            std::vector<bool> lit(size_t(bare.width()));
+            for (int col = 0; col < bare.width(); ++col)
+                lit[size_t(col)] = selected.pixel(col, 0) == highlight;
+            // Inside it, a pixel well off its ground in one picture is off
+            // it in the other too (smoothed edges take other shades).
+            const auto off = [](QRgb pixel, QRgb ground) {
+                return std::max({std::abs(qRed(pixel) - qRed(ground)), std::abs(qGreen(pixel) - qGreen(ground)),
+                                 std::abs(qBlue(pixel) - qBlue(ground))});
+            };
+            const int lineHeight = int(editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0l));
+            int wrong = 0;
+            for (int col = 0; col < bare.width(); ++col)
+                for (int y = 0; y < bare.height(); ++y) {
+                    if (!lit[size_t(col)] || y >= lineHeight) {
+                        wrong += selected.pixel(col, y) != bare.pixel(col, y);
+                        continue;
+                    }
+                    const int offBare = off(bare.pixel(col, y), back);
+                    const int offSelected = off(selected.pixel(col, y), highlight);
+                    wrong += (offBare > 96 && offSelected == 0) || (offSelected > 96 && offBare == 0);
+                }
+            EXPECT_EQ(wrong, 0) << "pixels differ from the line without a selection";
+            for (qsizetype i = row.from; i < line.size(); ++i) {
+                const auto [first, last] = inks[size_t(i - row.from)];
+                if (first < 0)
+                    continue;
+                EXPECT_EQ(lit[size_t((first + last) / 2)], i >= from && i < to)
+                    << "character " << i - row.from << " drawn from " << first << " to " << last;
+            }
+        }
+    }
+    EXPECT_GT(selections, 0);
 }
