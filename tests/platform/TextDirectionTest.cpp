@@ -9,8 +9,10 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -510,4 +512,60 @@ TEST_F(TextDirectionTest, ASelectionDrawsTheLettersWhereTheyStand) {
         }
     }
     EXPECT_GT(selections, 0);
+}
+
+// Lines that run left to right only act and show as in the packaged
+// control: a point in any column falls on the same position and the same
+// character, and a selection is drawn alike.
+TEST_F(TextDirectionTest, LeftToRightLinesActAsInThePackagedControl) {
+    const std::vector<QString> lines = {
+        QStringLiteral("hello world 123, (abc) def."),
+        QStringLiteral("a\tbcde\tfghij\tk"),
+        QStringLiteral("Zoe\u0308 e\u0301te\u0301 na\u0308ive \U0001F600 Gr\u00FC\u00DFe \u03B1\u03B2\u03B3 "
+                       "\u0416\u0438\u0437\u043D\u044C"),
+        QStringLiteral("x\u0301\u0302 \u00E9t\u00E9\tz, \U0001F600\U0001F600 fin"),
+    };
+    editor.SendScintilla(Sci::SCI_SETSELFORE, 1ul, 0xFFFFFFl);
+    editor.SendScintilla(Sci::SCI_SETSELBACK, 1ul, 0x9C5A2Bl);
+    const QString textFile = scratchFile(QStringLiteral("line.txt"));
+    const QString positionsFile = scratchFile(QStringLiteral("positions.txt"));
+    const QString imageFile = scratchFile(QStringLiteral("view.png"));
+    const QString hitsFile = scratchFile(QStringLiteral("hits.txt"));
+    const int y = int(editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0l)) / 2;
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        const QByteArray bytes = line.toUtf8();
+        QFile file(textFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const auto at = [&](qsizetype i) { return long(line.left(i).toUtf8().size()); };
+        const qsizetype n = line.size();
+        for (const auto& [anchor, caret] : std::vector<std::pair<long, long>>{
+                 {at(1), at(4)}, {at(4), at(1)}, {0, at(n)}, {at(n / 2), at(n)}}) {
+            SCOPED_TRACE("selected from byte " + std::to_string(anchor) + " to " + std::to_string(caret));
+            QProcess process;
+            process.start(QStringLiteral(UNPATCHED_LAYOUT),
+                          {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("10"),
+                           QString::number(editor.viewport()->width()), QString::number(editor.viewport()->height()),
+                           QStringLiteral("0"), textFile, positionsFile, imageFile, QString::number(anchor),
+                           QString::number(caret), hitsFile});
+            ASSERT_TRUE(process.waitForFinished(120000));
+            ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+            editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, bytes.constData());
+            editor.SendScintilla(Sci::SCI_SETSEL, ulong(anchor), caret);
+            editor.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
+            EXPECT_EQ(grab(), QImage(imageFile).convertToFormat(QImage::Format_RGB32))
+                << "pixels differ from the packaged control's";
+            QFile hits(hitsFile);
+            ASSERT_TRUE(hits.open(QIODevice::ReadOnly));
+            const QList<QByteArray> expected = hits.readAll().split('\n');
+            for (int x = 0; x < editor.viewport()->width(); ++x) {
+                const QByteArray got =
+                    QByteArray::number(qlonglong(editor.SendScintilla(Sci::SCI_POSITIONFROMPOINT, ulong(x), y))) + ' ' +
+                    QByteArray::number(qlonglong(editor.SendScintilla(Sci::SCI_CHARPOSITIONFROMPOINT, ulong(x), y)));
+                ASSERT_EQ(got, expected.value(x)) << "a point at x " << x;
+            }
+        }
+    }
 }
