@@ -381,6 +381,20 @@ TEST_F(TextDirectionTest, AClickOnADrawnBoundaryPutsTheCaretThere) {
             if (caret != bytes(after) || backwards != rightToLeft(line, right) || !line[left].isLetter() ||
                 !line[right].isLetter())
                 continue;
+            // A double click there selects the word.
+            const int y = int(editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0l)) / 2;
+            QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, QPoint(at, y));
+            qsizetype wordFrom = std::min(left, right), wordTo = after + 1;
+            const auto inWord = [&](qsizetype i) { return line[i].isLetterOrNumber() || line[i].isMark(); };
+            while (wordFrom > 0 && inWord(wordFrom - 1))
+                --wordFrom;
+            while (wordTo < line.size() && inWord(wordTo))
+                ++wordTo;
+            EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETSELECTIONSTART), bytes(wordFrom)) << "double click";
+            EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETSELECTIONEND), bytes(wordTo)) << "double click";
+            // Far off first, so that the click back is no third one.
+            click(editor.viewport()->width() - 1);
+            click(at);
             // The letter's own pixels: the line with it against the line
             // with another letter of its width in its place.
             const long caretX = x(caret);
