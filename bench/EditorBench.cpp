@@ -51,6 +51,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -132,6 +133,15 @@ void pressKey(QWidget* target, Qt::Key key, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void click(QWidget* target, const QPoint& at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(target, &release);
 }
 
@@ -297,6 +307,54 @@ int measureLongLine(const QString& path, const QString& label, double loadTarget
     watch.waitForPaint();
     timeKeys("keystroke at the start", Qt::Key_A, QStringLiteral("a"), keys);
     timeKeys("caret move at the start", Qt::Key_Right, QString(), keys);
+    // Clicks on the boundaries between the second and third and the third
+    // and fourth letters of a word in the middle, in turn: a Hebrew one where
+    // the line has such words. Each must put the caret there.
+    {
+        const long length = editor.SendScintilla(Sci::SCI_GETLENGTH);
+        long word = length / 2;
+        const auto byteAt = [&](long pos) { return int(editor.SendScintilla(Sci::SCI_GETCHARAT, pos)) & 0xFF; };
+        const auto wordStart = [&](long pos) {
+            return pos > 0 && byteAt(pos - 1) == ' ' &&
+                   (label.contains(QLatin1String("shaped")) ? byteAt(pos) == 0xD7 : byteAt(pos) == '"');
+        };
+        while (word < length && !wordStart(word))
+            ++word;
+        editor.SendScintilla(Sci::SCI_GOTOPOS, word);
+        watch.waitForPaint();
+        // The next place the caret can be drawn at: marks share their
+        // letter's, and a click there puts the caret after them.
+        const auto x = [&](long pos) { return editor.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0ul, pos); };
+        const auto nextBoundary = [&](long pos) {
+            long next = editor.SendScintilla(Sci::SCI_POSITIONAFTER, pos);
+            while (next < length && x(editor.SendScintilla(Sci::SCI_POSITIONAFTER, next)) == x(next))
+                next = editor.SendScintilla(Sci::SCI_POSITIONAFTER, next);
+            return next;
+        };
+        const long third = nextBoundary(nextBoundary(word));
+        const long targets[] = {nextBoundary(third), third};
+        const int half = int(editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0l)) / 2;
+        QElapsedTimer t;
+        double worst = 0;
+        t.start();
+        for (int i = 0; i < keys; ++i) {
+            const long target = targets[i % 2];
+            QElapsedTimer one;
+            one.start();
+            click(editor.viewport(), QPoint(int(editor.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0ul, target)),
+                                            int(editor.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0ul, target)) + half));
+            const long caret = editor.SendScintilla(Sci::SCI_GETCURRENTPOS);
+            if (caret != target) {
+                std::printf("%s, %s: ERROR: a click put the caret at %ld, not at %ld\n", Control, qPrintable(label),
+                            caret, target);
+                return 1;
+            }
+            watch.waitForPaint();
+            worst = std::max(worst, one.nsecsElapsed() / 1e6);
+        }
+        std::printf("%s, %s: click inside a word in the middle with repaint %.1f ms, worst %.1f ms (target %.0f ms)\n",
+                    Control, qPrintable(label), t.nsecsElapsed() / 1e6 / keys, worst, keyTargetMs);
+    }
     // Last: tabs in the middle, then keys before them.
     editor.SendScintilla(Sci::SCI_GOTOPOS, editor.SendScintilla(Sci::SCI_GETLENGTH) / 2);
     watch.waitForPaint();

@@ -173,3 +173,75 @@ def tab_after_hebrew_word_keeps_its_width(program):
     check(bool(b_columns), "no b drawn")
     check(b_columns[0] > hebrew_end + 4,
           "the b drawn from x %d, the Hebrew word ends at x %d" % (b_columns[0], hebrew_end))
+
+
+# Lines of a file that hold a five-letter Hebrew or Arabic word, first or
+# inside Latin words.
+ALEF_BET = "\u05d0\u05d1\u05d2\u05d3\u05d4"
+MARHABA = "\u0645\u0631\u062d\u0628\u0627"
+BOTH_WAYS = [ALEF_BET + " hello 123", "hello " + ALEF_BET + " world", MARHABA + " abc 456", "abc " + MARHABA + " def"]
+
+
+def boundary(p, offset):
+    """The point on the screen where the tree's extents of the character at
+    `offset` begin: where its caret stands, half a line down."""
+    text = p.editor().queryText()
+    x, y, _width, height = text.getCharacterExtents(offset, desktop.pyatspi.DESKTOP_COORDS)
+    return x, y + height // 2
+
+
+@case
+def a_click_between_right_to_left_letters_puts_the_caret_there(program):
+    """A click on each boundary between two letters of the Hebrew and Arabic
+    words puts the caret there; a letter typed after a click lands there,
+    and one typed after a drag over two letters takes their place."""
+    text = "\r\n".join(BOTH_WAYS) + "\r\n"
+    p = desktop.with_file(program, "beide.txt", text.encode("utf-8"))
+    wait_for("the file's text in the editor", lambda: p.editor_text() == text)
+    words = []  # the offset of each line's word
+    start = 0
+    for line in BOTH_WAYS:
+        word = ALEF_BET if ALEF_BET in line else MARHABA
+        words.append(start + line.index(word))
+        start += len(line) + 2
+    # Line by line in turn, so that no two clicks in a row come near enough
+    # to make a double click.
+    for inner in range(1, 5):
+        for word in words:
+            offset = word + inner
+            desktop.click(*boundary(p, offset))
+            try:
+                wait_for("the caret at the boundary clicked", lambda: caret(p) == offset)
+            except desktop.Failed:
+                raise desktop.Failed("a click on the boundary before character %d put the caret at %s"
+                                     % (offset, caret(p)))
+    # From the last line up, so that each edit leaves the offsets above it:
+    # a letter typed after a click inside the Arabic word, one typed after a
+    # drag over two Arabic letters leftwards and two Hebrew ones rightwards,
+    # and one typed after a click inside the Hebrew word.
+    steps = [("click", words[3] + 3), ("drag", words[2] + 3, words[2] + 1), ("drag", words[1] + 1, words[1] + 3),
+             ("click", words[0] + 2)]
+    for step in steps:
+        if step[0] == "click":
+            offset = step[1]
+            desktop.click(*boundary(p, offset))
+            wait_for("the caret at the boundary clicked", lambda: caret(p) == offset)
+            p.type_at_caret("x")
+        else:
+            frm, to = step[1], step[2]
+            desktop.move_mouse(*boundary(p, frm))
+            desktop.run("xdotool", "mousedown", "1")
+            desktop.move_mouse(*boundary(p, to))
+            desktop.run("xdotool", "mouseup", "1")
+            try:
+                wait_for("the two letters dragged over selected", lambda: p.selection() == (min(frm, to), max(frm, to)))
+            except desktop.Failed:
+                raise desktop.Failed("a drag from %d to %d selected %s" % (frm, to, p.selection()))
+            p.type_at_caret("y")
+    expected = "\r\n".join([ALEF_BET[:2] + "x" + ALEF_BET[2:] + " hello 123",
+                             "hello " + ALEF_BET[0] + "y" + ALEF_BET[3:] + " world",
+                             MARHABA[0] + "y" + MARHABA[3:] + " abc 456",
+                             "abc " + MARHABA[:3] + "x" + MARHABA[3:] + " def"]) + "\r\n"
+    p.wait_editor_text(expected)
+    key("alt+s")
+    desktop.wait_for_bytes(p.path("beide.txt"), expected.encode("utf-8"))

@@ -3,12 +3,16 @@
 // and says where every byte stands and what the view shows: what the
 // control built here must match on the lines its changes do not concern.
 //
-//   unpatched_layout FONT POINTS WIDTH HEIGHT XOFFSET TEXT POSITIONS [IMAGE]
+//   unpatched_layout FONT POINTS WIDTH HEIGHT XOFFSET TEXT POSITIONS [IMAGE
+//                    [ANCHOR CARET HITS]]
 //
 // POSITIONS gets one line per byte of TEXT and one for its end: the x
 // (SCI_POINTXFROMPOSITION) with the view scrolled to x 0. IMAGE gets the
 // view (WIDTH x HEIGHT, no frame) scrolled to XOFFSET with the caret at the
-// text's end, hidden.
+// text's end, hidden, or with ANCHOR to CARET selected (white on 0x2B5A9C).
+// HITS then gets one line per column of that view: the position and the
+// character a point there in the first line's middle falls on
+// (SCI_POSITIONFROMPOINT, SCI_CHARPOSITIONFROMPOINT).
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -67,10 +71,26 @@ int main(int argc, char** argv) {
     positions.flush();
 
     if (argc > 8) {
-        editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+        if (argc > 11) {
+            editor.SendScintilla(Sci::SCI_SETSELFORE, 1ul, 0xFFFFFFl);
+            editor.SendScintilla(Sci::SCI_SETSELBACK, 1ul, 0x9C5A2Bl);
+            editor.SendScintilla(Sci::SCI_SETSEL, QByteArray(argv[9]).toULong(), QByteArray(argv[10]).toLong());
+        } else {
+            editor.SendScintilla(Sci::SCI_DOCUMENTEND);
+        }
         editor.SendScintilla(Sci::SCI_SETXOFFSET, QByteArray(argv[5]).toLong());
         if (!editor.viewport()->grab().toImage().save(QString::fromLocal8Bit(argv[8]), "PNG"))
             return 3;
+    }
+    if (argc > 11) {
+        QFile hitsFile(QString::fromLocal8Bit(argv[11]));
+        if (!hitsFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 3;
+        QTextStream hits(&hitsFile);
+        const long y = editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0ul) / 2;
+        for (long x = 0; x < editor.viewport()->width(); ++x)
+            hits << editor.SendScintilla(Sci::SCI_POSITIONFROMPOINT, ulong(x), y) << ' '
+                 << editor.SendScintilla(Sci::SCI_CHARPOSITIONFROMPOINT, ulong(x), y) << '\n';
     }
     return 0;
 }
