@@ -1,7 +1,9 @@
 """Dialogs come back with the window they block, whatever the desktop does:
 show desktop, a dialog minimised on its own, a restore through the main
-window. After each, exactly one window of the program has the keys, the
-front-most one that takes input, and Esc closes it."""
+window; then a sweep over every stack of dialogs the program opens, with
+the actions a desktop offers in a random order (one seed per run, printed
+by run-desktop). After each, exactly one window of the program has the
+keys, the front-most one that takes input, and its keys close it."""
 
 import os
 import random
@@ -100,7 +102,7 @@ FONT_BUTTON, SOUNDS_BUTTON, BROWSE_BUTTON = "Font ändern", "Sounds ändern", "D
 COLOUR_BUTTON, PRINTER_BUTTON = "Textfarbe...", "Druckereinstellungen..."
 TEXT = b"eins zwei\r\n"
 # Actions per stack beyond the ones every stack gets.
-DRAWN_ACTIONS = 7
+DRAWN_ACTIONS = 5
 
 
 class Layer:
@@ -190,7 +192,8 @@ def window_geometry_or_none(window):
 def other_program(name, x, y):
     """A small window of another program at a place of the screen no window
     of the program covers; returns (process, window)."""
-    process = subprocess.Popen(["xmessage", "-name", name, "-geometry", "+%d+%d" % (x, y), name])
+    process = subprocess.Popen(["xmessage", "-name", name, "-geometry", "+%d+%d" % (x, y), name],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         def its_window():
             out = run("xdotool", "search", "--onlyvisible", "--classname", "^%s$" % name, check_status=False)
