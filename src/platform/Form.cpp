@@ -133,9 +133,11 @@ void Form::setOwner(QWidget* owner) { owner_ = owner; }
 bool Form::event(QEvent* event) {
     // Sent before the window maps. Qt drops the owner whenever it makes the
     // window afresh (a changed window flag does), so it is given each time.
+    // An owner not shown (the main window in the tray) owns nothing: the
+    // dialog stands on its own, as it always did there.
     if (event->type() == QEvent::Show && !event->spontaneous() && isWindow() && owner_ && owner_ != this)
         if (QWindow* own = windowHandle())
-            own->setTransientParent(owner_->window()->windowHandle());
+            own->setTransientParent(owner_->isVisible() ? owner_->window()->windowHandle() : nullptr);
     return QWidget::event(event);
 }
 

@@ -163,6 +163,13 @@ TEST_F(FormKeys, AWindowIsOwnedOnTheDesktopByTheWindowItBlocks) {
         EXPECT_TRUE(dialog.isVisible()) << what;
         EXPECT_EQ(owner(), form.windowHandle()) << what;
     }
+
+    // Over a window not shown (the main window in the tray) it stands alone.
+    dialog.hide();
+    form.hide();
+    dialog.show();
+    EXPECT_EQ(owner(), nullptr);
+    dialog.hide();
 }
 
 // Every stack of windows, each blocking the one behind it (disabled), some
