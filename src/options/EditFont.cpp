@@ -204,6 +204,7 @@ void EditFont::Form_Load() {
         Chrome->centre();
         Chrome->setTopmost(true);
     });
+    setOwner(&optionsDialog());
     show();
     // The keys go to this dialog, not to the options dialog behind it.
     activateWindow();

@@ -79,6 +79,7 @@ void Options::OpenDialog(RevealOrder order) {
         twips::Move(LabelCancel, OkLeft, CancelTop);
     }
     m.setEnabled(false);
+    setOwner(&m);
 
     if (isHidden())
         Chrome->centre();

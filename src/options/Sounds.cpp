@@ -158,6 +158,7 @@ void Sounds::readAssignments() {
 void Sounds::Form_Load() {
     runStep([&] { Chrome->loadStep(); });
     runStep([] { optionsDialog().setEnabled(false); });
+    setOwner(&optionsDialog());
     runStep([&] { readAssignments(); });
     runStep([&] {
         const QList<QListWidgetItem*> rows = ListEvent->findItems(QStringLiteral("Datei öffnen"), Qt::MatchExactly);

@@ -154,6 +154,7 @@ void SoundsBrowser::Form_Load() {
     });
     runStep([&] { setWindowState(Qt::WindowNoState); });
     runStep([&] { sounds.setEnabled(false); });
+    setOwner(&sounds);
     runStep([&] { Dateiname->setText(sounds.TextFile->text()); });
     runStep([&] {
         const QListWidgetItem* event = sounds.ListEvent->currentItem();

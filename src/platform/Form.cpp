@@ -1,9 +1,11 @@
 #include "platform/Form.h"
 
+#include "platform/ActivationHandOn.h"
 #include "platform/Fonts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -34,11 +36,6 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type == QEvent::WindowActivate) {
-            if (auto* window = qobject_cast<QWidget*>(receiver); window && window->isWindow())
-                windowActivated(window);
-            return false;
-        }
         if (type != QEvent::Hide && type != QEvent::FocusIn && type != QEvent::EnabledChange)
             return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
@@ -68,31 +65,6 @@ protected:
             window->setFocus(Qt::OtherFocusReason);
         return false;
     }
-
-private:
-    // A window disabled behind another waits for it and never keeps the
-    // activation: the desktop activates it all the same (a click on it, a
-    // restore through it, another program's window closing), and the keys
-    // went nowhere until the user clicked into the dialog. It passes the
-    // activation on to the window it waits for, the last one active that
-    // can take it, as Windows does for a modal dialog's owner.
-    void windowActivated(QWidget* window) {
-        if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
-            return;
-        std::erase_if(active_, [&](const QPointer<QWidget>& w) { return !w || w == window; });
-        if (window->isEnabled()) {
-            active_.insert(active_.begin(), window);
-            return;
-        }
-        for (const QPointer<QWidget>& w : active_)
-            if (w->isVisible() && w->isEnabled() && !w->isMinimized()) {
-                w->raise();
-                w->activateWindow();
-                return;
-            }
-    }
-
-    std::vector<QPointer<QWidget>> active_;  // the windows by their last activation, latest first
 };
 
 namespace {
@@ -108,6 +80,7 @@ void installKeyboardHome() {
 Form::Form(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
     registry().push_back(this);
     installKeyboardHome();
+    installActivationHandOn();
     setFont(fonts::windowDefault());
 }
 
@@ -156,6 +129,19 @@ void Form::SetFocus() {
         setFocus();
 }
 
+void Form::setOwner(QWidget* owner) { owner_ = owner; }
+
+bool Form::event(QEvent* event) {
+    // Sent before the window maps. Qt drops the owner whenever it makes the
+    // window afresh (a changed window flag does), so it is given each time.
+    // An owner not shown (the main window in the tray) owns nothing: the
+    // dialog stands on its own, as it always did there.
+    if (event->type() == QEvent::Show && !event->spontaneous() && isWindow() && owner_ && owner_ != this)
+        if (QWindow* own = windowHandle())
+            own->setTransientParent(owner_->isVisible() ? owner_->window()->windowHandle() : nullptr);
+    return QWidget::event(event);
+}
+
 void Form::keysBelongTo(QWidget* control) {
     if (auto* form = qobject_cast<Form*>(control->window()); form && control != form)
         form->keysHome_ = control;
@@ -164,10 +150,12 @@ void Form::keysBelongTo(QWidget* control) {
 void Form::finishUnload() {
     // The keys go back to the window this one was opened from, where the
     // desktop would hand them to whatever window it likes.
+    // A dialog shown other than through Show() goes back to its owner.
     const bool hadKeys = isActiveWindow();
+    QWidget* back = opener_ ? opener_.data() : owner_.data();
     hide();
-    if (hadKeys && opener_ && opener_->isVisible() && opener_->isEnabled())
-        opener_->activateWindow();
+    if (hadKeys && back && back->isVisible() && back->isEnabled())
+        back->activateWindow();
     opener_ = nullptr;
     loaded_ = false;
     resetToDesign();

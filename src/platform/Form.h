@@ -43,6 +43,13 @@ public:
     // enabled again, unless another control has taken them meanwhile.
     static void keysBelongTo(QWidget* control);
 
+    // The window this one blocks while it is shown (disabled behind it, or
+    // held by its modal loop). The desktop owns this window by it: it
+    // hides, shows, minimises and restores the two together, where an
+    // ownerless dialog stayed minimised behind a window that came back
+    // disabled. Applies from the next showing.
+    void setOwner(QWidget* owner);
+
     // Unloads every loaded window without asking (tests start afresh).
     static void unloadAll();
 
@@ -54,6 +61,7 @@ protected:
     virtual void resetToDesign() {}
 
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void finishUnload();
@@ -63,6 +71,7 @@ private:
     int loads_ = 0;
     QPointer<QWidget> opener_;  // the active window when this one was shown
     QPointer<QWidget> keysHome_;  // the control that last had or was given the keys
+    QPointer<QWidget> owner_;  // the window this one blocks, its owner on the desktop
 
     friend class KeyboardHome;
 };

@@ -8,6 +8,7 @@
 #include "platform/Failure.h"
 #include "platform/Form.h"
 #include "platform/Keys.h"
+#include "platform/MessageBox.h"
 #include "platform/RandomSource.h"
 #include "platform/SoundDevice.h"
 #include "platform/Twips.h"
@@ -215,6 +216,7 @@ void DialogChrome::centre() {
 
 void DialogChrome::showModal() {
     dialog_->setWindowModality(Qt::ApplicationModal);
+    dialog_->setOwner(platform::askingWindow());
     dialog_->ensureLoaded();
     if (!dialog_->isLoaded())
         return;

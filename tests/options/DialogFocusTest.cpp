@@ -1,5 +1,7 @@
 #include "options/Options.h"
+#include "options/EditFont.h"
 #include "options/Sounds.h"
+#include "options/SoundsBrowser.h"
 #include "platform/SettingsStore.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"
@@ -66,6 +68,39 @@ TEST_F(DialogFocus, TheDialogInFrontTakesTheKeysAndTheDisabledOneBehindNone) {
     EXPECT_FALSE(sounds.isLoaded());
     EXPECT_TRUE(options.isVisible());
     EXPECT_TRUE(options.isEnabled());
+}
+
+// Each dialog is owned on the desktop by the window it blocks, so that the
+// desktop hides and shows them together; the system windows block none and
+// stand on their own.
+TEST_F(DialogFocus, EachDialogIsOwnedOnTheDesktopByTheWindowItBlocks) {
+    const auto ownerOf = [](const QWidget& w) -> const QWindow* {
+        return w.windowHandle() ? w.windowHandle()->transientParent() : nullptr;
+    };
+    SoundsBrowser& browser = platform::instanceOf<SoundsBrowser>();
+    sounds.Command1_Click();
+    ASSERT_TRUE(browser.isVisible());
+    EXPECT_EQ(ownerOf(options), screen.windowHandle());
+    EXPECT_EQ(ownerOf(sounds), options.windowHandle());
+    EXPECT_EQ(ownerOf(browser), sounds.windowHandle());
+    browser.LabelCancel_Click();
+    sounds.LabelCancel_Click();
+    ASSERT_TRUE(options.isEnabled());
+
+    EditFont& font = platform::instanceOf<EditFont>();
+    EditFont::setFamiliesForTests({QStringLiteral("Arial")});
+    QTest::mouseClick(options.Command4, Qt::LeftButton);
+    ASSERT_TRUE(font.isVisible());
+    EXPECT_EQ(ownerOf(font), options.windowHandle());
+    font.LabelCancel_Click();
+    EditFont::setFamiliesForTests({});
+
+    for (platform::Form* system : {static_cast<platform::Form*>(&platform::instanceOf<frmCallDlls>()),
+                                   static_cast<platform::Form*>(&platform::instanceOf<Info>())}) {
+        system->Show();
+        EXPECT_EQ(ownerOf(*system), nullptr);
+        system->Unload();
+    }
 }
 
 // A window that closes hands the keys back to the window it was opened

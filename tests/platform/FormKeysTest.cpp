@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -137,6 +139,88 @@ TEST_F(FormKeys, ADisabledWindowPassesTheActivationOnToTheWindowItWaitsFor) {
     form.setEnabled(true);
     EXPECT_TRUE(activeAfterActivating(&form, &form));
     EXPECT_EQ(QApplication::focusWidget(), form.box);
+}
+
+// The desktop owns a window by the window it blocks, from every showing on:
+// Qt makes the window afresh when a window flag changes (a dialog stepping
+// down from on top for a box) and forgets the owner then.
+TEST_F(FormKeys, AWindowIsOwnedOnTheDesktopByTheWindowItBlocks) {
+    BoxForm dialog;
+    const auto owner = [&] { return dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr; };
+    dialog.show();
+    EXPECT_EQ(owner(), nullptr);
+    dialog.hide();
+
+    dialog.setOwner(&form);
+    const std::vector<std::pair<const char*, std::function<void()>>> showings = {
+        {"shown", [&] { dialog.show(); }},
+        {"put on top while shown", [&] { dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true); dialog.show(); }},
+        {"stepped down while shown", [&] { dialog.setWindowFlag(Qt::WindowStaysOnTopHint, false); dialog.show(); }},
+        {"hidden and shown again", [&] { dialog.hide(); dialog.show(); }},
+    };
+    for (const auto& [what, showing] : showings) {
+        showing();
+        EXPECT_TRUE(dialog.isVisible()) << what;
+        EXPECT_EQ(owner(), form.windowHandle()) << what;
+    }
+
+    // Over a window not shown (the main window in the tray) it stands alone.
+    dialog.hide();
+    form.hide();
+    dialog.show();
+    EXPECT_EQ(owner(), nullptr);
+    dialog.hide();
+}
+
+// Every stack of windows, each blocking the one behind it (disabled), some
+// of them minimised, and a window of the program that blocks none, active
+// last: whichever disabled window the desktop activates, the front window of
+// the stack comes back where it was minimised, with every window between the
+// two, and takes the activation.
+TEST_F(FormKeys, ADisabledWindowRestoresTheMinimisedWindowItWaitsForAndHandsItTheActivation) {
+    BoxForm bystander;
+    // Qt tells a window it is active some time after the desktop did.
+    const auto activeAfterAll = [](QWidget* window) {
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; });
+    };
+    for (int depth = 1; depth <= 3; ++depth)
+        for (int minimised = 0; minimised < (1 << depth); ++minimised)
+            for (int activated = 0; activated < depth; ++activated) {
+                // The desktop activates only a window it shows.
+                if (activated > 0 && (minimised & (1 << (activated - 1))))
+                    continue;
+                const QString what = QStringLiteral("depth %1, minimised %2, activated %3")
+                                         .arg(depth).arg(minimised).arg(activated);
+                SCOPED_TRACE(qPrintable(what));
+                std::vector<std::unique_ptr<BoxForm>> dialogs;
+                std::vector<QWidget*> stack{&form};
+                for (int k = 0; k < depth; ++k) {
+                    dialogs.push_back(std::make_unique<BoxForm>());
+                    dialogs.back()->setOwner(stack.back());
+                    stack.back()->setEnabled(false);
+                    stack.push_back(dialogs.back().get());
+                    stack.back()->show();
+                    stack.back()->activateWindow();
+                    ASSERT_TRUE(activeAfterAll(stack.back()));
+                }
+                bystander.show();
+                bystander.activateWindow();
+                ASSERT_TRUE(activeAfterAll(&bystander));
+                for (int k = 0; k < depth; ++k)
+                    if (minimised & (1 << k))
+                        dialogs[size_t(k)]->setWindowState(Qt::WindowMinimized);
+
+                stack[size_t(activated)]->activateWindow();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == stack.back(); }))
+;
+                for (size_t k = size_t(activated); k < stack.size(); ++k)
+                    EXPECT_FALSE(stack[k]->isMinimized()) << k;
+                EXPECT_EQ(QApplication::focusWidget(), dialogs.back()->box);
+
+                bystander.hide();
+                dialogs.clear();
+                form.setEnabled(true);
+            }
 }
 
 }  // namespace

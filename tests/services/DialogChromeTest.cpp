@@ -8,6 +8,8 @@
 #include "services/Pictures.h"
 
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 namespace pictures = shell::pictures;
 namespace twips = platform::twips;
@@ -176,4 +178,21 @@ TEST_F(DialogChromeTest, CloseWaveTimerAndTopmostOfOtherDialogs) {
     EXPECT_EQ(twips::Left(&dialog), 1500);
     EXPECT_TRUE(DialogChrome::commonKeys(27, 0, [] { FAIL(); }, [] {}));
     EXPECT_FALSE(DialogChrome::commonKeys('K', 6, [] { FAIL(); }, [] { FAIL(); }));
+}
+
+// A modal dialog blocks the window it was opened from, which owns it on the
+// desktop: the two are hidden and shown together.
+TEST_F(DialogChromeTest, AModalDialogIsOwnedByTheWindowItWasOpenedFrom) {
+    d.hide();
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    const QWindow* owner = nullptr;
+    QTimer::singleShot(0, &d, [&] {
+        owner = d.windowHandle()->transientParent();
+        d.Unload();
+    });
+    d.ShowModal();
+    EXPECT_EQ(owner, screen.windowHandle());
+    screen.hide();
 }

@@ -251,7 +251,9 @@ TEST_F(EditorClipboard, TypedCharactersAreRecorded) {
 TEST_F(EditorClipboard, FocusGoesToTheEditorAndFailuresAreIgnored) {
     screen.Dateiname->show();
     screen.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    // Not qWaitForWindowActive: a window counts as active there while a
+    // dialog it owns has the focus, and an earlier test's find dialog may.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &screen; }));
     for (void (MainScreen::*focus)() : {&MainScreen::SetTextFocus, &MainScreen::TxtSetFoc}) {
         screen.Dateiname->setFocus();
         // Not `(screen.*focus)()`: GCC's vptr check evaluates a member object
