@@ -692,7 +692,7 @@ void RichEdit::runKey(int act, unsigned message, int lines) {
         return;
     }
     case Act::WordDelete:
-        sci(caret != anchor ? SCI_CLEAR : message);
+        sci(caret != anchor ? static_cast<unsigned int>(SCI_CLEAR) : message);
         return;
     case Act::SelectAll:
         sci(SCI_SETSELECTION, bufferLength(), 0);

@@ -518,8 +518,9 @@ TEST_F(FileListsTest, AFileListGivenOnlyOnePatternsFilesReadsAgainForAnother) {
         EXPECT_EQ(listed(box), matching.files);
         box.setPattern("*.log");
         EXPECT_EQ(listed(box), QStringList{"run.log"});
-        if (shown)
+        if (shown) {
             EXPECT_EQ(box.model()->rowCount(), 1);
+        }
         box.setPattern("*.txt");
         EXPECT_EQ(listed(box), matching.files);
 
