@@ -230,7 +230,8 @@ def open_from_the_command_line(p, name):
 @case
 def a_file_whose_read_hangs_fails_with_the_open_box_and_the_end_works(program):
     for opening in (open_from_the_panel, open_from_the_command_line):
-        p = Program(program)
+        # A panel standing still is clicked where its file is listed.
+        p = Program(program, settings=STILL)
         share = os.path.join(p.folder, "freigabe")
         os.makedirs(share)
         p.cwd = share
