@@ -171,14 +171,22 @@ TEST_F(SystemWindows, MemoryBarsFollowTheFiguresAndFlash) {
     EXPECT_EQ(sys.bars[1]->lblResInfo->text(), QStringLiteral("95%"));
     EXPECT_EQ(sys.lblInfo[1]->text(), QStringLiteral("Gesamter Virtueller Speicher: 0 MB"));
 
-    sys.Timer1_Timer();
-    sys.Timer2_Timer();
-    sys.Timer3_Timer();
-    EXPECT_EQ(sys.bars[0]->fill(), QColor(255, 0, 0));
-    EXPECT_EQ(sys.bars[1]->fill(), QColor(255, 0, 0));
-    EXPECT_EQ(sys.bars[2]->fill(), QColor(0, 128, 0));
-    sys.Timer1_Timer();
-    EXPECT_EQ(sys.bars[0]->fill(), QColor(0, 128, 0));
+    // A tick may have come before the timers stopped, so a flash is told by
+    // two ticks: a low figure's bar turns red and green by turns, the
+    // others stay green.
+    const QColor red(255, 0, 0), green(0, 128, 0);
+    const auto twoTicks = [](auto tick, MemoryBar* bar) {
+        tick();
+        const QColor first = bar->fill();
+        tick();
+        return std::pair{first, bar->fill()};
+    };
+    for (const auto& [first, second] : {twoTicks([&] { sys.Timer1_Timer(); }, sys.bars[0]),
+                                        twoTicks([&] { sys.Timer2_Timer(); }, sys.bars[1])}) {
+        EXPECT_NE(first, second);
+        EXPECT_TRUE((first == red && second == green) || (first == green && second == red));
+    }
+    EXPECT_EQ(twoTicks([&] { sys.Timer3_Timer(); }, sys.bars[2]), std::pair(green, green));
 
     // A figure that does not change leaves its bar alone.
     sys.bars[1]->setBarWidth(1234);
