@@ -305,7 +305,10 @@ def print_and_wait(p, letter, start):
     check(said == "Dokument jetzt drucken?", "the question: %r" % said)
     key("Return")  # Ja
     type_text(letter)
-    wait_for("the letter typed during the print", lambda: (p.editor_text() or "").startswith(start))
+    # Some 350 pages are laid out and drawn: far longer than a key takes on
+    # a busy machine or under the sanitizers.
+    wait_for("the letter typed during the print", lambda: (p.editor_text() or "").startswith(start),
+             timeout=6 * desktop.TIMEOUT)
 
 
 @case
