@@ -66,7 +66,14 @@ def hung_mount(folder, writes=False, file=None):
         yield server
     finally:
         server.terminate()
-        server.wait(desktop.TIMEOUT)
+        try:
+            server.wait(desktop.TIMEOUT)
+        except subprocess.TimeoutExpired:
+            # A server slow to go is the test's own; the case's checks speak
+            # for the program, so it goes by force and its mount with it.
+            server.kill()
+            server.wait(desktop.TIMEOUT)
+            subprocess.run(["fusermount3", "-u", "-z", folder], capture_output=True)
 
 
 def reads_hanging(pid):
