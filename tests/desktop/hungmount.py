@@ -18,6 +18,7 @@ connection, which fails every waiting call, and unmounts.
 """
 
 import os
+import select
 import signal
 import socket
 import stat
@@ -192,31 +193,46 @@ def main():
         held_kind = {READ}
     else:
         held_kind = LISTINGS
+    # A signal only wakes the loop, through a pipe the loop waits on with
+    # the connection: a handler run in place would go unrun while a read
+    # that began just after the signal waits for the next request, and
+    # could let the held requests go while the loop holds one more. The
+    # loop alone answers, so SIGTERM ends the server in any state.
+    wake_read, wake_write = os.pipe()
+    for side in (wake_read, wake_write):
+        os.set_blocking(side, False)
+    signal.set_wakeup_fd(wake_write)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGUSR1):
+        signal.signal(number, lambda *_: None)
     fd = mount(folder)
+    os.set_blocking(fd, False)
     held = []
-    holding = [True]
-
-    def end(*_):
-        # Closing the connection fails every call still waiting on it.
-        os.close(fd)
-        subprocess.run(["fusermount3", "-u", "-z", folder], capture_output=True)
-        os._exit(0)
-
-    def let_go(*_):
-        holding[0] = False
-        while held:
-            answer(fd, files, held.pop(0))
-    signal.signal(signal.SIGTERM, end)
-    signal.signal(signal.SIGINT, end)
-    signal.signal(signal.SIGUSR1, let_go)
+    holding = True
     print("ready", flush=True)
     while True:
+        ready, _, _ = select.select([wake_read, fd], [], [])
+        if wake_read in ready:
+            numbers = os.read(wake_read, 64)
+            if signal.SIGTERM in numbers or signal.SIGINT in numbers:
+                # Closing the connection fails every call still waiting on it.
+                os.close(fd)
+                subprocess.run(["fusermount3", "-u", "-z", folder], capture_output=True)
+                return
+            if signal.SIGUSR1 in numbers:
+                holding = False
+                for request in held:
+                    answer(fd, files, request)
+                held.clear()
+        if fd not in ready:
+            continue
         try:
             request = os.read(fd, 1 << 20)
+        except BlockingIOError:
+            continue  # the request went (its caller was interrupted)
         except OSError:
-            return
+            return  # the mount went
         opcode = struct.unpack_from("<I", request, 4)[0]
-        if holding[0] and opcode in held_kind:
+        if holding and opcode in held_kind:
             held.append(request)
         elif not answer(fd, files, request):
             return
