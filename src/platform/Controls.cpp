@@ -221,8 +221,10 @@ private:
             if (now < m.due)
                 continue;
             m.due += m.interval;
+            // Late (the loop was held up): the next interval counts from now,
+            // not from the half resolution a tick may come early by.
             if (m.due < now)
-                m.due = now + m.interval;
+                m.due = Clock::now() + m.interval;
             due.push_back(m.timer);
         }
         schedule();

@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 // Runs the event loop for a while, as an idle program does.
@@ -13,6 +15,25 @@ void idle(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until `done` holds, looking after each tick of
+// `timer`: a loaded machine gives fewer ticks in a given time, never none.
+// False once a deadline no working timer comes near has passed.
+bool idleUntil(platform::Timer& timer, const std::function<bool()>& done) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &platform::Timer::Tick, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    deadline.start(30'000);
+    loop.exec();
+    return done();
 }
 
 }  // namespace
@@ -23,8 +44,7 @@ TEST_F(TimerTicks, FastTimersFollowEventsAndRestWhileNothingHappens) {
     platform::Timer fast(1, true);
     int ticks = 0;
     QObject::connect(&fast, &platform::Timer::Tick, [&] { ++ticks; });
-    idle(60);
-    ASSERT_GE(ticks, 1);  // once after being switched on
+    ASSERT_TRUE(idleUntil(fast, [&] { return ticks >= 1; }));  // once after being switched on
 
     // Nothing happens: no ticks (the quit timer's own event allows one).
     const int rested = ticks;
@@ -37,31 +57,42 @@ TEST_F(TimerTicks, FastTimersFollowEventsAndRestWhileNothingHappens) {
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 5; ++i) {
+        const int burst = ticks;
         QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
-        idle(40);
+        ASSERT_TRUE(idleUntil(fast, [&] { return ticks > burst; })) << "burst " << i;
     }
-    EXPECT_GE(ticks - before, 5);
     EXPECT_LE(ticks - before, clock.elapsed() / platform::Timer::Resolution + 2);
 }
 
+// A slower timer ticks as often as a plain QTimer of its interval started
+// with it in the same loop: on an idle machine, and on a loaded one whose
+// stalls cost both the same ticks.
 TEST_F(TimerTicks, SlowerTimersKeepTheirIntervalAndStopWhenSwitchedOff) {
-    platform::Timer slow(50, true);
-    platform::Timer other(100, true);
-    int slowTicks = 0;
-    int otherTicks = 0;
-    QObject::connect(&slow, &platform::Timer::Tick, [&] { ++slowTicks; });
-    QObject::connect(&other, &platform::Timer::Tick, [&] { ++otherTicks; });
-    idle(520);
-    EXPECT_GE(slowTicks, 7);
-    EXPECT_LE(slowTicks, 11);
-    EXPECT_GE(otherTicks, 4);
-    EXPECT_LE(otherTicks, 6);
+    struct Pair {
+        platform::Timer timer;
+        QTimer plain;
+        int ticks = 0;
+        int plainTicks = 0;
+        explicit Pair(int ms) : timer(ms, true) {
+            plain.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&timer, &platform::Timer::Tick, [this] { ++ticks; });
+            QObject::connect(&plain, &QTimer::timeout, [this] { ++plainTicks; });
+            plain.start(ms);
+        }
+    };
+    Pair slow(50);
+    Pair other(100);
+    ASSERT_TRUE(idleUntil(other.timer, [&] { return other.plainTicks >= 5 && slow.plainTicks >= 10; }));
+    for (const Pair* pair : {&slow, &other}) {
+        EXPECT_GE(pair->ticks, pair->plainTicks - 2) << pair->timer.Interval() << " ms";
+        EXPECT_LE(pair->ticks, pair->plainTicks + 2) << pair->timer.Interval() << " ms";
+    }
 
-    slow.setEnabled(false);
-    const int stopped = slowTicks;
-    idle(120);
-    EXPECT_EQ(slowTicks, stopped);
-    EXPECT_GE(otherTicks, 5);
+    slow.timer.setEnabled(false);
+    const int stopped = slow.ticks;
+    const int otherBefore = other.ticks;
+    ASSERT_TRUE(idleUntil(other.timer, [&] { return other.ticks >= otherBefore + 2; }));
+    EXPECT_EQ(slow.ticks, stopped);
 }
 
 TEST_F(TimerTicks, TimersGoOnWhileAHandlerRunsAModalLoop) {
@@ -78,33 +109,37 @@ TEST_F(TimerTicks, TimersGoOnWhileAHandlerRunsAModalLoop) {
         QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
     });
     bool opened = false;
+    bool wentOn = false;
+    bool closed = false;
     QObject::connect(&opener, &platform::Timer::Tick, [&] {
         if (opened)
             return;
         opened = true;
         opener.setEnabled(false);
         fastTicks = slowTicks = 0;
-        idle(200);  // a message box would run its loop here
+        // A message box would run its loop here.
+        wentOn = idleUntil(slow, [&] { return slowTicks >= 4 && fastTicks >= 4; });
+        closed = true;
     });
-    idle(300);
-    ASSERT_TRUE(opened);
-    EXPECT_GE(slowTicks, 4);
-    EXPECT_GE(fastTicks, 4);
+    ASSERT_TRUE(idleUntil(slow, [&] { return closed; }));
+    EXPECT_TRUE(wentOn) << slowTicks << " slow and " << fastTicks << " fast ticks in the modal loop";
 }
 
 TEST_F(TimerTicks, ASleepingTimerKeepsItsStateAndTakesNoTicks) {
     platform::Timer slow(30, true);
+    platform::Timer watch(30, true);  // stands for the time passing
     int ticks = 0;
+    int watchTicks = 0;
     QObject::connect(&slow, &platform::Timer::Tick, [&] { ++ticks; });
+    QObject::connect(&watch, &platform::Timer::Tick, [&] { ++watchTicks; });
     slow.setAsleep(true);
-    idle(150);
+    ASSERT_TRUE(idleUntil(watch, [&] { return watchTicks >= 5; }));
     EXPECT_EQ(ticks, 0);
     EXPECT_TRUE(slow.Enabled());
     EXPECT_EQ(slow.Interval(), 30);
 
     slow.setAsleep(false);
-    idle(150);
-    EXPECT_GE(ticks, 3);
+    EXPECT_TRUE(idleUntil(slow, [&] { return ticks >= 3; }));
 }
 
 TEST_F(TimerTicks, ASlowerTimersWakeUpDoesNotWakeTheFastOnes) {
@@ -115,9 +150,8 @@ TEST_F(TimerTicks, ASlowerTimersWakeUpDoesNotWakeTheFastOnes) {
     int fastTicks = 0;
     QObject::connect(&slow, &platform::Timer::Tick, [&] { ++slowTicks; });
     QObject::connect(&fast, &platform::Timer::Tick, [&] { ++fastTicks; });
-    idle(100);
+    ASSERT_TRUE(idleUntil(fast, [&] { return fastTicks >= 1; }));  // once after being switched on
     const int fastBefore = fastTicks;
-    idle(600);
-    EXPECT_GE(slowTicks, 10);
+    ASSERT_TRUE(idleUntil(slow, [&] { return slowTicks >= 10; }));
     EXPECT_LE(fastTicks - fastBefore, 2);
 }
