@@ -95,11 +95,15 @@ def mixed_lines_show_whole(program, prefix, name):
     type_text(WORD)
     typed = text[:len(text) - len(last) - 4] + WORD + text[len(text) - len(last) - 4:]
     wait_for("the typed word in the editor", lambda: p.editor_text() == typed)
+    # The caret blinking after the typed word would leave only its dark
+    # half-seconds to compare in, which a slow screenshot misses; at the end
+    # of the last line it is out of the way, the view scrolled as above.
+    key("ctrl+End")
+    wait_for("the caret at the end", lambda: caret(p) == len(typed))
 
     def typed_as_loaded():
-        (loaded, _, typed), _background = bands(p)
-        # The caret after the typed word blinks: compare while it is off.
-        return all(a == b for a, b in zip(loaded, typed))
+        (loaded, _, typed_line), _background = bands(p)
+        return all(a == b for a, b in zip(loaded, typed_line))
     wait_for("the typed line to paint what the loaded one paints", typed_as_loaded)
 
 
