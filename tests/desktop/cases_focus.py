@@ -212,16 +212,7 @@ def the_print_notice_is_painted_while_the_job_runs(program):
         os.remove(pdf)
     surface_menu(p, "e")
     takes_the_keys(p, "options dialog", OPTIONS)
-    p.click_text("Druckereinstellungen...")
-    p.message_box()
-    key("Return")  # Ja
-    # Qt's own dialog speaks the locale's language.
-    pdf_printer = r"^(Print to File \(PDF\)|In PDF-Datei drucken)$"
-    p.wait_text(match=pdf_printer)
-    key("Return")
-    p.wait_no_text(match=pdf_printer)
-    key("Escape")
-    p.wait_no_window_holding(OPTIONS)
+    desktop.choose_pdf_printer(p, OPTIONS)
     p.main_window(re.escape("Tolvendi - " + p.path("lang.txt")))
     keys_with(p, desktop.pyatspi.ROLE_TEXT, "editor")
 

@@ -2,8 +2,6 @@
 writes, a full file system, a mount whose reads never return."""
 
 import contextlib
-import ctypes
-import ctypes.util
 import glob
 import os
 import re
@@ -12,7 +10,7 @@ import subprocess
 import sys
 
 import desktop
-from desktop import Program, case, check, file_bytes, key, type_text, wait_for, with_file
+from desktop import Program, case, check, clipboard_owner, file_bytes, key, type_text, wait_for, with_file
 
 STILL = {"Optionen": {"GeneralAni": "0"}}
 
@@ -156,27 +154,6 @@ class ClipboardManager:
         self.said = self.process.communicate(timeout=desktop.TIMEOUT)[0]
 
 
-_x11 = None
-
-
-def clipboard_owner():
-    """The window that owns the clipboard now (0: none)."""
-    global _x11
-    if _x11 is None:
-        lib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-        lib.XOpenDisplay.restype = ctypes.c_void_p
-        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        lib.XInternAtom.restype = ctypes.c_ulong
-        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        lib.XGetSelectionOwner.restype = ctypes.c_ulong
-        lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        display = lib.XOpenDisplay(None)
-        check(display, "the display opens")
-        _x11 = (lib, display, lib.XInternAtom(display, b"CLIPBOARD", 0))
-    lib, display, clipboard = _x11
-    return lib.XGetSelectionOwner(display, clipboard)
-
-
 COPIED = "Kopiert: äöü ß €\nzweite Zeile\n".encode()
 
 
@@ -293,15 +270,7 @@ def print_to_pdf_file(p):
     wait_for("the menu", lambda: set(p.windows()) - before)
     key("e")
     p.wait_window_holding(OPTIONS)
-    p.click_text("Druckereinstellungen...")
-    p.message_box()
-    key("Return")  # Ja
-    pdf_printer = r"^(Print to File \(PDF\)|In PDF-Datei drucken)$"
-    p.wait_text(match=pdf_printer)
-    key("Return")
-    p.wait_no_text(match=pdf_printer)
-    key("Escape")
-    p.wait_no_window_holding(OPTIONS)
+    desktop.choose_pdf_printer(p, OPTIONS)
 
 
 def print_and_wait(p, letter, start):

@@ -187,6 +187,8 @@ def _xlib():
         lib.XPending.argtypes = [ctypes.c_void_p]
         lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         lib.XFlush.argtypes = [ctypes.c_void_p]
+        lib.XGetSelectionOwner.restype = ctypes.c_ulong
+        lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         lib.XSetErrorHandler(_ignore_errors)
         display = lib.XOpenDisplay(None)
         check(display, "the display opens")
@@ -194,6 +196,12 @@ def _xlib():
         _x = (lib, display, lib.XDefaultRootWindow(display), lib.XInternAtom(display, b"WM_PROTOCOLS", 0),
               lib.XInternAtom(display, b"_NET_WM_PING", 0))
     return _x
+
+
+def clipboard_owner():
+    """The window that owns the clipboard now (0: none)."""
+    lib, display = _xlib()[:2]
+    return lib.XGetSelectionOwner(display, lib.XInternAtom(display, b"CLIPBOARD", 0))
 
 
 def handled(program, window):
@@ -788,6 +796,24 @@ class Tray:
     def __exit__(self, *exc):
         self.process.terminate()
         self.process.wait(TIMEOUT)
+
+
+# Qt's own printer dialog speaks the locale's language.
+PDF_PRINTER = r"^(Print to File \(PDF\)|In PDF-Datei drucken)$"
+
+
+def choose_pdf_printer(p, options):
+    """In the open options dialog (which shows the text `options`), chooses
+    the PDF file printer in the printer setup (no printer on this desktop:
+    it prints to print.pdf in the home folder) and closes the dialog."""
+    p.click_text("Druckereinstellungen...")
+    p.message_box()
+    key("Return")  # Ja
+    p.wait_text(match=PDF_PRINTER)
+    key("Return")
+    p.wait_no_text(match=PDF_PRINTER)
+    key("Escape")
+    p.wait_no_window_holding(options)
 
 
 def closed_screen(program, **kw):
