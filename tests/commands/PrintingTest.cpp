@@ -144,11 +144,11 @@ TEST_F(Printing, TheEditorHasTheKeysAgainAfterTheQuestion) {
     openFile(QStringLiteral("brief.txt"), "Hallo");
     s.activateWindow();
     s.Text2->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Text2->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Text2->hasFocus(); }, WaitMs));
     boxes.answer(platform::mb::No);
     QTest::keyClick(s.Text2, Qt::Key_P, Qt::AltModifier);
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Text2->hasFocus(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Text2->hasFocus(); }, WaitMs));
 }
 
 TEST_F(Printing, ALoadedFilePrintsItsFramedNameAboveTheText) {

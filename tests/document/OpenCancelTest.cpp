@@ -131,7 +131,7 @@ TEST_F(OpenCancelAnimated, TheEmptyEditorsStepsShowNothingAndPaintNothing) {
     writeFile(path, bytes);
     openByKeys(path);
     // The editor sets its scroll bars once it has laid out the lines it shows.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Text2->horizontalScrollBar()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Text2->horizontalScrollBar()->isVisible(); }, WaitMs));
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1"));
 
     // What the window would show at the steps while the editor is empty

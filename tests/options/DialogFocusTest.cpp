@@ -39,7 +39,7 @@ protected:
 
     static bool focusOn(QWidget* window) {
         window->activateWindow();
-        return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
+        return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, WaitMs);
     }
     static void press(int key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key), modifiers);
@@ -63,7 +63,7 @@ TEST_F(DialogFocus, TheDialogInFrontTakesTheKeysAndTheDisabledOneBehindNone) {
     // A click on it passes the activation on to the sound dialog, where Esc
     // cancels that one alone.
     options.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sounds.windowHandle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sounds.windowHandle(); }, WaitMs));
     press(Qt::Key_Escape);
     EXPECT_FALSE(sounds.isLoaded());
     EXPECT_TRUE(options.isVisible());
@@ -111,17 +111,17 @@ TEST(WindowFocus, TheKeysGoBackToTheWindowThatOpened) {
     MainScreen& screen = platform::loaded<MainScreen>();
     screen.show();
     screen.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == screen.windowHandle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == screen.windowHandle(); }, WaitMs));
     frmCallDlls& system = platform::instanceOf<frmCallDlls>();
     Info& about = platform::instanceOf<Info>();
 
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Y, Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == system.windowHandle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == system.windowHandle(); }, WaitMs));
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_I, Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == about.windowHandle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == about.windowHandle(); }, WaitMs));
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
     EXPECT_FALSE(about.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == system.windowHandle(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == system.windowHandle(); }, WaitMs));
     system.Unload();
     screen.hide();
 }

@@ -297,7 +297,7 @@ TEST_F(FileListsTest, MouseGivesMouseDownClickThenDoubleClick) {
     box.setPath(scratch());
     box.setPattern("*.txt");
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, WaitMs));
 
     QStringList events;
     QObject::connect(&box, &FileListBox::MouseDown, [&](int button, int, double, double) {
@@ -351,7 +351,7 @@ TEST_F(FileListsTest, FolderListOpensARowOnDoubleClickOrEnter) {
     box.resize(300, 600);
     box.setPath(scratch());
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, WaitMs));
     QSignalSpy changes(&box, &DirListBox::Change);
     QSignalSpy clicks(&box, &DirListBox::Click);
 
@@ -412,7 +412,7 @@ TEST_F(FileListsTest, DriveListChoosesTheMountThatHoldsAPath) {
 TEST_F(FileListsTest, AReadAheadGoesDownTheTreeSortedButNotThroughLinks) {
     QFile::link(scratchFile("sub"), scratchFile("zlink"));
     folders::PendingRead read(scratch(), true);
-    ASSERT_TRUE(read.wait(5000));
+    ASSERT_TRUE(read.wait(WaitMs));
     const folders::Listing top = read.take();
     EXPECT_TRUE(top.sorted);
     EXPECT_EQ(top.folders, (QStringList{"alpha", "Beta", "sub", "zlink"}));
@@ -467,7 +467,7 @@ TEST_F(FileListsTest, AWalksReadsKeepOnlyTheMatchingFilesDownTheTree) {
     const auto walk = [&](const QString& pattern) {
         std::pair<QStringList, QStringList> found;
         folders::PendingRead read(scratchFile("sub"), true, pattern);
-        EXPECT_TRUE(read.wait(5000));
+        EXPECT_TRUE(read.wait(WaitMs));
         const folders::Listing top = read.take();
         EXPECT_EQ(top.filesMatching, pattern);
         EXPECT_EQ(top.folders, QStringList{"deeper"});
@@ -495,7 +495,7 @@ TEST_F(FileListsTest, AWalksReadsKeepOnlyTheMatchingFilesDownTheTree) {
         return listing;
     });
     folders::PendingRead read(scratch(), true, "*.txt");
-    ASSERT_TRUE(read.wait(5000));
+    ASSERT_TRUE(read.wait(WaitMs));
     const folders::Listing listing = read.take();
     EXPECT_EQ(listing.files, (QStringList{"b.txt", "Über.TXT"}));
     EXPECT_EQ(listing.fileKeys, (QStringList{"B.TXT", "ÜBER.TXT"}));
@@ -503,7 +503,7 @@ TEST_F(FileListsTest, AWalksReadsKeepOnlyTheMatchingFilesDownTheTree) {
 
 TEST_F(FileListsTest, AFileListGivenOnlyOnePatternsFilesReadsAgainForAnother) {
     folders::PendingRead read(scratch(), false, "*.txt");
-    ASSERT_TRUE(read.wait(5000));
+    ASSERT_TRUE(read.wait(WaitMs));
     const folders::Listing matching = read.take();
     ASSERT_EQ(matching.files, (QStringList{"A.txt", "b.txt", "c.TXT", "link.txt"}));
 
@@ -552,7 +552,7 @@ TEST_F(FileListsTest, AHurriedReadAheadGoesBeforeTheOthersStillWaiting) {
         return listing;
     });
     folders::PendingRead top(QStringLiteral("/virtuell"), true);
-    ASSERT_TRUE(top.wait(5000));
+    ASSERT_TRUE(top.wait(WaitMs));
     std::vector<std::optional<folders::PendingRead>> below = top.takeAhead();
     ASSERT_EQ(below.size(), 201u);
     ASSERT_TRUE(below[0]);
@@ -639,7 +639,7 @@ TEST_F(FileListsTest, AListingLongerThanTheLimitFailsAsNotReady) {
             SCOPED_TRACE(std::string(row.name) + " " + pattern.toStdString());
             listFiles(row.entries);
             folders::PendingRead read(scratch(), false, pattern);
-            ASSERT_TRUE(read.wait(10000));
+            ASSERT_TRUE(read.wait(WaitMs));
             const folders::Listing listing = read.take();
             EXPECT_EQ(listing.error, row.error);
             // One buffer of entries past the limit at most, not the rest.
@@ -705,12 +705,12 @@ TEST_F(FileListsTest, ReadsThatNeverAnswerKeepNoThreadFromTheReadsAfterThem) {
     const int before = gate->waitEntered(0);
     {
         folders::PendingRead top(QStringLiteral("/tief"), true);
-        ASSERT_TRUE(top.wait(5000));
+        ASSERT_TRUE(top.wait(WaitMs));
         std::vector<std::optional<folders::PendingRead>> below = top.takeAhead();
         ASSERT_TRUE(enteredReaches(before + 2));
     }
     folders::PendingRead next(QStringLiteral("/gut"), true);
-    EXPECT_TRUE(next.wait(5000)) << "a later walk's read ahead waits behind the hung ones";
+    EXPECT_TRUE(next.wait(WaitMs)) << "a later walk's read ahead waits behind the hung ones";
 }
 
 TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
@@ -729,7 +729,7 @@ TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
         clock.start();
         EXPECT_EQ(folders::readWithin(hung, 5000).error, error::DiskNotReady);
         folders::PendingRead ahead(hung, true);
-        ASSERT_TRUE(ahead.wait(5000));
+        ASSERT_TRUE(ahead.wait(WaitMs));
         EXPECT_EQ(ahead.take().error, error::DiskNotReady);
         EXPECT_LT(clock.elapsed(), 1000) << "a later read waited for the hung folder";
     }
@@ -745,7 +745,7 @@ TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
             const long before = fs.endlessEntries;
             folders::PendingRead read(scratchFile("endlos"));
             // Reading, or taking up the last read still on its way back.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return fs.endlessEntries > before || read.wait(0); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return fs.endlessEntries > before || read.wait(0); }, WaitMs));
             atDrop = fs.endlessEntries;
         }
         QTest::qWait(60);

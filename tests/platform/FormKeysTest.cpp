@@ -38,7 +38,7 @@ protected:
         TolvendiTest::SetUp();
         form.show();
         form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form, WaitMs));
         form.box->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), form.box);
     }
@@ -114,12 +114,12 @@ TEST_F(FormKeys, ADisabledWindowPassesTheActivationOnToTheWindowItWaitsFor) {
     BoxForm inner;
     const auto activeAfterActivating = [](QWidget* window, QWidget* expected) {
         window->activateWindow();
-        return QTest::qWaitFor([&] { return QApplication::activeWindow() == expected; });
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == expected; }, WaitMs);
     };
     for (BoxForm* front : {&dialog, &inner}) {
         front->show();
         front->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(front, WaitMs));
         front->box->setFocus();
     }
     form.setEnabled(false);
@@ -181,7 +181,7 @@ TEST_F(FormKeys, ADisabledWindowRestoresTheMinimisedWindowItWaitsForAndHandsItTh
     BoxForm bystander;
     // Qt tells a window it is active some time after the desktop did.
     const auto activeAfterAll = [](QWidget* window) {
-        return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; });
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, WaitMs);
     };
     for (int depth = 1; depth <= 3; ++depth)
         for (int minimised = 0; minimised < (1 << depth); ++minimised)
@@ -211,7 +211,7 @@ TEST_F(FormKeys, ADisabledWindowRestoresTheMinimisedWindowItWaitsForAndHandsItTh
                         dialogs[size_t(k)]->setWindowState(Qt::WindowMinimized);
 
                 stack[size_t(activated)]->activateWindow();
-                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == stack.back(); }))
+                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == stack.back(); }, WaitMs))
 ;
                 for (size_t k = size_t(activated); k < stack.size(); ++k)
                     EXPECT_FALSE(stack[k]->isMinimized()) << k;

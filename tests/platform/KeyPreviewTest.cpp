@@ -32,7 +32,7 @@ protected:
         });
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), WaitMs));
         box->setFocus();
     }
 

@@ -197,7 +197,7 @@ TEST(PictureButtonGrowth, PaintsOnlyTheAreaItGains) {
     button->setBackColor(Qt::lightGray);
     button->setGeometry(0, 0, 100, 400);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, WaitMs));
     QCoreApplication::processEvents();
 
     struct AreaCount : QObject {

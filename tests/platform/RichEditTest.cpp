@@ -442,7 +442,7 @@ TEST_F(RichEditTest, KeysShowTheCaretAtOnce) {
     editor.resize(200, 100);
     editor.show();
     editor.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor, WaitMs));
     editor.setFocus();
     editor.SendScintilla(Sci::SCI_SETCARETPERIOD, 50ul);
     editor.SendScintilla(Sci::SCI_SETCARETWIDTH, 3ul);
@@ -461,7 +461,7 @@ TEST_F(RichEditTest, KeysShowTheCaretAtOnce) {
     for (const auto& k : keys) {
         SCOPED_TRACE(k.what);
         editor.setText(QString());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !caretShown(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !caretShown(); }, WaitMs));
         QTest::keyClick(&editor, k.key, k.modifiers);
         EXPECT_TRUE(caretShown());
     }

@@ -542,7 +542,8 @@ ssize_t hangingRead(int fd, void* buffer, size_t size) {
 }
 
 // A share that is slow but answers every call well within the limit.
-constexpr int SlowLimitMs = 300;
+// The limit leaves a loaded machine room to be late with each call.
+constexpr int SlowLimitMs = 1000;
 ssize_t slowRead(int fd, void* buffer, size_t size) {
     ++readCalls;
     std::this_thread::sleep_for(std::chrono::milliseconds(SlowLimitMs / 10));

@@ -19,7 +19,6 @@ void idle(int ms) {
 
 // Runs the event loop until `done` holds, looking after each tick of
 // `timer`: a loaded machine gives fewer ticks in a given time, never none.
-// False once a deadline no working timer comes near has passed.
 bool idleUntil(platform::Timer& timer, const std::function<bool()>& done) {
     if (done())
         return true;
@@ -31,7 +30,7 @@ bool idleUntil(platform::Timer& timer, const std::function<bool()>& done) {
         if (done())
             loop.quit();
     });
-    deadline.start(30'000);
+    deadline.start(WaitMs);
     loop.exec();
     return done();
 }

@@ -158,13 +158,13 @@ TEST(AskingWindow, NeverTheTrayIconsWindow) {
     QWidget trayWindow(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
     trayWindow.setGeometry(1900, 1060, 22, 22);
     trayWindow.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trayWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trayWindow, WaitMs));
     EXPECT_EQ(platform::askingWindow(), nullptr);
 
     QWidget dialog(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     dialog.setGeometry(500, 300, 300, 200);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, WaitMs));
     trayWindow.activateWindow();
     QCoreApplication::processEvents();
     EXPECT_EQ(platform::askingWindow(), &dialog);

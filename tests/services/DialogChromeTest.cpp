@@ -186,7 +186,7 @@ TEST_F(DialogChromeTest, AModalDialogIsOwnedByTheWindowItWasOpenedFrom) {
     d.hide();
     screen.show();
     screen.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen, WaitMs));
     const QWindow* owner = nullptr;
     QTimer::singleShot(0, &d, [&] {
         owner = d.windowHandle()->transientParent();

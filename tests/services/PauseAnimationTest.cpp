@@ -72,7 +72,7 @@ TEST(HeldPaints, OnlyTheQuietLoopsOwnStepsWait) {
     auto* child = new QWidget(&window);
     child->setGeometry(0, 0, 100, 100);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, WaitMs));
     QCoreApplication::processEvents();
 
     struct Count : QObject {

@@ -131,7 +131,7 @@ TEST_F(ControlClicks, EachControlDoesItsCommandWhereItIsShown) {
         if (s.windowState() & Qt::WindowMinimized) {
             s.showNormal();
             s.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&s, WaitMs));
         }
         if (!s.text1->isHidden())
             s.InfoClose_Click();

@@ -253,7 +253,7 @@ TEST_F(EditorClipboard, FocusGoesToTheEditorAndFailuresAreIgnored) {
     screen.activateWindow();
     // Not qWaitForWindowActive: a window counts as active there while a
     // dialog it owns has the focus, and an earlier test's find dialog may.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &screen; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &screen; }, WaitMs));
     for (void (MainScreen::*focus)() : {&MainScreen::SetTextFocus, &MainScreen::TxtSetFoc}) {
         screen.Dateiname->setFocus();
         // Not `(screen.*focus)()`: GCC's vptr check evaluates a member object

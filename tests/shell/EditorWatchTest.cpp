@@ -28,7 +28,7 @@ const platform::ImageList& encodeList() { return shell::pictures::ImageEncode();
 QString tagField() { return XorText(encoding::EncodedTagText, encoding::TagKey); }
 
 // Runs the event loop until the condition holds or the time is up.
-bool eventually(const std::function<bool()>& condition, int ms = 2000) {
+bool eventually(const std::function<bool()>& condition, int ms = WaitMs) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {

@@ -118,7 +118,7 @@ TEST_F(Splash, FirstTimerTickSetsTheFlagAndSwitchesTheTimerOff) {
     QElapsedTimer clock;
     clock.start();
     s.Timer2->setEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([] { return SplashTimeUp; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return SplashTimeUp; }, WaitMs));
     EXPECT_GE(clock.elapsed(), 350);
     EXPECT_FALSE(s.Timer2->Enabled());
 }

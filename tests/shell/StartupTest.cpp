@@ -347,7 +347,7 @@ TEST_F(Startup, ACommandLineNameThatIsNotUtf8OpensThatFile) {
 
     // Typed to and saved with Alt+S: the same file gets the text.
     main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main(), WaitMs));
     QWidget* focus = main().focusWidget() ? main().focusWidget() : &main();
     QTest::keyClick(focus, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(focus, QStringLiteral("!"));
@@ -392,7 +392,7 @@ TEST_F(Startup, ACommandLineFileLaidInAheadIsTheTextAsLoaded) {
     EXPECT_FALSE(m.Text2->isUndoAvailable());
 
     m.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m, WaitMs));
     QWidget* focus = m.focusWidget() ? m.focusWidget() : &m;
     QTest::keyClick(focus, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(focus, QStringLiteral("Ende"));

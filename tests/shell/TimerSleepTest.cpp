@@ -25,15 +25,15 @@ TEST_F(TimerSleep, TextWatchWakesForTypedTextAndSleepsOnceItHasSeenIt) {
     s.Text2->setEnabled(true);
     s.InfoFileName = QStringLiteral("a.txt");
     s.InfoFileDate = QStringLiteral("- -");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer9->Enabled() && s.Timer9->Asleep(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer9->Enabled() && s.Timer9->Asleep(); }, WaitMs));
 
     s.Text2->setFocus();
     QTest::keyClicks(s.Text2->viewport(), QStringLiteral("abc"));
     EXPECT_FALSE(s.Timer9->Asleep());
     EXPECT_TRUE(s.Timer9->Enabled());
     // The woken watch writes the file information, then sleeps again.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.FInfo->text().contains(QStringLiteral("3 Bytes")); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Timer9->Asleep(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.FInfo->text().contains(QStringLiteral("3 Bytes")); }, WaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Timer9->Asleep(); }, WaitMs));
 }
 
 TEST_F(TimerSleep, IdleDrawingSleepsWhileItsPanelIsHiddenAndKeepsItsWipeCount) {
@@ -61,18 +61,18 @@ TEST_F(TimerSleep, IdleDrawingSleepsWhileItsPanelIsHiddenAndKeepsItsWipeCount) {
 
 TEST_F(TimerSleep, WindowStateWatchWakesWithAChangeOfState) {
     s.showNormal();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer1->Asleep() && s.windowTray().WindowMaximized == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer1->Asleep() && s.windowTray().WindowMaximized == 0; }, WaitMs));
     s.showMaximized();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.windowTray().WindowMaximized == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.windowTray().WindowMaximized == 1; }, WaitMs));
     EXPECT_TRUE(s.Timer1->Asleep());
     s.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.windowTray().WindowMaximized == 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.windowTray().WindowMaximized == 0; }, WaitMs));
 }
 
 // The options dialog sets a step size through the store; the copies follow
 // within a tick, and other keys leave the timer asleep.
 TEST_F(TimerSleep, StepSizeCopiesWakeWhenAStepSizeIsSet) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer4->Asleep(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer4->Asleep(); }, WaitMs));
     settings::write(settings::BackColor, QStringLiteral("255"));
     EXPECT_TRUE(s.Timer4->Asleep());
 
@@ -80,12 +80,12 @@ TEST_F(TimerSleep, StepSizeCopiesWakeWhenAStepSizeIsSet) {
         settings::write(*entry, QStringLiteral("37"));
         EXPECT_FALSE(s.Timer4->Asleep());
         EXPECT_TRUE(s.Timer4->Enabled());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return *copy == QStringLiteral("37") && s.Timer4->Asleep(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *copy == QStringLiteral("37") && s.Timer4->Asleep(); }, WaitMs));
     }
 }
 
 TEST_F(TimerSleep, CloseCommandWakesWhenASoundIsPlayed) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer2->Asleep(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Timer2->Asleep(); }, WaitMs));
     // Counted at the main window's timer: a dialog loaded before (hidden,
     // for a switch) sends the same command with a timer of its own.
     QSignalSpy ticks(s.Timer2, &platform::Timer::Tick);
@@ -95,7 +95,7 @@ TEST_F(TimerSleep, CloseCommandWakesWhenASoundIsPlayed) {
 
     platform::sound::playAsync(QStringLiteral("ok.wav"));
     EXPECT_FALSE(s.Timer2->Asleep());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Timer2->Asleep(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.Timer2->Asleep(); }, WaitMs));
     EXPECT_EQ(ticks.count(), 1);
     EXPECT_GT(sounds.commands().count(QStringLiteral("Close Wave")), closes);
 }

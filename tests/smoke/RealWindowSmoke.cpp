@@ -71,7 +71,7 @@ void click(QWidget* w, QPoint at = {}) {
         fail(QStringLiteral("cannot click %1: not shown").arg(w->objectName()));
     if (QApplication::activeWindow() != w->window()) {
         w->window()->activateWindow();
-        if (!QTest::qWaitForWindowActive(w->window(), 5000))
+        if (!QTest::qWaitForWindowActive(w->window(), 30'000))
             fail(QStringLiteral("the window of %1 does not become active").arg(w->objectName()));
     }
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);

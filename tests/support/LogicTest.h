@@ -8,6 +8,11 @@
 
 #include <sys/resource.h>
 
+// How long a test waits for a state a working program reaches: far beyond
+// what it takes with every core of the machine busy, so that only a program
+// that never gets there fails.
+inline constexpr int WaitMs = 30'000;
+
 // The fixture of tests that need no window: a fresh settings folder and a
 // scratch folder for each test, so nothing reaches the user's real settings.
 class LogicTest : public ::testing::Test {

@@ -77,7 +77,7 @@ protected:
         resetDocument(s, scratch());
         s.show();
         s.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&s, WaitMs));
     }
     ~ShownScreenTest() override {
         if (!s.Text2->isHidden())
