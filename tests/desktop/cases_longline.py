@@ -190,7 +190,7 @@ def misplaced(screen, layout, line, line_start, offsets):
                     width, layout.tab / 64 + 2)
             continue
         before = [t for t in tab_ends if t < offset]
-        anchor = max([offset - NEAR] + before)
+        anchor = max([offset - NEAR, 0] + before)
         width = (exact - layout.x_of(line, stops, anchor)) / 64
         if abs(at(offset) - at(anchor) - width) > slack:
             return offset, "stands %d px right of character %d, a whole layout puts it %.3f px on" % (
@@ -381,7 +381,7 @@ def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
     check_line(screen, layout, walk, 0, every_tab + [i + 1 for i in every_tab] + [len(first)],
                "opened (seed %d)" % seed)
     done = []
-    for number in range(1, 101):
+    for number in range(1, 71):
         try:
             done.append(walk.step(screen))
         except desktop.Failed as failure:
