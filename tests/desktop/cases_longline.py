@@ -215,9 +215,6 @@ class Walk:
         end = self.text.find("\r", offset)
         return start, len(self.text) if end < 0 else end
 
-    def first_end(self):
-        return self.text.index("\r\n")
-
     def replace(self, start, end, new):
         # Each letter typed is a change of its own to undo.
         for typed in range(1, len(new) + 1) if new else [0]:
@@ -247,6 +244,12 @@ class Walk:
             key("BackSpace")
             self.replace(c - 2, c, "")
             return "BackSpace"
+        if start != 0:
+            # Back to the long line, the layout kept meanwhile.
+            key("Up")
+            self.p.handled()
+            self.caret = screen.caret()
+            return "Up"
         roll = rng.random()
         if roll < 0.2:
             letters = "".join(rng.choice(TYPED) for _ in range(rng.randint(1, 4)))
@@ -316,7 +319,7 @@ class Walk:
             self.p.handled()
             self.caret = screen.caret()
             return "%s x%d" % (name, count)
-        # Far moves: the line's ends, the document's, the other lines.
+        # Far moves: the line's ends, the document's, the next line.
         name = rng.choice(("Home", "End", "ctrl+Home", "ctrl+End", "Up", "Down"))
         key(name)
         if name in ("Up", "Down"):
@@ -358,13 +361,14 @@ def places(walk, line_start, line_end, rng):
 @case
 @desktop.long_case
 def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
-    """A seeded walk of keys near tabs and cut places on a line of 2.5 MB
-    and on a second line of 4.5 KB: typing, BackSpace, Delete, Tab, moves,
-    typing over a selection, undo and redo. After each key the caret is
-    where the keys put it and the characters around it, around the change,
-    after the tabs that follow and at the line's end stand where a whole
-    layout puts them; the saved file holds the text, and opened anew it
-    stands as the reference says."""
+    """A seeded walk of keys near tabs and cut places on a line of 2.5 MB,
+    now and then to the short line after it and back: typing, BackSpace,
+    Delete, Tab, a line break taken back, moves, typing over a selection,
+    undo and redo. After each key the caret is where the keys put it, and
+    the characters around it, around the change, after the tabs that
+    follow and at the line's end stand where a whole layout puts them; the
+    saved file holds the text, and opened anew it stands as the reference
+    says."""
     seed = walk_seed()
     rng = random.Random(seed)
     first, second = long_line(rng, 2500000), calibration_line()
@@ -400,7 +404,7 @@ def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
         check_line(screen, layout, walk, start, places(walk, start, end, rng), after)
         if start != 0:
             # The long line, though the caret has left it.
-            check_line(screen, layout, walk, 0, [rng.randrange(walk.first_end() + 1) for _ in range(4)], after)
+            check_line(screen, layout, walk, 0, [rng.randrange(walk.line_of(0)[1] + 1) for _ in range(4)], after)
     key("alt+s")
     expected = walk.text.encode("ascii")
     try:
@@ -411,7 +415,7 @@ def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
         raise desktop.Failed("seed %d: the saved file (%d bytes) differs from the text (%d bytes) from byte %d on: %r"
                              % (seed, len(saved), len(expected), differs, saved[differs:differs + 40]))
     # The saved file in a second program: laid out whole, as the reference.
-    first = walk.text[:walk.first_end()]
+    first = walk.text[:walk.line_of(0)[1]]
     tabs = [i for i, c in enumerate(first) if c == "\t"]
     sample = tabs + [i + 1 for i in tabs] + [rng.randrange(len(first) + 1) for _ in range(200)] + [len(first)]
     check_line(screen, layout, walk, 0, sample, "seed %d, after the walk" % seed)
