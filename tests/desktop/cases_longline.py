@@ -115,9 +115,9 @@ class Screen:
         self.refresh()
 
     def refresh(self):
-        node = wait_for("the editor", self.p.editor)
-        self.text = node.queryText()
-        self.left = node.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS).x
+        self.node = wait_for("the editor", self.p.editor)
+        self.text = self.node.queryText()
+        self.left = self.node.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS).x
 
     def x(self, offset):
         return self.text.getCharacterExtents(offset, desktop.pyatspi.DESKTOP_COORDS)[0]
@@ -330,6 +330,30 @@ class Walk:
         return name
 
 
+def text_area(screen):
+    """The pixels of the editor's text, rows of bytes; the caret's columns
+    (at the line's start) blanked, as it blinks."""
+    e = screen.node.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+    # Left of the vertical scroll bar, above the horizontal one.
+    x, y, width, height = e.x + 2, e.y + 2, e.width - 30, min(e.height - 30, 200)
+    data = desktop.screen_bytes(x, y, width, height)
+    caret = screen.x(0) - x
+    rows = []
+    for row in range(height):
+        line = bytearray(data[row * width * 3:(row + 1) * width * 3])
+        for column in range(max(0, caret - 2), min(width, caret + 3)):
+            line[column * 3:column * 3 + 3] = b"\0\0\0"
+        rows.append(bytes(line))
+    return rows
+
+
+def first_difference(rows, others):
+    for y, (row, other) in enumerate(zip(rows, others)):
+        if row != other:
+            return next(i for i in range(len(row)) if row[i] != other[i]) // 3, y
+    return 0, min(len(rows), len(others))
+
+
 def check_line(screen, layout, walk, line_start, offsets, after):
     line_end = walk.line_of(line_start)[1]
     line = walk.text[line_start:line_end]
@@ -419,8 +443,20 @@ def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
     tabs = [i for i, c in enumerate(first) if c == "\t"]
     sample = tabs + [i + 1 for i in tabs] + [rng.randrange(len(first) + 1) for _ in range(200)] + [len(first)]
     check_line(screen, layout, walk, 0, sample, "seed %d, after the walk" % seed)
+    # The start, where most keys went, as drawn; the caret left out.
+    key("ctrl+Home")
+    wait_for("the caret at the start", lambda: screen.caret() == 0)
+    p.handled()
+    drawn = text_area(screen)
+    check(len(set(drawn)) > 1, "the editor shows no text")
     again = desktop.Program(program, args=[p.path("lang.txt")]).start()
     again.main_window(r"Tolvendi - .*lang\.txt")
     fresh = Screen(again)
     wait_for("the whole file in the second program", lambda: fresh.text.characterCount == len(walk.text))
     check_line(fresh, layout, walk, 0, sample, "seed %d, the saved file opened anew" % seed)
+    try:
+        wait_for("the start drawn alike", lambda: text_area(fresh) == drawn)
+    except desktop.Failed:
+        x, y = first_difference(text_area(fresh), drawn)
+        raise desktop.Failed("seed %d: after the walk the line's start is drawn otherwise than the saved file "
+                             "opened anew, first at x %d, y %d of the text" % (seed, x, y))
