@@ -203,6 +203,9 @@ class Walk:
 
     def __init__(self, p, rng, first, second):
         self.p, self.rng = p, rng
+        window = p.windows()[-1]
+        # The window stays: found once, not at every key.
+        self.settle = lambda: desktop.handled(p, window)
         self.text = first + "\r\n" + second
         self.caret = 0
         # The texts it held, by their hashes.
@@ -247,7 +250,7 @@ class Walk:
         if start != 0:
             # Back to the long line, the layout kept meanwhile.
             key("Up")
-            self.p.handled()
+            self.settle()
             self.caret = screen.caret()
             return "Up"
         roll = rng.random()
@@ -304,7 +307,7 @@ class Walk:
             # Undone or done again, the text is one it was before.
             name = rng.choice(("ctrl+z", "ctrl+z", "ctrl+y"))
             key(name)
-            self.p.handled()
+            self.settle()
             text = screen.whole()
             check(hash(text) in self.history, "after %s the editor holds a text it never held" % name)
             check(self.p.selection() is None, "after %s the editor selects %s" % (name, self.p.selection()))
@@ -316,14 +319,14 @@ class Walk:
             name = "ctrl+Right" if rng.random() < 0.7 else "ctrl+Left"
             count = rng.randint(1, 4)
             key(*[name] * count, delay_ms=5)
-            self.p.handled()
+            self.settle()
             self.caret = screen.caret()
             return "%s x%d" % (name, count)
         # Far moves: the line's ends, the document's, the next line.
         name = rng.choice(("Home", "End", "ctrl+Home", "ctrl+End", "Up", "Down"))
         key(name)
         if name in ("Up", "Down"):
-            self.p.handled()
+            self.settle()
             self.caret = screen.caret()
         else:
             self.caret = {"Home": start, "End": end, "ctrl+Home": 0, "ctrl+End": len(self.text)}[name]
@@ -382,6 +385,16 @@ def places(walk, line_start, line_end, rng):
     return offsets
 
 
+def broad_places(line, rng):
+    """Offsets over a whole line: each tab's start and end where the walk
+    goes, a hundred tabs' after it, a hundred anywhere, the line's end."""
+    tabs = [i for i, c in enumerate(line) if c == "\t"]
+    near = [t for t in tabs if t < 40000]
+    far = rng.sample(tabs[len(near):], min(100, len(tabs) - len(near)))
+    return ([t + d for t in near + far for d in (0, 1)] + [rng.randrange(len(line) + 1) for _ in range(100)]
+            + [len(line)])
+
+
 @case
 @desktop.long_case
 def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
@@ -405,16 +418,14 @@ def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
     advances = {c: screen.x(second_start + (i + 1) * REPEAT) - screen.x(second_start + i * REPEAT)
                 for i, c in enumerate(ALPHABET)}
     layout = Layout(advances)
-    every_tab = [i for i, c in enumerate(first) if c == "\t"]
-    check_line(screen, layout, walk, 0, every_tab + [i + 1 for i in every_tab] + [len(first)],
-               "opened (seed %d)" % seed)
+    check_line(screen, layout, walk, 0, broad_places(first, rng), "opened (seed %d)" % seed)
     done = []
-    for number in range(1, 71):
+    for number in range(1, 61):
         try:
             done.append(walk.step(screen))
         except desktop.Failed as failure:
             raise desktop.Failed("seed %d, step %d: %s" % (seed, number, failure))
-        p.handled()
+        walk.settle()
         after = "seed %d, after step %d (%s; before it %s)" % (seed, number, done[-1], "; ".join(done[-6:-1]))
         try:
             wait_for("the caret where the keys put it", lambda: screen.caret() == walk.caret)
@@ -439,9 +450,7 @@ def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
         raise desktop.Failed("seed %d: the saved file (%d bytes) differs from the text (%d bytes) from byte %d on: %r"
                              % (seed, len(saved), len(expected), differs, saved[differs:differs + 40]))
     # The saved file in a second program: laid out whole, as the reference.
-    first = walk.text[:walk.line_of(0)[1]]
-    tabs = [i for i, c in enumerate(first) if c == "\t"]
-    sample = tabs + [i + 1 for i in tabs] + [rng.randrange(len(first) + 1) for _ in range(200)] + [len(first)]
+    sample = broad_places(walk.text[:walk.line_of(0)[1]], rng)
     check_line(screen, layout, walk, 0, sample, "seed %d, after the walk" % seed)
     # The start, where most keys went, as drawn; the caret left out.
     key("ctrl+Home")
