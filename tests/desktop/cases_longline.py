@@ -9,7 +9,8 @@ The reference is the line laid out whole: every character's advance read
 once off a calibration line (each letter 64 times in a row, so the sum is
 exact in whole pixels), the tab stops placed as the control places them.
 The reference is held against the freshly opened file before the walk and
-against the saved file opened anew in a second program after it.
+against the saved file opened anew in a second program after it, whose
+drawn start must also equal the edited one's.
 """
 
 import os
