@@ -1,0 +1,472 @@
+"""A line of some megabytes edited key by key: after every key the caret and
+the characters stand where a layout of the whole line puts them.
+
+The editor lays a long line out again only around a change, moves what
+follows by the change's width and past a tab by the tab's new end. What a
+person sees of that is where the caret and each character stand, which the
+accessibility tree reports from the same layout the screen is drawn from.
+The reference is the line laid out whole: every character's advance read
+once off a calibration line (each letter 64 times in a row, so the sum is
+exact in whole pixels), the tab stops placed as the control places them.
+The reference is held against the freshly opened file before the walk and
+against the saved file opened anew in a second program after it, whose
+drawn start must also equal the edited one's.
+"""
+
+import os
+import random
+
+import desktop
+from desktop import check, key, type_text, wait_for
+
+case = desktop.case
+
+HEX = "0123456789abcdef"
+WORD_LETTERS = "ghijklmnoprstuvwxyz"
+# Letters typed by the walk: narrow, wide, both cases, blanks and stops
+# (a run ends between a blank or a stop and a letter).
+TYPED = "0123456789abcdefimwWM ,."
+# As wide as no hex digit.
+UNLIKE_HEX = "imwWM ,."
+ALPHABET = sorted(set(HEX + WORD_LETTERS + TYPED))
+REPEAT = 64
+# The control's tab: eight spaces, and at least two pixels of room.
+TAB_SPACES = 8
+TAB_MINIMUM_64THS = 2 * 64
+
+
+def walk_seed():
+    return int(os.environ.get("TOLVENDI_DESKTOP_SEED") or random.SystemRandom().randrange(1 << 32))
+
+
+def long_line(rng, size):
+    """Hex stretches (content cuts only), words between blanks and stops,
+    tabs close together at the start, where the walk goes, and far apart
+    after it."""
+    parts, length = [], 0
+    while length < size:
+        dense = length < 30000
+        roll = rng.random()
+        if roll < 0.45:
+            piece = "".join(rng.choice(HEX) for _ in range(rng.randint(16, 600 if dense else 4000)))
+        elif roll < 0.8:
+            piece = "".join(rng.choice(WORD_LETTERS) for _ in range(rng.randint(2, 9))) + rng.choice("  ,.")
+        else:
+            piece = "\t" * (1 if rng.random() < 0.85 else 2)
+            if not dense:
+                # Far apart: a tab every few thousand bytes.
+                piece += "".join(rng.choice(HEX) for _ in range(rng.randint(2000, 12000)))
+        parts.append(piece)
+        length += len(piece)
+    return "".join(parts)
+
+
+def calibration_line():
+    return "".join(c * REPEAT for c in ALPHABET)
+
+
+class Layout:
+    """Where a whole layout puts each character of a line, in 64ths of a
+    pixel (Qt's advances are whole 64ths, and their sums stay exact)."""
+
+    def __init__(self, advances):
+        low, high = bytearray(256), bytearray(256)
+        for c, a in advances.items():
+            low[ord(c)], high[ord(c)] = a % 256, a // 256
+        self.low, self.high = bytes(low), bytes(high)
+        self.tab = TAB_SPACES * advances[" "]
+        self.known = {}
+
+    def width(self, piece):
+        data = piece.encode("ascii")
+        return sum(data.translate(self.low)) + 256 * sum(data.translate(self.high))
+
+    def positions(self, line):
+        """The x of each tab's start and end: [(offset, start, end)], and the
+        line's width."""
+        stops, x, at = [], 0, 0
+        pieces = line.split("\t")
+        for piece in pieces[:-1]:
+            x += self.piece_width(piece)
+            at += len(piece)
+            start = x
+            x = ((x + TAB_MINIMUM_64THS) // self.tab + 1) * self.tab
+            stops.append((at, start, x))
+            at += 1
+        return stops, x + self.piece_width(pieces[-1])
+
+    def piece_width(self, piece):
+        # A key changes a piece or two: the others are known from before.
+        if piece not in self.known:
+            self.known[piece] = self.width(piece)
+        return self.known[piece]
+
+    def x_of(self, line, stops, offset):
+        """The x of `offset` in the line, given the line's tab stops."""
+        before = [s for s in stops if s[0] < offset]
+        at, x = (before[-1][0] + 1, before[-1][2]) if before else (0, 0)
+        return x + self.width(line[at:offset])
+
+
+class Screen:
+    """The editor as the tree shows it: caret, text, where characters stand."""
+
+    def __init__(self, p):
+        self.p = p
+        self.refresh()
+
+    def refresh(self):
+        self.node = wait_for("the editor", self.p.editor)
+        self.text = self.node.queryText()
+        self.left = self.node.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS).x
+
+    def x(self, offset):
+        return self.text.getCharacterExtents(offset, desktop.pyatspi.DESKTOP_COORDS)[0]
+
+    def caret(self):
+        return self.text.caretOffset
+
+    def whole(self):
+        return self.text.getText(0, self.text.characterCount)
+
+
+# The control rounds a point toward zero: left of the view's edge a point
+# with a fraction stands a pixel further right than right of it. The edge
+# lies within this many pixels right of the editor's own left side.
+FRAME = 4
+# Positions are floats: up to here (in pixels) they hold every 64th of a
+# pixel, and a layout put together from pieces equals a whole one exactly
+# (if the view is scrolled no farther either).
+EXACT = 1 << 18
+# Farther out a float's steps are coarser, a position is off its exact sum
+# by what its pieces rounded, and a layout joined to an old one rounds
+# elsewhere than a whole one: there each stretch between tabs keeps its
+# width, and each tab ends on a tab stop after at least its minimum room.
+NEAR = 48
+
+
+def float_step(x):
+    return 2.0 ** (int(x).bit_length() - 24)
+
+
+def misplaced(screen, layout, line, line_start, offsets):
+    """The first offset (in the line) whose character does not stand where
+    the whole layout puts it: (offset, what is wrong), or None."""
+    stops, _ = layout.positions(line)
+    tab_ends = {tab + 1: tab for tab, _start, _end in stops}
+    origin = screen.x(line_start)
+    seen = {}
+
+    def at(offset):
+        if offset not in seen:
+            seen[offset] = screen.x(line_start + offset)
+        return seen[offset]
+
+    for offset in sorted(set(o for o in offsets if 0 <= o <= len(line))):
+        exact = layout.x_of(line, stops, offset)
+        # The control adds the view's scroll to each position, in floats too.
+        magnitude = max(exact / 64, abs(origin - screen.left), abs(at(offset) - screen.left))
+        if magnitude < EXACT:
+            down, up = exact // 64, -(-exact // 64)
+            if at(offset) < screen.left:
+                allowed = {up}
+            elif at(offset) > screen.left + FRAME:
+                allowed = {down}
+            else:
+                allowed = {down, up}
+            if at(offset) - origin not in allowed:
+                return offset, "stands %d px from the line's start, a whole layout puts it at %.3f px" % (
+                    at(offset) - origin, exact / 64)
+            continue
+        slack = 1 + 4 * float_step(magnitude)
+        if offset in tab_ends:
+            x = at(offset) - origin
+            stop = round(x * 64 / layout.tab) * layout.tab / 64
+            width = at(offset) - at(offset - 1)
+            if abs(x - stop) > slack:
+                return offset, "follows a tab that ends %d px from the line's start, off the tab stop at %.3f px" % (
+                    x, stop)
+            if not 2 - slack <= width <= layout.tab / 64 + 2 + slack:
+                return offset, "follows a tab %d px wide, where the next stop lies %.3f px on at most" % (
+                    width, layout.tab / 64 + 2)
+            continue
+        before = [t for t in tab_ends if t < offset]
+        anchor = max([offset - NEAR, 0] + before)
+        width = (exact - layout.x_of(line, stops, anchor)) / 64
+        if abs(at(offset) - at(anchor) - width) > slack:
+            return offset, "stands %d px right of character %d, a whole layout puts it %.3f px on" % (
+                at(offset) - at(anchor), anchor, width)
+    return None
+
+
+class Walk:
+    """The text as the keys leave it, the caret, the texts it held."""
+
+    def __init__(self, p, rng, first, second):
+        self.p, self.rng = p, rng
+        window = p.windows()[-1]
+        # The window stays: found once, not at every key.
+        self.settle = lambda: desktop.handled(p, window)
+        self.text = first + "\r\n" + second
+        self.caret = 0
+        # The texts it held, by their hashes.
+        self.history = {hash(self.text)}
+        self.changed = 0
+        self.joined = False
+
+    def line_of(self, offset):
+        start = self.text.rfind("\n", 0, offset) + 1
+        end = self.text.find("\r", offset)
+        return start, len(self.text) if end < 0 else end
+
+    def replace(self, start, end, new):
+        # Each letter typed is a change of its own to undo.
+        for typed in range(1, len(new) + 1) if new else [0]:
+            text = self.text[:start] + new[:typed] + self.text[end:]
+            self.history.add(hash(text))
+        self.text = text
+        self.caret = start + len(new)
+        self.changed = start
+
+    def target(self):
+        """A place near the caret: at or beside a tab, or a few letters off."""
+        start, end = self.line_of(self.caret)
+        tabs = [i for i in range(max(start, self.caret - 80), min(end, self.caret + 80)) if self.text[i] == "\t"]
+        if tabs and self.rng.random() < 0.6:
+            goal = self.rng.choice(tabs) + self.rng.choice((-1, 0, 1, 2))
+        else:
+            goal = self.caret + self.rng.randint(-40, 40)
+        return min(max(goal, start), end)
+
+    def step(self, screen):
+        """Presses the next keys and follows them in the text; returns what
+        was pressed."""
+        rng, c = self.rng, self.caret
+        start, end = self.line_of(c)
+        if self.joined:
+            self.joined = False
+            key("BackSpace")
+            self.replace(c - 2, c, "")
+            return "BackSpace"
+        if start != 0:
+            # Back to the long line, the layout kept meanwhile.
+            key("Up")
+            self.settle()
+            self.caret = screen.caret()
+            return "Up"
+        roll = rng.random()
+        if roll < 0.2:
+            letters = "".join(rng.choice(TYPED) for _ in range(rng.randint(1, 4)))
+            type_text(letters)
+            self.replace(c, c, letters)
+            return "typed %r" % letters
+        if roll < 0.28:
+            key("Tab")
+            self.replace(c, c, "\t")
+            return "Tab"
+        if roll < 0.36 and c > 0:
+            key("BackSpace")
+            # Before a line's start it takes the whole line end.
+            self.replace(c - (2 if c == start else 1), c, "")
+            return "BackSpace"
+        if roll < 0.44 and c < len(self.text):
+            key("Delete")
+            self.replace(c, c + (2 if c == end else 1), "")
+            self.caret = c
+            return "Delete"
+        if roll < 0.46 and not self.joined:
+            # A line break, taken back at the next key: the long line
+            # splits in two and joins again.
+            key("Return")
+            self.replace(c, c, "\r\n")
+            self.joined = True
+            return "Return"
+        if roll < 0.58:
+            # Over a few letters, maybe a tab, and type over them: first a
+            # letter as wide as no hex digit, so that a letter left over
+            # from before would move all after it.
+            goal = self.target()
+            if goal == c:
+                goal = c + 1 if c < end else c - 1
+            if not start <= goal <= end:
+                return self.step(screen)
+            name = "shift+Right" if goal > c else "shift+Left"
+            key(*[name] * abs(goal - c), delay_ms=5)
+            letters = rng.choice(UNLIKE_HEX) + "".join(rng.choice(TYPED + "\t") for _ in range(rng.randint(0, 2)))
+            type_text(letters)
+            self.replace(min(c, goal), max(c, goal), letters)
+            return "%s x%d, typed %r" % (name, abs(goal - c), letters)
+        if roll < 0.78:
+            goal = self.target()
+            if goal == c:
+                return self.step(screen)
+            name = "Right" if goal > c else "Left"
+            key(*[name] * abs(goal - c), delay_ms=5)
+            self.caret = goal
+            return "%s x%d" % (name, abs(goal - c))
+        if roll < 0.86:
+            # Undone or done again, the text is one it was before.
+            name = rng.choice(("ctrl+z", "ctrl+z", "ctrl+y"))
+            key(name)
+            self.settle()
+            text = screen.whole()
+            check(hash(text) in self.history, "after %s the editor holds a text it never held" % name)
+            check(self.p.selection() is None, "after %s the editor selects %s" % (name, self.p.selection()))
+            self.text, self.caret = text, screen.caret()
+            self.changed = self.caret
+            return name
+        if roll < 0.94:
+            # By words: over a hex stretch in one key, on into the line.
+            name = "ctrl+Right" if rng.random() < 0.7 else "ctrl+Left"
+            count = rng.randint(1, 4)
+            key(*[name] * count, delay_ms=5)
+            self.settle()
+            self.caret = screen.caret()
+            return "%s x%d" % (name, count)
+        # Far moves: the line's ends, the document's, the next line.
+        name = rng.choice(("Home", "End", "ctrl+Home", "ctrl+End", "Up", "Down"))
+        key(name)
+        if name in ("Up", "Down"):
+            self.settle()
+            self.caret = screen.caret()
+        else:
+            self.caret = {"Home": start, "End": end, "ctrl+Home": 0, "ctrl+End": len(self.text)}[name]
+        return name
+
+
+def text_area(screen):
+    """The pixels of the editor's text, rows of bytes; the caret's columns
+    (at the line's start) blanked, as it blinks."""
+    e = screen.node.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+    # Left of the vertical scroll bar, above the horizontal one.
+    x, y, width, height = e.x + 2, e.y + 2, e.width - 30, min(e.height - 30, 200)
+    data = desktop.screen_bytes(x, y, width, height)
+    caret = screen.x(0) - x
+    rows = []
+    for row in range(height):
+        line = bytearray(data[row * width * 3:(row + 1) * width * 3])
+        for column in range(max(0, caret - 2), min(width, caret + 3)):
+            line[column * 3:column * 3 + 3] = b"\0\0\0"
+        rows.append(bytes(line))
+    return rows
+
+
+def first_difference(rows, others):
+    for y, (row, other) in enumerate(zip(rows, others)):
+        if row != other:
+            return next(i for i in range(len(row)) if row[i] != other[i]) // 3, y
+    return 0, min(len(rows), len(others))
+
+
+def check_line(screen, layout, walk, line_start, offsets, after):
+    line_end = walk.line_of(line_start)[1]
+    line = walk.text[line_start:line_end]
+    wrong = misplaced(screen, layout, line, line_start, offsets)
+    if wrong:
+        offset, why = wrong
+        raise desktop.Failed("%s: character %d of the line starting at %d (%r, before it %r) %s" % (
+            after, offset, line_start, line[offset:offset + 1], line[max(0, offset - 12):offset], why))
+
+
+def places(walk, line_start, line_end, rng):
+    """The offsets checked after a key: around the caret and the change,
+    the tabs after them, a few anywhere, the line's end."""
+    line = walk.text[line_start:line_end]
+    near = [walk.caret - line_start, walk.changed - line_start]
+    offsets = [n + d for n in near for d in range(-3, 4)]
+    at = max(0, min(near))
+    for _ in range(3):
+        tab = line.find("\t", at)
+        if tab < 0:
+            break
+        offsets += [tab, tab + 1]
+        at = tab + 1
+    offsets += [rng.randrange(len(line) + 1) for _ in range(4)]
+    offsets += [len(line) - 1, len(line)]
+    return offsets
+
+
+def broad_places(line, rng):
+    """Offsets over a whole line: each tab's start and end where the walk
+    goes, a hundred tabs' after it, a hundred anywhere, the line's end."""
+    tabs = [i for i, c in enumerate(line) if c == "\t"]
+    near = [t for t in tabs if t < 40000]
+    far = rng.sample(tabs[len(near):], min(100, len(tabs) - len(near)))
+    return ([t + d for t in near + far for d in (0, 1)] + [rng.randrange(len(line) + 1) for _ in range(100)]
+            + [len(line)])
+
+
+@case
+@desktop.long_case
+def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
+    """A seeded walk of keys near tabs and cut places on a line of 2.5 MB,
+    now and then to the short line after it and back: typing, BackSpace,
+    Delete, Tab, a line break taken back, moves, typing over a selection,
+    undo and redo. After each key the caret is where the keys put it, and
+    the characters around it, around the change, after the tabs that
+    follow and at the line's end stand where a whole layout puts them; the
+    saved file holds the text, and opened anew it stands as the reference
+    says."""
+    seed = walk_seed()
+    rng = random.Random(seed)
+    first, second = long_line(rng, 2500000), calibration_line()
+    text = first + "\r\n" + second
+    p = desktop.with_file(program, "lang.txt", text.encode("ascii"))
+    walk = Walk(p, rng, first, second)
+    screen = Screen(p)
+    wait_for("the whole file in the editor", lambda: screen.text.characterCount == len(walk.text))
+    second_start = len(first) + 2
+    advances = {c: screen.x(second_start + (i + 1) * REPEAT) - screen.x(second_start + i * REPEAT)
+                for i, c in enumerate(ALPHABET)}
+    layout = Layout(advances)
+    check_line(screen, layout, walk, 0, broad_places(first, rng), "opened (seed %d)" % seed)
+    done = []
+    for number in range(1, 61):
+        try:
+            done.append(walk.step(screen))
+        except desktop.Failed as failure:
+            raise desktop.Failed("seed %d, step %d: %s" % (seed, number, failure))
+        walk.settle()
+        after = "seed %d, after step %d (%s; before it %s)" % (seed, number, done[-1], "; ".join(done[-6:-1]))
+        try:
+            wait_for("the caret where the keys put it", lambda: screen.caret() == walk.caret)
+        except desktop.Failed:
+            raise desktop.Failed("%s: the caret stands at %d, not %d" % (after, screen.caret(), walk.caret))
+        near = (max(0, walk.caret - 30), min(len(walk.text), walk.caret + 30))
+        around = screen.text.getText(*near)
+        check(around == walk.text[near[0]:near[1]],
+              "%s: around the caret the editor holds %r, not %r" % (after, around, walk.text[near[0]:near[1]]))
+        start, end = walk.line_of(walk.caret)
+        check_line(screen, layout, walk, start, places(walk, start, end, rng), after)
+        if start != 0:
+            # The long line, though the caret has left it.
+            check_line(screen, layout, walk, 0, [rng.randrange(walk.line_of(0)[1] + 1) for _ in range(4)], after)
+    key("alt+s")
+    expected = walk.text.encode("ascii")
+    try:
+        wait_for("the file saved", lambda: desktop.file_bytes(p.path("lang.txt")) == expected)
+    except desktop.Failed:
+        saved = desktop.file_bytes(p.path("lang.txt")) or b""
+        differs = next((i for i, (a, b) in enumerate(zip(saved, expected)) if a != b), min(len(saved), len(expected)))
+        raise desktop.Failed("seed %d: the saved file (%d bytes) differs from the text (%d bytes) from byte %d on: %r"
+                             % (seed, len(saved), len(expected), differs, saved[differs:differs + 40]))
+    # The saved file in a second program: laid out whole, as the reference.
+    sample = broad_places(walk.text[:walk.line_of(0)[1]], rng)
+    check_line(screen, layout, walk, 0, sample, "seed %d, after the walk" % seed)
+    # The start, where most keys went, as drawn; the caret left out.
+    key("ctrl+Home")
+    wait_for("the caret at the start", lambda: screen.caret() == 0)
+    p.handled()
+    drawn = text_area(screen)
+    check(len(set(drawn)) > 1, "the editor shows no text")
+    again = desktop.Program(program, args=[p.path("lang.txt")]).start()
+    again.main_window(r"Tolvendi - .*lang\.txt")
+    fresh = Screen(again)
+    wait_for("the whole file in the second program", lambda: fresh.text.characterCount == len(walk.text))
+    check_line(fresh, layout, walk, 0, sample, "seed %d, the saved file opened anew" % seed)
+    try:
+        wait_for("the start drawn alike", lambda: text_area(fresh) == drawn)
+    except desktop.Failed:
+        x, y = first_difference(text_area(fresh), drawn)
+        raise desktop.Failed("seed %d: after the walk the line's start is drawn otherwise than the saved file "
+                             "opened anew, first at x %d, y %d of the text" % (seed, x, y))
