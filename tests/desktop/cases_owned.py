@@ -239,8 +239,11 @@ class Desktop:
             self.hid_the_program = shown(p)
             run("wmctrl", "-k", "on")
         elif kind == "show desktop off":
+            # A window that opened meanwhile (another program's) ended the
+            # desktop's showing by itself and left the program hidden.
+            still_showing = showing_desktop()
             run("wmctrl", "-k", "off")
-            if self.hid_the_program:
+            if self.hid_the_program and still_showing:
                 wait_for("the program back", lambda: shown(p))
             self.hid_the_program = False
         elif kind == "minimise":
@@ -279,6 +282,10 @@ class Desktop:
                 process.wait(5)
             wait_for("the other program's window to close", lambda: not desktop.is_viewable(other))
         self.settled()
+
+
+def showing_desktop():
+    return run("xprop", "-root", "-notype", "_NET_SHOWING_DESKTOP").strip().endswith("= 1")
 
 
 def placed_at(p, place):
