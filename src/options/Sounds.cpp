@@ -359,6 +359,8 @@ void Sounds::fillFromPack(const QString& folder) {
                               "jetzt in den Optionen auf OK klicken."),
            platform::mb::Information, PackTitle);
     closing_ = true;
+    // Enabled first: the keys go to the options dialog as this one closes.
+    runStep([] { optionsDialog().setEnabled(true); });
     Unload();
     backToOptions();
 }

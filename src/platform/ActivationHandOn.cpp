@@ -1,5 +1,7 @@
 #include "platform/ActivationHandOn.h"
 
+#include "platform/Form.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -19,19 +21,65 @@ namespace {
 // the window it owns on the desktop, down to the one in front, restored
 // first where it is minimised (a desktop that minimises an owned window
 // alone leaves it so).
+// A window that closes with the keys hands them to the window behind it
+// (its opener, else its owner) before it leaves the screen, as Windows
+// activates a closing dialog's owner. Left to the desktop, the keys went to
+// the window it had active last, which may be another program's (one it
+// activated in between, or the one it fell back to while a dialog was made
+// afresh); handed on after the window had gone, they lost the race against
+// that choice.
 class ActivationHandOn : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::WindowActivate)
-            if (auto* window = qobject_cast<QWidget*>(receiver); window && window->isWindow())
-                windowActivated(window);
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+            if (auto* window = qobject_cast<QWidget*>(receiver); window && window->isWindow()) {
+                if (event->type() == QEvent::WindowActivate)
+                    windowActivated(window);
+                else if (QWindow* handle = window->windowHandle())
+                    // Sent before the native window maps, which Qt may have made afresh.
+                    connect(handle, &QWindow::visibleChanged, this, &ActivationHandOn::visibleChanged,
+                            Qt::UniqueConnection);
+            }
         return false;
     }
 
 private:
+    // Emitted before the native window leaves the screen: the keys moved to
+    // one of the program's own windows first never reach the desktop's choice.
+    void visibleChanged(bool visible) {
+        auto* closing = qobject_cast<QWindow*>(sender());
+        if (visible || !closing || closing != QGuiApplication::focusWindow() || QCoreApplication::closingDown())
+            return;
+        QWidget* heir = heirOf(closing);
+        if (!heir || !heir->isVisible() || !heir->isEnabled() || heir->isMinimized())
+            return;
+        if (auto* form = qobject_cast<Form*>(heir))
+            form->SetFocus();
+        else
+            heir->activateWindow();
+    }
+
+    static QWidget* heirOf(const QWindow* closing) {
+        QWidget* window = widgetOf(closing);
+        if (auto* form = qobject_cast<Form*>(window))
+            return form->keysGoBackTo();
+        return window && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip
+                   ? widgetOf(closing->transientParent())
+                   : nullptr;
+    }
+
+    static QWidget* widgetOf(const QWindow* handle) {
+        if (!handle)
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == handle)
+                return w;
+        return nullptr;
+    }
+
     void windowActivated(QWidget* window) {
         if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
             return;
@@ -81,13 +129,7 @@ private:
 
     static QWidget* ownerOf(const QWidget* window) {
         const QWindow* handle = window->windowHandle();
-        const QWindow* owner = handle ? handle->transientParent() : nullptr;
-        if (!owner)
-            return nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowHandle() == owner)
-                return w;
-        return nullptr;
+        return handle ? widgetOf(handle->transientParent()) : nullptr;
     }
 
     bool ranksBefore(const QWidget* a, const QWidget* b) const {

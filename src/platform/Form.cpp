@@ -148,14 +148,10 @@ void Form::keysBelongTo(QWidget* control) {
 }
 
 void Form::finishUnload() {
-    // The keys go back to the window this one was opened from, where the
-    // desktop would hand them to whatever window it likes.
-    // A dialog shown other than through Show() goes back to its owner.
-    const bool hadKeys = isActiveWindow();
-    QWidget* back = opener_ ? opener_.data() : owner_.data();
+    // The keys go back to keysGoBackTo() as the window leaves the screen
+    // (ActivationHandOn), where the desktop would hand them to whatever
+    // window it likes.
     hide();
-    if (hadKeys && back && back->isVisible() && back->isEnabled())
-        back->activateWindow();
     opener_ = nullptr;
     loaded_ = false;
     resetToDesign();

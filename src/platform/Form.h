@@ -50,6 +50,10 @@ public:
     // disabled. Applies from the next showing.
     void setOwner(QWidget* owner);
 
+    // The window the keys go back to when this one closes with them: the
+    // window it was opened from, else its owner.
+    QWidget* keysGoBackTo() const { return opener_ ? opener_.data() : owner_.data(); }
+
     // Unloads every loaded window without asking (tests start afresh).
     static void unloadAll();
 

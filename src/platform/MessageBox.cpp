@@ -1,11 +1,8 @@
 #include "platform/MessageBox.h"
 
-#include "platform/Form.h"
-
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -81,31 +78,8 @@ bool reachable(const QWidget* w) {
 
 bool staysOnTop(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
-// The desktop hands the keys of a closing box to a window of its choice,
-// such as the main window disabled behind the options dialog: they go back
-// to the window that had them when the box opened.
-class KeysBack {
-public:
-    explicit KeysBack(QWidget* owner) : owner_(owner), hadKeys_(owner && owner == QApplication::activeWindow()) {}
-    KeysBack(const KeysBack&) = delete;
-    KeysBack& operator=(const KeysBack&) = delete;
-    ~KeysBack() {
-        if (!hadKeys_ || !owner_ || !owner_->isVisible() || !owner_->isEnabled())
-            return;
-        if (auto* form = qobject_cast<Form*>(owner_.data()))
-            form->SetFocus();
-        else
-            owner_->activateWindow();
-    }
-
-private:
-    QPointer<QWidget> owner_;
-    bool hadKeys_;
-};
-
 int showReal(const QString& prompt, int style, const QString& title) {
     QWidget* owner = askingWindow();
-    const KeysBack keysBack(owner);
     QMessageBox box(iconOf(style), shownTitle(title), shownText(prompt), QMessageBox::NoButton, owner);
     putInFront(&box);
     const auto buttons = buttonsOf(style);
@@ -161,9 +135,7 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
         QString text = current->nextText({ShownBox::Kind::Input, prompt, 0, shownTitle(title)}, &cancelled);
         return cancelled ? QString() : text;
     }
-    QWidget* owner = askingWindow();
-    const KeysBack keysBack(owner);
-    QInputDialog dialog(owner);
+    QInputDialog dialog(askingWindow());
     putInFront(&dialog);
     dialog.setWindowTitle(shownTitle(title));
     dialog.setLabelText(shownText(prompt));

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -233,15 +234,18 @@ void DialogChrome::showModal() {
 }
 
 void DialogChrome::setTopmost(bool on) {
-    const bool shown = dialog_->isVisible();
-    const bool active = dialog_->isActiveWindow();
-    dialog_->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    // Changing a flag hides a shown window, and the window that had the
-    // keys loses them; it takes them back, as the switch only restacks.
-    if (shown)
-        dialog_->show();
-    if (active)
-        dialog_->activateWindow();
+    const Qt::WindowFlags flags = dialog_->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on);
+    QWindow* shown = dialog_->isVisible() ? dialog_->windowHandle() : nullptr;
+    if (!shown) {
+        dialog_->setWindowFlags(flags);
+        return;
+    }
+    // The switch only restacks: the desktop is told on the window it shows.
+    // A changed widget flag hid the window and made a new one, and the keys
+    // went to a window of the desktop's choice, another program's too, until
+    // the new one took them back.
+    dialog_->overrideWindowFlags(flags);
+    shown->setFlags(flags);
 }
 
 int DialogChrome::besideTopmost(const std::function<int()>& box) {

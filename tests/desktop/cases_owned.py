@@ -3,7 +3,8 @@ show desktop, a dialog minimised on its own, a restore through the main
 window; then a sweep over every stack of dialogs the program opens, with
 the actions a desktop offers in a random order (one seed per run, printed
 by run-desktop). After each, exactly one window of the program has the
-keys, the front-most one that takes input, and its keys close it."""
+keys, the front-most one that takes input, and its keys close it; the keys
+never pass through another program's window on the way."""
 
 import os
 import random
@@ -216,9 +217,11 @@ class Desktop:
 
     def __enter__(self):
         self.mark_process, self.mark = other_program("tolvendimarke", 0, 1000)
+        self.others = desktop.KeysWatch(self.mark)
         return self
 
     def __exit__(self, *exc):
+        self.others.close()
         self.mark_process.terminate()
         self.mark_process.wait(5)
 
@@ -236,8 +239,11 @@ class Desktop:
             self.hid_the_program = shown(p)
             run("wmctrl", "-k", "on")
         elif kind == "show desktop off":
+            # A window that opened meanwhile (another program's) ended the
+            # desktop's showing by itself and left the program hidden.
+            still_showing = showing_desktop()
             run("wmctrl", "-k", "off")
-            if self.hid_the_program:
+            if self.hid_the_program and still_showing:
                 wait_for("the program back", lambda: shown(p))
             self.hid_the_program = False
         elif kind == "minimise":
@@ -254,6 +260,19 @@ class Desktop:
                 point = (1000, 28) if index == 0 else visible_point(window)
             if point is not None:
                 click(*point)
+        elif kind == "another program and back":
+            # A person works in another program, then clicks the dialog
+            # again: the desktop's last active window behind the dialog is
+            # then the other program's.
+            run("wmctrl", "-i", "-a", str(self.mark))
+            wait_for("the other program to take the keys", lambda: desktop.active_window() == self.mark)
+            front = self.windows[-1]
+            point = visible_point(front) if desktop.is_viewable(front) else None
+            if point is not None:
+                click(*point)
+            else:
+                run("wmctrl", "-i", "-a", str(self.windows[0]))
+                self.hid_the_program = False
         elif kind == "another program":
             process, other = other_program("tolvendianderes", 1600, 1000)
             try:
@@ -263,6 +282,10 @@ class Desktop:
                 process.wait(5)
             wait_for("the other program's window to close", lambda: not desktop.is_viewable(other))
         self.settled()
+
+
+def showing_desktop():
+    return run("xprop", "-root", "-notype", "_NET_SHOWING_DESKTOP").strip().endswith("= 1")
 
 
 def placed_at(p, place):
@@ -293,24 +316,28 @@ class Windows(list):
         return self[k]
 
 
-def front_holds_and_esc_closes(p, stack, windows):
+def front_holds_and_esc_closes(p, stack, windows, others):
     """Exactly one window of the program is active, the front one of the
     stack; its keys close it, the one behind takes the keys, and it opens
-    again."""
+    again, the keys never with another program's window meanwhile."""
     holds_the_keys(p, windows[-1], stack[-1].name)
+    others.took_keys()
     key(*stack[-1].closes)
     wait_for("the keys to close the %s" % stack[-1].name, lambda: windows[-1] not in p.windows())
     what = "window behind the %s" % stack[-1].name
     holds_the_keys(p, windows.behind(p, -2, what), what)
     windows[-1] = opened(p, stack[-1])
     windows.refresh(p)
+    if others.took_keys():
+        raise desktop.Failed("another program's window had the keys while the %s closed and opened again"
+                             % stack[-1].name)
 
 
 def actions_for(stack, rng):
     """The actions for a stack in a random order: show desktop and a restore
     through the main window always, the others drawn."""
     count = len(stack) + 1
-    others = [("show desktop off", None), ("another program", None)]
+    others = [("show desktop off", None), ("another program", None), ("another program and back", None)]
     for index in range(count):
         others += [("minimise", index), ("activate", index), ("click", index)]
     drawn = rng.sample(others, min(DRAWN_ACTIONS, len(others)))
@@ -325,11 +352,6 @@ def actions_for(stack, rng):
 
 
 def sweep(program, stack):
-    # Side by side with other desktops on a busy machine, a box closing over
-    # a dialog sometimes leaves the keys with another program's window; until
-    # that is settled the sweep runs on demand, the two fixed cases always.
-    if os.environ.get("TOLVENDI_DESKTOP_SWEEP") != "1":
-        raise desktop.Skipped("the random sweep runs with TOLVENDI_DESKTOP_SWEEP=1")
     seed = sweep_seed()
     rng = random.Random("%d %s" % (seed, stack[-1].name))
     actions = actions_for(stack, rng)
@@ -350,17 +372,21 @@ def sweep(program, stack):
                 done.append(action)
                 desk.act(action)
                 if shown(p):
-                    front_holds_and_esc_closes(p, stack, windows)
+                    front_holds_and_esc_closes(p, stack, windows, desk.others)
             if not shown(p):
                 run("wmctrl", "-i", "-a", str(main))
                 wait_for("the program back", lambda: shown(p))
-                front_holds_and_esc_closes(p, stack, windows)
+                front_holds_and_esc_closes(p, stack, windows, desk.others)
             # Closed one after another, the main window has the keys at the end.
+            desk.others.took_keys()
             for k in range(len(stack), 0, -1):
                 key(*stack[k - 1].closes)
                 wait_for("the %s to close" % stack[k - 1].name, lambda: windows[k] not in p.windows())
                 what = "window behind the %s" % stack[k - 1].name
                 holds_the_keys(p, windows.behind(p, k - 1, what), what)
+                if desk.others.took_keys():
+                    raise desktop.Failed("another program's window had the keys after the %s closed"
+                                         % stack[k - 1].name)
         except desktop.Failed as failure:
             raise desktop.Failed("seed %d, over the %s after %s: %s" % (
                 seed, stack[-1].name, ", ".join(kind if i is None else "%s %d" % (kind, i) for kind, i in done),

@@ -160,8 +160,15 @@ class _ClientMessage(ctypes.Structure):
                 ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
 
 
+class _FocusChange(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("mode", ctypes.c_int),
+                ("detail", ctypes.c_int)]
+
+
 class _Event(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("client", _ClientMessage), ("focus", _FocusChange),
+                ("pad", ctypes.c_long * 24)]
 
 
 _CLIENT_MESSAGE, _STRUCTURE_NOTIFY = 33, 1 << 17
@@ -189,6 +196,8 @@ def _xlib():
         lib.XFlush.argtypes = [ctypes.c_void_p]
         lib.XGetSelectionOwner.restype = ctypes.c_ulong
         lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
         lib.XSetErrorHandler(_ignore_errors)
         display = lib.XOpenDisplay(None)
         check(display, "the display opens")
@@ -230,6 +239,41 @@ def handled(program, window):
                     answered.append(True)
             return answered or not program.running()
         wait_for("the program to take in its input", back)
+
+
+class KeysWatch:
+    """Tells whether a window took the keyboard focus since the last look.
+    The server queues every focus change of the window for the watch, so
+    none is missed however briefly it had the keys (the active-window
+    property only shows where they are when it is read)."""
+
+    _FOCUS_IN, _FOCUS_CHANGE = 9, 1 << 21
+    # The focus on the window itself or a window inside it, not one the
+    # pointer merely stands over.
+    _HELD = (0, 1, 2, 3, 4)
+    _GRABBED = (1, 2)
+
+    def __init__(self, window):
+        self.lib = _xlib()[0]
+        self.display = self.lib.XOpenDisplay(None)
+        check(self.display, "the display opens")
+        self.lib.XSelectInput(self.display, window, self._FOCUS_CHANGE)
+        self.lib.XSync(self.display, 0)
+
+    def took_keys(self):
+        # A round trip: every focus change before it has reached the queue.
+        self.lib.XSync(self.display, 0)
+        took = False
+        while self.lib.XPending(self.display):
+            event = _Event()
+            self.lib.XNextEvent(self.display, ctypes.byref(event))
+            focus = event.focus
+            if event.type == self._FOCUS_IN and focus.mode not in self._GRABBED and focus.detail in self._HELD:
+                took = True
+        return took
+
+    def close(self):
+        self.lib.XCloseDisplay(self.display)
 
 
 # ---------------------------------------------------------------- screen
