@@ -91,6 +91,19 @@ QByteArray withoutWords(int bytes, const char* alphabet, quint32 seed) {
 
 constexpr const char* Hex = "0123456789abcdef";
 
+// `unit` repeated up to `bytes` (whole units), and every `spacing` bytes
+// from 1000 on one of `between` put in, in turn: a line in which the bytes
+// before one place are those before the next.
+QByteArray repeated(const QByteArray& unit, int bytes, const QList<QByteArray>& between = {}, int spacing = 2999) {
+    QByteArray line = unit.repeated(bytes / int(unit.size()));
+    for (int at = 1000, i = 0; !between.isEmpty() && at < line.size() - 100; at += spacing, ++i)
+        line.insert(at - at % int(unit.size()), between[i % between.size()]);
+    return line;
+}
+
+// Hex digits in which no place is one where a run ends by the bytes before.
+constexpr const char* HexUnit = "cd18fc9fb6494384932af3bda6fe8102c0fa7a26774e22af3993a69e2ca79565";
+
 // Records of hex digits, each ended by a tab.
 QByteArray tabEvery(int spacing, int bytes) {
     QByteArray line = withoutWords(bytes, Hex, 64);
@@ -130,10 +143,12 @@ protected:
         whole.SendScintilla(Sci::SCI_SETXOFFSET, 0ul);
         const long end = long(text.size());
         int compared = 0;
-        for (long pos = 0; pos <= end; ++pos) {
-            const bool near = pos < 400 || std::abs(pos - change) < 400 || end - pos < 400;
-            if ((!near && pos % every != 0) || !startsCharacter(text, pos))
+        for (long at = 0; at <= end; ++at) {
+            const bool near = at < 400 || std::abs(at - change) < 400 || end - at < 400;
+            if ((!near && at % every != 0) || (near && !startsCharacter(text, at)))
                 continue;
+            // Far out, the character every 97th byte falls in.
+            const long pos = long(characterStart(text, at));
             ++compared;
             const long x = xOf(whole, pos);
             ASSERT_LE(std::abs(xOf(edited, pos) - x), slack) << "byte " << pos << " of " << end;
@@ -220,6 +235,14 @@ TEST_F(LongLineLayoutTest, LinesWithoutWordsStandWhereAWholeLayoutPutsThem) {
         {"base64 without its punctuation", withoutWords(16000, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 3)},
         {"one letter repeated", QByteArray(16000, 'a')},
         {"hex digits after Hebrew and Arabic words", mixed},
+        {"one digit repeated", QByteArray(16000, '0')},
+        {"a 64-byte unit repeated", repeated(HexUnit, 16000)},
+        {"a 64-byte unit repeated among Hebrew and Arabic words", repeated(HexUnit, 16000, {hebrew, arabic})},
+        {"one letter repeated, a Hebrew word every 1000 bytes", repeated("a", 16000, {hebrew}, 1000)},
+        {"a Cyrillic letter repeated", repeated(QStringLiteral("\u0436").toUtf8(), 16000)},
+        {"an Arabic word repeated", repeated(arabic, 16000)},
+        {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), 16000)},
+        {"a Hebrew word and digits repeated", repeated(hebrew + "0123", 16000)},
     };
     const std::vector<Edit> edits = {
         {"a key at the end", 1.0, 0, QStringLiteral("f")},
@@ -575,14 +598,19 @@ protected:
     // measures it as a right-to-left paragraph, mirrored, and draws it left
     // to right where those positions say; TextDirectionTest holds such
     // lines to their pixels.
-    void expectAsUnpatched(long from) {
+    // With `viewAt`, the view shows that byte in its middle instead.
+    void expectAsUnpatched(long from, long viewAt = -1) {
         const QByteArray text = textOf(editor);
         const long end = long(text.size());
         const qsizetype lastTab = text.lastIndexOf('\t');
         const long trusted = beginsRightToLeft(QString::fromUtf8(text.mid(lastTab + 1))) ? long(lastTab + 1) : end;
         editor.SendScintilla(Sci::SCI_DOCUMENTEND);
         const long lineEnd = xOf(editor, end) + long(editor.SendScintilla(Sci::SCI_GETXOFFSET));
-        const long xOffset = std::max(0l, lineEnd - (Width - 60));
+        long xOffset = std::max(0l, lineEnd - (Width - 60));
+        if (viewAt >= 0) {
+            editor.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
+            xOffset = std::max(0l, xOf(editor, viewAt) - Width / 2);
+        }
         const Unpatched reference = unpatched(text, xOffset);
         ASSERT_EQ(long(reference.x.size()), end + 1);
         editor.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
@@ -850,6 +878,11 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
         {"hex digits", withoutWords(16000, Hex, 1)},
         {"hex digits among words of either direction", amongWords},
         {"records of hex digits ended by tabs", tabEvery(64, 16000)},
+        {"one letter repeated", QByteArray(16000, 'a')},
+        {"a 64-byte unit repeated", repeated(HexUnit, 16000)},
+        {"a 64-byte unit repeated among words of either direction",
+         repeated(HexUnit, 16000, {"\tabc " + mixedWords(80, 3) + ' ', "\tabc " + mixedWords(60, 4) + ' '})},
+        {"a Cyrillic letter repeated", repeated(QStringLiteral("\u0436").toUtf8(), 16000)},
     };
     for (const auto& line : lines) {
         SCOPED_TRACE(line.name);
@@ -867,6 +900,9 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
             }
             ASSERT_EQ(textOf(editor), text);
             expectAsUnpatched(0);
+            // Where the keys went too: the layout there was made anew.
+            if (share < 1.0)
+                expectAsUnpatched(0, at);
         }
         // Back across the records, a key at each one's start.
         long at = long(text.indexOf('\t', 12800)) + 1;
