@@ -125,13 +125,8 @@ protected:
 
     // Every character start near the line's start, the change and its end,
     // and every 97th one elsewhere (every one with every = 1), stands where
-    // a whole layout puts it; a point at those and every 97th hits the same
-    // character.
-    // With slack, a position may be off by that many pixels: far out on a
-    // line, past 2^18 pixels, a float's steps are coarser than the 1/64
-    // pixel the widths come in, and a layout joined to an old one rounds
-    // elsewhere than a whole one.
-    void expectSameAsWholeLayout(long change, long slack = 0, long every = 97) {
+    // a whole layout puts it, and a point there hits the same character.
+    void expectSameAsWholeLayout(long change, long every = 97) {
         const QByteArray text = textOf(edited);
         whole.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
         // Another cache level drops the layouts kept: the next is whole.
@@ -151,10 +146,7 @@ protected:
             const long pos = long(characterStart(text, at));
             ++compared;
             const long x = xOf(whole, pos);
-            ASSERT_LE(std::abs(xOf(edited, pos) - x), slack) << "byte " << pos << " of " << end;
-            // Hits near the change and at every 97th: each costs a search.
-            if (slack > 0 || (!near && pos % 97 != 0))
-                continue;
+            ASSERT_EQ(xOf(edited, pos), x) << "byte " << pos << " of " << end;
             const long y = edited.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0ul, pos);
             ASSERT_EQ(edited.SendScintilla(Sci::SCI_CHARPOSITIONFROMPOINT, x + 3, y + 2),
                       whole.SendScintilla(Sci::SCI_CHARPOSITIONFROMPOINT, x + 3, y + 2))
@@ -409,7 +401,7 @@ TEST_F(LongLineLayoutTest, EditsFarApartStandWhereAWholeLayoutPutsThem) {
             }
             ASSERT_EQ(textOf(edited), text);
             QCoreApplication::processEvents();
-            expectSameAsWholeLayout(at, 0, 1);
+            expectSameAsWholeLayout(at, 1);
         }
         // Then edits of any size at any place, so that they start and end
         // anywhere in a block: a key, a piece deleted, a piece pasted.
@@ -433,30 +425,49 @@ TEST_F(LongLineLayoutTest, EditsFarApartStandWhereAWholeLayoutPutsThem) {
             }
             ASSERT_EQ(textOf(edited), text);
             QCoreApplication::processEvents();
-            expectSameAsWholeLayout(at, 0, 1);
+            expectSameAsWholeLayout(at, 1);
         }
     }
 }
 
 // Keys in leaps of 100 KB back across tabs every 1 KB: the steps they leave
-// lie too far apart to be folded and stay steps. Disabled: once other
-// windows of the program took the focus before it (the whole platform
-// program, after FormKeys), a position a few KB before the fourth key
-// stands 29 pixels off a whole layout's, also without the content cuts,
-// the folded steps, the compare where changed and the gap's room; the
-// fault lies in the layout kept around a change and is still open.
-TEST_F(LongLineLayoutTest, DISABLED_KeysLeapingBackAcrossTabsStandWhereAWholeLayoutPutsThem) {
-    QByteArray text = tabEvery(1024, 600000);
-    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
-    QCoreApplication::processEvents();
-    for (long at = 550 * 1024; at >= 0; at -= 100 * 1024) {
-        SCOPED_TRACE("a key at byte " + std::to_string(at));
-        edited.SendScintilla(Sci::SCI_GOTOPOS, at);
-        edited.SendScintilla(Sci::SCI_ADDTEXT, 1ul, "a");
-        text.insert(at, 'a');
-        QCoreApplication::processEvents();
-        ASSERT_EQ(textOf(edited), text);
-        expectSameAsWholeLayout(at, 1);
+// lie too far apart to be folded and stay steps; and keys at the line's
+// start, which moves all of it. Far out on the line a tab may start a
+// fraction of a pixel from where it would end a stop later; which tabs do
+// depends on the widths of the digits and of a tab, so the keys go in
+// several faces and sizes, among them the editor's own (the windows map
+// "MS Sans Serif" to Liberation Sans) and the desktop's fallback. Every
+// position stands exactly where a whole layout puts it.
+TEST_F(LongLineLayoutTest, KeysLeapingBackAcrossTabsStandWhereAWholeLayoutPutsThem) {
+    const struct {
+        const char* face;
+        double points;
+    } fonts[] = {
+        {"Liberation Sans", 10},  {"Liberation Sans", 8.25}, {"DejaVu Sans", 10},
+        {"Liberation Mono", 10},  {"Liberation Serif", 12},  {"DejaVu Sans", 13.5},
+    };
+    for (const auto& font : fonts) {
+        for (RichEdit* editor : {&edited, &whole}) {
+            editor->setSelFontName(QString::fromLatin1(font.face));
+            editor->setSelFontSize(font.points);
+        }
+        for (bool atStart : {false, true}) {
+            SCOPED_TRACE(std::string(font.face) + " " + std::to_string(font.points) +
+                         (atStart ? ", keys at the start" : ", keys leaping back"));
+            QByteArray text = tabEvery(1024, 600000);
+            edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+            QCoreApplication::processEvents();
+            for (int key = 0; key < 6; ++key) {
+                const long at = atStart ? 0 : (550 - 100 * key) * 1024;
+                SCOPED_TRACE("a key at byte " + std::to_string(at));
+                edited.SendScintilla(Sci::SCI_GOTOPOS, at);
+                edited.SendScintilla(Sci::SCI_ADDTEXT, 1ul, "a");
+                text.insert(at, 'a');
+                QCoreApplication::processEvents();
+                ASSERT_EQ(textOf(edited), text);
+                expectSameAsWholeLayout(at);
+            }
+        }
     }
 }
 
