@@ -319,8 +319,6 @@ TEST_F(LongLineLayoutTest, KeysWalkingBackAcrossTabsStandWhereAWholeLayoutPutsTh
 // records ended by tabs (whose stops move the rest of the line) and on one
 // letter repeated (no place where a piece may end, laid out to the end).
 TEST_F(LongLineLayoutTest, EditsFarApartStandWhereAWholeLayoutPutsThem) {
-    // Up to some 31,000 characters: past 2^18 pixels a float's steps are
-    // coarser than the widths and a joined layout would round elsewhere.
     const struct {
         const char* name;
         QByteArray text;
