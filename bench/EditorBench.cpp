@@ -10,8 +10,10 @@
 //                               opened, left idle, typed into and moved in at
 //                               its end, middle and start; the keys typed
 //                               are checked in the text; then the hard lines
-//   EditorBench --hard-lines    only the hard 50 MB lines: hex digits typed
-//                               into at its end, start and middle; a tab
+//   EditorBench --hard-lines    only the hard 50 MB lines: hex digits, one
+//                               byte repeated and a 64-byte unit repeated,
+//                               each typed into at its end, start and
+//                               middle; a tab
 //                               every 64 bytes, walked backwards (a key at a
 //                               record's start, 65 steps left, 150 times);
 //                               plain text, the first key after each jump
@@ -394,7 +396,8 @@ QByteArray textOf(platform::RichEdit& editor) {
 }
 
 // The long lines that cost most: hex digits (no place where a piece may end
-// by the text's words), a walk backwards across tabs every 64 bytes, and
+// by the text's words), one byte or a short unit repeated (no place the
+// bytes choose at all), a walk backwards across tabs every 64 bytes, and
 // the first key after a jump from one end of the line to the other. Each key
 // timed to the repaint, with the process's CPU time; the text checked after.
 int measureHardLongLine(const QString& kind, const QString& path, double keyTargetMs) {
@@ -427,7 +430,7 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
         editor.SendScintilla(message);
         watch.waitForPaint();
     };
-    if (kind == QLatin1String("hex digits")) {
+    if (kind == QLatin1String("hex digits") || kind.endsWith(QLatin1String("repeated"))) {
         for (const char* where : {"end", "start", "middle"}) {
             if (where[0] == 'e')
                 go(Sci::SCI_DOCUMENTEND);
@@ -597,7 +600,16 @@ int main(int argc, char** argv) {
         plainFile.seek(0);
         plainFile.write(plainText);
         plainFile.close();
+        // One byte repeated, and a unit of hex digits in which no place is
+        // one where a run ends by the bytes before.
+        const QString bytePath = folder.filePath(QStringLiteral("line-one-byte.txt"));
+        const QString unitPath = folder.filePath(QStringLiteral("line-unit.txt"));
+        bench::writeRepeated(bytePath, 50'000'000, QByteArray(1 << 16, 'a'));
+        bench::writeRepeated(unitPath, 50'000'000,
+                             QByteArray("cd18fc9fb6494384932af3bda6fe8102c0fa7a26774e22af3993a69e2ca79565").repeated(1 << 10));
         for (const auto& [kind, path] : {std::pair{"hex digits", hexPath},
+                                          std::pair{"one byte repeated", bytePath},
+                                          std::pair{"a 64-byte unit repeated", unitPath},
                                           std::pair{"a tab every 64 bytes, walked backwards", tabPath},
                                           std::pair{"plain text, jumps", plainPath}}) {
             if (runChild({QStringLiteral("--hard-line"), QString::fromLatin1(kind), path, QStringLiteral("50")}) != 0)

@@ -1,7 +1,10 @@
-"""What the editor paints, read off the screen: lines that run both ways."""
+"""What the editor paints, read off the screen: lines that run both ways, and
+a long line with tabs after keys at its start."""
+
+import random
 
 import desktop
-from desktop import check, key, type_text, wait_for
+from desktop import check, key, type_text, wait_for, wait_for_bytes
 
 case = desktop.case
 
@@ -249,3 +252,49 @@ def a_click_between_right_to_left_letters_puts_the_caret_there(program):
     p.wait_editor_text(expected)
     key("alt+s")
     desktop.wait_for_bytes(p.path("beide.txt"), expected.encode("utf-8"))
+
+
+def tab_records(size=600000, spacing=1024, seed=64):
+    """A line of random hex digits with a tab ending every record."""
+    generator = random.Random(seed)
+    line = bytearray(generator.choice(b"0123456789abcdef") for _ in range(size))
+    for at in range(spacing - 1, size, spacing):
+        line[at] = 9
+    return line.decode("ascii")
+
+
+def line_positions(p, offsets):
+    """Where the tree says each character begins, from the line's start: the
+    view's scrolling left out."""
+    text = p.editor().queryText()
+    left = text.getCharacterExtents(0, desktop.pyatspi.DESKTOP_COORDS)[0]
+    return [text.getCharacterExtents(o, desktop.pyatspi.DESKTOP_COORDS)[0] - left for o in offsets]
+
+
+@case
+def keys_before_tabs_on_a_long_line_leave_it_as_opened(program):
+    """Keys typed at the start of a 600 KB line with a tab every 1 KB: far
+    out, each character (the one after every tab, and one inside every
+    record) stands where it stands in the same text opened afresh."""
+    line = tab_records()
+    p = desktop.with_file(program, "lang.txt", line.encode("ascii"))
+    wait_for("the file's text in the editor", lambda: p.editor_text() == line)
+    key("ctrl+Home")
+    typed = ""
+    for _ in range(6):
+        typed += "a"
+        p.type_at_caret("a")
+        # Laid out after each key, as a painted view is.
+        line_positions(p, [len(line) + len(typed)])
+    text = typed + line
+    tabs = [i for i, c in enumerate(text) if c == "\t"]
+    offsets = [t + 1 for t in tabs] + [t + 500 for t in tabs if t + 500 < len(text)]
+    edited = line_positions(p, offsets)
+    key("alt+s")
+    wait_for_bytes(p.path("lang.txt"), text.encode("ascii"))
+    fresh = desktop.with_file(program, "frisch.txt", text.encode("ascii"))
+    wait_for("the saved text in a second window", lambda: fresh.editor_text() == text)
+    opened = line_positions(fresh, offsets)
+    off = [(o, e - f) for o, e, f in zip(offsets, edited, opened) if e != f]
+    check(not off, "%d characters stand elsewhere than in the file opened afresh, the first at character %d, %d "
+                   "pixels off" % (len(off), off[0][0], off[0][1]) if off else "")

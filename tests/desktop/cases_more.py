@@ -327,6 +327,37 @@ def shaped_long_line_typed_on_at_both_ends_saves_its_bytes(program):
     wait_for_bytes(path, ("Ü" + text + "äx").encode())
 
 
+@case
+def repeated_long_line_typed_on_saves_its_bytes(program):
+    # One byte repeated: the text gives no place where the layout after a
+    # key may join the old one, the old layout does. The first letter past
+    # ASCII lays the line out whole; taken out again, the keys go on.
+    data = b"a" * (1 << 20)
+    p = Program(program)
+    path = p.write("wiederholt.txt", data)
+    os.utime(path, (1000000000, 1000000000))
+    p.args = ["wiederholt.txt"]
+    p.start()
+    p.main_window(re.escape("Tolvendi - " + path))
+    p.wait_editor_text(lambda t: len(t) == len(data))
+    key("ctrl+Home")
+    type_text("x")
+    p.wait_editor_text(lambda t: t.startswith("xa") and len(t) == len(data) + 1)
+    key("ctrl+End")
+    type_text("x")
+    p.wait_editor_text(lambda t: t.endswith("ax") and len(t) == len(data) + 2)
+    key("ctrl+Home")
+    type_text("ö")
+    p.wait_editor_text(lambda t: t.startswith("öxa") and len(t) == len(data) + 3)
+    key("BackSpace")
+    p.wait_editor_text(lambda t: t.startswith("xa") and len(t) == len(data) + 2)
+    type_text("y")
+    p.wait_editor_text(lambda t: t.startswith("yxa") and len(t) == len(data) + 3)
+    key("alt+s")
+    wait_for("the file saved", lambda: os.path.getmtime(path) != 1000000000)
+    wait_for_bytes(path, b"yx" + data + b"x")
+
+
 def all_black(pixels):
     return all(px == (0, 0, 0) for row in pixels for px in row)
 

@@ -91,6 +91,19 @@ QByteArray withoutWords(int bytes, const char* alphabet, quint32 seed) {
 
 constexpr const char* Hex = "0123456789abcdef";
 
+// `unit` repeated up to `bytes` (whole units), and every `spacing` bytes
+// from 1000 on one of `between` put in, in turn: a line in which the bytes
+// before one place are those before the next.
+QByteArray repeated(const QByteArray& unit, int bytes, const QList<QByteArray>& between = {}, int spacing = 2999) {
+    QByteArray line = unit.repeated(bytes / int(unit.size()));
+    for (int at = 1000, i = 0; !between.isEmpty() && at < line.size() - 100; at += spacing, ++i)
+        line.insert(at - at % int(unit.size()), between[i % between.size()]);
+    return line;
+}
+
+// Hex digits in which no place is one where a run ends by the bytes before.
+constexpr const char* HexUnit = "cd18fc9fb6494384932af3bda6fe8102c0fa7a26774e22af3993a69e2ca79565";
+
 // Records of hex digits, each ended by a tab.
 QByteArray tabEvery(int spacing, int bytes) {
     QByteArray line = withoutWords(bytes, Hex, 64);
@@ -111,13 +124,9 @@ protected:
     }
 
     // Every character start near the line's start, the change and its end,
-    // and every 97th one elsewhere, stands where a whole layout puts it, and
-    // a point there hits the same character.
-    // With slack, a position may be off by that many pixels: far out on a
-    // line, past 2^18 pixels, a float's steps are coarser than the 1/64
-    // pixel the widths come in, and a layout joined to an old one rounds
-    // elsewhere than a whole one.
-    void expectSameAsWholeLayout(long change, long slack = 0) {
+    // and every 97th one elsewhere (every one with every = 1), stands where
+    // a whole layout puts it, and a point there hits the same character.
+    void expectSameAsWholeLayout(long change, long every = 97) {
         const QByteArray text = textOf(edited);
         whole.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
         // Another cache level drops the layouts kept: the next is whole.
@@ -129,15 +138,15 @@ protected:
         whole.SendScintilla(Sci::SCI_SETXOFFSET, 0ul);
         const long end = long(text.size());
         int compared = 0;
-        for (long pos = 0; pos <= end; ++pos) {
-            const bool near = pos < 400 || std::abs(pos - change) < 400 || end - pos < 400;
-            if ((!near && pos % 97 != 0) || !startsCharacter(text, pos))
+        for (long at = 0; at <= end; ++at) {
+            const bool near = at < 400 || std::abs(at - change) < 400 || end - at < 400;
+            if ((!near && at % every != 0) || (near && !startsCharacter(text, at)))
                 continue;
+            // Far out, the character every 97th byte falls in.
+            const long pos = long(characterStart(text, at));
             ++compared;
             const long x = xOf(whole, pos);
-            ASSERT_LE(std::abs(xOf(edited, pos) - x), slack) << "byte " << pos << " of " << end;
-            if (slack > 0)
-                continue;
+            ASSERT_EQ(xOf(edited, pos), x) << "byte " << pos << " of " << end;
             const long y = edited.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0ul, pos);
             ASSERT_EQ(edited.SendScintilla(Sci::SCI_CHARPOSITIONFROMPOINT, x + 3, y + 2),
                       whole.SendScintilla(Sci::SCI_CHARPOSITIONFROMPOINT, x + 3, y + 2))
@@ -218,6 +227,14 @@ TEST_F(LongLineLayoutTest, LinesWithoutWordsStandWhereAWholeLayoutPutsThem) {
         {"base64 without its punctuation", withoutWords(16000, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 3)},
         {"one letter repeated", QByteArray(16000, 'a')},
         {"hex digits after Hebrew and Arabic words", mixed},
+        {"one digit repeated", QByteArray(16000, '0')},
+        {"a 64-byte unit repeated", repeated(HexUnit, 16000)},
+        {"a 64-byte unit repeated among Hebrew and Arabic words", repeated(HexUnit, 16000, {hebrew, arabic})},
+        {"one letter repeated, a Hebrew word every 1000 bytes", repeated("a", 16000, {hebrew}, 1000)},
+        {"a Cyrillic letter repeated", repeated(QStringLiteral("\u0436").toUtf8(), 16000)},
+        {"an Arabic word repeated", repeated(arabic, 16000)},
+        {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), 16000)},
+        {"a Hebrew word and digits repeated", repeated(hebrew + "0123", 16000)},
     };
     const std::vector<Edit> edits = {
         {"a key at the end", 1.0, 0, QStringLiteral("f")},
@@ -292,25 +309,163 @@ TEST_F(LongLineLayoutTest, KeysWalkingBackAcrossTabsStandWhereAWholeLayoutPutsTh
     }
 }
 
-// Keys in leaps of 100 KB back across tabs every 1 KB: the steps they leave
-// lie too far apart to be folded and stay steps. Disabled: once other
-// windows of the program took the focus before it (the whole platform
-// program, after FormKeys), a position a few KB before the fourth key
-// stands 29 pixels off a whole layout's, also without the content cuts,
-// the folded steps, the compare where changed and the gap's room; the
-// fault lies in the layout kept around a change and is still open.
-TEST_F(LongLineLayoutTest, DISABLED_KeysLeapingBackAcrossTabsStandWhereAWholeLayoutPutsThem) {
-    QByteArray text = tabEvery(1024, 600000);
-    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
-    QCoreApplication::processEvents();
-    for (long at = 550 * 1024; at >= 0; at -= 100 * 1024) {
-        SCOPED_TRACE("a key at byte " + std::to_string(at));
-        edited.SendScintilla(Sci::SCI_GOTOPOS, at);
-        edited.SendScintilla(Sci::SCI_ADDTEXT, 1ul, "a");
-        text.insert(at, 'a');
+// Edits far apart on a line of many blocks of positions (4,096 a block):
+// keys at either end, each the first after a jump across the line, and
+// BackSpace there; keys at one place until its block splits; a piece
+// larger than a block pasted and one deleted across blocks, undone and
+// redone; a tab typed at the start; then edits of any size at random
+// places. After each, every character stands
+// where a whole layout puts it: on words of several scripts with tabs, on
+// records ended by tabs (whose stops move the rest of the line) and on one
+// letter repeated (no place where a piece may end, laid out to the end).
+TEST_F(LongLineLayoutTest, EditsFarApartStandWhereAWholeLayoutPutsThem) {
+    const struct {
+        const char* name;
+        QByteArray text;
+        char key;
+    } lines[] = {
+        {"words of several scripts with tabs", shapedLine(24000, true), 'x'},
+        {"records of hex digits ended by tabs", tabEvery(64, 24000), 'a'},
+        {"one letter repeated", QByteArray(24000, 'a'), 'a'},
+    };
+    enum class Do { Type, BackSpace, Delete, Undo, Redo };
+    // Type: count keys one by one up to 999, else count bytes of the line
+    // pasted; -1: a tab. Undo and Redo follow single edits only.
+    const struct Step {
+        const char* name;
+        Do what;
+        double at;  // where, as a share of the line
+        int count;
+    } steps[] = {
+        {"a key at the end", Do::Type, 1.0, 1},
+        {"a key at the start", Do::Type, 0.0, 1},
+        {"BackSpace after it", Do::BackSpace, 0.0, 1},
+        {"a key at the end again", Do::Type, 1.0, 1},
+        {"keys at one place until its block splits", Do::Type, 0.55, 600},
+        {"a key at the start again", Do::Type, 0.0, 1},
+        {"a piece deleted across blocks", Do::Delete, 0.2, 9000},
+        {"a piece larger than a block pasted", Do::Type, 0.7, 6000},
+        {"the paste undone", Do::Undo, 0, 0},
+        {"the deletion undone", Do::Undo, 0, 0},
+        {"the deletion redone", Do::Redo, 0, 0},
+        {"the paste redone", Do::Redo, 0, 0},
+        {"a key at the end after it", Do::Type, 1.0, 1},
+        {"a tab typed at the start", Do::Type, 0.0, -1},
+    };
+    for (const auto& line : lines) {
+        edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+        edited.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
         QCoreApplication::processEvents();
-        ASSERT_EQ(textOf(edited), text);
-        expectSameAsWholeLayout(at, 1);
+        std::vector<QByteArray> undone;  // the text before each edit, newest last
+        std::vector<QByteArray> redone;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(line.name) + ": " + step.name);
+            QByteArray text = textOf(edited);
+            long at = long(characterStart(text, qsizetype(step.at * double(text.size()))));
+            edited.SendScintilla(Sci::SCI_GOTOPOS, at);
+            if (step.what == Do::Undo || step.what == Do::Redo) {
+                std::vector<QByteArray>& from = step.what == Do::Undo ? undone : redone;
+                std::vector<QByteArray>& to = step.what == Do::Undo ? redone : undone;
+                ASSERT_FALSE(from.empty());
+                to.push_back(text);
+                edited.SendScintilla(step.what == Do::Undo ? Sci::SCI_UNDO : Sci::SCI_REDO);
+                text = from.back();
+                from.pop_back();
+            } else if (step.what == Do::Type && step.count > 1 && step.count < 1000) {
+                // Key by key, each laid out before the next.
+                for (int key = 0; key < step.count; ++key) {
+                    edited.SendScintilla(Sci::SCI_ADDTEXT, 1ul, &line.key);
+                    xOf(edited, at + key);
+                }
+                text.insert(at, QByteArray(step.count, line.key));
+            } else {
+                undone.push_back(text);
+                redone.clear();
+                QByteArray inserted;
+                long deleted = 0;
+                if (step.what == Do::BackSpace) {
+                    deleted = long(edited.SendScintilla(Sci::SCI_POSITIONAFTER, at)) - at;
+                    edited.SendScintilla(Sci::SCI_GOTOPOS, at + deleted);
+                    edited.SendScintilla(Sci::SCI_DELETEBACK);
+                } else if (step.what == Do::Delete) {
+                    deleted = long(characterStart(text, at + step.count)) - at;
+                    edited.SendScintilla(Sci::SCI_DELETERANGE, at, deleted);
+                } else {
+                    inserted = step.count < 0 ? QByteArray("\t") : step.count == 1 ? QByteArray(1, line.key)
+                                                                  : line.text.left(characterStart(line.text, step.count));
+                    edited.SendScintilla(Sci::SCI_ADDTEXT, ulong(inserted.size()), inserted.constData());
+                }
+                text = text.left(at) + inserted + text.mid(at + deleted);
+            }
+            ASSERT_EQ(textOf(edited), text);
+            QCoreApplication::processEvents();
+            expectSameAsWholeLayout(at, 1);
+        }
+        // Then edits of any size at any place, so that they start and end
+        // anywhere in a block: a key, a piece deleted, a piece pasted.
+        QRandomGenerator random(quint32(line.text.size()) + quint32(line.key));
+        for (int edit = 0; edit < 24; ++edit) {
+            QByteArray text = textOf(edited);
+            const long at = long(characterStart(text, qsizetype(random.bounded(int(text.size())))));
+            const int size = 1 + int(random.bounded(8000));
+            const int kind = text.size() > 28000 ? 1 : text.size() < 14000 ? 2 : int(random.bounded(3));
+            SCOPED_TRACE(std::string(line.name) + ": edit " + std::to_string(edit) + " of kind " + std::to_string(kind) +
+                         " at " + std::to_string(at) + ", size " + std::to_string(size));
+            edited.SendScintilla(Sci::SCI_GOTOPOS, at);
+            if (kind == 1) {
+                const long deleted = long(characterStart(text, std::min(text.size(), qsizetype(at) + size))) - at;
+                edited.SendScintilla(Sci::SCI_DELETERANGE, at, deleted);
+                text.remove(at, deleted);
+            } else {
+                const QByteArray inserted = kind == 0 ? QByteArray(1, line.key) : line.text.left(characterStart(line.text, size));
+                edited.SendScintilla(Sci::SCI_ADDTEXT, ulong(inserted.size()), inserted.constData());
+                text.insert(at, inserted);
+            }
+            ASSERT_EQ(textOf(edited), text);
+            QCoreApplication::processEvents();
+            expectSameAsWholeLayout(at, 1);
+        }
+    }
+}
+
+// Keys in leaps of 100 KB back across tabs every 1 KB: the steps they leave
+// lie too far apart to be folded and stay steps; and keys at the line's
+// start, which moves all of it. Far out on the line a tab may start a
+// fraction of a pixel from where it would end a stop later; which tabs do
+// depends on the widths of the digits and of a tab, so the keys go in
+// several faces and sizes, among them the editor's own (the windows map
+// "MS Sans Serif" to Liberation Sans) and the desktop's fallback. Every
+// position stands exactly where a whole layout puts it.
+TEST_F(LongLineLayoutTest, KeysLeapingBackAcrossTabsStandWhereAWholeLayoutPutsThem) {
+    const struct {
+        const char* face;
+        double points;
+    } fonts[] = {
+        {"Liberation Sans", 10},  {"Liberation Sans", 8.25}, {"DejaVu Sans", 10},
+        {"Liberation Mono", 10},  {"Liberation Serif", 12},  {"DejaVu Sans", 13.5},
+    };
+    for (const auto& font : fonts) {
+        for (RichEdit* editor : {&edited, &whole}) {
+            editor->setSelFontName(QString::fromLatin1(font.face));
+            editor->setSelFontSize(font.points);
+        }
+        for (bool atStart : {false, true}) {
+            SCOPED_TRACE(std::string(font.face) + " " + std::to_string(font.points) +
+                         (atStart ? ", keys at the start" : ", keys leaping back"));
+            QByteArray text = tabEvery(1024, 600000);
+            edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+            QCoreApplication::processEvents();
+            for (int key = 0; key < 6; ++key) {
+                const long at = atStart ? 0 : (550 - 100 * key) * 1024;
+                SCOPED_TRACE("a key at byte " + std::to_string(at));
+                edited.SendScintilla(Sci::SCI_GOTOPOS, at);
+                edited.SendScintilla(Sci::SCI_ADDTEXT, 1ul, "a");
+                text.insert(at, 'a');
+                QCoreApplication::processEvents();
+                ASSERT_EQ(textOf(edited), text);
+                expectSameAsWholeLayout(at);
+            }
+        }
     }
 }
 
@@ -452,14 +607,19 @@ protected:
     // measures it as a right-to-left paragraph, mirrored, and draws it left
     // to right where those positions say; TextDirectionTest holds such
     // lines to their pixels.
-    void expectAsUnpatched(long from) {
+    // With `viewAt`, the view shows that byte in its middle instead.
+    void expectAsUnpatched(long from, long viewAt = -1) {
         const QByteArray text = textOf(editor);
         const long end = long(text.size());
         const qsizetype lastTab = text.lastIndexOf('\t');
         const long trusted = beginsRightToLeft(QString::fromUtf8(text.mid(lastTab + 1))) ? long(lastTab + 1) : end;
         editor.SendScintilla(Sci::SCI_DOCUMENTEND);
         const long lineEnd = xOf(editor, end) + long(editor.SendScintilla(Sci::SCI_GETXOFFSET));
-        const long xOffset = std::max(0l, lineEnd - (Width - 60));
+        long xOffset = std::max(0l, lineEnd - (Width - 60));
+        if (viewAt >= 0) {
+            editor.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
+            xOffset = std::max(0l, xOf(editor, viewAt) - Width / 2);
+        }
         const Unpatched reference = unpatched(text, xOffset);
         ASSERT_EQ(long(reference.x.size()), end + 1);
         editor.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
@@ -727,6 +887,11 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
         {"hex digits", withoutWords(16000, Hex, 1)},
         {"hex digits among words of either direction", amongWords},
         {"records of hex digits ended by tabs", tabEvery(64, 16000)},
+        {"one letter repeated", QByteArray(16000, 'a')},
+        {"a 64-byte unit repeated", repeated(HexUnit, 16000)},
+        {"a 64-byte unit repeated among words of either direction",
+         repeated(HexUnit, 16000, {"\tabc " + mixedWords(80, 3) + ' ', "\tabc " + mixedWords(60, 4) + ' '})},
+        {"a Cyrillic letter repeated", repeated(QStringLiteral("\u0436").toUtf8(), 16000)},
     };
     for (const auto& line : lines) {
         SCOPED_TRACE(line.name);
@@ -744,6 +909,9 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
             }
             ASSERT_EQ(textOf(editor), text);
             expectAsUnpatched(0);
+            // Where the keys went too: the layout there was made anew.
+            if (share < 1.0)
+                expectAsUnpatched(0, at);
         }
         // Back across the records, a key at each one's start.
         long at = long(text.indexOf('\t', 12800)) + 1;
@@ -756,5 +924,98 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
         }
         ASSERT_EQ(textOf(editor), text);
         expectAsUnpatched(0);
+    }
+}
+
+// Edits far apart on lines of several blocks of positions: keys at either
+// end, each the first after a jump across the line, BackSpace there,
+// records deleted across blocks and pasted (more than a block), undone and
+// redone. Every character and the line's end show as in the packaged
+// control after each.
+TEST_F(MixedDirectionTest, EditsFarApartShowAsInThePackagedControl) {
+    // Lines of records ended by tabs, up to 30,000 bytes: past 2^18 pixels
+    // a float's steps are coarser than the widths.
+    QByteArray words;
+    for (int i = 0; words.size() < 30000; ++i)
+        words += "word" + QByteArray::number(i % 97) + (i % 11 == 0 ? ", " : " ");
+    QByteArray wordRecords;
+    for (qsizetype at = 0; at + 1023 <= words.size(); at += 1023)
+        wordRecords += words.mid(at, 1023) + '\t';
+    // The words after a tab as in LinesWithoutWordsShowAsInThePackagedControl.
+    QByteArray amongWords;
+    for (quint32 seed = 40; amongWords.size() < 28000; ++seed)
+        amongWords += withoutWords(300 + int(seed % 7) * 250, Hex, seed) + "\tabc " + mixedWords(80, seed) + ' ';
+    const struct {
+        const char* name;
+        QByteArray text;
+    } lines[] = {
+        {"Latin words, a tab every 1 KB", wordRecords},
+        {"hex digits among words of either direction", amongWords},
+        {"records of hex digits ended by tabs", tabEvery(64, 30000)},
+    };
+    enum class Do { Key, BackSpace, DeleteRecords, PasteRecords, Undo, Redo };
+    const struct {
+        const char* name;
+        Do what;
+        double at;  // where, as a share of the line
+    } steps[] = {
+        {"a key at the end", Do::Key, 1.0},
+        {"a key at the start", Do::Key, 0.0},
+        {"BackSpace after it", Do::BackSpace, 0.0},
+        {"a key at the end again", Do::Key, 1.0},
+        {"9,000 bytes of records deleted", Do::DeleteRecords, 0.3},
+        {"6,000 bytes of records pasted", Do::PasteRecords, 0.6},
+        {"the paste undone", Do::Undo, 0},
+        {"the deletion undone", Do::Undo, 0},
+        {"the deletion redone", Do::Redo, 0},
+        {"the paste redone", Do::Redo, 0},
+        {"a key at the start again", Do::Key, 0.0},
+    };
+    // The start of the first record from byte `from` on.
+    const auto recordStart = [](const QByteArray& text, qsizetype from) { return long(text.indexOf('\t', from)) + 1; };
+    for (const auto& line : lines) {
+        editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+        editor.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+        QCoreApplication::processEvents();
+        std::vector<QByteArray> undone;
+        std::vector<QByteArray> redone;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(line.name) + ": " + step.name);
+            QByteArray text = textOf(editor);
+            const long at = step.at >= 1.0 ? long(text.size()) : recordStart(text, qsizetype(step.at * double(text.size())));
+            const long start = step.at > 0.0 ? at : 0l;
+            editor.SendScintilla(Sci::SCI_GOTOPOS, start);
+            if (step.what == Do::Undo || step.what == Do::Redo) {
+                auto& from = step.what == Do::Undo ? undone : redone;
+                auto& to = step.what == Do::Undo ? redone : undone;
+                ASSERT_FALSE(from.empty());
+                to.push_back(text);
+                editor.SendScintilla(step.what == Do::Undo ? Sci::SCI_UNDO : Sci::SCI_REDO);
+                text = from.back();
+                from.pop_back();
+            } else {
+                undone.push_back(text);
+                redone.clear();
+                if (step.what == Do::Key) {
+                    editor.SendScintilla(Sci::SCI_ADDTEXT, 1ul, "a");
+                    text.insert(start, 'a');
+                } else if (step.what == Do::BackSpace) {
+                    editor.SendScintilla(Sci::SCI_GOTOPOS, 1l);
+                    editor.SendScintilla(Sci::SCI_DELETEBACK);
+                    text.remove(0, 1);
+                } else if (step.what == Do::DeleteRecords) {
+                    const long end = recordStart(text, at + 9000);
+                    editor.SendScintilla(Sci::SCI_DELETERANGE, at, end - at);
+                    text.remove(at, end - at);
+                } else {
+                    const QByteArray pasted = line.text.mid(0, recordStart(line.text, 6000));
+                    editor.SendScintilla(Sci::SCI_ADDTEXT, ulong(pasted.size()), pasted.constData());
+                    text.insert(at, pasted);
+                }
+            }
+            ASSERT_EQ(textOf(editor), text);
+            QCoreApplication::processEvents();
+            expectAsUnpatched(0);
+        }
     }
 }
