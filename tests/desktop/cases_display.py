@@ -121,6 +121,15 @@ def mixed_direction_end_of_long_line_shows_whole(program):
     mixed_lines_show_whole(program, body, "long-mixed.txt")
 
 
+def caret_x(p, offset):
+    """The column of the editor shot where the tree puts the caret before the
+    character at `offset`."""
+    node = wait_for("the editor", p.editor)
+    e = node.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+    x, _y, _width, _height = node.queryText().getCharacterExtents(offset, desktop.pyatspi.DESKTOP_COORDS)
+    return x - (e.x + 2)
+
+
 def differing_columns(a, b):
     return [x for x in range(min(len(a[0]), len(b[0]))) if any(ra[x] != rb[x] for ra, rb in zip(a, b))]
 
@@ -136,16 +145,15 @@ def right_to_left_line_takes_a_letter_at_the_caret(program):
     wait_for("the file's text in the editor", lambda: p.editor_text() == text)
     key("ctrl+End")
     wait_for("the caret at the end", lambda: caret(p) == len(text))
-    found = {}
-
-    def caret_drawn():
-        (plain, with_caret), _background = bands(p, 2)
-        columns = differing_columns(plain, with_caret)
-        if columns:
-            found["caret"] = columns[0]
-            found["end"] = right_end(plain, _background)
-        return bool(columns)
-    wait_for("the caret drawn at the end of the second line", caret_drawn)
+    # Where the caret stands comes from the accessibility tree, which does
+    # not blink; a shot in the caret's lit phase must show it there, one in
+    # its dark phase shows the two lines alike.
+    found = {"caret": caret_x(p, len(text))}
+    (plain, with_caret), background = bands(p, 2)
+    found["end"] = right_end(plain, background)
+    drawn = differing_columns(plain, with_caret)
+    check(not drawn or abs(drawn[0] - found["caret"]) <= 2,
+          "the caret drawn at x %s, the tree puts it at x %d" % (drawn[:1], found["caret"]))
     check(found["caret"] > found["end"],
           "the caret at x %d stands inside the line's text, which ends at x %d" % (found["caret"], found["end"]))
     type_text("X")

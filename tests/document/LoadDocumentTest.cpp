@@ -17,11 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 
 namespace twips = platform::twips;
@@ -33,10 +33,17 @@ QString cannotOpen(const QString& path) {
            + QStringLiteral("Entweder ist die Datei nicht vorhanden oder sie ist bereits geöffnet.");
 }
 
+// A disk whose file opens but cannot be read: the probe passes, the load's
+// read fails, whatever the machine's load.
+ssize_t failingRead(int, void*, size_t) {
+    errno = EIO;
+    return -1;
+}
+
 }  // namespace
 
 // The open panel's OK and its twin for the file search. Animations are off
-// unless a test needs a pause between the probe and the read.
+// unless a test fails a load while the panel flies out.
 class LoadDocument : public TolvendiTest {
 protected:
     MainScreen& s = platform::instanceOf<MainScreen>();
@@ -44,6 +51,7 @@ protected:
     LoadDocument() {
         resetDocument(s, scratch());
     }
+    ~LoadDocument() override { platform::textfile::setReadCall(nullptr); }
 
     QString file(const QString& name, const QByteArray& bytes) {
         const QString path = scratchFile(name);
@@ -183,17 +191,16 @@ TEST_F(LoadDocument, ReadFailureGivesBackThePreviousDocumentAndItsOrigin) {
     const QString kept = file(QStringLiteral("bisher.txt"), "bisheriger Text");
     open(QStringLiteral("bisher.txt"));
     s.documentState().SaveAsPath = QStringLiteral("/saved/as.txt");
-    const QString vanishing = file(QStringLiteral("weg.txt"), "kurz da");
+    const QString unreadable = file(QStringLiteral("defekt.txt"), "nicht lesbar");
 
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1"));
     s.LabelOpen_Click();
-    s.Dateiname->setText(QStringLiteral("weg.txt"));
-    // The file goes away during the panel's animation, after the probe.
-    QTimer::singleShot(0, [&] { QFile::remove(vanishing); });
+    s.Dateiname->setText(QStringLiteral("defekt.txt"));
+    platform::textfile::setReadCall(&failingRead);
     s.Command1_Click();
 
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].prompt, cannotOpen(vanishing));
+    EXPECT_EQ(boxes.shown()[0].prompt, cannotOpen(unreadable));
     EXPECT_EQ(s.Text2->rawText(), QByteArray("bisheriger Text"));
     EXPECT_TRUE(s.TextIsUnmodified());
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - ") + kept);
@@ -217,15 +224,15 @@ TEST_F(LoadDocument, ReadFailureAfterACloseNamesNoClosedFile) {
     s.Timer9_Timer();
     ASSERT_TRUE(s.FInfo->text().contains(QStringLiteral("geschlossen.txt")));
     s.LabelClose_Click();
-    const QString vanishing = file(QStringLiteral("weg.txt"), "kurz da");
+    const QString unreadable = file(QStringLiteral("defekt.txt"), "nicht lesbar");
 
     SaveSetting(QStringLiteral("Optionen"), QStringLiteral("GeneralAni"), QStringLiteral("1"));
     s.LabelOpen_Click();
-    s.Dateiname->setText(QStringLiteral("weg.txt"));
-    QTimer::singleShot(0, [&] { QFile::remove(vanishing); });
+    s.Dateiname->setText(QStringLiteral("defekt.txt"));
+    platform::textfile::setReadCall(&failingRead);
     s.Command1_Click();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].prompt, cannotOpen(vanishing));
+    EXPECT_EQ(boxes.shown()[0].prompt, cannotOpen(unreadable));
 
     // The editor watch's next ticks, whatever it saw last.
     s.Text2->setText(QStringLiteral("x"));

@@ -72,8 +72,17 @@ protected:
         resetDocument(s, root);
         for (const char* word : {"Datei suchen", "Dateisuche starten", "Dateisuche fertig"})
             sound(QString::fromUtf8(word));
+        // The program's limit is for mounts that hang; a busy machine must
+        // not meet it on the test's own folders. Tests of the limit set theirs.
+        platform::folders::setTimeout(GenerousLimitMs);
     }
-    ~FileSearch() override { platform::folders::setReader({}); }
+    ~FileSearch() override {
+        platform::folders::setReader({});
+        platform::folders::setTimeout(programLimit);
+    }
+
+    static constexpr int GenerousLimitMs = 60'000;
+    const int programLimit = platform::folders::timeout();
 
     QString file(const QString& name, const QByteArray& bytes) {
         const QString path = root + u'/' + name;
@@ -533,9 +542,6 @@ TEST_F(FileSearch, ASearchStartedAgainAtOnceAfterAStopFindsWhatASlowShareHolds) 
     for (int i = 0; i < 10; ++i)
         expected << file(QStringLiteral("spaet%1/hit.txt").arg(i), "x");
     expected.sort();
-    const int waitLimit = platform::folders::timeout();
-    platform::folders::setTimeout(60000);
-    const auto restore = qScopeGuard([&] { platform::folders::setTimeout(waitLimit); });
     folderfaults::Scope faults;
     folderfaults::State& fs = folderfaults::state();
 
