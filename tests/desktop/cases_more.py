@@ -33,6 +33,19 @@ def with_document(program, data, name="a.txt", **kw):
     return desktop.with_file(program, name, data, **kw)
 
 
+def opened_long_line(program, name, data, length):
+    """The program started on a new file of data, its editor holding all of
+    it (length characters); the file's time stamp old, so a save shows."""
+    p = Program(program)
+    path = p.write(name, data)
+    os.utime(path, (1000000000, 1000000000))
+    p.args = [name]
+    p.start()
+    p.main_window(re.escape("Tolvendi - " + path))
+    p.wait_editor_text(lambda t: len(t) == length)
+    return p, path
+
+
 def checked(p, text):
     node = p.find_node(text)
     return node is not None and desktop.is_checked(node)
@@ -264,14 +277,7 @@ def file_panel_deletes_only_the_file_chosen(program):
 @case
 def long_line_typed_on_and_deleted_saves_its_bytes(program):
     data = (b"abcdefghij" * 104858)[:1 << 20]
-    p = Program(program)
-    path = p.write("lang.txt", data)
-    # An old time stamp, so that the save shows.
-    os.utime(path, (1000000000, 1000000000))
-    p.args = ["lang.txt"]
-    p.start()
-    p.main_window(re.escape("Tolvendi - " + path))
-    p.wait_editor_text(lambda t: len(t) == len(data))
+    p, path = opened_long_line(program, "lang.txt", data, len(data))
     key("ctrl+End")
     type_text("äx€")
     p.wait_editor_text(lambda t: t.endswith("äx€") and len(t) == len(data) + 3)
@@ -307,13 +313,7 @@ def shaped_long_line_typed_on_at_both_ends_saves_its_bytes(program):
     unit = "Zoe\u0308 \u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd Text \u0645\u0631\u062d\u0628\u0627 \U0001f600 na\u0308ive, "
     text = unit * (300000 // len(unit.encode()))
     data = text.encode()
-    p = Program(program)
-    path = p.write("geformt.txt", data)
-    os.utime(path, (1000000000, 1000000000))
-    p.args = ["geformt.txt"]
-    p.start()
-    p.main_window(re.escape("Tolvendi - " + path))
-    p.wait_editor_text(lambda t: len(t) == len(text))
+    p, path = opened_long_line(program, "geformt.txt", data, len(text))
     key("ctrl+End")
     type_text("äx€")
     p.wait_editor_text(lambda t: t.endswith("äx€") and len(t) == len(text) + 3)
@@ -333,13 +333,7 @@ def repeated_long_line_typed_on_saves_its_bytes(program):
     # key may join the old one, the old layout does. The first letter past
     # ASCII lays the line out whole; taken out again, the keys go on.
     data = b"a" * (1 << 20)
-    p = Program(program)
-    path = p.write("wiederholt.txt", data)
-    os.utime(path, (1000000000, 1000000000))
-    p.args = ["wiederholt.txt"]
-    p.start()
-    p.main_window(re.escape("Tolvendi - " + path))
-    p.wait_editor_text(lambda t: len(t) == len(data))
+    p, path = opened_long_line(program, "wiederholt.txt", data, len(data))
     key("ctrl+Home")
     type_text("x")
     p.wait_editor_text(lambda t: t.startswith("xa") and len(t) == len(data) + 1)
