@@ -212,10 +212,14 @@ TEST_F(ResultBuilderTest, GivenUpAtAnyMomentStopsThePassBeforeTheResultGoes) {
         const auto holdWhile = [&](const std::function<bool()>& going) {
             held = true;
             while (going()) {
-                const Clock::time_point since{Clock::duration(givenUpAt.load())};
-                if (givenUp && Clock::now() - since > std::chrono::seconds(5)) {
-                    wentOn = true;
-                    return;
+                // The time is read after the flag: set before it, it is then
+                // the give-up's own, never the zero it held before.
+                if (givenUp) {
+                    const Clock::time_point since{Clock::duration(givenUpAt.load())};
+                    if (Clock::now() - since > std::chrono::seconds(5)) {
+                        wentOn = true;
+                        return;
+                    }
                 }
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
