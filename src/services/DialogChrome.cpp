@@ -72,6 +72,7 @@ Qt::WindowFlags DialogChrome::windowFlags() { return Qt::Tool | Qt::FramelessWin
 
 DialogChrome::DialogChrome(platform::Form* dialog, QWidget* strip)
     : QObject(dialog), WindowDrag(dialog), dialog_(dialog), strip_(strip) {
+    dialog_->installEventFilter(this);
     dialog_->setAutoFillBackground(true);
     QPalette p = dialog_->palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -87,6 +88,19 @@ bool DialogChrome::isOffline(const platform::PictureButton* button) const { retu
 
 const platform::ImageList* DialogChrome::listOf(const platform::PictureButton* button) const {
     return looks_.listOf(button);
+}
+
+bool DialogChrome::eventFilter(QObject* watched, QEvent* event) {
+    // A dialog to the desktop, not a palette (what a tool window is on X11):
+    // openbox gives the keys back to the last active window when it shows
+    // the program again after show desktop, but passes over palettes, and
+    // handed them to another program's window instead. Qt writes the type
+    // only onto a native window that exists, so on each one it makes.
+    if (watched == dialog_ && event->type() == QEvent::WinIdChange && dialog_->internalWinId()) {
+        dialog_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog, false);
+        dialog_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog, true);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // Steps.

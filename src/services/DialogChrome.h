@@ -129,6 +129,9 @@ public:
     static QPixmap titleBar(int widthPixels, int heightPixels);  // teal bar
     static QPixmap titleLettering(const QString& text, int widthPixels, int heightPixels);  // orange capitals
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void repaintStrip();
 
