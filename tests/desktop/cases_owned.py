@@ -351,6 +351,18 @@ def actions_for(stack, rng):
     return order
 
 
+def started_with(desk, program, stack, windows):
+    """The program with a document, the stack's windows opened in turn;
+    returns the program and its main window."""
+    p = desk.p = desktop.with_file(program, "a.txt", TEXT, settings=QUIET)
+    main = p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
+    p.wait_editor_text(TEXT.decode())
+    if stack[-1].name == "save question":
+        p.type_at_caret("x")
+    windows.add(main)
+    return p, main
+
+
 def sweep(program, stack):
     seed = sweep_seed()
     rng = random.Random("%d %s" % (seed, stack[-1].name))
@@ -358,12 +370,7 @@ def sweep(program, stack):
     windows, done = Windows(), []
     # The mark window comes first, so that it never has the keys after.
     with Desktop(windows) as desk:
-        p = desk.p = desktop.with_file(program, "a.txt", TEXT, settings=QUIET)
-        main = p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
-        p.wait_editor_text(TEXT.decode())
-        if stack[-1].name == "save question":
-            p.type_at_caret("x")
-        windows.add(main)
+        p, main = started_with(desk, program, stack, windows)
         try:
             for layer in stack:
                 windows.add(opened(p, layer))
@@ -403,3 +410,37 @@ def sweep_case(stack):
 
 for _stack in STACKS:
     sweep_case(_stack)
+
+
+# The program's own themed dialogs. When show desktop ends, the desktop gives
+# the keys back to the window that had them last, unless it takes it for a
+# palette: then to the one before, which after a look at another program is
+# that program's window.
+THEMED = ("options dialog", "font dialog", "sound dialog", "wave-file chooser", "find dialog", "encoding dialog")
+
+
+def back_from_show_desktop(program, stack):
+    """Another program's window had the keys, then the dialog in front again;
+    show desktop on and off leave that dialog with the keys."""
+    windows = Windows()
+    with Desktop(windows) as desk:
+        p, _ = started_with(desk, program, stack, windows)
+        for layer in stack:
+            windows.add(opened(p, layer))
+        windows.refresh(p)
+        for action in (("another program and back", None), ("show desktop on", None), ("show desktop off", None)):
+            desk.act(action)
+        front_holds_and_esc_closes(p, stack, windows, desk.others)
+
+
+def back_from_show_desktop_case(stack):
+    def case_function(program):
+        back_from_show_desktop(program, stack)
+    case_function.__name__ = "the_%s_has_the_keys_again_when_show_desktop_ends" % (
+        stack[-1].name.replace(" ", "_").replace("-", "_"))
+    return case(case_function)
+
+
+for _stack in STACKS:
+    if _stack[-1].name in THEMED:
+        back_from_show_desktop_case(_stack)
