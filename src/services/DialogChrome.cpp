@@ -95,7 +95,8 @@ bool DialogChrome::eventFilter(QObject* watched, QEvent* event) {
     // openbox gives the keys back to the last active window when it shows
     // the program again after show desktop, but passes over palettes, and
     // handed them to another program's window instead. Qt writes the type
-    // only onto a native window that exists, so on each one it makes.
+    // only onto a native window that exists, and only when the attribute
+    // changes: so it is set afresh on each native window the dialog gets.
     if (watched == dialog_ && event->type() == QEvent::WinIdChange && dialog_->internalWinId()) {
         dialog_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog, false);
         dialog_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog, true);
