@@ -436,8 +436,10 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
                 go(Sci::SCI_DOCUMENTEND);
             else if (where[0] == 's')
                 go(Sci::SCI_DOCUMENTSTART);
-            else
-                editor.SendScintilla(Sci::SCI_GOTOPOS, editor.SendScintilla(Sci::SCI_GETLENGTH) / 2);
+            else  // The middle, at a character's start as a person can put the caret.
+                editor.SendScintilla(Sci::SCI_GOTOPOS,
+                                     editor.SendScintilla(Sci::SCI_POSITIONAFTER, editor.SendScintilla(Sci::SCI_POSITIONBEFORE,
+                                                                                                       editor.SendScintilla(Sci::SCI_GETLENGTH) / 2)));
             const qsizetype at = editor.SendScintilla(Sci::SCI_GETCURRENTPOS);
             for (int i = 0; i < 10; ++i)
                 key(where[0] == 'e' ? "key at the end" : where[0] == 's' ? "key at the start" : "key in the middle",
