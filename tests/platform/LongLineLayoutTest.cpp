@@ -678,8 +678,9 @@ protected:
             shown->SendScintilla(Sci::SCI_SETXOFFSET, 0l);
         const long end = long(text.size());
         for (long pos = 0; pos <= end; ++pos) {
-            if (startsCharacter(text, pos))
+            if (startsCharacter(text, pos)) {
                 ASSERT_EQ(xOf(editor, pos), xOf(fresh, pos)) << "byte " << pos << " of " << end;
+            }
         }
         const long xOffset = std::max(0l, xOf(editor, viewAt >= 0 ? viewAt : end) - Width / 2);
         QImage views[2];
@@ -977,8 +978,9 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
             ASSERT_EQ(textOf(editor), text);
             ASSERT_NO_FATAL_FAILURE(expectShown());
             // Where the keys went too: the layout there was made anew.
-            if (share < 1.0)
+            if (share < 1.0) {
                 ASSERT_NO_FATAL_FAILURE(expectShown(at));
+            }
         }
         // Back across the records, a key at each one's start.
         long at = long(text.indexOf('\t', 12800)) + 1;
