@@ -279,7 +279,7 @@ TEST_F(LongLineLayoutTest, LinesWithoutWordsStandWhereAWholeLayoutPutsThem) {
             edited.SendScintilla(Sci::SCI_DOCUMENTEND);
             expectSameAsWholeLayout(0);
             for (const Edit& edit : edits) {
-                SCOPED_TRACE(std::string(line.name) + ": " + edit.name);
+                SCOPED_TRACE(std::string(line.name) + ", then " + character.name + ": " + edit.name);
                 ASSERT_NO_FATAL_FAILURE(editAndCompare(edit));
             }
         }
