@@ -11,7 +11,8 @@
 //                               its end, middle and start; the keys typed
 //                               are checked in the text; then the hard lines
 //   EditorBench --hard-lines    only the hard 50 MB lines: hex digits, one
-//                               byte repeated and a 64-byte unit repeated,
+//                               byte repeated, a 64-byte unit repeated and
+//                               Cyrillic, Latin-1 and Greek units repeated,
 //                               each typed into at its end, start and
 //                               middle; a tab
 //                               every 64 bytes, walked backwards (a key at a
@@ -436,8 +437,10 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
                 go(Sci::SCI_DOCUMENTEND);
             else if (where[0] == 's')
                 go(Sci::SCI_DOCUMENTSTART);
-            else
-                editor.SendScintilla(Sci::SCI_GOTOPOS, editor.SendScintilla(Sci::SCI_GETLENGTH) / 2);
+            else  // The middle, at a character's start as a person can put the caret.
+                editor.SendScintilla(Sci::SCI_GOTOPOS,
+                                     editor.SendScintilla(Sci::SCI_POSITIONAFTER, editor.SendScintilla(Sci::SCI_POSITIONBEFORE,
+                                                                                                       editor.SendScintilla(Sci::SCI_GETLENGTH) / 2)));
             const qsizetype at = editor.SendScintilla(Sci::SCI_GETCURRENTPOS);
             for (int i = 0; i < 10; ++i)
                 key(where[0] == 'e' ? "key at the end" : where[0] == 's' ? "key at the start" : "key in the middle",
@@ -607,9 +610,23 @@ int main(int argc, char** argv) {
         bench::writeRepeated(bytePath, 50'000'000, QByteArray(1 << 16, 'a'));
         bench::writeRepeated(unitPath, 50'000'000,
                              QByteArray("cd18fc9fb6494384932af3bda6fe8102c0fa7a26774e22af3993a69e2ca79565").repeated(1 << 10));
+        // Letters past ASCII that lay out alone, repeated: a Cyrillic
+        // letter, a German word with umlaut and sharp s, a Greek word.
+        const QString cyrillicPath = folder.filePath(QStringLiteral("line-cyrillic.txt"));
+        const QString latin1Path = folder.filePath(QStringLiteral("line-latin1.txt"));
+        const QString greekPath = folder.filePath(QStringLiteral("line-greek.txt"));
+        for (const auto& [path, unit] : {std::pair{cyrillicPath, QStringLiteral("\u0436")},
+                                         std::pair{latin1Path, QStringLiteral("Gr\u00FC\u00DFe")},
+                                         std::pair{greekPath, QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03C2,")}}) {
+            const QByteArray bytes = unit.toUtf8();
+            bench::writeRepeated(path, 50'000'000 / (bytes.size() << 10) * (bytes.size() << 10), bytes.repeated(1 << 10));
+        }
         for (const auto& [kind, path] : {std::pair{"hex digits", hexPath},
                                           std::pair{"one byte repeated", bytePath},
                                           std::pair{"a 64-byte unit repeated", unitPath},
+                                          std::pair{"a Cyrillic letter repeated", cyrillicPath},
+                                          std::pair{"a Latin-1 word repeated", latin1Path},
+                                          std::pair{"a Greek word repeated", greekPath},
                                           std::pair{"a tab every 64 bytes, walked backwards", tabPath},
                                           std::pair{"plain text, jumps", plainPath}}) {
             if (runChild({QStringLiteral("--hard-line"), QString::fromLatin1(kind), path, QStringLiteral("50")}) != 0)

@@ -155,6 +155,33 @@ protected:
         EXPECT_GT(compared, 500);
     }
 
+    // Makes `edit` in the edited line (deleted < 0: up to the line's end
+    // from the character before; at least one whole character otherwise),
+    // checks the text, and with the view at the end holds every character
+    // to a whole layout.
+    void editAndCompare(const Edit& edit) {
+        const QByteArray before = textOf(edited);
+        long at = long(characterStart(before, qsizetype(edit.at * double(before.size()))));
+        long deleted = 0;
+        if (edit.deleted < 0) {
+            at = long(edited.SendScintilla(Sci::SCI_POSITIONBEFORE, at));
+            deleted = long(before.size()) - at;
+        } else if (edit.deleted > 0) {
+            deleted = long(characterStart(before, at + edit.deleted)) - at;
+            if (deleted == 0)
+                deleted = long(edited.SendScintilla(Sci::SCI_POSITIONAFTER, at)) - at;
+        }
+        edited.SendScintilla(Sci::SCI_DELETERANGE, at, deleted);
+        const QByteArray inserted = edit.inserted.toUtf8();
+        edited.SendScintilla(Sci::SCI_INSERTTEXT, at, inserted.constData());
+        // The text itself is exact.
+        ASSERT_EQ(textOf(edited), before.left(at) + inserted + before.mid(at + deleted));
+        // The view follows the caret at the end, far from most changes.
+        edited.SendScintilla(Sci::SCI_DOCUMENTEND);
+        QCoreApplication::processEvents();
+        expectSameAsWholeLayout(at);
+    }
+
     RichEdit edited;
     RichEdit whole;
 };
@@ -184,26 +211,7 @@ TEST_F(LongLineLayoutTest, EditedLinesStandWhereAWholeLayoutPutsThem) {
         expectSameAsWholeLayout(0);
         for (const Edit& edit : edits) {
             SCOPED_TRACE(std::string(edit.name) + (withTabs ? ", with tabs" : ""));
-            const QByteArray before = textOf(edited);
-            long at = long(characterStart(before, qsizetype(edit.at * double(before.size()))));
-            long deleted = 0;
-            if (edit.deleted < 0) {
-                at = long(edited.SendScintilla(Sci::SCI_POSITIONBEFORE, at));
-                deleted = long(before.size()) - at;
-            } else if (edit.deleted > 0) {
-                deleted = long(characterStart(before, at + edit.deleted)) - at;
-                if (deleted == 0)
-                    deleted = long(edited.SendScintilla(Sci::SCI_POSITIONAFTER, at)) - at;
-            }
-            edited.SendScintilla(Sci::SCI_DELETERANGE, at, deleted);
-            const QByteArray inserted = edit.inserted.toUtf8();
-            edited.SendScintilla(Sci::SCI_INSERTTEXT, at, inserted.constData());
-            // The text itself is exact.
-            ASSERT_EQ(textOf(edited), before.left(at) + inserted + before.mid(at + deleted));
-            // The view follows the caret at the end, far from most changes.
-            edited.SendScintilla(Sci::SCI_DOCUMENTEND);
-            QCoreApplication::processEvents();
-            expectSameAsWholeLayout(at);
+            ASSERT_NO_FATAL_FAILURE(editAndCompare(edit));
         }
     }
 }
@@ -235,35 +243,45 @@ TEST_F(LongLineLayoutTest, LinesWithoutWordsStandWhereAWholeLayoutPutsThem) {
         {"an Arabic word repeated", repeated(arabic, 16000)},
         {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), 16000)},
         {"a Hebrew word and digits repeated", repeated(hebrew + "0123", 16000)},
+        {"a Latin-1 word repeated", repeated(QStringLiteral("Gr\u00FC\u00DFe").toUtf8(), 16000)},
+        {"a Greek word and a comma repeated", repeated(QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03C2,").toUtf8(), 16000)},
+        {"Cyrillic letters and digits repeated", repeated(QStringLiteral("\u0436\u0443\u043A42").toUtf8(), 16000)},
+        {"umlauts and punctuation repeated", repeated(QStringLiteral("\u00E4.\u00F6-\u00FC;").toUtf8(), 16000)},
+        {"CJK characters repeated", repeated(QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), 30000)},
     };
-    const std::vector<Edit> edits = {
-        {"a key at the end", 1.0, 0, QStringLiteral("f")},
-        {"a key in the middle", 0.5, 0, QStringLiteral("7")},
-        {"a key at the start", 0.0, 0, QStringLiteral("c")},
-        {"a digit deleted", 0.3, 1, QString()},
-        {"a Hebrew letter among the digits", 0.6, 0, QStringLiteral("\u05E9")},
-        {"an Arabic letter before digits", 0.1, 0, QStringLiteral("\u0644")},
-        {"a blank among the digits", 0.4, 0, QStringLiteral(" ")},
-        {"digits pasted", 0.7, 0, QString::fromLatin1(withoutWords(2000, Hex, 9))},
-        {"a large piece deleted", 0.2, 4000, QString()},
-        {"a tab typed", 0.45, 0, QStringLiteral("\t")},
+    // Characters laid out with their neighbours, put into a line after
+    // keys that may have cut its runs where old runs started.
+    const struct {
+        const char* name;
+        QString text;
+    } together[] = {
+        {"a Hebrew letter", QStringLiteral("\u05E9")},
+        {"a mark", QStringLiteral("\u0301")},
+        {"a CJK character", QStringLiteral("\u65E5")},
     };
     for (const auto& line : lines) {
-        edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
-        edited.SendScintilla(Sci::SCI_DOCUMENTEND);
-        expectSameAsWholeLayout(0);
-        for (const Edit& edit : edits) {
-            SCOPED_TRACE(std::string(line.name) + ": " + edit.name);
-            const QByteArray before = textOf(edited);
-            const long at = long(characterStart(before, qsizetype(edit.at * double(before.size()))));
-            const long deleted = edit.deleted > 0 ? long(characterStart(before, at + edit.deleted)) - at : 0;
-            edited.SendScintilla(Sci::SCI_DELETERANGE, at, deleted);
-            const QByteArray inserted = edit.inserted.toUtf8();
-            edited.SendScintilla(Sci::SCI_INSERTTEXT, at, inserted.constData());
-            ASSERT_EQ(textOf(edited), before.left(at) + inserted + before.mid(at + deleted));
+        for (const auto& character : together) {
+            const std::vector<Edit> edits = {
+                {"a key at the end", 1.0, 0, QStringLiteral("f")},
+                {"a key in the middle", 0.5, 0, QStringLiteral("7")},
+                {"a key at the start", 0.0, 0, QStringLiteral("c")},
+                {"a character deleted", 0.3, 1, QString()},
+                {"a letter with umlaut", 0.55, 0, QStringLiteral("\u00FC")},
+                {"a Greek letter and digits pasted", 0.15, 0, QStringLiteral("\u03BB42")},
+                {character.name, 0.6, 0, character.text},
+                {"an Arabic letter before digits", 0.1, 0, QStringLiteral("\u0644")},
+                {"a blank among the digits", 0.4, 0, QStringLiteral(" ")},
+                {"digits pasted", 0.7, 0, QString::fromLatin1(withoutWords(2000, Hex, 9))},
+                {"a large piece deleted", 0.2, 4000, QString()},
+                {"a tab typed", 0.45, 0, QStringLiteral("\t")},
+            };
+            edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
             edited.SendScintilla(Sci::SCI_DOCUMENTEND);
-            QCoreApplication::processEvents();
-            expectSameAsWholeLayout(at);
+            expectSameAsWholeLayout(0);
+            for (const Edit& edit : edits) {
+                SCOPED_TRACE(std::string(line.name) + ", then " + character.name + ": " + edit.name);
+                ASSERT_NO_FATAL_FAILURE(editAndCompare(edit));
+            }
         }
     }
 }
@@ -641,6 +659,39 @@ protected:
         EXPECT_EQ(differing, 0) << "pixels differ from the packaged control's";
     }
 
+    // Positions of every character and the view with `viewAt` in its
+    // middle (the line's end without) are those of a layout of the whole
+    // text made afresh: for lines the packaged control lays out otherwise
+    // (pieces that begin right to left, marks apart from their letters).
+    void expectAsFreshLayout(long viewAt = -1) {
+        const QByteArray text = textOf(editor);
+        RichEdit fresh;
+        fresh.setSelFontName(QString::fromLatin1(Font));
+        fresh.setSelFontSize(10);
+        fresh.SendScintilla(Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
+        fresh.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        fresh.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        fresh.resize(Width, Height);
+        fresh.show();
+        fresh.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+        for (RichEdit* shown : {&editor, &fresh})
+            shown->SendScintilla(Sci::SCI_SETXOFFSET, 0l);
+        const long end = long(text.size());
+        for (long pos = 0; pos <= end; ++pos) {
+            if (startsCharacter(text, pos)) {
+                ASSERT_EQ(xOf(editor, pos), xOf(fresh, pos)) << "byte " << pos << " of " << end;
+            }
+        }
+        const long xOffset = std::max(0l, xOf(editor, viewAt >= 0 ? viewAt : end) - Width / 2);
+        QImage views[2];
+        for (RichEdit* shown : {&editor, &fresh})
+            shown->SendScintilla(Sci::SCI_SETXOFFSET, xOffset);
+        QCoreApplication::processEvents();
+        for (int i : {0, 1})
+            views[i] = (i == 0 ? editor : fresh).viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(views[0] == views[1]) << "pixels differ from a fresh layout's";
+    }
+
     RichEdit editor;
 };
 
@@ -880,9 +931,12 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
     QByteArray amongWords;
     for (quint32 seed = 40; amongWords.size() < 15000; ++seed)
         amongWords += withoutWords(300 + int(seed % 7) * 250, Hex, seed) + "\tabc " + mixedWords(80, seed) + ' ';
+    // Lines the packaged control lays out otherwise are held to a fresh
+    // layout instead.
     const struct {
         const char* name;
         QByteArray text;
+        bool asPackaged = true;
     } lines[] = {
         {"hex digits", withoutWords(16000, Hex, 1)},
         {"hex digits among words of either direction", amongWords},
@@ -892,26 +946,41 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
         {"a 64-byte unit repeated among words of either direction",
          repeated(HexUnit, 16000, {"\tabc " + mixedWords(80, 3) + ' ', "\tabc " + mixedWords(60, 4) + ' '})},
         {"a Cyrillic letter repeated", repeated(QStringLiteral("\u0436").toUtf8(), 16000)},
+        {"a Latin-1 word repeated", repeated(QStringLiteral("Gr\u00FC\u00DFe").toUtf8(), 16000)},
+        {"a Greek word and a comma repeated", repeated(QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03C2,").toUtf8(), 16000)},
+        {"Cyrillic letters and digits repeated", repeated(QStringLiteral("\u0436\u0443\u043A42").toUtf8(), 16000)},
+        {"CJK characters repeated", repeated(QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), 16000)},
+        {"an Arabic word repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), 16000), false},
+        {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), 16000), false},
+        {"a Hebrew word and digits repeated", repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), 16000), false},
     };
     for (const auto& line : lines) {
         SCOPED_TRACE(line.name);
+        const auto expectShown = [&](long viewAt = -1) {
+            if (line.asPackaged)
+                expectAsUnpatched(0, viewAt);
+            else
+                expectAsFreshLayout(viewAt);
+        };
         editor.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
         QCoreApplication::processEvents();
-        expectAsUnpatched(0);
+        ASSERT_NO_FATAL_FAILURE(expectShown());
         QByteArray text = line.text;
         for (const double share : {0.0, 0.5, 1.0}) {
             long at = long(characterStart(text, qsizetype(share * double(text.size()))));
-            for (const char* key : {"a", "0", "f", "9"}) {
+            for (const QByteArray& key : {QByteArray("a"), QByteArray("0"), QStringLiteral("\u00FC").toUtf8(), QByteArray("9")}) {
                 editor.SendScintilla(Sci::SCI_GOTOPOS, at);
-                editor.SendScintilla(Sci::SCI_ADDTEXT, 1ul, key);
+                editor.SendScintilla(Sci::SCI_ADDTEXT, ulong(key.size()), key.constData());
                 QCoreApplication::processEvents();
-                text.insert(at++, key);
+                text.insert(at, key);
+                at += long(key.size());
             }
             ASSERT_EQ(textOf(editor), text);
-            expectAsUnpatched(0);
+            ASSERT_NO_FATAL_FAILURE(expectShown());
             // Where the keys went too: the layout there was made anew.
-            if (share < 1.0)
-                expectAsUnpatched(0, at);
+            if (share < 1.0) {
+                ASSERT_NO_FATAL_FAILURE(expectShown(at));
+            }
         }
         // Back across the records, a key at each one's start.
         long at = long(text.indexOf('\t', 12800)) + 1;
@@ -923,7 +992,20 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
             at = long(text.lastIndexOf('\t', at - 2)) + 1;
         }
         ASSERT_EQ(textOf(editor), text);
-        expectAsUnpatched(0);
+        ASSERT_NO_FATAL_FAILURE(expectShown());
+        // Characters laid out with their neighbours, each after keys that
+        // may have cut the runs where old runs started.
+        for (const QString& character : {QStringLiteral("\u0301"), QStringLiteral("\u05E9")}) {
+            for (const QByteArray& key : {QByteArray("a"), QStringLiteral("\u00FC").toUtf8(), character.toUtf8()}) {
+                const long at = long(characterStart(text, text.size() / 3));
+                editor.SendScintilla(Sci::SCI_GOTOPOS, at);
+                editor.SendScintilla(Sci::SCI_ADDTEXT, ulong(key.size()), key.constData());
+                QCoreApplication::processEvents();
+                text.insert(at, key);
+            }
+            ASSERT_EQ(textOf(editor), text);
+            ASSERT_NO_FATAL_FAILURE(expectShown(long(text.size() / 3)));
+        }
     }
 }
 
