@@ -248,6 +248,11 @@ TEST_F(LongLineLayoutTest, LinesWithoutWordsStandWhereAWholeLayoutPutsThem) {
         {"Cyrillic letters and digits repeated", repeated(QStringLiteral("\u0436\u0443\u043A42").toUtf8(), 16000)},
         {"umlauts and punctuation repeated", repeated(QStringLiteral("\u00E4.\u00F6-\u00FC;").toUtf8(), 16000)},
         {"CJK characters repeated", repeated(QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), 30000)},
+        {"Han, kana and Hangul syllables with digits and punctuation repeated",
+         repeated(QStringLiteral("\u65E5\u672C\u8A9E42,\u3072\u3089\u304C\u306A-\u30AB\u30BF\u30AC\uD55C\uAD6D\uC5B4.x").toUtf8(), 30000)},
+        {"Han past the BMP and Hangul syllables repeated", repeated(QStringLiteral("\U0002000B\u6F22\uD55C\U00020B9F7").toUtf8(), 30000)},
+        {"full-width forms and CJK punctuation among Han repeated",
+         repeated(QStringLiteral("\u5168\uFF11\uFF21\uFF01\u3001\u89D2\u3002\uFF76\u30FC\u3005").toUtf8(), 30000)},
     };
     // Characters laid out with their neighbours, put into a line after
     // keys that may have cut its runs where old runs started.
@@ -270,6 +275,7 @@ TEST_F(LongLineLayoutTest, LinesWithoutWordsStandWhereAWholeLayoutPutsThem) {
                 {"a Greek letter and digits pasted", 0.15, 0, QStringLiteral("\u03BB42")},
                 {character.name, 0.6, 0, character.text},
                 {"an Arabic letter before digits", 0.1, 0, QStringLiteral("\u0644")},
+                {"Han, kana and Hangul typed", 0.35, 0, QStringLiteral("\u5B57\u304B\u30CA\uD55C\U0002000B")},
                 {"a blank among the digits", 0.4, 0, QStringLiteral(" ")},
                 {"digits pasted", 0.7, 0, QString::fromLatin1(withoutWords(2000, Hex, 9))},
                 {"a large piece deleted", 0.2, 4000, QString()},
@@ -950,6 +956,11 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
         {"a Greek word and a comma repeated", repeated(QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03C2,").toUtf8(), 16000)},
         {"Cyrillic letters and digits repeated", repeated(QStringLiteral("\u0436\u0443\u043A42").toUtf8(), 16000)},
         {"CJK characters repeated", repeated(QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), 16000)},
+        {"Han, kana and Hangul syllables with digits and punctuation repeated",
+         repeated(QStringLiteral("\u65E5\u672C\u8A9E42,\u3072\u3089\u304C\u306A-\u30AB\u30BF\u30AC\uD55C\uAD6D\uC5B4.x").toUtf8(), 16000)},
+        {"Han past the BMP and Hangul syllables repeated", repeated(QStringLiteral("\U0002000B\u6F22\uD55C\U00020B9F7").toUtf8(), 16000)},
+        {"full-width forms and CJK punctuation among Han repeated",
+         repeated(QStringLiteral("\u5168\uFF11\uFF21\uFF01\u3001\u89D2\u3002\uFF76\u30FC\u3005").toUtf8(), 16000)},
         {"an Arabic word repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), 16000), false},
         {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), 16000), false},
         {"a Hebrew word and digits repeated", repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), 16000), false},
@@ -968,7 +979,7 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
         QByteArray text = line.text;
         for (const double share : {0.0, 0.5, 1.0}) {
             long at = long(characterStart(text, qsizetype(share * double(text.size()))));
-            for (const QByteArray& key : {QByteArray("a"), QByteArray("0"), QStringLiteral("\u00FC").toUtf8(), QByteArray("9")}) {
+            for (const QByteArray& key : {QByteArray("a"), QByteArray("0"), QStringLiteral("\u00FC").toUtf8(), QStringLiteral("\u5B57\uD55C").toUtf8(), QByteArray("9")}) {
                 editor.SendScintilla(Sci::SCI_GOTOPOS, at);
                 editor.SendScintilla(Sci::SCI_ADDTEXT, ulong(key.size()), key.constData());
                 QCoreApplication::processEvents();
@@ -996,7 +1007,7 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
         // Characters laid out with their neighbours, each after keys that
         // may have cut the runs where old runs started.
         for (const QString& character : {QStringLiteral("\u0301"), QStringLiteral("\u05E9")}) {
-            for (const QByteArray& key : {QByteArray("a"), QStringLiteral("\u00FC").toUtf8(), character.toUtf8()}) {
+            for (const QByteArray& key : {QByteArray("a"), QStringLiteral("\u00FC").toUtf8(), QStringLiteral("\u6F22\uD55C").toUtf8(), character.toUtf8()}) {
                 const long at = long(characterStart(text, text.size() / 3));
                 editor.SendScintilla(Sci::SCI_GOTOPOS, at);
                 editor.SendScintilla(Sci::SCI_ADDTEXT, ulong(key.size()), key.constData());
