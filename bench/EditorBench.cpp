@@ -12,7 +12,8 @@
 //                               are checked in the text; then the hard lines
 //   EditorBench --hard-lines    only the hard 50 MB lines: hex digits, one
 //                               byte repeated, a 64-byte unit repeated and
-//                               Cyrillic, Latin-1 and Greek units repeated,
+//                               Cyrillic, Latin-1, Greek and CJK units
+//                               repeated,
 //                               each typed into at its end, start and
 //                               middle; a tab
 //                               every 64 bytes, walked backwards (a key at a
@@ -615,9 +616,12 @@ int main(int argc, char** argv) {
         const QString cyrillicPath = folder.filePath(QStringLiteral("line-cyrillic.txt"));
         const QString latin1Path = folder.filePath(QStringLiteral("line-latin1.txt"));
         const QString greekPath = folder.filePath(QStringLiteral("line-greek.txt"));
+        // And Han characters, drawn from a fallback font.
+        const QString cjkPath = folder.filePath(QStringLiteral("line-cjk.txt"));
         for (const auto& [path, unit] : {std::pair{cyrillicPath, QStringLiteral("\u0436")},
                                          std::pair{latin1Path, QStringLiteral("Gr\u00FC\u00DFe")},
-                                         std::pair{greekPath, QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03C2,")}}) {
+                                         std::pair{greekPath, QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03C2,")},
+                                         std::pair{cjkPath, QStringLiteral("\u65E5\u672C\u8A9E")}}) {
             const QByteArray bytes = unit.toUtf8();
             bench::writeRepeated(path, 50'000'000 / (bytes.size() << 10) * (bytes.size() << 10), bytes.repeated(1 << 10));
         }
@@ -627,6 +631,7 @@ int main(int argc, char** argv) {
                                           std::pair{"a Cyrillic letter repeated", cyrillicPath},
                                           std::pair{"a Latin-1 word repeated", latin1Path},
                                           std::pair{"a Greek word repeated", greekPath},
+                                          std::pair{"CJK characters repeated", cjkPath},
                                           std::pair{"a tab every 64 bytes, walked backwards", tabPath},
                                           std::pair{"plain text, jumps", plainPath}}) {
             if (runChild({QStringLiteral("--hard-line"), QString::fromLatin1(kind), path, QStringLiteral("50")}) != 0)
