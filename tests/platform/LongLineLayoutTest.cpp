@@ -112,6 +112,48 @@ QByteArray tabEvery(int spacing, int bytes) {
     return line;
 }
 
+// Words of one script and what stands between them in its text, in an
+// order that does not repeat, up to `bytes` long.
+QByteArray prose(const QStringList& words, const QStringList& between, int bytes, quint32 seed) {
+    QRandomGenerator random(seed);
+    QByteArray line;
+    for (;;) {
+        const QByteArray word = (words[int(random.bounded(words.size()))] + between[int(random.bounded(between.size()))]).toUtf8();
+        if (line.size() + word.size() > bytes)
+            return line;
+        line += word;
+    }
+}
+
+// Prose without a Latin letter: Hebrew, Arabic with its vowel marks and
+// comma, Chinese and Japanese without blanks (their own punctuation only),
+// Korean with blanks.
+const struct {
+    const char* name;
+    QByteArray text;
+} Prose[] = {
+    {"Hebrew prose", prose({QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u05E2\u05D5\u05DC\u05DD"),
+                            QStringLiteral("\u05E1\u05E4\u05E8"), QStringLiteral("\u05D1\u05D9\u05EA"),
+                            QStringLiteral("\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD"), QStringLiteral("\u05D5")},
+                           {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(", "), QStringLiteral(". ")}, 24000, 1)},
+    {"Arabic prose with vowel marks", prose({QStringLiteral("\u0645\u0631\u062D\u0628\u0627"),
+                                             QStringLiteral("\u0643\u0650\u062A\u064E\u0627\u0628"),
+                                             QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645"),
+                                             QStringLiteral("\u0645\u064E\u062F\u0650\u064A\u0646\u064E\u0629"),
+                                             QStringLiteral("\u0641\u064A")},
+                                            {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("\u060C ")}, 24000, 2)},
+    {"Chinese prose", prose({QStringLiteral("\u6211\u4EEC"), QStringLiteral("\u751F\u6D3B"), QStringLiteral("\u4ECA\u5929"),
+                             QStringLiteral("\u5929\u6C14\u975E\u5E38\u597D"), QStringLiteral("\u5B66\u4E60\u4E2D\u6587"),
+                             QStringLiteral("\u7684")},
+                            {QString(), QString(), QString(), QStringLiteral("\uFF0C"), QStringLiteral("\u3002")}, 30000, 3)},
+    {"Japanese prose", prose({QStringLiteral("\u65E5\u672C\u8A9E"), QStringLiteral("\u3072\u3089\u304C\u306A"),
+                              QStringLiteral("\u30AB\u30BF\u30AB\u30CA"), QStringLiteral("\u3092"), QStringLiteral("\u66F8\u304F")},
+                             {QString(), QString(), QStringLiteral("\u3001"), QStringLiteral("\u3002")}, 30000, 4)},
+    {"Korean prose", prose({QStringLiteral("\uD55C\uAD6D\uC5B4"), QStringLiteral("\uC548\uB155\uD558\uC138\uC694"),
+                            QStringLiteral("\uC138\uACC4"), QStringLiteral("\uCC45\uC744")},
+                           {QStringLiteral(" "), QStringLiteral(". ")}, 24000, 5)},
+};
+
 }  // namespace
 
 class LongLineLayoutTest : public TolvendiTest {
@@ -288,6 +330,32 @@ TEST_F(LongLineLayoutTest, LinesWithoutWordsStandWhereAWholeLayoutPutsThem) {
                 SCOPED_TRACE(std::string(line.name) + ", then " + character.name + ": " + edit.name);
                 ASSERT_NO_FATAL_FAILURE(editAndCompare(edit));
             }
+        }
+    }
+}
+
+// Prose with no Latin letter: no place where a run ends by its letters, so
+// a run ends where one of its pieces ends, as the bytes before choose.
+// Edits that put such a place in or take one out (a blank, punctuation, a
+// Latin word, a tab, a piece deleted), at places drawn at random and so
+// often within a scan of a run's start, hold every character where a
+// whole layout puts it.
+TEST_F(LongLineLayoutTest, ProseStandsWhereAWholeLayoutPutsThem) {
+    const QStringList inserts = {
+        QStringLiteral(" "), QStringLiteral(" Text "), QStringLiteral("\uFF0C"), QStringLiteral("\t"),
+        QStringLiteral("\u5B57"), QStringLiteral("\u05E9 "), QStringLiteral("42, "), QString(), QStringLiteral("a\tb"),
+    };
+    for (const auto& line : Prose) {
+        edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+        edited.SendScintilla(Sci::SCI_DOCUMENTEND);
+        expectSameAsWholeLayout(0);
+        QRandomGenerator random(7);
+        for (int step = 0; step < 30; ++step) {
+            const QString inserted = inserts[int(random.bounded(inserts.size()))];
+            const Edit edit{"", random.bounded(1.0), inserted.isEmpty() ? 1 + int(random.bounded(40)) : 0, inserted};
+            SCOPED_TRACE(std::string(line.name) + ", step " + std::to_string(step) + ": " + inserted.toStdString() +
+                         " at " + std::to_string(edit.at));
+            ASSERT_NO_FATAL_FAILURE(editAndCompare(edit));
         }
     }
 }
@@ -961,6 +1029,11 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
         {"Han past the BMP and Hangul syllables repeated", repeated(QStringLiteral("\U0002000B\u6F22\uD55C\U00020B9F7").toUtf8(), 16000)},
         {"full-width forms and CJK punctuation among Han repeated",
          repeated(QStringLiteral("\u5168\uFF11\uFF21\uFF01\u3001\u89D2\u3002\uFF76\u30FC\u3005").toUtf8(), 16000)},
+        {Prose[0].name, Prose[0].text, false},
+        {Prose[1].name, Prose[1].text, false},
+        {Prose[2].name, Prose[2].text},
+        {Prose[3].name, Prose[3].text},
+        {Prose[4].name, Prose[4].text},
         {"an Arabic word repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), 16000), false},
         {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), 16000), false},
         {"a Hebrew word and digits repeated", repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), 16000), false},
