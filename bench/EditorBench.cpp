@@ -13,7 +13,7 @@
 //   EditorBench --hard-lines    only the hard 50 MB lines: hex digits, one
 //                               byte repeated, a 64-byte unit repeated and
 //                               Cyrillic, Latin-1, Greek and CJK units
-//                               repeated,
+//                               repeated, Hebrew, Arabic and Chinese prose,
 //                               each typed into at its end, start and
 //                               middle; a tab
 //                               every 64 bytes, walked backwards (a key at a
@@ -65,6 +65,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -432,7 +433,8 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
         editor.SendScintilla(message);
         watch.waitForPaint();
     };
-    if (kind == QLatin1String("hex digits") || kind.endsWith(QLatin1String("repeated"))) {
+    if (kind == QLatin1String("hex digits") || kind.endsWith(QLatin1String("repeated")) ||
+        kind.contains(QLatin1String("prose"))) {
         for (const char* where : {"end", "start", "middle"}) {
             if (where[0] == 'e')
                 go(Sci::SCI_DOCUMENTEND);
@@ -625,6 +627,36 @@ int main(int argc, char** argv) {
             const QByteArray bytes = unit.toUtf8();
             bench::writeRepeated(path, 50'000'000 / (bytes.size() << 10) * (bytes.size() << 10), bytes.repeated(1 << 10));
         }
+        // Prose without a Latin letter, repeating only every MB: Hebrew,
+        // Arabic with vowel marks, Chinese without blanks.
+        const QString hebrewPath = folder.filePath(QStringLiteral("line-hebrew.txt"));
+        const QString arabicPath = folder.filePath(QStringLiteral("line-arabic.txt"));
+        const QString chinesePath = folder.filePath(QStringLiteral("line-chinese.txt"));
+        for (const auto& [path, words, between] :
+             {std::tuple{hebrewPath,
+                         QStringList{QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u05E2\u05D5\u05DC\u05DD"),
+                                     QStringLiteral("\u05E1\u05E4\u05E8"), QStringLiteral("\u05D1\u05D9\u05EA"),
+                                     QStringLiteral("\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD"), QStringLiteral("\u05D5")},
+                         QStringList{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(", "), QStringLiteral(". ")}},
+              std::tuple{arabicPath,
+                         QStringList{QStringLiteral("\u0645\u0631\u062D\u0628\u0627"),
+                                     QStringLiteral("\u0643\u0650\u062A\u064E\u0627\u0628"),
+                                     QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645"),
+                                     QStringLiteral("\u0645\u064E\u062F\u0650\u064A\u0646\u064E\u0629"), QStringLiteral("\u0641\u064A")},
+                         QStringList{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("\u060C ")}},
+              std::tuple{chinesePath,
+                         QStringList{QStringLiteral("\u6211\u4EEC"), QStringLiteral("\u751F\u6D3B"), QStringLiteral("\u4ECA\u5929"),
+                                     QStringLiteral("\u5929\u6C14\u975E\u5E38\u597D"),
+                                     QStringLiteral("\u5B66\u4E60\u4E2D\u6587"), QStringLiteral("\u7684")},
+                         QStringList{QString(), QString(), QString(), QStringLiteral("\uFF0C"), QStringLiteral("\u3002")}}}) {
+            QByteArray block;
+            quint32 state = 4711;
+            while (block.size() < (1 << 20)) {
+                state = state * 1103515245u + 12345u;
+                block += (words[int((state >> 16) % words.size())] + between[int((state >> 8) % between.size())]).toUtf8();
+            }
+            bench::writeRepeated(path, 50'000'000 / block.size() * block.size(), block);
+        }
         for (const auto& [kind, path] : {std::pair{"hex digits", hexPath},
                                           std::pair{"one byte repeated", bytePath},
                                           std::pair{"a 64-byte unit repeated", unitPath},
@@ -632,6 +664,9 @@ int main(int argc, char** argv) {
                                           std::pair{"a Latin-1 word repeated", latin1Path},
                                           std::pair{"a Greek word repeated", greekPath},
                                           std::pair{"CJK characters repeated", cjkPath},
+                                          std::pair{"Hebrew prose", hebrewPath},
+                                          std::pair{"Arabic prose with vowel marks", arabicPath},
+                                          std::pair{"Chinese prose", chinesePath},
                                           std::pair{"a tab every 64 bytes, walked backwards", tabPath},
                                           std::pair{"plain text, jumps", plainPath}}) {
             if (runChild({QStringLiteral("--hard-line"), QString::fromLatin1(kind), path, QStringLiteral("50")}) != 0)
