@@ -306,3 +306,68 @@ def keys_before_tabs_on_a_long_line_leave_it_as_opened(program):
     off = [(o, e - f) for o, e, f in zip(offsets, edited, opened) if e != f]
     check(not off, "%d characters stand elsewhere than in the file opened afresh, the first at character %d, %d "
                    "pixels off" % (len(off), off[0][0], off[0][1]) if off else "")
+
+
+def prose(words, between, size, seed):
+    """Words of one script and what stands between them, in an order that
+    does not repeat, up to `size` characters."""
+    generator = random.Random(seed)
+    text = ""
+    while len(text) < size:
+        text += generator.choice(words) + generator.choice(between)
+    return text
+
+
+@case
+def keys_in_long_prose_leave_it_as_opened(program):
+    """Keys typed into one line of Chinese prose (no blank, no Latin letter)
+    and Hebrew prose: a letter at the start, a tab, a blank and a comma some
+    hundred characters in, a letter near the end; each character (one every
+    997, and those near the keys) stands where it stands in the same text
+    opened afresh."""
+    chinese = prose(["\u6211\u4eec", "\u751f\u6d3b", "\u4eca\u5929", "\u5929\u6c14\u975e\u5e38\u597d",
+                     "\u5b66\u4e60\u4e2d\u6587", "\u7684"], ["", "", "", "\uff0c", "\u3002"], 60000, 6)
+    hebrew = prose(["\u05e9\u05dc\u05d5\u05dd", "\u05e2\u05d5\u05dc\u05dd", "\u05e1\u05e4\u05e8",
+                    "\u05d1\u05d9\u05ea", "\u05d9\u05e8\u05d5\u05e9\u05dc\u05d9\u05dd", "\u05d5"],
+                   [" ", " ", ", ", ". "], 60000, 5)
+    line = chinese + hebrew
+    p = desktop.with_file(program, "prosa.txt", line.encode("utf-8"))
+    wait_for("the file's text in the editor", lambda: p.editor_text() == line)
+    text = line
+    changed = []
+    key("ctrl+Home")
+    for move, steps, letters in (("Right", 0, "a"), ("Right", 300, "\t"), ("Right", 40, " "), ("Right", 400, ","),
+                                 ("End", 0, None), ("Left", 300, "b")):
+        if move == "End":
+            key("ctrl+End")
+            continue
+        if steps:
+            desktop.run("xdotool", "key", "--delay", "1", "--repeat", str(steps), move)
+        at = p.editor().queryText().caretOffset
+        changed.append(at)
+        # A tab goes in through the Tab key, which types it.
+        if letters == "\t":
+            key("Tab")
+            text = text[:at] + "\t" + text[at:]
+            p.wait_editor_text(text)
+        else:
+            text = p.type_at_caret(letters)
+        # Laid out after each key, as a painted view is.
+        line_positions(p, [len(text)])
+    check(changed == [0, 301, 342, 743, len(text) - 301],
+          "the keys went in at characters %s, not where the caret was sent" % changed)
+    offsets = sorted(set(list(range(1, len(text), 997)) +
+                         [o for c in changed for o in range(c - 30, c + 30) if 0 < o < len(text)]))
+    # Both views at the line's start: the tree rounds a place left of the
+    # view otherwise than one right of it.
+    key("ctrl+Home")
+    wait_for("the view at the line's start", lambda: p.editor().queryText().caretOffset == 0)
+    edited = line_positions(p, offsets)
+    key("alt+s")
+    wait_for_bytes(p.path("prosa.txt"), text.encode("utf-8"))
+    fresh = desktop.with_file(program, "frisch.txt", text.encode("utf-8"))
+    wait_for("the saved text in a second window", lambda: fresh.editor_text() == text)
+    opened = line_positions(fresh, offsets)
+    off = [(o, e - f) for o, e, f in zip(offsets, edited, opened) if e != f]
+    check(not off, "%d characters stand elsewhere than in the file opened afresh, the first at character %d, %d "
+                   "pixels off" % (len(off), off[0][0], off[0][1]) if off else "")
