@@ -279,6 +279,20 @@ def line_positions(p, offsets):
     return [text.getCharacterExtents(o, desktop.pyatspi.DESKTOP_COORDS)[0] - left for o in offsets]
 
 
+def stands_as_opened(program, p, name, text, offsets):
+    """Saves the edited line (Alt+S) and opens the saved file in a second
+    program: each character at `offsets` must stand where it stands there."""
+    edited = line_positions(p, offsets)
+    key("alt+s")
+    wait_for_bytes(p.path(name), text.encode("utf-8"))
+    fresh = desktop.with_file(program, "frisch.txt", text.encode("utf-8"))
+    wait_for("the saved text in a second window", lambda: fresh.editor_text() == text)
+    opened = line_positions(fresh, offsets)
+    off = [(o, e - f) for o, e, f in zip(offsets, edited, opened) if e != f]
+    check(not off, "%d characters stand elsewhere than in the file opened afresh, the first at character %d, %d "
+                   "pixels off" % (len(off), off[0][0], off[0][1]) if off else "")
+
+
 @case
 def keys_before_tabs_on_a_long_line_leave_it_as_opened(program):
     """Keys typed at the start of a 600 KB line with a tab every 1 KB: far
@@ -297,15 +311,7 @@ def keys_before_tabs_on_a_long_line_leave_it_as_opened(program):
     text = typed + line
     tabs = [i for i, c in enumerate(text) if c == "\t"]
     offsets = [t + 1 for t in tabs] + [t + 500 for t in tabs if t + 500 < len(text)]
-    edited = line_positions(p, offsets)
-    key("alt+s")
-    wait_for_bytes(p.path("lang.txt"), text.encode("ascii"))
-    fresh = desktop.with_file(program, "frisch.txt", text.encode("ascii"))
-    wait_for("the saved text in a second window", lambda: fresh.editor_text() == text)
-    opened = line_positions(fresh, offsets)
-    off = [(o, e - f) for o, e, f in zip(offsets, edited, opened) if e != f]
-    check(not off, "%d characters stand elsewhere than in the file opened afresh, the first at character %d, %d "
-                   "pixels off" % (len(off), off[0][0], off[0][1]) if off else "")
+    stands_as_opened(program, p, "lang.txt", text, offsets)
 
 
 def prose(words, between, size, seed):
@@ -362,12 +368,4 @@ def keys_in_long_prose_leave_it_as_opened(program):
     # view otherwise than one right of it.
     key("ctrl+Home")
     wait_for("the view at the line's start", lambda: p.editor().queryText().caretOffset == 0)
-    edited = line_positions(p, offsets)
-    key("alt+s")
-    wait_for_bytes(p.path("prosa.txt"), text.encode("utf-8"))
-    fresh = desktop.with_file(program, "frisch.txt", text.encode("utf-8"))
-    wait_for("the saved text in a second window", lambda: fresh.editor_text() == text)
-    opened = line_positions(fresh, offsets)
-    off = [(o, e - f) for o, e, f in zip(offsets, edited, opened) if e != f]
-    check(not off, "%d characters stand elsewhere than in the file opened afresh, the first at character %d, %d "
-                   "pixels off" % (len(off), off[0][0], off[0][1]) if off else "")
+    stands_as_opened(program, p, "prosa.txt", text, offsets)
