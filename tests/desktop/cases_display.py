@@ -342,14 +342,23 @@ def keys_in_long_prose_leave_it_as_opened(program):
     text = line
     changed = []
     key("ctrl+Home")
+    at = 0
     for move, steps, letters in (("Right", 0, "a"), ("Right", 300, "\t"), ("Right", 40, " "), ("Right", 400, ","),
                                  ("End", 0, None), ("Left", 300, "b")):
         if move == "End":
             key("ctrl+End")
+            at = len(text)
             continue
         if steps:
             desktop.run("xdotool", "key", "--delay", "1", "--repeat", str(steps), move)
-        at = p.editor().queryText().caretOffset
+            at += steps if move == "Right" else -steps
+        # xdotool is done once it has sent the keys, not once they are
+        # taken: wait for the caret where they send it.
+        try:
+            wait_for("the caret where the keys sent it", lambda: p.editor().queryText().caretOffset == at)
+        except desktop.Failed:
+            raise desktop.Failed("the keys left the caret at character %d, not %d"
+                                 % (p.editor().queryText().caretOffset, at))
         changed.append(at)
         # A tab goes in through the Tab key, which types it.
         if letters == "\t":
@@ -358,14 +367,13 @@ def keys_in_long_prose_leave_it_as_opened(program):
             p.wait_editor_text(text)
         else:
             text = p.type_at_caret(letters)
+        at += len(letters)
         # Laid out after each key, as a painted view is.
         line_positions(p, [len(text)])
-    check(changed == [0, 301, 342, 743, len(text) - 301],
-          "the keys went in at characters %s, not where the caret was sent" % changed)
     offsets = sorted(set(list(range(1, len(text), 997)) +
                          [o for c in changed for o in range(c - 30, c + 30) if 0 < o < len(text)]))
-    # Both views at the line's start: the tree rounds a place left of the
-    # view otherwise than one right of it.
+    # Both views at the line's start: the control gives a place in whole
+    # pixels cut toward zero, so left of the view it rounds the other way.
     key("ctrl+Home")
     wait_for("the view at the line's start", lambda: p.editor().queryText().caretOffset == 0)
     stands_as_opened(program, p, "prosa.txt", text, offsets)
