@@ -211,8 +211,8 @@ TEST_F(FormKeys, ADisabledWindowRestoresTheMinimisedWindowItWaitsForAndHandsItTh
                         dialogs[size_t(k)]->setWindowState(Qt::WindowMinimized);
 
                 stack[size_t(activated)]->activateWindow();
-                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == stack.back(); }, WaitMs))
-;
+                // The first case that misses ends the test: each waits out its limit.
+                ASSERT_TRUE(activeAfterAll(stack.back()));
                 for (size_t k = size_t(activated); k < stack.size(); ++k)
                     EXPECT_FALSE(stack[k]->isMinimized()) << k;
                 EXPECT_EQ(QApplication::focusWidget(), dialogs.back()->box);
