@@ -15,7 +15,7 @@ import subprocess
 import threading
 
 import desktop
-from desktop import click, key, run, stacking, wait_for
+from desktop import check, click, key, run, stacking, wait_for
 
 case = desktop.case
 
@@ -495,6 +495,42 @@ def sweep_case(stack):
 
 for _stack in STACKS:
     sweep_case(_stack)
+
+
+@case
+def the_window_managers_close_of_a_window_behind_a_dialog_changes_nothing(program):
+    """A window disabled behind a dialog it waits for takes none of its own
+    input, the window manager's close included: with a changed document,
+    every window of the stack stays and the front one keeps the keys. Once
+    the dialogs are gone, the main window's close asks about the change, and
+    Nein ends the program with the file as it was."""
+    for stack in (s for s in STACKS if s[-1].name in ("font dialog", "wave-file chooser")):
+        windows = Windows()
+        with Desktop(windows) as desk:
+            p, main = started_with(desk, program, stack, windows)
+            p.type_at_caret("x")
+            for layer in stack:
+                windows.add(opened(p, layer))
+            windows.refresh(p)
+            shown_before = set(p.windows())
+            for k in range(len(stack)):
+                what = "the close of the window behind the %s (%d of %d)" % (stack[-1].name, k + 1, len(stack))
+                run("wmctrl", "-i", "-c", str(windows[k]))
+                desk.settled()  # the window manager has sent the close
+                p.handled()
+                check(set(p.windows()) == shown_before, "%s leaves every window as it was: %s, before %s" % (
+                    what, p.windows(), sorted(shown_before)))
+                holds_the_keys(p, windows[-1], "%s after %s" % (stack[-1].name, what))
+            for k in range(len(stack), 0, -1):
+                key(*stack[k - 1].closes)
+                wait_for("the %s to close" % stack[k - 1].name, lambda: windows[k] not in p.windows())
+            holds_the_keys(p, main, "main window")
+            run("wmctrl", "-i", "-c", str(main))
+            _, question = p.message_box()
+            check("wurde geändert" in question, "the close asks about the change: %r" % question)
+            p.click_text("Nein")
+            p.wait_end()
+            check(desktop.file_bytes(p.path("a.txt")) == TEXT, "the file is as it was")
 
 
 # The program's own themed dialogs. When show desktop ends, the desktop gives
