@@ -37,6 +37,11 @@ namespace {
 const QColor Teal(0, 128, 128);
 const QColor Orange(255, 128, 0);
 
+// The property of a window that names the types Qt's X11 layer adds to the
+// type of its flags, and the value that names a dialog there.
+const char* const X11TypesProperty = "_q_xcb_wm_window_type";
+constexpr int X11DialogType = 0x80;
+
 // Ends a modal loop when the dialog is hidden (unloaded).
 class HideWatch : public QObject {
 public:
@@ -102,12 +107,12 @@ bool DialogChrome::eventFilter(QObject* watched, QEvent* event) {
 // to another program's window. Qt's X11 layer writes the type from the flags
 // at each change of them and onto each X window it makes, also the one it
 // makes afresh for the same window at the showing after a change of the
-// on-top flag; to the type of the flags it adds the types this property of
-// the window names (a dialog: 0x80). The attribute writes the type at once,
-// and only when it changes.
+// on-top flag; to the type of the flags it adds the types a property of the
+// window names. The attribute writes the type at once, and only when it
+// changes.
 void DialogChrome::announceAsDialog() {
     if (QWindow* handle = dialog_->windowHandle())
-        handle->setProperty("_q_xcb_wm_window_type", 0x80);
+        handle->setProperty(X11TypesProperty, X11DialogType);
     dialog_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog, false);
     dialog_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog, true);
 }
