@@ -536,9 +536,10 @@ def the_window_managers_close_of_a_window_behind_a_dialog_changes_nothing(progra
 # The program's own themed dialogs. When show desktop ends, the desktop gives
 # the keys back to the window that had them last, unless it takes it for a
 # palette: then to the one before, which after a look at another program is
-# that program's window. (The find dialog is left out: the main window it
-# blocks passes it the keys whatever its type.)
-THEMED = ("options dialog", "font dialog", "sound dialog", "wave-file chooser", "encoding dialog")
+# that program's window. (The find and encoding dialogs are left out: they
+# are modal to Qt, which passes them the activation of the window they block
+# whatever their type.)
+THEMED = ("options dialog", "font dialog", "sound dialog", "wave-file chooser")
 
 
 def back_from_show_desktop(program, stack, change=None):
