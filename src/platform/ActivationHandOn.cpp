@@ -14,19 +14,18 @@ namespace platform {
 namespace {
 
 // A window disabled behind another waits for it and never keeps the
-// activation: the desktop activates it all the same (a click on it, a
-// restore through it, another program's window closing), and the keys went
-// nowhere until the user clicked into the dialog. It passes the activation
-// on to the window it waits for, as Windows does for a modal dialog's owner:
-// the window it owns on the desktop, down to the one in front, restored
-// first where it is minimised (a desktop that minimises an owned window
-// alone leaves it so).
+// activation, though the desktop activates it all the same (a click on it,
+// a restore through it, another program's window closing): kept, it leaves
+// the keys with a window that takes none. It passes the activation on to the
+// window it waits for, as Windows does for a modal dialog's owner: the window
+// it owns on the desktop, down to the one in front, restored first where it
+// is minimised (a desktop that minimises an owned window alone leaves it so).
 // A window that closes with the keys hands them to the window behind it
 // (its opener, else its owner) before it leaves the screen, as Windows
-// activates a closing dialog's owner. Left to the desktop, the keys went to
-// the window it had active last, which may be another program's (one it
-// activated in between, or the one it fell back to while a dialog was made
-// afresh); handed on after the window had gone, they lost the race against
+// activates a closing dialog's owner: the desktop gives the keys of a window
+// that leaves to the window it had active last, which may be another
+// program's (one it activated in between, or the one it fell back to while a
+// dialog was made afresh), and a hand-over after the window has gone races
 // that choice.
 class ActivationHandOn : public QObject {
 public:

@@ -132,6 +132,13 @@ void Form::SetFocus() {
 void Form::setOwner(QWidget* owner) { owner_ = owner; }
 
 bool Form::event(QEvent* event) {
+    // A window disabled behind a dialog it waits for takes none of its own
+    // input, the desktop's close request included: as a window a modal box
+    // blocks, it stays as it is, and the dialog keeps the keys.
+    if (event->type() == QEvent::Close && isWindow() && !isEnabled() && isVisible()) {
+        event->ignore();
+        return true;
+    }
     // Sent before the window maps. Qt drops the owner whenever it makes the
     // window afresh (a changed window flag does), so it is given each time.
     // An owner not shown (the main window in the tray) owns nothing: the

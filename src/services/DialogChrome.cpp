@@ -37,6 +37,11 @@ namespace {
 const QColor Teal(0, 128, 128);
 const QColor Orange(255, 128, 0);
 
+// The property of a window that names the types Qt's X11 layer adds to the
+// type of its flags, and the value that names a dialog there.
+const char* const X11TypesProperty = "_q_xcb_wm_window_type";
+constexpr int X11DialogType = 0x80;
+
 // Ends a modal loop when the dialog is hidden (unloaded).
 class HideWatch : public QObject {
 public:
@@ -91,17 +96,25 @@ const platform::ImageList* DialogChrome::listOf(const platform::PictureButton* b
 }
 
 bool DialogChrome::eventFilter(QObject* watched, QEvent* event) {
-    // A dialog to the desktop, not a palette (what a tool window is on X11):
-    // openbox gives the keys back to the last active window when it shows
-    // the program again after show desktop, but passes over palettes, and
-    // handed them to another program's window instead. Qt writes the type
-    // only onto a native window that exists, and only when the attribute
-    // changes: so it is set afresh on each native window the dialog gets.
-    if (watched == dialog_ && event->type() == QEvent::WinIdChange && dialog_->internalWinId()) {
-        dialog_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog, false);
-        dialog_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog, true);
-    }
+    if (watched == dialog_ && event->type() == QEvent::WinIdChange && dialog_->internalWinId())
+        announceAsDialog();
     return QObject::eventFilter(watched, event);
+}
+
+// A dialog to the desktop, not a palette (what a tool window is on X11):
+// when openbox shows the program again after show desktop, it gives the keys
+// back to the last active window but passes over palettes, and so gives them
+// to another program's window. Qt's X11 layer writes the type from the flags
+// at each change of them and onto each X window it makes, also the one it
+// makes afresh for the same window at the showing after a change of the
+// on-top flag; to the type of the flags it adds the types a property of the
+// window names. The attribute writes the type at once, and only when it
+// changes.
+void DialogChrome::announceAsDialog() {
+    if (QWindow* handle = dialog_->windowHandle())
+        handle->setProperty(X11TypesProperty, X11DialogType);
+    dialog_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog, false);
+    dialog_->setAttribute(Qt::WA_X11NetWmWindowTypeDialog, true);
 }
 
 // Steps.
@@ -250,17 +263,17 @@ void DialogChrome::showModal() {
 
 void DialogChrome::setTopmost(bool on) {
     const Qt::WindowFlags flags = dialog_->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on);
-    QWindow* shown = dialog_->isVisible() ? dialog_->windowHandle() : nullptr;
-    if (!shown) {
+    if (QWindow* shown = dialog_->isVisible() ? dialog_->windowHandle() : nullptr) {
+        // The switch only restacks: the desktop is told on the window it
+        // shows. A changed widget flag hides the window and makes a new one,
+        // and meanwhile the desktop gives the keys to a window of its choice,
+        // another program's too.
+        dialog_->overrideWindowFlags(flags);
+        shown->setFlags(flags);
+    } else {
         dialog_->setWindowFlags(flags);
-        return;
     }
-    // The switch only restacks: the desktop is told on the window it shows.
-    // A changed widget flag hid the window and made a new one, and the keys
-    // went to a window of the desktop's choice, another program's too, until
-    // the new one took them back.
-    dialog_->overrideWindowFlags(flags);
-    shown->setFlags(flags);
+    announceAsDialog();
 }
 
 int DialogChrome::besideTopmost(const std::function<int()>& box) {

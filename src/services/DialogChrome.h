@@ -134,6 +134,8 @@ protected:
 
 private:
     void repaintStrip();
+    // Writes the dialog's type onto its native window.
+    void announceAsDialog();
 
     platform::Form* dialog_;
     QPointer<QWidget> strip_;

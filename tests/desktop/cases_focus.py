@@ -345,35 +345,28 @@ def letters_land_at_the_caret_after_a_locked_document_closes(program):
 def a_cancelled_close_leaves_the_keys_with_the_options_dialog(program):
     with desktop.Tray():
         p = with_document(program, "a.txt", b"eins\r\n", settings=QUIET)
-        main = p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
+        p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
         p.wait_editor_text("eins\r\n")
         text = p.type_at_caret("x")
-        for how in ("the window manager", "the tray menu"):
-            try:
-                key("alt+e")
-                options = takes_the_keys(p, "options dialog", OPTIONS)
-                # A close of the main window asks about the change; Abbrechen
-                # keeps the program, and the dialog its keys: Esc closes it.
-                if how == "the window manager":
-                    desktop.run("wmctrl", "-i", "-c", str(main))
-                else:
-                    before = set(p.windows())
-                    click(1920 - 12, 1080 - 12, button=3)  # the icon in the tray's corner
-                    wait_for("the tray menu", lambda: set(p.windows()) - before)
-                    key("Up", "Return")  # Beenden, the last item
-                _, question = p.message_box()
-                check("wurde geändert" in question, "the close asks about the change: %r" % question)
-                p.click_text("Abbrechen")
-                p.wait_no_text(question)
-                takes_the_keys(p, "options dialog", OPTIONS)
-                key("Escape")
-                p.wait_no_window_holding(OPTIONS)
-                p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
-                check(p.editor_text() == text, "the text is kept")
-                text = p.type_at_caret("y")
-            except desktop.Failed as failure:
-                raise desktop.Failed("a close through %s: %s" % (how, failure))
-
+        key("alt+e")
+        takes_the_keys(p, "options dialog", OPTIONS)
+        # The tray menu's exit asks about the change (the main window's own
+        # close waits until the dialog is gone); Abbrechen keeps the program,
+        # and the dialog its keys: Esc closes it.
+        before = set(p.windows())
+        click(1920 - 12, 1080 - 12, button=3)  # the icon in the tray's corner
+        wait_for("the tray menu", lambda: set(p.windows()) - before)
+        key("Up", "Return")  # Beenden, the last item
+        _, question = p.message_box()
+        check("wurde geändert" in question, "the exit asks about the change: %r" % question)
+        p.click_text("Abbrechen")
+        p.wait_no_text(question)
+        takes_the_keys(p, "options dialog", OPTIONS)
+        key("Escape")
+        p.wait_no_window_holding(OPTIONS)
+        p.main_window(re.escape("Tolvendi - " + p.path("a.txt")))
+        check(p.editor_text() == text, "the text is kept")
+        p.type_at_caret("y")
 
 
 # ---------------------------------------------------------------- the desktop activates a disabled window

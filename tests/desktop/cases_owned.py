@@ -1,10 +1,12 @@
 """Dialogs come back with the window they block, whatever the desktop does:
 show desktop, a dialog minimised on its own, a restore through the main
 window; then a sweep over every stack of dialogs the program opens, with
-the actions a desktop offers in a random order (one seed per run, printed
-by run-desktop). After each, exactly one window of the program has the
-keys, the front-most one that takes input, and its keys close it; the keys
-never pass through another program's window on the way."""
+the actions a desktop offers and every box and switch that changes the
+flags of the dialog in front, in a random order (one seed per run, printed
+by run-desktop). After each, every window of the program but the main
+window is announced to the desktop as a dialog, exactly one has the keys,
+the front-most one that takes input, and its keys close it; the keys never
+pass through another program's window on the way."""
 
 import os
 import random
@@ -13,7 +15,7 @@ import subprocess
 import threading
 
 import desktop
-from desktop import click, key, run, stacking, wait_for
+from desktop import check, click, key, run, stacking, wait_for
 
 case = desktop.case
 
@@ -108,10 +110,11 @@ DRAWN_ACTIONS = 5
 
 class Layer:
     """A window of a stack: how it opens from the window behind it (which
-    has the keys) and the keys that close it."""
+    has the keys), the keys that close it, and whether it blocks the window
+    behind."""
 
-    def __init__(self, name, opens, closes=("Escape",)):
-        self.name, self.opens, self.closes = name, opens, closes
+    def __init__(self, name, opens, closes=("Escape",), blocks=True):
+        self.name, self.opens, self.closes, self.blocks = name, opens, closes, blocks
 
 
 def answered_printer_question(p):
@@ -145,7 +148,50 @@ STACKS = (
     (FIND_LAYER, Layer("not-found box", searched_for_nothing_there)),
     (Layer("encoding dialog", lambda p: key("alt+k")),),
     (Layer("save question", lambda p: key("alt+c")),),
+    # It blocks no window and has no taskbar entry: the main window, which
+    # a person would bring it back through, takes the keys from it by right.
+    (Layer("system information", lambda p: key("alt+y"), blocks=False),),
 )
+
+
+def box_and_back(what, opens, answer):
+    """A box the dialog in front opens over itself, stepping down from on
+    top meanwhile, answered so that the dialog stays as it was."""
+    def act(p, front):
+        before = set(p.windows())
+        opens(p)
+        box = wait_for("the %s to open with the keys" % what, lambda: next(
+            (w for w in p.windows() if w not in before and w == desktop.active_window()), None))
+        key(*answer)
+        wait_for("the %s to close" % what, lambda: box not in p.windows())
+        holds_the_keys(p, front, "dialog behind the %s" % what)
+    return act
+
+
+def switched_on_top(p, front):
+    p.click_text("Dieses Fenster immer im Vordergrund")
+    holds_the_keys(p, front, "system information after its on-top switch")
+
+
+# Every box and switch that changes the flags of the dialog in front, by
+# that dialog: each stack whose front dialog has them does each once.
+FLAG_CHANGES = {
+    "options dialog": {
+        "colour chooser": box_and_back("colour chooser", lambda p: p.click_text(COLOUR_BUTTON), ("Escape",)),
+        "printer question": box_and_back("printer question", lambda p: p.click_text(PRINTER_BUTTON),
+                                         ("Tab", "space")),
+        # Ja keeps the note coming at the next click.
+        "full-screen note": box_and_back("full-screen note", lambda p: p.click_text("Vollbildmodus"),
+                                         ("Return",)),
+    },
+    "sound dialog": {
+        "system-sound question": box_and_back("system-sound question",
+                                              lambda p: p.click_text("Systemklänge zuweisen"), ("Tab", "space")),
+        "sound-pack question": box_and_back("sound-pack question", lambda p: p.click_text("Sound Pack..."),
+                                            ("Tab", "space")),
+    },
+    "system information": {"on-top switch": switched_on_top},
+}
 
 
 def sweep_seed():
@@ -231,11 +277,25 @@ class Desktop:
         run("xdotool", "windowmove", str(self.mark), str(10 * (self.moves % 2)), "1000")
         wait_for("the window manager to catch up", lambda: desktop.window_geometry(self.mark)[0] != before)
 
-    def act(self, action):
+    def act(self, action, stack):
         kind, index = action
         p = self.p
         window = self.windows[index] if index is not None else None
-        if kind == "show desktop on":
+        if kind in FLAG_CHANGES.get(stack[-1].name, {}):
+            # A person opens the box from the dialog in front, brought back
+            # first where the desktop hides it.
+            front = self.windows[-1]
+            if desktop.active_window() != front:
+                run("wmctrl", "-i", "-a", str(front))
+                self.hid_the_program = False
+            holds_the_keys(p, front, stack[-1].name)
+            FLAG_CHANGES[stack[-1].name][kind](p, front)
+        elif kind == "show desktop on and off":
+            run("wmctrl", "-k", "on")
+            wait_for("the desktop shown", lambda: not shown(p))
+            run("wmctrl", "-k", "off")
+            wait_for("the program back", lambda: shown(p))
+        elif kind == "show desktop on":
             self.hid_the_program = shown(p)
             run("wmctrl", "-k", "on")
         elif kind == "show desktop off":
@@ -316,6 +376,20 @@ class Windows(list):
         return self[k]
 
 
+def announced_as_dialogs(p, windows):
+    """Every window of the program the desktop manages, but the main window,
+    is announced to it as a dialog: openbox passes over other types when it
+    gives the keys back at the end of show desktop."""
+    def others():
+        managed = set(stacking())
+        return [(w, desktop.window_type(w)) for w in p.windows() if w in managed and w != windows[0]]
+    try:
+        wait_for("every dialog announced as one", lambda: all(kind == "DIALOG" for _, kind in others()))
+    except desktop.Failed:
+        raise desktop.Failed("windows of the program announced otherwise than as a dialog: %s" % [
+            (w, kind) for w, kind in others() if kind != "DIALOG"])
+
+
 def front_holds_and_esc_closes(p, stack, windows, others):
     """Exactly one window of the program is active, the front one of the
     stack; its keys close it, the one behind takes the keys, and it opens
@@ -334,8 +408,16 @@ def front_holds_and_esc_closes(p, stack, windows, others):
 
 
 def actions_for(stack, rng):
-    """The actions for a stack in a random order: show desktop and a restore
-    through the main window always, the others drawn."""
+    """The actions for a stack in a random order: show desktop, a restore
+    through the main window and the flag changes of the front dialog always,
+    the others drawn. Where the front window blocks nothing, every action
+    that keeps it the one to have the keys, in a random order."""
+    changes = [(kind, None) for kind in FLAG_CHANGES.get(stack[-1].name, {})]
+    if not stack[-1].blocks:
+        order = [("show desktop on and off", None), ("another program", None), ("another program and back", None),
+                 ("click", len(stack))] + changes
+        rng.shuffle(order)
+        return order
     count = len(stack) + 1
     others = [("show desktop off", None), ("another program", None), ("another program and back", None)]
     for index in range(count):
@@ -343,7 +425,7 @@ def actions_for(stack, rng):
     drawn = rng.sample(others, min(DRAWN_ACTIONS, len(others)))
     core = [("show desktop on", None), ("activate", 0)]
     # The restore through the main window comes after show desktop.
-    order = drawn + core
+    order = drawn + core + changes
     rng.shuffle(order)
     first, second = order.index(core[0]), order.index(core[1])
     if second < first:
@@ -375,11 +457,14 @@ def sweep(program, stack):
             for layer in stack:
                 windows.add(opened(p, layer))
             windows.refresh(p)
+            announced_as_dialogs(p, windows)
             for action in actions:
                 done.append(action)
-                desk.act(action)
+                desk.act(action, stack)
+                announced_as_dialogs(p, windows)
                 if shown(p):
                     front_holds_and_esc_closes(p, stack, windows, desk.others)
+                    announced_as_dialogs(p, windows)
             if not shown(p):
                 run("wmctrl", "-i", "-a", str(main))
                 wait_for("the program back", lambda: shown(p))
@@ -412,35 +497,81 @@ for _stack in STACKS:
     sweep_case(_stack)
 
 
+@case
+def the_window_managers_close_of_a_window_behind_a_dialog_changes_nothing(program):
+    """A window disabled behind a dialog it waits for takes none of its own
+    input, the window manager's close included: with a changed document,
+    every window of the stack stays and the front one keeps the keys. Once
+    the dialogs are gone, the main window's close asks about the change, and
+    Nein ends the program with the file as it was."""
+    for stack in (s for s in STACKS if s[-1].name in ("font dialog", "wave-file chooser")):
+        windows = Windows()
+        with Desktop(windows) as desk:
+            p, main = started_with(desk, program, stack, windows)
+            p.type_at_caret("x")
+            for layer in stack:
+                windows.add(opened(p, layer))
+            windows.refresh(p)
+            shown_before = set(p.windows())
+            for k in range(len(stack)):
+                what = "the close of the window behind the %s (%d of %d)" % (stack[-1].name, k + 1, len(stack))
+                run("wmctrl", "-i", "-c", str(windows[k]))
+                desk.settled()  # the window manager has sent the close
+                p.handled()
+                check(set(p.windows()) == shown_before, "%s leaves every window as it was: %s, before %s" % (
+                    what, p.windows(), sorted(shown_before)))
+                holds_the_keys(p, windows[-1], "%s after %s" % (stack[-1].name, what))
+            for k in range(len(stack), 0, -1):
+                key(*stack[k - 1].closes)
+                wait_for("the %s to close" % stack[k - 1].name, lambda: windows[k] not in p.windows())
+            holds_the_keys(p, main, "main window")
+            run("wmctrl", "-i", "-c", str(main))
+            _, question = p.message_box()
+            check("wurde geändert" in question, "the close asks about the change: %r" % question)
+            p.click_text("Nein")
+            p.wait_end()
+            check(desktop.file_bytes(p.path("a.txt")) == TEXT, "the file is as it was")
+
+
 # The program's own themed dialogs. When show desktop ends, the desktop gives
 # the keys back to the window that had them last, unless it takes it for a
 # palette: then to the one before, which after a look at another program is
-# that program's window.
-THEMED = ("options dialog", "font dialog", "sound dialog", "wave-file chooser", "find dialog", "encoding dialog")
+# that program's window. (The find and encoding dialogs are left out: they
+# are modal to Qt, which passes them the activation of the window they block
+# whatever their type.)
+THEMED = ("options dialog", "font dialog", "sound dialog", "wave-file chooser")
 
 
-def back_from_show_desktop(program, stack):
+def back_from_show_desktop(program, stack, change=None):
     """Another program's window had the keys, then the dialog in front again;
-    show desktop on and off leave that dialog with the keys."""
+    show desktop on and off leave that dialog with the keys, also after a
+    box or switch changed its flags."""
     windows = Windows()
     with Desktop(windows) as desk:
         p, _ = started_with(desk, program, stack, windows)
         for layer in stack:
             windows.add(opened(p, layer))
         windows.refresh(p)
-        for action in (("another program and back", None), ("show desktop on", None), ("show desktop off", None)):
-            desk.act(action)
+        actions = [("another program and back", None), ("show desktop on", None), ("show desktop off", None)]
+        for action in ([(change, None)] if change else []) + actions:
+            desk.act(action, stack)
+            announced_as_dialogs(p, windows)
         front_holds_and_esc_closes(p, stack, windows, desk.others)
 
 
-def back_from_show_desktop_case(stack):
+def back_from_show_desktop_case(stack, change=None):
     def case_function(program):
-        back_from_show_desktop(program, stack)
-    case_function.__name__ = "the_%s_has_the_keys_again_when_show_desktop_ends" % (
-        stack[-1].name.replace(" ", "_").replace("-", "_"))
+        back_from_show_desktop(program, stack, change)
+    case_function.__name__ = "the_%s_has_the_keys_again_when_show_desktop_ends%s" % (
+        stack[-1].name.replace(" ", "_").replace("-", "_"),
+        "_after_the_" + change.replace(" ", "_").replace("-", "_") if change else "")
     return case(case_function)
 
 
 for _stack in STACKS:
     if _stack[-1].name in THEMED:
         back_from_show_desktop_case(_stack)
+for _front, _changes in FLAG_CHANGES.items():
+    _stack = next(stack for stack in STACKS if stack[-1].name == _front)
+    for _change in _changes:
+        back_from_show_desktop_case(_stack, _change)

@@ -152,6 +152,15 @@ def is_viewable(window):
     return "IsViewable" in out
 
 
+def window_type(window):
+    """The first type the window announces (_NET_WM_WINDOW_TYPE), which is
+    the one a window manager goes by, without its prefix; None when it
+    announces none."""
+    out = run("xprop", "-id", str(window), "-notype", "_NET_WM_WINDOW_TYPE", check_status=False)
+    found = re.search(r"= _NET_WM_WINDOW_TYPE_(\w+)", out)
+    return found.group(1) if found else None
+
+
 # ---------------------------------------------------------------- the program's turn
 
 class _ClientMessage(ctypes.Structure):

@@ -109,6 +109,33 @@ TEST_F(FormKeys, AControlEnabledAgainGetsBackTheKeysNoOtherTook) {
 // The desktop may activate a window disabled behind a dialog (a click on it,
 // a restore through it): it passes the activation on to the window it waits
 // for, the last active one that can take it, whose control has the keys.
+// A window disabled behind a dialog it waits for takes none of its own
+// input, the desktop's close request included; enabled, it is asked to unload.
+TEST_F(FormKeys, ADisabledWindowRefusesTheDesktopsClose) {
+    class Counted : public BoxForm {
+    public:
+        int unloads = 0;
+
+    protected:
+        void Form_Unload(int& cancel) override {
+            ++unloads;
+            cancel = 1;
+        }
+    } window;
+    window.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, WaitMs));
+    // The path of the desktop's request: the native window is asked to close.
+    const auto desktopCloses = [&] { window.windowHandle()->close(); };
+    window.setEnabled(false);
+    desktopCloses();
+    EXPECT_EQ(window.unloads, 0);
+    EXPECT_TRUE(window.isVisible());
+    window.setEnabled(true);
+    desktopCloses();
+    EXPECT_EQ(window.unloads, 1);
+    window.hide();
+}
+
 TEST_F(FormKeys, ADisabledWindowPassesTheActivationOnToTheWindowItWaitsFor) {
     BoxForm dialog;
     BoxForm inner;
@@ -211,8 +238,8 @@ TEST_F(FormKeys, ADisabledWindowRestoresTheMinimisedWindowItWaitsForAndHandsItTh
                         dialogs[size_t(k)]->setWindowState(Qt::WindowMinimized);
 
                 stack[size_t(activated)]->activateWindow();
-                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == stack.back(); }, WaitMs))
-;
+                // The first case that misses ends the test: each waits out its limit.
+                ASSERT_TRUE(activeAfterAll(stack.back()));
                 for (size_t k = size_t(activated); k < stack.size(); ++k)
                     EXPECT_FALSE(stack[k]->isMinimized()) << k;
                 EXPECT_EQ(QApplication::focusWidget(), dialogs.back()->box);
