@@ -411,6 +411,32 @@ TEST_F(LongLineLayoutTest, OpeningLaysEachPieceOutOnceAndReadsItInOnePass) {
     }
 }
 
+// A line of one short piece repeated that goes through the platform's
+// shaping: its pieces repeat, and each is laid out once, not at every
+// repetition.
+TEST_F(LongLineLayoutTest, OpeningLaysOutARepeatedPieceOnce) {
+    const struct {
+        const char* name;
+        QByteArray text;
+    } lines[] = {
+        {"an Arabic word repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), 200000)},
+        {"CJK characters repeated", repeated(QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), 200000)},
+        {"a Hebrew word and digits repeated", repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), 200000)},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        RichEdit opened;
+        opened.resize(600, 200);
+        opened.show();
+        QCoreApplication::processEvents();
+        Scintilla::layoutWork = {};
+        opened.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+        opened.repaint();
+        EXPECT_GT(Scintilla::layoutWork.unitsLaidOut, 0u);
+        EXPECT_LT(Scintilla::layoutWork.unitsLaidOut, qulonglong(QString::fromUtf8(line.text).size() / 50));
+    }
+}
+
 // Keys walking backwards across tabs: a key at a record's start, then the
 // record before. Each tab the keys pass keeps its stop, so what follows it
 // moves by other amounts than what lies before: near the change and far
