@@ -558,7 +558,7 @@ int runChild(const QStringList& arguments) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc == 3)
+    if (argc == 3 && !QByteArray(argv[1]).startsWith("--"))
         return measure(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     if (argc == 6 && QByteArray(argv[1]) == "--long-line")
         return measureLongLine(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
