@@ -392,11 +392,16 @@ TEST_F(LongLineLayoutTest, ProseStandsWhereAWholeLayoutPutsThem) {
 
 // Opening a long line of shaped text lays each piece out once and reads its
 // positions in one pass (one walk over the line's items a character took
-// most of an open).
+// most of an open). The prose lines repeat (8 times), so their pieces may
+// come from the position cache; JSON drawn afresh to the end lays out
+// nearly all of its text, once.
 TEST_F(LongLineLayoutTest, OpeningLaysEachPieceOutOnceAndReadsItInOnePass) {
-    for (const auto& line : Prose) {
-        SCOPED_TRACE(line.name);
-        const QByteArray text = line.text.repeated(8);
+    std::vector<std::pair<std::string, QByteArray>> lines;
+    for (const auto& line : Prose)
+        lines.emplace_back(line.name, line.text.repeated(8));
+    lines.emplace_back("minified JSON drawn afresh", internationalJson(200000, 9));
+    for (const auto& [name, text] : lines) {
+        SCOPED_TRACE(name);
         RichEdit opened;
         opened.resize(600, 200);
         opened.show();
@@ -407,6 +412,8 @@ TEST_F(LongLineLayoutTest, OpeningLaysEachPieceOutOnceAndReadsItInOnePass) {
         const qsizetype units = QString::fromUtf8(text).size();
         EXPECT_GT(Scintilla::layoutWork.unitsLaidOut, 0u);
         EXPECT_LE(Scintilla::layoutWork.unitsLaidOut, qulonglong(units));
+        if (name == "minified JSON drawn afresh")
+            EXPECT_GT(Scintilla::layoutWork.unitsLaidOut, qulonglong(units / 2));
         EXPECT_EQ(Scintilla::layoutWork.unitsReadInOnePass, Scintilla::layoutWork.unitsLaidOut);
     }
 }
