@@ -6,7 +6,9 @@
 
 #include "support/TestSupport.h"
 
+#ifndef TOLVENDI_PACKAGED_QSCINTILLA
 #include <QsciAdvances.h>
+#endif
 
 #include <QCoreApplication>
 #include <QFile>
@@ -390,6 +392,8 @@ TEST_F(LongLineLayoutTest, ProseStandsWhereAWholeLayoutPutsThem) {
     }
 }
 
+// The work counters exist only in the control built here.
+#ifndef TOLVENDI_PACKAGED_QSCINTILLA
 // Opening a long line of shaped text lays each piece out once and reads its
 // positions in one pass (one walk over the line's items a character took
 // most of an open). The prose lines repeat (8 times), so their pieces may
@@ -443,6 +447,7 @@ TEST_F(LongLineLayoutTest, OpeningLaysOutARepeatedPieceOnce) {
         EXPECT_LT(Scintilla::layoutWork.unitsLaidOut, qulonglong(QString::fromUtf8(line.text).size() / 50));
     }
 }
+#endif
 
 // Keys walking backwards across tabs: a key at a record's start, then the
 // record before. Each tab the keys pass keeps its stop, so what follows it
