@@ -10,12 +10,16 @@
 //                               opened, left idle, typed into and moved in at
 //                               its end, middle and start; the keys typed
 //                               are checked in the text; then the hard lines
-//   EditorBench --hard-lines    only the hard 50 MB lines: hex digits, one
+//   EditorBench --hard-lines [TEXT]
+//                               only the hard 50 MB lines (whose kind holds
+//                               TEXT): hex digits, one
 //                               byte repeated, a 64-byte unit repeated and
 //                               Cyrillic, Latin-1, Greek and CJK units
 //                               repeated, Hebrew, Arabic and Chinese prose,
-//                               each typed into at its end, start and
-//                               middle; a tab
+//                               minified JSON with Hebrew, Arabic and
+//                               Chinese strings, each opened (to the
+//                               painted window, the text checked), typed
+//                               into at its end, start and middle; a tab
 //                               every 64 bytes, walked backwards (a key at a
 //                               record's start, 65 steps left, 150 times);
 //                               plain text, the first key after each jump
@@ -398,6 +402,14 @@ QByteArray textOf(platform::RichEdit& editor) {
     return text;
 }
 
+// The machine's load average over the last minute, as /proc/loadavg says.
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll().split(' ').value(0));
+}
+
 // The long lines that cost most: hex digits (no place where a piece may end
 // by the text's words), one byte or a short unit repeated (no place the
 // bytes choose at all), a walk backwards across tabs every 64 bytes, and
@@ -414,11 +426,25 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
     PaintWatch watch(editor.viewport());
     editor.show();
     watch.waitForPaint();
-    editor.LoadFile(path);
-    watch.waitForPaint();
+    const QString label = QStringLiteral("one line of %1 MB, %2").arg(expected.size() / 1000000).arg(kind);
+    {
+        // The open: loaded, laid out and painted, the whole text there.
+        QElapsedTimer open;
+        const double cpu = processCpuMs();
+        open.start();
+        editor.LoadFile(path);
+        watch.waitForPaint();
+        const double openMs = open.nsecsElapsed() / 1e6;
+        const double openCpuMs = processCpuMs() - cpu;
+        if (textOf(editor) != expected) {
+            std::printf("%s, %s: ERROR: the opened text is not the file's\n", Control, qPrintable(label));
+            return 1;
+        }
+        std::printf("%s, %s: open and paint %.0f ms, CPU %.0f ms (load %s)\n", Control, qPrintable(label), openMs,
+                    openCpuMs, qPrintable(loadAverage()));
+    }
     editor.activateWindow();
     editor.setFocus();
-    const QString label = QStringLiteral("one line of %1 MB, %2").arg(expected.size() / 1000000).arg(kind);
 
     std::map<std::string, std::vector<std::pair<double, double>>> figures;  // wall, CPU
     const auto key = [&](const char* what, Qt::Key k, const QString& text) {
@@ -434,7 +460,7 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
         watch.waitForPaint();
     };
     if (kind == QLatin1String("hex digits") || kind.endsWith(QLatin1String("repeated")) ||
-        kind.contains(QLatin1String("prose"))) {
+        kind.contains(QLatin1String("prose")) || kind.contains(QLatin1String("JSON"))) {
         for (const char* where : {"end", "start", "middle"}) {
             if (where[0] == 'e')
                 go(Sci::SCI_DOCUMENTEND);
@@ -532,7 +558,7 @@ int runChild(const QStringList& arguments) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc == 3)
+    if (argc == 3 && !QByteArray(argv[1]).startsWith("--"))
         return measure(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     if (argc == 6 && QByteArray(argv[1]) == "--long-line")
         return measureLongLine(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
@@ -541,7 +567,9 @@ int main(int argc, char** argv) {
         return measureHardLongLine(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                    QByteArray(argv[4]).toDouble());
     const bool onlyLongLines = argc == 2 && QByteArray(argv[1]) == "--long-lines";
-    const bool onlyHardLines = argc == 2 && QByteArray(argv[1]) == "--hard-lines";
+    const bool onlyHardLines = (argc == 2 || argc == 3) && QByteArray(argv[1]) == "--hard-lines";
+    // `--hard-lines TEXT`: only the hard lines whose kind holds TEXT.
+    const QString hardLinesWith = argc == 3 && onlyHardLines ? QString::fromLocal8Bit(argv[2]) : QString();
 
     QTemporaryDir folder;
     if (!folder.isValid())
@@ -657,6 +685,47 @@ int main(int argc, char** argv) {
             }
             bench::writeRepeated(path, 50'000'000 / block.size() * block.size(), block);
         }
+        // Minified JSON whose strings hold Hebrew, Arabic and Chinese words
+        // among Latin ones, records drawn afresh to the end.
+        const QString jsonPath = folder.filePath(QStringLiteral("line-json.txt"));
+        {
+            const QStringList keys = {QStringLiteral("name"), QStringLiteral("city"), QStringLiteral("note"),
+                                      QStringLiteral("title")};
+            const QStringList words = {
+                QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u05E2\u05D5\u05DC\u05DD"),
+                QStringLiteral("\u05E1\u05E4\u05E8"), QStringLiteral("\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD"),
+                QStringLiteral("\u0645\u0631\u062D\u0628\u0627"), QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645"),
+                QStringLiteral("\u0645\u062F\u064A\u0646\u0629"), QStringLiteral("\u0643\u062A\u0627\u0628"),
+                QStringLiteral("\u5317\u4EAC"), QStringLiteral("\u5929\u6C14\u975E\u5E38\u597D"),
+                QStringLiteral("\u5B66\u4E60\u4E2D\u6587"), QStringLiteral("\u6211\u4EEC"), QStringLiteral("Text"),
+                QStringLiteral("Gr\u00FC\u00DFe"), QStringLiteral("value"), QStringLiteral("data")};
+            QFile json(jsonPath);
+            if (!json.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(jsonPath));
+            quint32 state = 6;
+            const auto draw = [&](quint32 n) {
+                state = state * 1103515245u + 12345u;
+                return (state >> 8) % n;
+            };
+            QByteArray block = "[";
+            qint64 written = 0;
+            while (written + block.size() < 50'000'000) {
+                QString record = QStringLiteral("{\"id\":%1").arg(draw(1000000));
+                for (const QString& name : keys) {
+                    record += QStringLiteral(",\"%1\":\"").arg(name);
+                    for (quint32 w = 1 + draw(4); w > 0; --w)
+                        record += words[int(draw(quint32(words.size())))] + (w > 1 ? QStringLiteral(" ") : QString());
+                    record += QLatin1Char('"');
+                }
+                block += (record + QStringLiteral("},")).toUtf8();
+                if (block.size() >= 1 << 20) {
+                    json.write(block);
+                    written += block.size();
+                    block.clear();
+                }
+            }
+            json.write(block);
+        }
         for (const auto& [kind, path] : {std::pair{"hex digits", hexPath},
                                           std::pair{"one byte repeated", bytePath},
                                           std::pair{"a 64-byte unit repeated", unitPath},
@@ -667,8 +736,11 @@ int main(int argc, char** argv) {
                                           std::pair{"Hebrew prose", hebrewPath},
                                           std::pair{"Arabic prose with vowel marks", arabicPath},
                                           std::pair{"Chinese prose", chinesePath},
+                                          std::pair{"minified JSON with Hebrew, Arabic and Chinese strings", jsonPath},
                                           std::pair{"a tab every 64 bytes, walked backwards", tabPath},
                                           std::pair{"plain text, jumps", plainPath}}) {
+            if (!QString::fromLatin1(kind).contains(hardLinesWith))
+                continue;
             if (runChild({QStringLiteral("--hard-line"), QString::fromLatin1(kind), path, QStringLiteral("50")}) != 0)
                 return 1;
         }

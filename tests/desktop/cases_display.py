@@ -326,8 +326,9 @@ def prose(words, between, size, seed):
 
 @case
 def keys_in_long_prose_leave_it_as_opened(program):
-    """Keys typed into one line of Chinese prose (no blank, no Latin letter)
-    and Hebrew prose: a letter at the start, a tab, a blank and a comma some
+    """Keys typed into one line of Chinese prose (no blank, no Latin letter),
+    Hebrew prose and minified JSON with Hebrew, Arabic and Chinese strings:
+    a letter at the start, a tab, a blank and a comma some
     hundred characters in, a letter near the end; each character (one every
     997, and those near the keys) stands where it stands in the same text
     opened afresh."""
@@ -336,7 +337,16 @@ def keys_in_long_prose_leave_it_as_opened(program):
     hebrew = prose(["\u05e9\u05dc\u05d5\u05dd", "\u05e2\u05d5\u05dc\u05dd", "\u05e1\u05e4\u05e8",
                     "\u05d1\u05d9\u05ea", "\u05d9\u05e8\u05d5\u05e9\u05dc\u05d9\u05dd", "\u05d5"],
                    [" ", " ", ", ", ". "], 60000, 5)
-    line = chinese + hebrew
+    # Minified JSON whose strings hold Hebrew, Arabic and Chinese words.
+    words = ["\u05e9\u05dc\u05d5\u05dd", "\u05e1\u05e4\u05e8", "\u0645\u0631\u062d\u0628\u0627",
+             "\u0627\u0644\u0633\u0644\u0627\u0645", "\u5317\u4eac", "\u5b66\u4e60\u4e2d\u6587", "Text", "42"]
+    generator = random.Random(7)
+    json = "["
+    while len(json) < 30000:
+        json += '{"id":%d,"name":"%s","note":"%s"},' % (
+            generator.randrange(100000), generator.choice(words),
+            " ".join(generator.choice(words) for _ in range(generator.randrange(1, 4))))
+    line = chinese + hebrew + json
     p = desktop.with_file(program, "prosa.txt", line.encode("utf-8"))
     wait_for("the file's text in the editor", lambda: p.editor_text() == line)
     text = line

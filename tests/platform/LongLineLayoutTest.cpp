@@ -6,6 +6,10 @@
 
 #include "support/TestSupport.h"
 
+#ifndef TOLVENDI_PACKAGED_QSCINTILLA
+#include <QsciAdvances.h>
+#endif
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -125,6 +129,33 @@ QByteArray prose(const QStringList& words, const QStringList& between, int bytes
     }
 }
 
+// Minified JSON whose strings hold Hebrew, Arabic and Chinese words among
+// Latin ones, in an order that does not repeat, up to `bytes` long.
+QByteArray internationalJson(int bytes, quint32 seed) {
+    const QStringList keys = {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("city"), QStringLiteral("note")};
+    const QStringList words = {
+        QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u05E2\u05D5\u05DC\u05DD"),
+        QStringLiteral("\u0645\u0631\u062D\u0628\u0627"), QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645"),
+        QStringLiteral("\u5317\u4EAC"), QStringLiteral("\u5929\u6C14\u975E\u5E38\u597D"), QStringLiteral("Text"),
+        QStringLiteral("Gr\u00FC\u00DFe"), QStringLiteral("42"),
+    };
+    QRandomGenerator random(seed);
+    QByteArray line = "[";
+    for (;;) {
+        QString record = QStringLiteral("{\"%1\":%2").arg(keys[0]).arg(random.bounded(100000));
+        for (int k = 1; k < keys.size(); ++k) {
+            record += QStringLiteral(",\"%1\":\"").arg(keys[k]);
+            for (int w = int(random.bounded(1, 4)); w > 0; --w)
+                record += words[int(random.bounded(words.size()))] + (w > 1 ? QStringLiteral(" ") : QString());
+            record += QLatin1Char('"');
+        }
+        const QByteArray bytesOfRecord = (record + QStringLiteral("},")).toUtf8();
+        if (line.size() + bytesOfRecord.size() > bytes)
+            return line;
+        line += bytesOfRecord;
+    }
+}
+
 // Prose without a Latin letter: Hebrew, Arabic with its vowel marks and
 // comma, Chinese and Japanese without blanks (their own punctuation only),
 // Korean with blanks.
@@ -152,6 +183,7 @@ const struct {
     {"Korean prose", prose({QStringLiteral("\uD55C\uAD6D\uC5B4"), QStringLiteral("\uC548\uB155\uD558\uC138\uC694"),
                             QStringLiteral("\uC138\uACC4"), QStringLiteral("\uCC45\uC744")},
                            {QStringLiteral(" "), QStringLiteral(". ")}, 24000, 5)},
+    {"minified JSON with Hebrew, Arabic and Chinese strings", internationalJson(24000, 6)},
 };
 
 }  // namespace
@@ -359,6 +391,63 @@ TEST_F(LongLineLayoutTest, ProseStandsWhereAWholeLayoutPutsThem) {
         }
     }
 }
+
+// The work counters exist only in the control built here.
+#ifndef TOLVENDI_PACKAGED_QSCINTILLA
+// Opening a long line of shaped text lays each piece out once and reads its
+// positions in one pass (one walk over the line's items a character took
+// most of an open). The prose lines repeat (8 times), so their pieces may
+// come from the position cache; JSON drawn afresh to the end lays out
+// nearly all of its text, once.
+TEST_F(LongLineLayoutTest, OpeningLaysEachPieceOutOnceAndReadsItInOnePass) {
+    std::vector<std::pair<std::string, QByteArray>> lines;
+    for (const auto& line : Prose)
+        lines.emplace_back(line.name, line.text.repeated(8));
+    lines.emplace_back("minified JSON drawn afresh", internationalJson(200000, 9));
+    for (const auto& [name, text] : lines) {
+        SCOPED_TRACE(name);
+        RichEdit opened;
+        opened.resize(600, 200);
+        opened.show();
+        QCoreApplication::processEvents();
+        Scintilla::layoutWork = {};
+        opened.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+        opened.repaint();
+        const qsizetype units = QString::fromUtf8(text).size();
+        EXPECT_GT(Scintilla::layoutWork.unitsLaidOut, 0u);
+        EXPECT_LE(Scintilla::layoutWork.unitsLaidOut, qulonglong(units));
+        if (name == "minified JSON drawn afresh")
+            EXPECT_GT(Scintilla::layoutWork.unitsLaidOut, qulonglong(units / 2));
+        EXPECT_EQ(Scintilla::layoutWork.unitsReadInOnePass, Scintilla::layoutWork.unitsLaidOut);
+    }
+}
+
+// A line of one short piece repeated that goes through the platform's
+// shaping: its pieces repeat, and each is laid out once, not at every
+// repetition.
+TEST_F(LongLineLayoutTest, OpeningLaysOutARepeatedPieceOnce) {
+    const struct {
+        const char* name;
+        QByteArray text;
+    } lines[] = {
+        {"an Arabic word repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), 200000)},
+        {"CJK characters repeated", repeated(QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), 200000)},
+        {"a Hebrew word and digits repeated", repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), 200000)},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        RichEdit opened;
+        opened.resize(600, 200);
+        opened.show();
+        QCoreApplication::processEvents();
+        Scintilla::layoutWork = {};
+        opened.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+        opened.repaint();
+        EXPECT_GT(Scintilla::layoutWork.unitsLaidOut, 0u);
+        EXPECT_LT(Scintilla::layoutWork.unitsLaidOut, qulonglong(QString::fromUtf8(line.text).size() / 50));
+    }
+}
+#endif
 
 // Keys walking backwards across tabs: a key at a record's start, then the
 // record before. Each tab the keys pass keeps its stop, so what follows it
@@ -1034,6 +1123,7 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
         {Prose[2].name, Prose[2].text},
         {Prose[3].name, Prose[3].text},
         {Prose[4].name, Prose[4].text},
+        {Prose[5].name, Prose[5].text, false},
         {"an Arabic word repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), 16000), false},
         {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), 16000), false},
         {"a Hebrew word and digits repeated", repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), 16000), false},

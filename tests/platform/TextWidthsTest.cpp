@@ -9,6 +9,7 @@
 #include <QsciAdvances.h>
 
 #include <QFontDatabase>
+#include <QRandomGenerator>
 #include <QTextLayout>
 
 #include <vector>
@@ -128,6 +129,53 @@ TEST_F(TextWidthsTest, TablesGiveQtLayoutPositionsOrRefuse) {
             layout.endLayout();
             for (qsizetype i = 0; i < latin1.size(); ++i)
                 EXPECT_EQ(positions[i], float(line.cursorToX(int(i) + 1)));
+        }
+    }
+}
+
+// Positions read in one pass over a layout's glyphs equal QTextLine's own
+// cursorToX at every cursor position (inside a character too) of text
+// drawn from all kinds at once: right-to-left letters and digits beside
+// left-to-right ones, marks, ligatures, joiners, controls of direction,
+// tabs, characters outside the BMP and from fallback fonts.
+TEST_F(TextWidthsTest, OnePassGivesQtCursorPositions) {
+    QStringList pool;
+    for (const char16_t* piece :
+         {u"a", u"f", u"i", u"l", u"W", u"1", u"2", u" ", u",", u".", u"\"", u":", u"{", u"}", u"[", u"(", u"\t",
+          u"\u05E9", u"\u05DC", u"\u05D5", u"\u05DD", u"\u05B8", u"\u05C1", u"\u05B9", u"\u0645", u"\u0631", u"\u062D",
+          u"\u0628", u"\u0627", u"\u0644", u"\u064E", u"\u0650", u"\u0660", u"\u060C", u"\u65E5", u"\u672C", u"\u8A9E",
+          u"\uFF0C", u"\u3002", u"\u3042", u"\uD55C", u"\u0301", u"\u0308", u"\u200D", u"\u200E", u"\u200F", u"\u202B",
+          u"\u202C", u"\u2067", u"\u2069", u"\U0001F600", u"\U0001F468", u"\u0928", u"\u094D", u"\u0924", u"\u00E9",
+          u"\u0416", u"\u2603"})
+        pool << QString::fromUtf16(piece);
+    QWidget device;
+    QRandomGenerator random(42);
+    for (const QString& family : families()) {
+        if (!QFontDatabase::hasFamily(family))
+            continue;
+        for (double points : sizes) {
+            const QFont font = fontFor(family, points, true);
+            for (int round = 0; round < 400; ++round) {
+                QString text;
+                for (int i = int(random.bounded(1, 40)); i > 0; --i)
+                    text += pool[int(random.bounded(pool.size()))];
+                QTextLayout layout(text, font, &device);
+                QTextOption option;
+                option.setTextDirection(Qt::LeftToRight);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                QTextLine line = layout.createLine();
+                layout.endLayout();
+                std::vector<int> units;
+                for (int unit = 0; unit <= text.size(); ++unit)
+                    units.push_back(unit);
+                std::vector<double> xs(units.size());
+                Scintilla::cursorXs(layout, units.data(), int(units.size()), xs.data());
+                for (int unit : units)
+                    ASSERT_EQ(xs[size_t(unit)], line.cursorToX(unit))
+                        << qPrintable(family) << " " << points << " pt, unit " << unit << " of "
+                        << text.toUtf8().toHex().constData();
+            }
         }
     }
 }
