@@ -470,3 +470,81 @@ def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
         x, y = first_difference(text_area(fresh), drawn)
         raise desktop.Failed("seed %d: after the walk the line's start is drawn otherwise than the saved file "
                              "opened anew, first at x %d, y %d of the text" % (seed, x, y))
+
+
+# Words of the far-end case: narrow and wide letters, numbers among them.
+# The first ones, in this order, are compared at the line's start and end.
+FAR_WORDS = ["Ende96", "dort97", "Wasser", "1234", "Milch", "lila", "7", "Wille", "i.W.",
+             "Haus", "WWW", "frei", "Zug", "12", "illi", "4000", "und", "Mittwoch", "ja", "Mai"]
+FAR_COMPARED = 9
+
+
+def far_end_line(rng, size):
+    """Blocks of the same words, each in an order of its own, the first
+    beginning with the compared words; a multiple of 64 of them, so that
+    they take whole pixels (Qt's advances are whole 64ths). Then the
+    compared words again and " SCHLUSS"."""
+    compared, rest = FAR_WORDS[:FAR_COMPARED], FAR_WORDS[FAR_COMPARED:]
+    unit = len(" ".join(FAR_WORDS)) + 1
+    blocks = (size // unit // 64 + 1) * 64
+    parts = [" ".join(compared + rng.sample(rest, len(rest))) + " "]
+    parts += [" ".join(rng.sample(FAR_WORDS, len(FAR_WORDS))) + " " for _ in range(blocks - 1)]
+    return "".join(parts) + " ".join(compared) + " SCHLUSS"
+
+
+@case
+@desktop.long_case
+def the_far_end_of_a_long_line_stands_as_its_start(program):
+    """Lines of 10 and 40 MB of words and numbers, opened, Ctrl+Home, End:
+    far past 2^24 pixels, where a float holds no whole pixels, the words
+    before " SCHLUSS" are drawn with the pixels the same words have at the
+    line's start, the tree puts their characters as far apart, and a click
+    on each boundary between them puts the caret there."""
+    rng = random.Random(55)
+    compared = " ".join(FAR_WORDS[:FAR_COMPARED])
+    for megabytes in (10, 40):
+        line = far_end_line(rng, megabytes * 1000000)
+        far = len(line) - len(compared) - len(" SCHLUSS")
+        p = desktop.with_file(program, "fern.txt", line.encode("ascii"))
+        screen = Screen(p)
+        wait_for("the whole file in the editor", lambda: screen.text.characterCount == len(line))
+        window = p.windows()[-1]
+        key("ctrl+Home")
+        wait_for("the caret at the start", lambda: screen.caret() == 0)
+        start = [screen.x(i) for i in range(len(compared) + 1)]
+        _x, y, _w, height = screen.text.getCharacterExtents(0, desktop.pyatspi.DESKTOP_COORDS)
+        # The caret out of the compared words, the view where it is.
+        desktop.click(start[-1] + 120, y + height // 2)
+        wait_for("the caret after the compared words", lambda: screen.caret() > len(compared))
+        desktop.handled(p, window)
+        width = start[-1] - start[0]
+        drawn = desktop.screen_bytes(start[0], y, width, height)
+        key("End")
+        wait_for("the caret at the end", lambda: screen.caret() == len(line))
+        desktop.handled(p, window)
+        at_end = [screen.x(far + i) for i in range(len(compared) + 1)]
+        apart = [x - at_end[0] for x in at_end]
+        check(apart == [x - start[0] for x in start],
+              "%d MB: the tree puts the characters before \" SCHLUSS\" %s px from the first, at the line's start %s"
+              % (megabytes, apart, [x - start[0] for x in start]))
+        try:
+            wait_for("the words at the end drawn as at the start",
+                     lambda: desktop.screen_bytes(screen.x(far), y, width, height) == drawn)
+        except desktop.Failed:
+            shown = desktop.screen_bytes(screen.x(far), y, width, height)
+            column = next(i for i in range(len(shown)) if shown[i] != drawn[i]) // 3 % width
+            raise desktop.Failed("%d MB: the words before \" SCHLUSS\" are drawn otherwise than at the line's "
+                                 "start, first %d px from the first word's start" % (megabytes, column))
+        # A click on each boundary where it is drawn (a pixel right of the
+        # tree's x, which counts from the text's margin), one after the
+        # other far apart, else two would make a double click.
+        count = len(compared) + 1
+        for k in range(count):
+            i = (count + k) // 2 if k % 2 else k // 2
+            desktop.click(screen.x(far) + start[i] - start[0] + 1, y + height // 2)
+            try:
+                wait_for("the caret where the click put it", lambda: screen.caret() == far + i)
+            except desktop.Failed:
+                raise desktop.Failed("%d MB: a click on the boundary before %r puts the caret %d characters on"
+                                     % (megabytes, compared[i:i + 1], screen.caret() - far))
+        p.stop()
