@@ -134,26 +134,13 @@ class Screen:
 # with a fraction stands a pixel further right than right of it. The edge
 # lies within this many pixels right of the editor's own left side.
 FRAME = 4
-# Positions are floats: up to here (in pixels) they hold every 64th of a
-# pixel, and a layout put together from pieces equals a whole one exactly
-# (if the view is scrolled no farther either).
-EXACT = 1 << 18
-# Farther out a float's steps are coarser, a position is off its exact sum
-# by what its pieces rounded, and a layout joined to an old one rounds
-# elsewhere than a whole one: there each stretch between tabs keeps its
-# width, and each tab ends on a tab stop after at least its minimum room.
-NEAR = 48
-
-
-def float_step(x):
-    return 2.0 ** (int(x).bit_length() - 24)
 
 
 def misplaced(screen, layout, line, line_start, offsets):
     """The first offset (in the line) whose character does not stand where
-    the whole layout puts it: (offset, what is wrong), or None."""
+    the whole layout puts it, to the pixel however far out: (offset, what
+    is wrong), or None."""
     stops, _ = layout.positions(line)
-    tab_ends = {tab + 1: tab for tab, _start, _end in stops}
     origin = screen.x(line_start)
     seen = {}
 
@@ -164,38 +151,16 @@ def misplaced(screen, layout, line, line_start, offsets):
 
     for offset in sorted(set(o for o in offsets if 0 <= o <= len(line))):
         exact = layout.x_of(line, stops, offset)
-        # The control adds the view's scroll to each position, in floats too.
-        magnitude = max(exact / 64, abs(origin - screen.left), abs(at(offset) - screen.left))
-        if magnitude < EXACT:
-            down, up = exact // 64, -(-exact // 64)
-            if at(offset) < screen.left:
-                allowed = {up}
-            elif at(offset) > screen.left + FRAME:
-                allowed = {down}
-            else:
-                allowed = {down, up}
-            if at(offset) - origin not in allowed:
-                return offset, "stands %d px from the line's start, a whole layout puts it at %.3f px" % (
-                    at(offset) - origin, exact / 64)
-            continue
-        slack = 1 + 4 * float_step(magnitude)
-        if offset in tab_ends:
-            x = at(offset) - origin
-            stop = round(x * 64 / layout.tab) * layout.tab / 64
-            width = at(offset) - at(offset - 1)
-            if abs(x - stop) > slack:
-                return offset, "follows a tab that ends %d px from the line's start, off the tab stop at %.3f px" % (
-                    x, stop)
-            if not 2 - slack <= width <= layout.tab / 64 + 2 + slack:
-                return offset, "follows a tab %d px wide, where the next stop lies %.3f px on at most" % (
-                    width, layout.tab / 64 + 2)
-            continue
-        before = [t for t in tab_ends if t < offset]
-        anchor = max([offset - NEAR, 0] + before)
-        width = (exact - layout.x_of(line, stops, anchor)) / 64
-        if abs(at(offset) - at(anchor) - width) > slack:
-            return offset, "stands %d px right of character %d, a whole layout puts it %.3f px on" % (
-                at(offset) - at(anchor), anchor, width)
+        down, up = exact // 64, -(-exact // 64)
+        if at(offset) < screen.left:
+            allowed = {up}
+        elif at(offset) > screen.left + FRAME:
+            allowed = {down}
+        else:
+            allowed = {down, up}
+        if at(offset) - origin not in allowed:
+            return offset, "stands %d px from the line's start, a whole layout puts it at %.3f px" % (
+                at(offset) - origin, exact / 64)
     return None
 
 
