@@ -490,9 +490,10 @@ private:
 }  // namespace
 
 // Keys that make a line wider than any before widen the scroll bar's
-// range, a while after the key, and repaint only what they changed: the
-// whole view drawn again cost as much as a key on a long line.
-TEST_F(RichEditTest, KeysThatWidenTheLineRepaintOnlyWhatTheyChange) {
+// range as soon as they are drawn (a thumb moved 50 ms later showed as a
+// wait after the key) and repaint only what they changed (the whole view
+// drawn again cost as much as a key on a long line).
+TEST_F(RichEditTest, KeysThatWidenTheLineWidenTheScrollBarAtOnceAndRepaintOnlyTheLine) {
     editor.resize(300, 150);
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, WaitMs));
@@ -508,8 +509,10 @@ TEST_F(RichEditTest, KeysThatWidenTheLineRepaintOnlyWhatTheyChange) {
     for (int key = 0; key < 5; ++key) {
         const int range = bar->maximum();
         QTest::keyClick(&editor, Qt::Key_M);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > range; }, WaitMs)) << "key " << key;
-        QCoreApplication::processEvents();
+        // Drawn, then the range set, without waiting.
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_GT(bar->maximum(), range) << "key " << key;
     }
     EXPECT_EQ(paints.count, 0);
     EXPECT_EQ(editor.Text(), QString(10, u'w') + QStringLiteral("mmmmm") + QString(1990, u'w'));
