@@ -140,3 +140,36 @@ TEST_F(LineFarEndTest, TheFarEndStandsAsTheLineStartDoes) {
         far.SendScintilla(Sci::SCI_SETTEXT, 0ul, "");
     }
 }
+
+// Two such lines of 10 MB: a click on a boundary of the first line's tail,
+// the view scrolled back to the lines' start, Down and Up put the caret on
+// the same boundary of the other line and back; the column kept is far past
+// what a float holds to the pixel.
+TEST_F(LineFarEndTest, UpAndDownFromTheFarEndKeepTheColumn) {
+    QRandomGenerator random(56);
+    QByteArray line;
+    while (line.size() < 10000000)
+        line += block(random);
+    const long start = long(line.size());
+    line += Tail;
+    const long next = long(line.size()) + 1;
+    far.SendScintilla(Sci::SCI_SETTEXT, 0ul, (line + '\n' + line).constData());
+    line.clear();
+    far.SendScintilla(Sci::SCI_GOTOPOS, start);
+    QCoreApplication::processEvents();
+    const long y = far.SendScintilla(Sci::SCI_TEXTHEIGHT, 0ul) / 2;
+    const long margin = far.SendScintilla(Sci::SCI_GETMARGINLEFT);
+    const long tailEnd = long(Tail.size());
+    for (long k = 0; k <= tailEnd; ++k) {
+        const long i = k % 2 ? (tailEnd + k) / 2 : k / 2;
+        far.SendScintilla(Sci::SCI_SETXOFFSET, far.SendScintilla(Sci::SCI_GETXOFFSET) + xOf(far, start) - Width / 4);
+        QTest::mouseClick(far.viewport(), Qt::LeftButton, {}, QPoint(int(xOf(far, start + i) + margin), int(y)));
+        ASSERT_EQ(far.SendScintilla(Sci::SCI_GETCURRENTPOS), start + i) << "a click on boundary " << i;
+        far.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
+        QTest::keyClick(&far, Qt::Key_Down);
+        ASSERT_EQ(far.SendScintilla(Sci::SCI_GETCURRENTPOS), next + start + i) << "Down from boundary " << i;
+        far.SendScintilla(Sci::SCI_SETXOFFSET, 0l);
+        QTest::keyClick(&far, Qt::Key_Up);
+        ASSERT_EQ(far.SendScintilla(Sci::SCI_GETCURRENTPOS), start + i) << "Up to boundary " << i;
+    }
+}
