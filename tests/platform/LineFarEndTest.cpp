@@ -110,11 +110,13 @@ TEST_F(LineFarEndTest, TheFarEndStandsAsTheLineStartDoes) {
         for (long i = 0; i <= tailEnd; ++i)
             ASSERT_EQ(xOf(far, start + i), xOf(near, i)) << "character " << i << " of the tail";
         const QImage shown = view(far);
-        if (shown != reference) {
-            shown.save(QStringLiteral("/tmp/55c-far.png"));
-            reference.save(QStringLiteral("/tmp/55c-near.png"));
-        }
-        EXPECT_TRUE(shown == reference) << "the tail is drawn otherwise than at a line's start";
+        ASSERT_EQ(shown.size(), reference.size());
+        int column = -1;
+        for (int x = 0; x < shown.width() && column < 0; ++x)
+            for (int y = 0; y < shown.height() && column < 0; ++y)
+                if (shown.pixel(x, y) != reference.pixel(x, y))
+                    column = x;
+        EXPECT_EQ(column, -1) << "the tail is drawn otherwise than at a line's start from this column on";
         const long y = far.SendScintilla(Sci::SCI_TEXTHEIGHT, 0ul) / 2;
         // Left of the tail lies the blank before it, on the other line nothing.
         for (long x = xOf(near, 0); x < Width; ++x) {
