@@ -134,26 +134,13 @@ class Screen:
 # with a fraction stands a pixel further right than right of it. The edge
 # lies within this many pixels right of the editor's own left side.
 FRAME = 4
-# Positions are floats: up to here (in pixels) they hold every 64th of a
-# pixel, and a layout put together from pieces equals a whole one exactly
-# (if the view is scrolled no farther either).
-EXACT = 1 << 18
-# Farther out a float's steps are coarser, a position is off its exact sum
-# by what its pieces rounded, and a layout joined to an old one rounds
-# elsewhere than a whole one: there each stretch between tabs keeps its
-# width, and each tab ends on a tab stop after at least its minimum room.
-NEAR = 48
-
-
-def float_step(x):
-    return 2.0 ** (int(x).bit_length() - 24)
 
 
 def misplaced(screen, layout, line, line_start, offsets):
     """The first offset (in the line) whose character does not stand where
-    the whole layout puts it: (offset, what is wrong), or None."""
+    the whole layout puts it, to the pixel however far out: (offset, what
+    is wrong), or None."""
     stops, _ = layout.positions(line)
-    tab_ends = {tab + 1: tab for tab, _start, _end in stops}
     origin = screen.x(line_start)
     seen = {}
 
@@ -164,38 +151,16 @@ def misplaced(screen, layout, line, line_start, offsets):
 
     for offset in sorted(set(o for o in offsets if 0 <= o <= len(line))):
         exact = layout.x_of(line, stops, offset)
-        # The control adds the view's scroll to each position, in floats too.
-        magnitude = max(exact / 64, abs(origin - screen.left), abs(at(offset) - screen.left))
-        if magnitude < EXACT:
-            down, up = exact // 64, -(-exact // 64)
-            if at(offset) < screen.left:
-                allowed = {up}
-            elif at(offset) > screen.left + FRAME:
-                allowed = {down}
-            else:
-                allowed = {down, up}
-            if at(offset) - origin not in allowed:
-                return offset, "stands %d px from the line's start, a whole layout puts it at %.3f px" % (
-                    at(offset) - origin, exact / 64)
-            continue
-        slack = 1 + 4 * float_step(magnitude)
-        if offset in tab_ends:
-            x = at(offset) - origin
-            stop = round(x * 64 / layout.tab) * layout.tab / 64
-            width = at(offset) - at(offset - 1)
-            if abs(x - stop) > slack:
-                return offset, "follows a tab that ends %d px from the line's start, off the tab stop at %.3f px" % (
-                    x, stop)
-            if not 2 - slack <= width <= layout.tab / 64 + 2 + slack:
-                return offset, "follows a tab %d px wide, where the next stop lies %.3f px on at most" % (
-                    width, layout.tab / 64 + 2)
-            continue
-        before = [t for t in tab_ends if t < offset]
-        anchor = max([offset - NEAR, 0] + before)
-        width = (exact - layout.x_of(line, stops, anchor)) / 64
-        if abs(at(offset) - at(anchor) - width) > slack:
-            return offset, "stands %d px right of character %d, a whole layout puts it %.3f px on" % (
-                at(offset) - at(anchor), anchor, width)
+        down, up = exact // 64, -(-exact // 64)
+        if at(offset) < screen.left:
+            allowed = {up}
+        elif at(offset) > screen.left + FRAME:
+            allowed = {down}
+        else:
+            allowed = {down, up}
+        if at(offset) - origin not in allowed:
+            return offset, "stands %d px from the line's start, a whole layout puts it at %.3f px" % (
+                at(offset) - origin, exact / 64)
     return None
 
 
@@ -470,3 +435,81 @@ def keys_on_a_long_line_leave_it_as_laid_out_whole(program):
         x, y = first_difference(text_area(fresh), drawn)
         raise desktop.Failed("seed %d: after the walk the line's start is drawn otherwise than the saved file "
                              "opened anew, first at x %d, y %d of the text" % (seed, x, y))
+
+
+# Words of the far-end case: narrow and wide letters, numbers among them.
+# The first ones, in this order, are compared at the line's start and end.
+FAR_WORDS = ["Ende96", "dort97", "Wasser", "1234", "Milch", "lila", "7", "Wille", "i.W.",
+             "Haus", "WWW", "frei", "Zug", "12", "illi", "4000", "und", "Mittwoch", "ja", "Mai"]
+FAR_COMPARED = 9
+
+
+def far_end_line(rng, size):
+    """Blocks of the same words, each in an order of its own, the first
+    beginning with the compared words; a multiple of 64 of them, so that
+    they take whole pixels (Qt's advances are whole 64ths). Then the
+    compared words again and " SCHLUSS"."""
+    compared, rest = FAR_WORDS[:FAR_COMPARED], FAR_WORDS[FAR_COMPARED:]
+    unit = len(" ".join(FAR_WORDS)) + 1
+    blocks = (size // unit // 64 + 1) * 64
+    parts = [" ".join(compared + rng.sample(rest, len(rest))) + " "]
+    parts += [" ".join(rng.sample(FAR_WORDS, len(FAR_WORDS))) + " " for _ in range(blocks - 1)]
+    return "".join(parts) + " ".join(compared) + " SCHLUSS"
+
+
+@case
+@desktop.long_case
+def the_far_end_of_a_long_line_stands_as_its_start(program):
+    """Lines of 10 and 40 MB of words and numbers, opened, Ctrl+Home, End:
+    far past 2^24 pixels, where a float holds no whole pixels, the words
+    before " SCHLUSS" are drawn with the pixels the same words have at the
+    line's start, the tree puts their characters as far apart, and a click
+    on each boundary between them puts the caret there."""
+    rng = random.Random(55)
+    compared = " ".join(FAR_WORDS[:FAR_COMPARED])
+    for megabytes in (10, 40):
+        line = far_end_line(rng, megabytes * 1000000)
+        far = len(line) - len(compared) - len(" SCHLUSS")
+        p = desktop.with_file(program, "fern.txt", line.encode("ascii"))
+        screen = Screen(p)
+        wait_for("the whole file in the editor", lambda: screen.text.characterCount == len(line))
+        window = p.windows()[-1]
+        key("ctrl+Home")
+        wait_for("the caret at the start", lambda: screen.caret() == 0)
+        start = [screen.x(i) for i in range(len(compared) + 1)]
+        _x, y, _w, height = screen.text.getCharacterExtents(0, desktop.pyatspi.DESKTOP_COORDS)
+        # The caret out of the compared words, the view where it is.
+        desktop.click(start[-1] + 120, y + height // 2)
+        wait_for("the caret after the compared words", lambda: screen.caret() > len(compared))
+        desktop.handled(p, window)
+        width = start[-1] - start[0]
+        drawn = desktop.screen_bytes(start[0], y, width, height)
+        key("End")
+        wait_for("the caret at the end", lambda: screen.caret() == len(line))
+        desktop.handled(p, window)
+        at_end = [screen.x(far + i) for i in range(len(compared) + 1)]
+        apart = [x - at_end[0] for x in at_end]
+        check(apart == [x - start[0] for x in start],
+              "%d MB: the tree puts the characters before \" SCHLUSS\" %s px from the first, at the line's start %s"
+              % (megabytes, apart, [x - start[0] for x in start]))
+        try:
+            wait_for("the words at the end drawn as at the start",
+                     lambda: desktop.screen_bytes(screen.x(far), y, width, height) == drawn)
+        except desktop.Failed:
+            shown = desktop.screen_bytes(screen.x(far), y, width, height)
+            column = next(i for i in range(len(shown)) if shown[i] != drawn[i]) // 3 % width
+            raise desktop.Failed("%d MB: the words before \" SCHLUSS\" are drawn otherwise than at the line's "
+                                 "start, first %d px from the first word's start" % (megabytes, column))
+        # A click on each boundary where it is drawn (a pixel right of the
+        # tree's x, which counts from the text's margin), one after the
+        # other far apart, else two would make a double click.
+        count = len(compared) + 1
+        for k in range(count):
+            i = (count + k) // 2 if k % 2 else k // 2
+            desktop.click(screen.x(far) + start[i] - start[0] + 1, y + height // 2)
+            try:
+                wait_for("the caret where the click put it", lambda: screen.caret() == far + i)
+            except desktop.Failed:
+                raise desktop.Failed("%d MB: a click on the boundary before %r puts the caret %d characters on"
+                                     % (megabytes, compared[i:i + 1], screen.caret() - far))
+        p.stop()

@@ -1,7 +1,8 @@
 """The rest of the dialogs' keys (the find dialog's access keys, the system
 information's check boxes, the about box's panel and roll), keys that must
 do nothing, a delete that must touch only the file chosen, a long line
-typed on and deleted again, and the scroll bar of an emptied editor."""
+typed on and deleted again, the scroll bar of a line typed wider than the
+editor and of an emptied editor."""
 
 import os
 import re
@@ -381,3 +382,27 @@ def an_emptied_editor_shows_no_scroll_bar(program):
     check(editor.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS).height == e.height,
           "the new editor at the same size")
     wait_for("no scroll bar under the empty editor", lambda: all_black(screen_pixels(*bottom)))
+
+
+@case
+def a_line_typed_wider_than_the_editor_shows_the_scroll_bar(program):
+    # The scroll bar comes a while after the key that made the line wider
+    # than the editor; the typed end stays in view, the caret after it.
+    p = with_document(program, b"Anfang", name="schmal.txt")
+    p.wait_editor_text("Anfang")
+    editor = wait_for("the editor", p.editor)
+    e = editor.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+    bottom = (e.x + 4, e.y + e.height - 12, e.width - 40, 8)
+    check(all_black(screen_pixels(*bottom)), "a scroll bar under a short line")
+    key("ctrl+End")
+    typed = ""
+    while all_black(screen_pixels(*bottom)):
+        check(len(typed) < 400, "no scroll bar under %d letters typed" % len(typed))
+        type_text("MW" * 15)
+        typed += "MW" * 15
+        p.wait_editor_text("Anfang" + typed)
+    text = editor.queryText()
+    check(text.caretOffset == len("Anfang" + typed), "the caret at %d" % text.caretOffset)
+    caret = text.getCharacterExtents(text.caretOffset, desktop.pyatspi.DESKTOP_COORDS)[0]
+    check(e.x < caret < e.x + e.width, "the caret at x %d, outside the editor (%d to %d)"
+          % (caret, e.x, e.x + e.width))

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -465,6 +466,56 @@ TEST_F(RichEditTest, KeysShowTheCaretAtOnce) {
         QTest::keyClick(&editor, k.key, k.modifiers);
         EXPECT_TRUE(caretShown());
     }
+}
+
+namespace {
+
+// Counts the paints of the whole of a widget.
+class WholePaints : public QObject {
+public:
+    explicit WholePaints(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->rect() == widget_->rect())
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+}  // namespace
+
+// Keys that make a line wider than any before widen the scroll bar's
+// range as soon as they are drawn (a thumb moved 50 ms later showed as a
+// wait after the key) and repaint only what they changed (the whole view
+// drawn again cost as much as a key on a long line).
+TEST_F(RichEditTest, KeysThatWidenTheLineWidenTheScrollBarAtOnceAndRepaintOnlyTheLine) {
+    editor.resize(300, 150);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, WaitMs));
+    QScrollBar* bar = editor.horizontalScrollBar();
+    editor.setText(QString(2000, u'w'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, WaitMs));
+    editor.SendScintilla(Sci::SCI_GOTOPOS, 10ul);
+    WholePaints paints(editor.viewport());
+    // The view resized for the scroll bar is drawn whole once.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    paints.count = 0;
+    for (int key = 0; key < 5; ++key) {
+        const int range = bar->maximum();
+        QTest::keyClick(&editor, Qt::Key_M);
+        // Drawn, then the range set, without waiting.
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_GT(bar->maximum(), range) << "key " << key;
+    }
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(editor.Text(), QString(10, u'w') + QStringLiteral("mmmmm") + QString(1990, u'w'));
 }
 
 TEST_F(RichEditTest, TextChangedComesAfterTheChange) {
