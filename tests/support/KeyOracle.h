@@ -33,6 +33,9 @@ public:
         if (crLf_)
             stored.replace(u'\n', QStringLiteral("\r\n"));
         editor.setRawText(stored.toUtf8());
+        select(lfText, anchor, caret);
+    }
+    void select(const QString& lfText, int anchor, int caret) override {
         // The program's own way to select runs forwards; a drag from right
         // to left leaves the caret at the start.
         const auto code = [&](int position) { return position + int(lfText.left(position).count(u'\n')); };

@@ -171,6 +171,8 @@ public:
     virtual ~Subject() = default;
     virtual QWidget* widget() = 0;
     virtual void load(const QString& lfText, int anchor, int caret) = 0;
+    // The selection in the text loaded, from `anchor` to `caret`.
+    virtual void select(const QString& lfText, int anchor, int caret) = 0;
     virtual State state() = 0;
 };
 
@@ -180,6 +182,9 @@ public:
     void load(const QString& lfText, int anchor, int caret) override {
         box.setOverwriteMode(false);
         box.setPlainText(lfText);
+        select(lfText, anchor, caret);
+    }
+    void select(const QString&, int anchor, int caret) override {
         QTextCursor cursor = box.textCursor();
         cursor.setPosition(anchor);
         cursor.setPosition(caret, QTextCursor::KeepAnchor);
@@ -217,9 +222,15 @@ struct Case {
     std::string where;  // the place and the selection, for a failure
 };
 
+inline const KeyPress X{"x", Qt::Key_X, QStringLiteral("x"), Qt::NoModifier};
+
 inline State run(Subject& subject, const Case& c) {
     setClipboard(Clipped);
     subject.load(c.text, c.anchor, c.caret);
+    // A letter typed and undone leaves a step to redo.
+    press(subject.widget(), X);
+    press(subject.widget(), CtrlZ);
+    subject.select(c.text, c.anchor, c.caret);
     press(subject.widget(), c.key);
     State after = subject.state();
     after.clipboard = clipboardText();
