@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QProcess>
 
 #include <algorithm>

@@ -2,13 +2,12 @@
 
 #include <QByteArray>
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTextStream>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
