@@ -177,9 +177,10 @@ def editor_keys_are_the_windows_scheme_on_x11(program):
     # (Ctrl+K), go to the line's end (Ctrl+E) and paste (Ctrl+Shift+Insert):
     # here they do nothing, and the character after them lands at the caret.
     key("ctrl+Home", "shift+End", "ctrl+c", "ctrl+End", "Up", "Right", "ctrl+d", "ctrl+k", "ctrl+e", "ctrl+shift+Insert")
-    type_text("\ue000")
     typed = "alpha beta\r\nS\ue000third line here\r\n"
-    p.wait_editor_text(typed)
+    with desktop.spare_key("\ue000") as private_use:
+        key(private_use)
+        p.wait_editor_text(typed)
     # Ctrl+Y redoes, as Ctrl+Shift+Z does.
     key("ctrl+z")
     p.wait_editor_text(lambda t: t != typed)
