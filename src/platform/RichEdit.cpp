@@ -96,78 +96,95 @@ struct RichEdit::Span {
     QByteArray copy;
 };
 
-namespace {
-
-// What a key does in a plain text box, in the order the box tests them; the
-// platform's key sequences decide which keys these are, as they do for the
-// box.
-enum class Act {
-    Command,       // the control's own command
-    Vertical,      // a line up or down; no line there leaves the selection
-    Page,          // a page up or down, the caret keeping its place across
-    WordDelete,    // a selection goes whole, else the word
-    SelectAll,     // the caret at the end
-    DeleteToLineEnd,
+// What a key does in a plain text box, in the order the box tests them.
+enum class RichEdit::KeyAct {
+    Command,     // the control's own command
+    Vertical,    // a line up or down; no line there leaves the selection
+    Page,        // a page up or down, the caret keeping its place across
+    Word,        // a word on or back, stopping at a line break
+    WordDelete,  // a selection goes whole, else the word up to a line break
+    SelectAll,   // the caret at the end
 };
 
+namespace {
+
+using Act = RichEdit::KeyAct;
+
+// The keys are those of the Windows key scheme on every desktop, held here
+// rather than asked of the desktop's theme: under X11 that gives Ctrl+D,
+// Ctrl+K and Ctrl+E commands of their own and takes Ctrl+Y from redo.
+constexpr Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers CtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers Alt = Qt::AltModifier;
+constexpr Qt::KeyboardModifiers AltShift = Qt::AltModifier | Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers None = Qt::NoModifier;
+
+constexpr QKeyCombination chord(Qt::KeyboardModifiers held, Qt::Key key) { return QKeyCombination(held, key); }
+
 struct Binding {
-    QKeySequence::StandardKey key;
+    QKeyCombination chord;
     Act act;
     unsigned message;
     int lines;  // -1 up, +1 down, for the vertical moves
 };
 
 constexpr Binding Bindings[] = {
-    {QKeySequence::SelectPreviousPage, Act::Page, Sci::SCI_LINEUPEXTEND, -1},
-    {QKeySequence::SelectNextPage, Act::Page, Sci::SCI_LINEDOWNEXTEND, 1},
-    {QKeySequence::MoveToPreviousPage, Act::Page, Sci::SCI_LINEUP, -1},
-    {QKeySequence::MoveToNextPage, Act::Page, Sci::SCI_LINEDOWN, 1},
-    {QKeySequence::SelectAll, Act::SelectAll, 0, 0},
-    {QKeySequence::Copy, Act::Command, Sci::SCI_COPY, 0},
-    {QKeySequence::MoveToNextChar, Act::Command, Sci::SCI_CHARRIGHT, 0},
-    {QKeySequence::MoveToPreviousChar, Act::Command, Sci::SCI_CHARLEFT, 0},
-    {QKeySequence::SelectNextChar, Act::Command, Sci::SCI_CHARRIGHTEXTEND, 0},
-    {QKeySequence::SelectPreviousChar, Act::Command, Sci::SCI_CHARLEFTEXTEND, 0},
-    {QKeySequence::SelectNextWord, Act::Command, Sci::SCI_WORDRIGHTEXTEND, 0},
-    {QKeySequence::SelectPreviousWord, Act::Command, Sci::SCI_WORDLEFTEXTEND, 0},
-    {QKeySequence::SelectStartOfLine, Act::Command, Sci::SCI_HOMEEXTEND, 0},
-    {QKeySequence::SelectEndOfLine, Act::Command, Sci::SCI_LINEENDEXTEND, 0},
-    {QKeySequence::SelectStartOfBlock, Act::Command, Sci::SCI_HOMEEXTEND, 0},
-    {QKeySequence::SelectEndOfBlock, Act::Command, Sci::SCI_LINEENDEXTEND, 0},
-    {QKeySequence::SelectStartOfDocument, Act::Command, Sci::SCI_DOCUMENTSTARTEXTEND, 0},
-    {QKeySequence::SelectEndOfDocument, Act::Command, Sci::SCI_DOCUMENTENDEXTEND, 0},
-    {QKeySequence::SelectPreviousLine, Act::Vertical, Sci::SCI_LINEUPEXTEND, -1},
-    {QKeySequence::SelectNextLine, Act::Vertical, Sci::SCI_LINEDOWNEXTEND, 1},
-    {QKeySequence::MoveToNextWord, Act::Command, Sci::SCI_WORDRIGHT, 0},
-    {QKeySequence::MoveToPreviousWord, Act::Command, Sci::SCI_WORDLEFT, 0},
-    {QKeySequence::MoveToEndOfBlock, Act::Command, Sci::SCI_LINEEND, 0},
-    {QKeySequence::MoveToStartOfBlock, Act::Command, Sci::SCI_HOME, 0},
-    {QKeySequence::MoveToNextLine, Act::Vertical, Sci::SCI_LINEDOWN, 1},
-    {QKeySequence::MoveToPreviousLine, Act::Vertical, Sci::SCI_LINEUP, -1},
-    {QKeySequence::MoveToStartOfLine, Act::Command, Sci::SCI_HOME, 0},
-    {QKeySequence::MoveToEndOfLine, Act::Command, Sci::SCI_LINEEND, 0},
-    {QKeySequence::MoveToStartOfDocument, Act::Command, Sci::SCI_DOCUMENTSTART, 0},
-    {QKeySequence::MoveToEndOfDocument, Act::Command, Sci::SCI_DOCUMENTEND, 0},
-    {QKeySequence::InsertParagraphSeparator, Act::Command, Sci::SCI_NEWLINE, 0},
-    {QKeySequence::InsertLineSeparator, Act::Command, Sci::SCI_NEWLINE, 0},
-    {QKeySequence::Undo, Act::Command, Sci::SCI_UNDO, 0},
-    {QKeySequence::Redo, Act::Command, Sci::SCI_REDO, 0},
-    {QKeySequence::Cut, Act::Command, Sci::SCI_CUT, 0},
-    {QKeySequence::Paste, Act::Command, Sci::SCI_PASTE, 0},
-    {QKeySequence::Delete, Act::Command, Sci::SCI_CLEAR, 0},
-    {QKeySequence::Backspace, Act::Command, Sci::SCI_DELETEBACK, 0},
-    {QKeySequence::DeleteEndOfWord, Act::WordDelete, Sci::SCI_DELWORDRIGHT, 0},
-    {QKeySequence::DeleteStartOfWord, Act::WordDelete, Sci::SCI_DELWORDLEFT, 0},
-    {QKeySequence::DeleteEndOfLine, Act::DeleteToLineEnd, 0, 0},
+    {chord(Shift, Qt::Key_PageUp), Act::Page, Sci::SCI_LINEUPEXTEND, -1},
+    {chord(Shift, Qt::Key_PageDown), Act::Page, Sci::SCI_LINEDOWNEXTEND, 1},
+    {chord(None, Qt::Key_PageUp), Act::Page, Sci::SCI_LINEUP, -1},
+    {chord(None, Qt::Key_PageDown), Act::Page, Sci::SCI_LINEDOWN, 1},
+    {chord(Ctrl, Qt::Key_A), Act::SelectAll, 0, 0},
+    {chord(Ctrl, Qt::Key_C), Act::Command, Sci::SCI_COPY, 0},
+    {chord(Ctrl, Qt::Key_Insert), Act::Command, Sci::SCI_COPY, 0},
+    {chord(None, Qt::Key_Right), Act::Command, Sci::SCI_CHARRIGHT, 0},
+    {chord(None, Qt::Key_Left), Act::Command, Sci::SCI_CHARLEFT, 0},
+    {chord(Shift, Qt::Key_Right), Act::Command, Sci::SCI_CHARRIGHTEXTEND, 0},
+    {chord(Shift, Qt::Key_Left), Act::Command, Sci::SCI_CHARLEFTEXTEND, 0},
+    {chord(CtrlShift, Qt::Key_Right), Act::Word, Sci::SCI_WORDRIGHTEXTEND, 0},
+    {chord(CtrlShift, Qt::Key_Left), Act::Word, Sci::SCI_WORDLEFTEXTEND, 0},
+    {chord(Shift, Qt::Key_Home), Act::Command, Sci::SCI_HOMEEXTEND, 0},
+    {chord(Shift, Qt::Key_End), Act::Command, Sci::SCI_LINEENDEXTEND, 0},
+    {chord(CtrlShift, Qt::Key_Home), Act::Command, Sci::SCI_DOCUMENTSTARTEXTEND, 0},
+    {chord(CtrlShift, Qt::Key_End), Act::Command, Sci::SCI_DOCUMENTENDEXTEND, 0},
+    {chord(Shift, Qt::Key_Up), Act::Vertical, Sci::SCI_LINEUPEXTEND, -1},
+    {chord(Shift, Qt::Key_Down), Act::Vertical, Sci::SCI_LINEDOWNEXTEND, 1},
+    {chord(Ctrl, Qt::Key_Right), Act::Word, Sci::SCI_WORDRIGHT, 0},
+    {chord(Ctrl, Qt::Key_Left), Act::Word, Sci::SCI_WORDLEFT, 0},
+    {chord(None, Qt::Key_Down), Act::Vertical, Sci::SCI_LINEDOWN, 1},
+    {chord(None, Qt::Key_Up), Act::Vertical, Sci::SCI_LINEUP, -1},
+    {chord(None, Qt::Key_Home), Act::Command, Sci::SCI_HOME, 0},
+    {chord(None, Qt::Key_End), Act::Command, Sci::SCI_LINEEND, 0},
+    {chord(Ctrl, Qt::Key_Home), Act::Command, Sci::SCI_DOCUMENTSTART, 0},
+    {chord(Ctrl, Qt::Key_End), Act::Command, Sci::SCI_DOCUMENTEND, 0},
+    {chord(None, Qt::Key_Enter), Act::Command, Sci::SCI_NEWLINE, 0},
+    {chord(None, Qt::Key_Return), Act::Command, Sci::SCI_NEWLINE, 0},
+    {chord(Shift, Qt::Key_Enter), Act::Command, Sci::SCI_NEWLINE, 0},
+    {chord(Shift, Qt::Key_Return), Act::Command, Sci::SCI_NEWLINE, 0},
+    {chord(Ctrl, Qt::Key_Z), Act::Command, Sci::SCI_UNDO, 0},
+    {chord(Alt, Qt::Key_Backspace), Act::Command, Sci::SCI_UNDO, 0},
+    {chord(Ctrl, Qt::Key_Y), Act::Command, Sci::SCI_REDO, 0},
+    {chord(AltShift, Qt::Key_Backspace), Act::Command, Sci::SCI_REDO, 0},
+    {chord(CtrlShift, Qt::Key_Z), Act::Command, Sci::SCI_REDO, 0},
+    {chord(Ctrl, Qt::Key_X), Act::Command, Sci::SCI_CUT, 0},
+    {chord(Shift, Qt::Key_Delete), Act::Command, Sci::SCI_CUT, 0},
+    {chord(Ctrl, Qt::Key_V), Act::Command, Sci::SCI_PASTE, 0},
+    {chord(Shift, Qt::Key_Insert), Act::Command, Sci::SCI_PASTE, 0},
+    {chord(None, Qt::Key_Delete), Act::Command, Sci::SCI_CLEAR, 0},
+    {chord(Ctrl, Qt::Key_Delete), Act::WordDelete, Sci::SCI_DELWORDRIGHT, 0},
+    {chord(Ctrl, Qt::Key_Backspace), Act::WordDelete, Sci::SCI_DELWORDLEFT, 0},
 };
 
 const Binding* bindingFor(QKeyEvent* e) {
-    // BackSpace deletes with Shift held too, whatever the sequences say.
-    static constexpr Binding backSpace{QKeySequence::Backspace, Act::Command, Sci::SCI_DELETEBACK, 0};
+    // BackSpace deletes with Shift held too.
+    static constexpr Binding backSpace{chord(None, Qt::Key_Backspace), Act::Command, Sci::SCI_DELETEBACK, 0};
     if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier))
         return &backSpace;
+    // The keypad and the layout group make no other key.
+    const Qt::KeyboardModifiers held = e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    const QKeyCombination pressed(held, Qt::Key(e->key()));
     for (const Binding& binding : Bindings) {
-        if (e->matches(binding.key))
+        if (binding.chord == pressed)
             return &binding;
     }
     return nullptr;
@@ -175,7 +192,7 @@ const Binding* bindingFor(QKeyEvent* e) {
 
 // The characters a key types in a plain text box: none for a Ctrl chord
 // (Ctrl with or without Shift; AltGr and Ctrl+Alt type), format characters
-// always, and printable ones.
+// always, and printable and private-use ones.
 bool typesText(const QKeyEvent* e) {
     const QString text = e->text();
     if (text.isEmpty())
@@ -186,7 +203,8 @@ bool typesText(const QKeyEvent* e) {
     const Qt::KeyboardModifiers held = e->modifiers();
     if (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier))
         return false;
-    return first.isPrint() || (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse
+        || (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
 }
 
 }  // namespace
@@ -622,7 +640,7 @@ void RichEdit::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (const Binding* binding = bindingFor(e)) {
-        runKey(int(binding->act), binding->message, binding->lines);
+        runKey(binding->act, binding->message, binding->lines);
         restartCaretBlink();
         e->accept();
         return;
@@ -659,12 +677,12 @@ void RichEdit::restartCaretBlink() {
     sci(SCI_SETCARETPERIOD, period);
 }
 
-void RichEdit::runKey(int act, unsigned message, int lines) {
+void RichEdit::runKey(KeyAct act, unsigned message, int lines) {
     const qint64 caret = sci(SCI_GETCURRENTPOS);
     const qint64 anchor = sci(SCI_GETANCHOR);
     const qint64 line = sci(SCI_LINEFROMPOSITION, caret);
     const qint64 lastLine = lineCount() - 1;
-    switch (Act(act)) {
+    switch (act) {
     case Act::Command:
         sci(message);
         return;
@@ -692,16 +710,52 @@ void RichEdit::runKey(int act, unsigned message, int lines) {
         return;
     }
     case Act::WordDelete:
-        sci(caret != anchor ? static_cast<unsigned int>(SCI_CLEAR) : message);
+    case Act::Word: {
+        if (act == Act::WordDelete && caret != anchor) {
+            sci(SCI_CLEAR);
+            return;
+        }
+        const bool forwards = message == SCI_WORDRIGHT || message == SCI_WORDRIGHTEXTEND || message == SCI_DELWORDRIGHT;
+        const std::optional<qint64> stop = wordStopAtLineBreak(caret, forwards);
+        if (!stop) {
+            sci(message);
+            return;
+        }
+        if (act == Act::WordDelete)
+            sci(SCI_DELETERANGE, std::min(caret, *stop), std::abs(caret - *stop));
+        else if (message == SCI_WORDRIGHTEXTEND || message == SCI_WORDLEFTEXTEND)
+            sci(SCI_SETCURRENTPOS, *stop);
+        else
+            sci(SCI_GOTOPOS, *stop);
+        sci(SCI_SCROLLCARET);
+        sci(SCI_CHOOSECARETX);
         return;
+    }
     case Act::SelectAll:
         sci(SCI_SETSELECTION, bufferLength(), 0);
         return;
-    case Act::DeleteToLineEnd:
-        sci(SCI_SETSELECTION, sci(SCI_GETLINEENDPOSITION, line), anchor);
-        SendScintilla(SCI_REPLACESEL, 0ul, "");
-        return;
     }
+}
+
+// The control takes blanks and line ends as one gap between words; a plain
+// text box stops at the line break: on from a line's end is the next line's
+// start, back from a line's start the line before's end, and back over
+// blanks or a word that open the line is the line's start. Within a line
+// the control's word ends are the box's.
+std::optional<qint64> RichEdit::wordStopAtLineBreak(qint64 caret, bool forwards) const {
+    const qint64 line = sci(SCI_LINEFROMPOSITION, caret);
+    if (forwards) {
+        if (caret == sci(SCI_GETLINEENDPOSITION, line) && line + 1 < lineCount())
+            return sci(SCI_POSITIONFROMLINE, line + 1);
+        return std::nullopt;
+    }
+    const qint64 start = sci(SCI_POSITIONFROMLINE, line);
+    if (caret == start)
+        return line > 0 ? std::optional<qint64>(sci(SCI_GETLINEENDPOSITION, line - 1)) : std::nullopt;
+    // The run of one kind (blanks, a word, punctuation) before the caret.
+    if (sci(SCI_WORDSTARTPOSITION, caret, 0) == start)
+        return start;
+    return std::nullopt;
 }
 
 void RichEdit::setGrowing(bool on) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <string_view>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The rich-text edit control as the windows use it: a plain-text box over
@@ -167,6 +168,9 @@ public:
     // as it stands. Ending it paints the whole page once.
     void setGrowing(bool on);
 
+    // The acts of the editor's key table (RichEdit.cpp).
+    enum class KeyAct;
+
 protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
@@ -193,7 +197,10 @@ private:
     qint64 bufferLength() const;
 
     // What a key bound in keyPressEvent does (an act of its table).
-    void runKey(int act, unsigned message, int lines);
+    void runKey(KeyAct act, unsigned message, int lines);
+    // Where a word key from `caret` stops at a line break, as a plain text
+    // box's does; none where the control's own word end is the box's.
+    std::optional<qint64> wordStopAtLineBreak(qint64 caret, bool forwards) const;
     void restartCaretBlink();
 
     void onModified(int position, int type, const char* text, int length, int linesAdded,

@@ -137,6 +137,64 @@ def word_deletes_take_the_selection_and_ctrl_chords_type_nothing(program):
 
 
 @case
+def word_keys_stop_at_line_breaks(program):
+    indented = b"alpha beta gamma\r\n    indented line\r\n"
+    p = with_document(program, data=indented * 3 + b"third line here\r\n")
+    # Ctrl+Del at a line's end takes the line break alone, not the next
+    # line's indentation.
+    key("ctrl+Home", "End", "ctrl+Delete")
+    lines = ["alpha beta gamma    indented line", "alpha beta gamma", "    indented line",
+             "alpha beta gamma", "    indented line", "third line here", ""]
+    p.wait_editor_text("\r\n".join(lines))
+    # Ctrl+BackSpace after two of four leading blanks takes those two alone.
+    key("ctrl+Home", "Down", "Down", "Home", "Right", "Right", "ctrl+BackSpace")
+    lines[2] = "  indented line"
+    p.wait_editor_text("\r\n".join(lines))
+    # Ctrl+Shift+Right at a line's end selects the line break alone.
+    key("ctrl+Home", "Down", "End", "ctrl+shift+Right", "ctrl+x")
+    lines[1:3] = ["alpha beta gamma  indented line"]
+    p.wait_editor_text("\r\n".join(lines))
+    # Ctrl+Right from a line's end stops at the next line's start; Ctrl+Left
+    # from inside the indentation stops at the line's start, and from there
+    # at the line before's end.
+    key("ctrl+Home", "Down", "Down", "End", "ctrl+Right")
+    type_text("R")
+    key("ctrl+Home", "Down", "Down", "Down", "Home", "Right", "Right", "ctrl+Left", "ctrl+Left")
+    type_text("L")
+    lines[2:4] = ["alpha beta gammaL", "R    indented line"]
+    p.wait_editor_text("\r\n".join(lines))
+    key("alt+s")
+    wait_for_bytes(p.path("a.txt"), "\r\n".join(lines).encode())
+
+
+@case
+def editor_keys_are_the_windows_scheme_on_x11(program):
+    p = with_document(program, data=b"alpha beta\r\nthird line here\r\n")
+    key("ctrl+End", "Up")
+    type_text("S")
+    p.wait_editor_text("alpha beta\r\nSthird line here\r\n")
+    # X11's scheme would delete a character (Ctrl+D), the rest of the line
+    # (Ctrl+K), go to the line's end (Ctrl+E) and paste (Ctrl+Shift+Insert):
+    # here they do nothing, and the character after them lands at the caret.
+    key("ctrl+Home", "shift+End", "ctrl+c", "ctrl+End", "Up", "Right", "ctrl+d", "ctrl+k", "ctrl+e", "ctrl+shift+Insert")
+    typed = "alpha beta\r\nS\ue000third line here\r\n"
+    with desktop.spare_key("\ue000") as private_use:
+        key(private_use)
+        p.wait_editor_text(typed)
+    # Ctrl+Y redoes, as Ctrl+Shift+Z does.
+    key("ctrl+z")
+    p.wait_editor_text(lambda t: t != typed)
+    key("ctrl+y")
+    p.wait_editor_text(typed)
+    key("ctrl+z")
+    p.wait_editor_text(lambda t: t != typed)
+    key("ctrl+shift+z")
+    p.wait_editor_text(typed)
+    key("alt+s")
+    wait_for_bytes(p.path("a.txt"), typed.encode())
+
+
+@case
 def alt_letters_never_type_altgr_does(program):
     p = with_document(program, data=b"Text\r\n")
     key("ctrl+End")

@@ -8,6 +8,7 @@ the bytes of files on disk. Every wait is for a visible end state, with a
 time limit, so the cases hold on a loaded machine.
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import itertools
@@ -214,6 +215,38 @@ def _xlib():
         _x = (lib, display, lib.XDefaultRootWindow(display), lib.XInternAtom(display, b"WM_PROTOCOLS", 0),
               lib.XInternAtom(display, b"_NET_WM_PING", 0))
     return _x
+
+
+@contextlib.contextmanager
+def spare_key(character):
+    """A key of no character in the layout gives `character` while the
+    block runs; it yields the key's name for key(). xdotool types such a
+    character by mapping a key and taking the mapping back at once, which a
+    busy program may read only afterwards: wait in the block until the
+    character has arrived."""
+    lib, display = _xlib()[:2]
+    lib.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    lib.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    lib.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    lib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    lib.XFree.argtypes = [ctypes.c_void_p]
+    low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+    lib.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+    count = high.value - low.value + 1
+    symbols = lib.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+    unused = [low.value + i for i in range(count) if not any(symbols[i * per.value + j] for j in range(per.value))]
+    lib.XFree(symbols)
+    check(unused, "the keyboard has a key without a character")
+    spare = unused[-1]
+    code = ord(character)
+    lib.XChangeKeyboardMapping(display, spare, 1, (ctypes.c_ulong * 1)(code if code < 0x100 else 0x1000000 + code), 1)
+    lib.XSync(display, 0)
+    try:
+        yield "U%04X" % code
+    finally:
+        lib.XChangeKeyboardMapping(display, spare, 1, (ctypes.c_ulong * 1)(0), 1)
+        lib.XSync(display, 0)
 
 
 def clipboard_owner():

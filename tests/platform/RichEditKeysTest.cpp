@@ -23,11 +23,11 @@ const keyoracle::Intended ControlDifferences[] = {
 class RichEditKeysTest : public TolvendiTest {};
 
 TEST_F(RichEditKeysTest, EveryKeyDoesWhatAPlainTextBoxDoes) {
-    std::map<bool, std::unique_ptr<RichEdit>> editors;
+    std::map<bool, std::unique_ptr<platform::RichEdit>> editors;
     std::map<bool, std::unique_ptr<keyoracle::EditorSubject>> subjects;
     keyoracle::compareWithPlainTextBox(ControlDifferences, keyoracle::germanKeys(), [&](bool crLf) -> keyoracle::EditorSubject& {
         auto& editor = editors[crLf];
-        editor = std::make_unique<RichEdit>();
+        editor = std::make_unique<platform::RichEdit>();
         editor->resize(400, 300);
         editor->show();
         auto& subject = subjects[crLf];

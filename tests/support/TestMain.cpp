@@ -11,12 +11,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     // As the program does at its start.
     platform::ignoreFileSizeSignal();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless a run names another platform (tests/support/run-on-x).
+    const QByteArray platform = qEnvironmentVariableIsEmpty("TOLVENDI_TEST_PLATFORM")
+        ? QByteArray("offscreen")
+        : qgetenv("TOLVENDI_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QString::fromLatin1(platform)) {
+        std::fprintf(stderr, "the tests run on %s, not on %s\n", qPrintable(QGuiApplication::platformName()),
+                     platform.constData());
+        return 1;
+    }
     // As the program does at its start.
     platform::useQtTranslations();
     ::testing::InitGoogleTest(&argc, argv);
