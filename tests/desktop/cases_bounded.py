@@ -94,6 +94,7 @@ def save_as_onto_a_share_that_stops_answering(program):
                 mounted.hold(call)
                 key("alt+a")
                 desktop.wait_for("the save-as panel", lambda: p.editor_text() is None)
+                key("ctrl+a")
                 type_text(target)
                 key("Return")
                 box, said = p.message_box()
@@ -135,7 +136,9 @@ def a_file_on_a_steadily_slow_share_opens_whole(program):
         began = time.monotonic()
         p.start()
         p.main_window(re.escape("Tolvendi - " + os.path.join(folder, "daten.txt")), timeout=6 * desktop.TIMEOUT)
-        p.wait_editor_text(data.decode(), timeout=6 * desktop.TIMEOUT)
+        # The tree gives the text with CR LF line breaks.
+        whole = data.decode().replace("\n", "\r\n")
+        wait_for("the whole file in the editor", lambda: p.editor_text() == whole, timeout=6 * desktop.TIMEOUT)
         took = time.monotonic() - began
         check(took > 2, "the file came slowly (%.1f s)" % took)
         end_at_once(p)
