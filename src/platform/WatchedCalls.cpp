@@ -77,13 +77,6 @@ bool hanging(const QByteArray& native) {
     return hangingLocked(native);
 }
 
-void checkReady(const QList<QByteArray>& natives) {
-    std::lock_guard lock(hangingMutex);
-    for (const QByteArray& native : natives)
-        if (hangingLocked(native))
-            raiseNotReady();
-}
-
 void markHanging(const QByteArray& native) {
     std::lock_guard lock(hangingMutex);
     ++hangingPaths[native];

@@ -35,8 +35,6 @@ QString notReadyText();
 // Whether a call on this path (native bytes) outlived its limit and has
 // not come back.
 bool hanging(const QByteArray& native);
-// Fails with 71 when one of the paths hangs.
-void checkReady(const QList<QByteArray>& natives);
 // For a read with a watch of its own (the folder lists): marks the path as
 // not ready until it is unmarked, each mark once.
 void markHanging(const QByteArray& native);
