@@ -10,6 +10,7 @@ import subprocess
 import sys
 
 import desktop
+import hungmount
 from desktop import Program, case, check, clipboard_owner, file_bytes, key, type_text, wait_for, with_file
 
 STILL = {"Optionen": {"GeneralAni": "0"}}
@@ -45,33 +46,30 @@ def save_past_the_file_size_limit_tells_and_keeps_the_file(program):
 
 
 @contextlib.contextmanager
-def hung_mount(folder, writes=False, file=None):
+def hung_mount(folder, writes=False, file=None, **share):
     """`folder` as a mount whose folder reads never return (hungmount.py),
     with `writes` one whose changes wait until the server is sent SIGUSR1,
-    or with `file` one that lists that file, whose reads never return;
-    yields the server. When the block ends, the server goes and every call
-    still waiting fails."""
+    or with `file` one that lists that file, whose reads never return; or
+    with `holds` and `slow` as `hungmount.Share` takes them. Yields the
+    share. When the block ends, the server goes and every call still
+    waiting fails."""
     if not os.path.exists("/dev/fuse"):
         raise desktop.Skipped("no /dev/fuse on this machine")
     # fusermount3 opens the device as the user who runs it.
     if not os.access("/dev/fuse", os.R_OK | os.W_OK):
         raise desktop.Skipped("/dev/fuse is there, but this user may not open it")
-    here = os.path.dirname(os.path.abspath(__file__))
-    server = subprocess.Popen([sys.executable, os.path.join(here, "hungmount.py")] + (["--writes"] if writes else [])
-                              + (["--file", file] if file else []) + [folder], stdout=subprocess.PIPE, text=True)
+    if not (writes or file or share):
+        share["holds"] = [("listings", None)]
     try:
-        check(server.stdout.readline().strip() == "ready", "the hung mount is there")
+        server = hungmount.Share(folder, file=file, writes=writes, **share)
+    except RuntimeError as failure:
+        raise desktop.Failed(str(failure))
+    try:
         yield server
     finally:
-        server.terminate()
-        try:
-            server.wait(desktop.TIMEOUT)
-        except subprocess.TimeoutExpired:
-            # A server slow to go is the test's own; the case's checks speak
-            # for the program, so it goes by force and its mount with it.
-            server.kill()
-            server.wait(desktop.TIMEOUT)
-            subprocess.run(["fusermount3", "-u", "-z", folder], capture_output=True)
+        # A server slow to go is the test's own; the case's checks speak
+        # for the program, so it goes by force and its mount with it.
+        server.end(desktop.TIMEOUT)
 
 
 def reads_hanging(pid):
