@@ -82,11 +82,12 @@ def reads_hanging(pid):
 
 
 # How the program is ended: by the exit key, or by the signals the desktop,
-# the system or a closed terminal send.
+# the system, a closed terminal or Ctrl+C in it send.
 ENDS = {
     "Alt+B": lambda p: key("alt+b"),
     "SIGTERM": lambda p: p.process.send_signal(signal.SIGTERM),
     "SIGHUP": lambda p: p.process.send_signal(signal.SIGHUP),
+    "SIGINT": lambda p: p.process.send_signal(signal.SIGINT),
 }
 
 
