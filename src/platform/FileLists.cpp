@@ -3,6 +3,7 @@
 #include "platform/FileListsShared.h"
 #include "platform/NativePath.h"
 #include "platform/TextCase.h"
+#include "platform/WatchedCalls.h"
 
 #include <QDir>
 #include <QHash>
@@ -51,7 +52,6 @@ folders::Reader& customReader = *new folders::Reader;
 // Counts the readers put in place: a read under way is taken up again only
 // by a read that would use the same reader.
 int readerGeneration = 0;
-std::atomic<int> waitLimit{2000};
 
 long systemEntryFetch(int fd, void* buffer, unsigned long size) { return ::getdents64(fd, buffer, size); }
 std::atomic<folders::EntryFetch> entryFetch{&systemEntryFetch};
@@ -369,6 +369,11 @@ PendingRead::PendingRead(const Shared& parent, QString path, int depth) : shared
 }
 
 bool PendingRead::joinRunning() {
+    // A save into the folder hangs there: its listing would hang as well.
+    if (watched::hanging(nativePath(shared_->path))) {
+        finishNotReady();
+        return true;
+    }
     std::lock_guard lock(runningMutex);
     const auto running = runningPaths.constFind(shared_->path);
     if (running == runningPaths.cend())
@@ -560,13 +565,13 @@ void setReader(Reader reader) {
     ++readerGeneration;
 }
 
-void setTimeout(int milliseconds) { waitLimit = std::max(1, milliseconds); }
+void setTimeout(int milliseconds) { watched::setLimit(milliseconds); }
 
 void setEntryFetch(EntryFetch fetch) { entryFetch = fetch ? fetch : &systemEntryFetch; }
 
 void setEntryLimit(qsizetype entries) { entryLimit = std::max<qsizetype>(1, entries); }
 
-int timeout() { return waitLimit; }
+int timeout() { return watched::limit(); }
 
 namespace {
 

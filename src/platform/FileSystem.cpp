@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/NativePath.h"
+#include "platform/WatchedCalls.h"
 
 #include <cerrno>
 
@@ -53,15 +54,20 @@ QString describeErrno(int code) {
 void removeFile(const QString& path) {
     if (path.isEmpty())
         fail(ENOENT);
-    if (::unlink(nativePath(path).constData()) != 0)
-        fail(errno);
+    const QByteArray native = nativePath(path);
+    // A share that does not answer within the limit fails as not ready.
+    if (const int err = watched::call({native}, "unlink",
+                                      [native] { return ::unlink(native.constData()) == 0 ? 0 : errno; }))
+        fail(err);
 }
 
 void makeFolder(const QString& path) {
     if (path.isEmpty())
         fail(ENOENT);
-    if (::mkdir(nativePath(path).constData(), 0777) != 0)
-        fail(errno);
+    const QByteArray native = nativePath(path);
+    if (const int err = watched::call({native}, "mkdir",
+                                      [native] { return ::mkdir(native.constData(), 0777) == 0 ? 0 : errno; }))
+        fail(err);
 }
 
 }  // namespace platform::files

@@ -1,5 +1,8 @@
 #include "platform/NativePath.h"
 
+#include "platform/Failure.h"
+#include "platform/WatchedCalls.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -131,10 +134,32 @@ QByteArray nativePath(const QString& path) {
     return out;
 }
 
+namespace {
+
+// One look at a path through a watched call: a share that does not answer
+// reads as nothing there.
+bool lookAt(const QByteArray& native, bool follow, struct stat& st) {
+    if (native.isEmpty())
+        return false;
+    try {
+        const auto looked = watched::call({native}, "stat", [native, follow] {
+            struct stat out {};
+            const bool there = (follow ? ::stat(native.constData(), &out) : ::lstat(native.constData(), &out)) == 0;
+            return std::make_pair(there, out);
+        });
+        st = looked.second;
+        return looked.first;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 PathFacts factsOf(const QString& path) {
     const QByteArray native = nativePath(path);
     struct stat st;
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+    if (!lookAt(native, true, st))
         return {};
     const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
     return {true, S_ISREG(st.st_mode), S_ISDIR(st.st_mode), qint64(st.st_size), QDateTime::fromMSecsSinceEpoch(ms),
@@ -142,15 +167,13 @@ PathFacts factsOf(const QString& path) {
 }
 
 bool nameTaken(const QString& path) {
-    const QByteArray native = nativePath(path);
     struct stat st;
-    return !native.isEmpty() && ::lstat(native.constData(), &st) == 0;
+    return lookAt(nativePath(path), false, st);
 }
 
 bool isLink(const QString& path) {
-    const QByteArray native = nativePath(path);
     struct stat st;
-    return !native.isEmpty() && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return lookAt(nativePath(path), false, st) && S_ISLNK(st.st_mode);
 }
 
 QString currentFolder() {

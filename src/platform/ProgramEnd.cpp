@@ -1,6 +1,7 @@
 #include "platform/ProgramEnd.h"
 
 #include "platform/SettingsStore.h"
+#include "platform/WatchedCalls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -135,6 +136,9 @@ void endProgram(int code) {
     leaveScreen();
     handOverClipboard();
     std::fflush(nullptr);
+    // A save given up on a share that stops answering removes its
+    // temporary file once the share answers; ending now would leave it.
+    watched::awaitEnds();
     // No destructors, no joins: a worker may never come back.
     std::_Exit(code);
 }

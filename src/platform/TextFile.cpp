@@ -5,6 +5,7 @@
 #include "platform/NativePath.h"
 #include "platform/Threads.h"
 #include "platform/Utf8.h"
+#include "platform/WatchedCalls.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -247,10 +248,10 @@ public:
     explicit Calls(LoadWatch* watch) : watch_(watch) {}
 
     template <typename Call>
-    auto operator()(Call call) const {
+    auto operator()(Call call, const char* name = "") const {
         if (!watch_)
             return call();
-        watch_->callBegins();
+        watch_->callBegins(name);
         auto result = call();
         const int err = errno;
         watch_->callEnds();
@@ -258,9 +259,7 @@ public:
         return result;
     }
 
-    qint64 chunk() const { return watch_ ? WatchedReadBytes : MaxChunk; }
-
-    static QString notReadyText() { return QStringLiteral("Datenträger nicht bereit"); }
+    LoadWatch* watch() const { return watch_; }
 
 private:
     LoadWatch* watch_;
@@ -268,7 +267,7 @@ private:
 
 qint64 readSome(int fd, char* into, qint64 size, const Calls& calls) {
     for (;;) {
-        const ssize_t got = calls([&] { return readCall.load()(fd, into, size_t(std::min(size, calls.chunk()))); });
+        const ssize_t got = calls([&] { return readCall.load()(fd, into, size_t(size)); }, "read");
         if (got >= 0)
             return got;
         if (errno != EINTR)
@@ -276,13 +275,46 @@ qint64 readSome(int fd, char* into, qint64 size, const Calls& calls) {
     }
 }
 
+// The size of a watched load's next read: each call should come back well
+// within the limit at the rate the file has come so far. A share that
+// answers slowly but steadily is read in small calls without the kernel's
+// read-ahead (which would ask for 128 KiB at once); a fast one in the
+// largest calls, read ahead as usual.
+class ReadPace {
+public:
+    explicit ReadPace(int fd) : fd_(fd) { (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
+
+    qint64 next() const { return size_; }
+
+    void took(qint64 bytes, qint64 nanoseconds) {
+        if (bytes <= 0)
+            return;
+        const double rate = double(bytes) * 1e9 / double(std::max<qint64>(nanoseconds, 1));
+        const double share = double(watched::limit()) / 1000.0 / SharesOfLimit;
+        const qint64 fitting = qint64(rate * share) / Page * Page;
+        const qint64 size = std::clamp<qint64>(fitting, Page, WatchedReadBytes);
+        if (size == WatchedReadBytes && size_ < WatchedReadBytes)
+            (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_NORMAL);
+        else if (size < WatchedReadBytes && size_ == WatchedReadBytes)
+            (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+        size_ = size;
+    }
+
+private:
+    static constexpr qint64 Page = 4096;
+    static constexpr double SharesOfLimit = 8;
+    int fd_;
+    qint64 size_ = 4 * Page;
+};
+
 // Reads to the end of the file in one allocation of the size fstat gave;
 // a file that grows or shrinks meanwhile is read as it is at the end, as
 // long as it stays within the bound (files under /proc report no size and
 // may never end).
-QByteArray readWhole(int fd, qint64 expected, const ReadBound& bound, const Calls& calls) {
+QByteArray readWhole(int fd, qint64 expected, const ReadBound& bound) {
     if (expected > bound.bytes)
         bound.exceeded();
+    const Calls calls(nullptr);
     QByteArray bytes(expected, Qt::Uninitialized);
     qint64 got = 0;
     for (;;) {
@@ -297,10 +329,69 @@ QByteArray readWhole(int fd, qint64 expected, const ReadBound& bound, const Call
             got += extra;
             continue;
         }
-        const qint64 count = readSome(fd, bytes.data() + got, bytes.size() - got, calls);
+        const qint64 count = readSome(fd, bytes.data() + got, std::min(bytes.size() - got, MaxChunk), calls);
         if (count == 0) {
             bytes.truncate(got);
             return bytes;
+        }
+        got += count;
+    }
+}
+
+std::atomic<qint64> bytesHeld{0};
+
+// What a watched load has read: held by its watch alone between calls, so
+// that a load given up while a call hangs lets go of it at once.
+struct HeldBytes {
+    QByteArray bytes;
+    qint64 counted = 0;
+
+    void count() {
+        bytesHeld += bytes.capacity() - counted;
+        counted = bytes.capacity();
+    }
+    ~HeldBytes() { bytesHeld -= counted; }
+};
+
+// readWhole() with each call watched: a call reads into a block of its own,
+// the only memory a call that hangs keeps.
+QByteArray readWatched(int fd, qint64 expected, const ReadBound& bound, const Calls& calls) {
+    if (expected > bound.bytes)
+        bound.exceeded();
+    std::weak_ptr<HeldBytes> held;
+    {
+        auto owned = std::make_shared<HeldBytes>();
+        owned->bytes = QByteArray(expected, Qt::Uninitialized);
+        owned->count();
+        held = owned;
+        calls.watch()->hold(std::move(owned));
+    }
+    std::vector<char> block(static_cast<size_t>(WatchedReadBytes));
+    ReadPace pace(fd);
+    qint64 got = 0;
+    for (;;) {
+        const auto began = std::chrono::steady_clock::now();
+        const qint64 count = readSome(fd, block.data(), pace.next(), calls);
+        pace.took(count, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began)
+                             .count());
+        const std::shared_ptr<HeldBytes> into = held.lock();
+        if (!into)
+            watched::raiseNotReady();
+        QByteArray& bytes = into->bytes;
+        if (count == 0) {
+            bytes.truncate(got);
+            QByteArray whole = std::move(bytes);
+            into->count();
+            calls.watch()->release();
+            return whole;
+        }
+        if (got + count > bound.bytes)
+            bound.exceeded();
+        const qint64 fits = std::min(count, bytes.size() - got);
+        std::memcpy(bytes.data() + got, block.data(), size_t(fits));
+        if (fits < count) {
+            bytes.append(block.data() + fits, count - fits);
+            into->count();
         }
         got += count;
     }
@@ -520,120 +611,191 @@ void removeStaleTemporaries(const QByteArray& folder) {
     ::closedir(dir);
 }
 
-// A temporary file beside the target; removed unless it was renamed over it.
+// A temporary file beside the target, made and removed through the save's
+// worker; removed unless it was renamed over the target. A save given up
+// leaves that to its worker, which removes the file once the hung call
+// came back, also one that made the file after the save was given up.
 class TemporaryFile {
+    struct Made {
+        int fd = -1;
+        QByteArray path;
+    };
+
 public:
-    TemporaryFile(const QByteArray& folder, mode_t mode) {
-        for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
-            const QByteArray name = folder + '/' + TemporaryPrefix + QByteArray::number(::getpid()) + '-'
-                + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (fd >= 0) {
-                fd_ = fd;
-                path_ = name;
-                return;
+    TemporaryFile(watched::Worker& worker, const QByteArray& folder, mode_t mode)
+        : worker_(worker), made_(std::make_shared<Made>()) {
+        worker_.atEnd([made = made_] { discard(*made); });
+        const QByteArray prefix = folder + '/' + TemporaryPrefix + QByteArray::number(::getpid()) + '-';
+        worker_("create", [prefix, mode, made = made_] {
+            for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
+                const QByteArray name =
+                    prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+                const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+                if (fd >= 0) {
+                    *made = {fd, name};
+                    return;
+                }
+                if (errno == EACCES || errno == EPERM || errno == EROFS)
+                    throw FolderNotWritable();
+                if (errno != EEXIST)
+                    raiseSave(errno);
             }
-            if (errno == EACCES || errno == EPERM || errno == EROFS)
-                throw FolderNotWritable();
-            if (errno != EEXIST)
-                raiseSave(errno);
-        }
-        raise(error::DeviceIo);
+            raise(error::DeviceIo);
+        });
     }
     ~TemporaryFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!path_.isEmpty())
-            ::unlink(path_.constData());
+        if (!worker_.givenUp())
+            runStep([&] { worker_("discard", [made = made_] { discard(*made); }); });
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    int fd() const { return fd_; }
-    const QByteArray& path() const { return path_; }
+    int fd() const { return made_->fd; }
+    const QByteArray& path() const { return made_->path; }
 
     void close() {
-        if (::close(std::exchange(fd_, -1)) != 0)
+        const int fd = std::exchange(made_->fd, -1);
+        if (worker_("close", [fd] { return ::close(fd); }) != 0)
             raiseSave(errno);
     }
-    void renameOnto(const QByteArray& target) {
-        if (::rename(path_.constData(), target.constData()) != 0)
-            raiseSave(errno);
-        renamed();
+    // Renames the file over the target; the old file is held open across
+    // the rename (its descriptor in `oldContent`), so that freeing a large
+    // old file's blocks happens after the save, not while the user waits
+    // for it. A file system that will not replace an open file gets a
+    // second try without.
+    void renameOnto(const QByteArray& target, bool exists, const std::shared_ptr<std::atomic<int>>& oldContent) {
+        const int failed = worker_("rename", [made = made_, target, exists, oldContent] {
+            const int old = exists ? openForReading(target) : -1;
+            int result = ::rename(made->path.constData(), target.constData()) == 0 ? 0 : errno;
+            if (result == 0)
+                *oldContent = old;
+            else if (old >= 0) {
+                ::close(old);
+                result = ::rename(made->path.constData(), target.constData()) == 0 ? 0 : errno;
+            }
+            // The file now has the target's name: nothing is left to remove.
+            if (result == 0)
+                made->path.clear();
+            return result;
+        });
+        if (failed != 0)
+            raiseSave(failed);
     }
-    // The file now has the target's name: nothing is left to remove.
-    void renamed() { path_.clear(); }
 
 private:
-    int fd_ = -1;
-    QByteArray path_;
+    static void discard(Made& made) {
+        if (made.fd >= 0)
+            ::close(std::exchange(made.fd, -1));
+        if (!made.path.isEmpty())
+            ::unlink(std::exchange(made.path, {}).constData());
+    }
+
+    watched::Worker& worker_;
+    std::shared_ptr<Made> made_;
 };
 
-// Writes straight into the temporary file; `allowance` (>= 0) is how many
+// Writes into the temporary file a block at a time, each block a call of
+// the save's worker that owns its bytes; `allowance` (>= 0) is how many
 // more bytes the test hook lets through before the disk "fills up".
 class FileSink : public Sink {
 public:
-    FileSink(int fd, qint64 allowance, int injected) : fd_(fd), allowance_(allowance), injected_(injected) {}
+    FileSink(watched::Worker& worker, int fd, qint64 allowance, int injected)
+        : worker_(worker), fd_(fd), allowance_(allowance), injected_(injected) {}
 
     void put(const char* p, qint64 left) override {
         while (left > 0) {
-            // One huge write is throttled as a whole by the kernel's
-            // write-back; blocks of 1 MiB went several times faster.
-            qint64 chunk = std::min<qint64>(left, BlockSize);
-            if (allowance_ != NoInjection) {
-                if (allowance_ == 0)
-                    raiseSave(injected_);
-                chunk = std::min(chunk, allowance_);
-            }
-            const ssize_t wrote = ::write(fd_, p, chunk);
-            if (wrote < 0) {
-                if (errno == EINTR)
-                    continue;
-                raiseSave(errno);
-            }
-            p += wrote;
-            left -= wrote;
-            if (allowance_ != NoInjection)
-                allowance_ -= wrote;
+            const qint64 room = BlockSize - block_.size();
+            const qint64 taken = std::min(room, left);
+            if (block_.capacity() < BlockSize)
+                block_.reserve(BlockSize);
+            block_.append(p, taken);
+            p += taken;
+            left -= taken;
+            if (block_.size() == BlockSize)
+                flush();
         }
     }
 
     void restart() override {
-        if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+        block_.clear();
+        written_ = 0;
+        if (worker_("truncate", [fd = fd_] { return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1; })
+            != 0)
             raiseSave(errno);
     }
 
-    // The hook fails a save even when everything fit.
-    void finish() const {
+    // Writes what is left; the hook fails a save even when everything fit.
+    void finish() {
+        flush();
         if (allowance_ != NoInjection)
             raiseSave(injected_);
     }
 
 private:
+    void flush() {
+        QByteArray block = std::exchange(block_, {});
+        if (allowance_ != NoInjection) {
+            if (block.size() > allowance_) {
+                block.truncate(allowance_);
+                write(std::move(block));
+                raiseSave(injected_);
+            }
+            allowance_ -= block.size();
+        }
+        write(std::move(block));
+    }
+
+    // The block goes out and is handed to the disk at once, and the one
+    // before it is waited for: so no call, the last sync included, waits
+    // for more than a block or two to reach a slow disk.
+    void write(QByteArray block) {
+        if (block.isEmpty())
+            return;
+        const qint64 at = written_;
+        const qint64 size = block.size();
+        const int err = worker_("write", [fd = fd_, block = std::move(block), at]() -> int {
+            const char* p = block.constData();
+            qint64 left = block.size();
+            while (left > 0) {
+                // One huge write is throttled as a whole by the kernel's
+                // write-back; blocks of 1 MiB went several times faster.
+                const ssize_t wrote = ::write(fd, p, size_t(left));
+                if (wrote < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return errno;
+                }
+                p += wrote;
+                left -= wrote;
+            }
+            (void)::sync_file_range(fd, at, block.size(), SYNC_FILE_RANGE_WRITE);
+            if (at >= BlockSize)
+                (void)::sync_file_range(fd, at - BlockSize, BlockSize,
+                                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                            | SYNC_FILE_RANGE_WAIT_AFTER);
+            return 0;
+        });
+        if (err != 0)
+            raiseSave(err);
+        written_ = at + size;
+    }
+
+    watched::Worker& worker_;
     int fd_;
     qint64 allowance_;
     int injected_;
+    QByteArray block_;
+    qint64 written_ = 0;
 };
 
 // Takes over the old file's permission bits, and its owner where we may.
-void keepAttributes(int fd, const struct stat& old) {
+int keepAttributes(int fd, const struct stat& old) {
     if (::geteuid() == 0)
         (void)::fchown(fd, old.st_uid, old.st_gid);
     else
         (void)::fchown(fd, -1, old.st_gid);
     // Failing here would leave a private file readable by others: not best effort.
-    if (::fchmod(fd, old.st_mode & 07777) != 0)
-        raiseSave(errno);
-}
-
-// Closes on a worker thread: the last close of a replaced file frees its
-// blocks, which for a large file takes a while.
-void closeLater(int fd) {
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error&) {
-        ::close(fd);
-    }
+    return ::fchmod(fd, old.st_mode & 07777);
 }
 
 void syncFolder(const QByteArray& folder) {
@@ -644,85 +806,6 @@ void syncFolder(const QByteArray& folder) {
 
 }  // namespace
 
-namespace {
-
-// The files whose watched load hangs in a call; never destroyed, as the
-// threads that hang there may outlive main.
-std::mutex& hangingMutex = *new std::mutex;
-QSet<QByteArray>& hangingFiles = *new QSet<QByteArray>;
-
-qint64 steadyNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// How often a waiting thread looks at a load and runs its own work.
-constexpr auto LookInterval = std::chrono::milliseconds(15);
-
-}  // namespace
-
-void LoadWatch::begin(const QByteArray& native) {
-    std::lock_guard lock(hangingMutex);
-    if (hangingFiles.contains(native))
-        raise(error::DiskNotReady, Calls::notReadyText());
-    native_ = native;
-}
-
-// Under the lock, so that a give-up sees either the call or no call.
-void LoadWatch::callBegins() {
-    std::lock_guard lock(hangingMutex);
-    if (givenUp_)
-        raise(error::DiskNotReady, Calls::notReadyText());
-    callBegan_ = steadyNow();
-}
-
-void LoadWatch::callEnds() {
-    callBegan_ = -1;
-    std::lock_guard lock(hangingMutex);
-    if (markedHanging_) {
-        hangingFiles.remove(native_);
-        markedHanging_ = false;
-    }
-}
-
-void LoadWatch::giveUp() {
-    givenUp_ = true;
-    std::lock_guard lock(hangingMutex);
-    if (callBegan_ >= 0 && !native_.isEmpty() && !markedHanging_ && !hangingFiles.contains(native_)) {
-        hangingFiles.insert(native_);
-        markedHanging_ = true;
-    }
-}
-
-void LoadWatch::finish() {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    finished_.notify_all();
-}
-
-bool LoadWatch::finished() {
-    std::lock_guard lock(mutex_);
-    return done_;
-}
-
-bool LoadWatch::wait(int limitMs, const std::function<void()>& whileWaiting) {
-    const qint64 limit = qint64(std::max(1, limitMs)) * 1'000'000;
-    for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            if (finished_.wait_for(lock, LookInterval, [&] { return done_; }))
-                return true;
-        }
-        const qint64 began = callBegan_;
-        if (began >= 0 && steadyNow() - began >= limit) {
-            giveUp();
-            return false;
-        }
-        if (whileWaiting)
-            whileWaiting();
-    }
-}
-
 Loaded load(const QString& path, const Options& options) { return load(path, options, nullptr); }
 
 Loaded load(const QString& path, const Options& options, LoadWatch* watch) {
@@ -730,7 +813,7 @@ Loaded load(const QString& path, const Options& options, LoadWatch* watch) {
     if (native.isEmpty())
         raise(error::FileNotFound);
     if (watch)
-        watch->begin(native);
+        watch->begin({native});
     const Calls calls(watch);
     // Looked at before opening, so that no device or pipe is ever opened.
     struct stat st;
@@ -749,7 +832,9 @@ Loaded load(const QString& path, const Options& options, LoadWatch* watch) {
         raise(error::FileNotFound);
     const ReadBound bound = readBound();
     try {
-        Loaded loaded = decodeOwned(readWhole(fd.get(), st.st_size, bound, calls), options);
+        Loaded loaded = decodeOwned(watch ? readWatched(fd.get(), st.st_size, bound, calls)
+                                          : readWhole(fd.get(), st.st_size, bound),
+                                    options);
         struct stat self;
         const bool link = calls([&] { return ::lstat(native.constData(), &self); }) == 0 && S_ISLNK(self.st_mode);
         loaded.identity = {true, st.st_dev, st.st_ino, link};
@@ -764,42 +849,12 @@ Loaded load(const QString& path, const Options& options, LoadWatch* watch) {
 
 namespace {
 
-// Runs `work` with its calls watched on a worker thread while this thread
-// waits; with no thread to be had, unwatched on this thread.
-template <typename Work>
-auto watchedOnWorker(Work work, int limitMs, const std::function<void()>& whileWaiting) -> decltype(work(nullptr)) {
-    using Result = decltype(work(nullptr));
-    struct Outcome {
-        LoadWatch watch;
-        std::optional<Result> result;
-        std::exception_ptr failure;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    std::optional<std::thread> worker = threads::start([outcome, work] {
-        try {
-            outcome->result.emplace(work(&outcome->watch));
-        } catch (...) {
-            outcome->failure = std::current_exception();
-        }
-        outcome->watch.finish();
-    });
-    if (!worker)
-        return work(nullptr);
-    // A call that hangs keeps its thread until it comes back.
-    worker->detach();
-    if (!outcome->watch.wait(limitMs, whileWaiting))
-        raise(error::DiskNotReady, Calls::notReadyText());
-    if (outcome->failure)
-        std::rethrow_exception(outcome->failure);
-    return std::move(*outcome->result);
-}
-
 bool probeWatched(const QString& path, LoadWatch* watch) {
     const QByteArray native = nativePath(path);
     if (native.isEmpty())
         return false;
     if (watch)
-        watch->begin(native);
+        watch->begin({native});
     const Calls calls(watch);
     struct stat st;
     if (calls([&] { return ::stat(native.constData(), &st); }) != 0 || !S_ISREG(st.st_mode))
@@ -812,13 +867,13 @@ bool probeWatched(const QString& path, LoadWatch* watch) {
 
 Loaded loadWithin(const QString& path, const Options& options, int limitMs,
                   const std::function<void()>& whileWaiting) {
-    return watchedOnWorker([path, options](LoadWatch* watch) { return load(path, options, watch); }, limitMs,
+    return watched::onWorker([path, options](LoadWatch* watch) { return load(path, options, watch); }, limitMs,
                            whileWaiting);
 }
 
 bool probeWithin(const QString& path, int limitMs, const std::function<void()>& whileWaiting) {
     try {
-        return watchedOnWorker([path](LoadWatch* watch) { return probeWatched(path, watch); }, limitMs,
+        return watched::onWorker([path](LoadWatch* watch) { return probeWatched(path, watch); }, limitMs,
                                whileWaiting);
     } catch (const Failure&) {
         return false;
@@ -837,50 +892,65 @@ QByteArray encode(const QByteArray& utf8, const Format& format, Format* written,
 
 namespace {
 
-// Writes the file as save() does, its bytes put by `produce`.
+// Where a save writes: the file its path finally leads to, whether that
+// is there, and as what.
+struct Target {
+    QByteArray path;
+    bool exists = false;
+    struct stat old {};
+};
+
+Target lookAtTarget(const QByteArray& native) {
+    Target target;
+    target.path = finalTarget(native);
+    target.exists = true;
+    if (::lstat(target.path.constData(), &target.old) != 0) {
+        if (errno != ENOENT)
+            raiseSave(errno);
+        target.exists = false;
+    }
+    if (target.exists && (!S_ISREG(target.old.st_mode) || !writableForUs(target.path, target.old)))
+        raise(error::PermissionDenied);
+    if (target.path != native)
+        followAsTheKernelWould(native, target.exists ? &target.old : nullptr);
+    return target;
+}
+
+// Writes the file as save() does, its bytes put by `produce` on this
+// thread; every call to the file system goes through one watched worker.
 void writeAtomically(const QString& path, const std::function<void(Sink&)>& produce) {
     qint64 allowance = std::exchange(injectedFailureAfter, NoInjection);
     const QByteArray native = nativePath(path);
     if (native.isEmpty())
         raise(error::PathNotFound);
 
-    const QByteArray target = finalTarget(native);
-    struct stat old;
-    bool exists = true;
-    if (::lstat(target.constData(), &old) != 0) {
-        if (errno != ENOENT)
-            raiseSave(errno);
-        exists = false;
-    }
-    if (exists && (!S_ISREG(old.st_mode) || !writableForUs(target, old)))
-        raise(error::PermissionDenied);
-    if (target != native)
-        followAsTheKernelWould(native, exists ? &old : nullptr);
+    // A call that hangs marks the file and its folder: the next save there
+    // or a read of the folder is answered at once.
+    watched::Worker worker({native, folderOf(native)});
+    const Target target = worker("look", [native] { return lookAtTarget(native); });
+    const QByteArray folder = folderOf(target.path);
 
     // An existing file's content stays private until its own bits are set.
-    TemporaryFile temporary(folderOf(target), exists ? 0600 : 0666);
-    if (exists)
-        keepAttributes(temporary.fd(), old);
-    FileSink sink(temporary.fd(), allowance, injectedError);
+    TemporaryFile temporary(worker, folder, target.exists ? 0600 : 0666);
+    if (target.exists
+        && worker("attributes", [fd = temporary.fd(), old = target.old] { return keepAttributes(fd, old); }) != 0)
+        raiseSave(errno);
+    FileSink sink(worker, temporary.fd(), allowance, injectedError);
     produce(sink);
     sink.finish();
-    if (::fsync(temporary.fd()) != 0)
+    if (worker("fsync", [fd = temporary.fd()] { return ::fsync(fd); }) != 0)
         raiseSave(errno);
     temporary.close();
-    // Held open across the rename so that freeing a large old file's blocks
-    // happens on a worker, not while the user waits for the save. A file
-    // system that will not replace an open file gets a second try without.
-    const int oldContent = exists ? openForReading(target) : -1;
-    if (oldContent >= 0 && ::rename(temporary.path().constData(), target.constData()) == 0) {
-        temporary.renamed();
-        closeLater(oldContent);
-    } else {
-        if (oldContent >= 0)
-            ::close(oldContent);
-        temporary.renameOnto(target);
-    }
-    syncFolder(folderOf(target));
-    removeStaleTemporaries(folderOf(target));
+    const auto oldContent = std::make_shared<std::atomic<int>>(-1);
+    worker.atEnd([oldContent] {
+        if (*oldContent >= 0)
+            ::close(*oldContent);
+    });
+    temporary.renameOnto(target.path, target.exists, oldContent);
+    // The file is saved: a folder that stops answering now costs its wait,
+    // not the save.
+    runStep([&] { worker("sync folder", [folder] { syncFolder(folder); }); });
+    runStep([&] { worker("list", [folder] { removeStaleTemporaries(folder); }); });
 }
 
 }  // namespace
@@ -907,11 +977,19 @@ bool isTooLarge(const Failure& failure) {
 
 Identity identify(const QString& path) {
     const QByteArray native = nativePath(path);
-    struct stat st;
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+    if (native.isEmpty())
         return {};
-    struct stat self;
-    return {true, st.st_dev, st.st_ino, ::lstat(native.constData(), &self) == 0 && S_ISLNK(self.st_mode)};
+    try {
+        return watched::call({native}, "stat", [native]() -> Identity {
+            struct stat st;
+            if (::stat(native.constData(), &st) != 0)
+                return {};
+            struct stat self;
+            return {true, st.st_dev, st.st_ino, ::lstat(native.constData(), &self) == 0 && S_ISLNK(self.st_mode)};
+        });
+    } catch (const Failure&) {
+        return {};
+    }
 }
 
 FolderNotWritable::FolderNotWritable()
@@ -923,7 +1001,15 @@ QString saveFailureHint(const Failure& failure) {
     return QStringLiteral("Die Datei könnte schreibgeschützt sein.");
 }
 
-void removeLeftoverTemporaries(const QString& folder) { removeStaleTemporaries(nativePath(folder)); }
+void removeLeftoverTemporaries(const QString& folder) {
+    const QByteArray native = nativePath(folder);
+    if (native.isEmpty())
+        return;
+    // Past the limit the clean-up is passed over; its worker ends it.
+    runStep([&] { watched::call({native}, "list", [native] { removeStaleTemporaries(native); }); });
+}
+
+qint64 bytesHeldByLoads() { return bytesHeld; }
 
 qint64 spareMemory() {
     return injectedReadBound != NoInjection ? injectedReadBound * CopiesInMemory : systemSpareMemory();

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/WatchedCalls.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 #include <sys/types.h>
 
@@ -69,41 +67,17 @@ public:
 // be written, or else the file that may be read-only.
 QString saveFailureHint(const Failure& failure);
 
-// How a load on a worker thread stands, for the thread that waits for it:
-// shared by both, as a load that hangs outlives the wait.
-class LoadWatch {
-public:
-    // Waits until finish() or until one call of the load (a look at the
-    // file, its opening, one read) has not come back for `limitMs`; then
-    // gives the load up and returns false. `whileWaiting` runs between looks.
-    bool wait(int limitMs, const std::function<void()>& whileWaiting = {});
-    // The worker is done (its result is there).
-    void finish();
-    bool finished();
-    // The load stops at its next call and keeps nothing; a call that hangs
-    // marks its file as hanging until the call comes back.
-    void giveUp();
-    bool givenUp() const { return givenUp_; }
+// How a load on a worker thread stands, for the thread that waits for it.
+using LoadWatch = watched::Watch;
 
-    // For load(): the file and each call around the system.
-    void begin(const QByteArray& native);
-    void callBegins();
-    void callEnds();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    bool done_ = false;
-    std::atomic<bool> givenUp_{false};
-    // When the call under way began (steady clock, ns); -1: none.
-    std::atomic<qint64> callBegan_{-1};
-    QByteArray native_;
-    bool markedHanging_ = false;
-};
-
-// One read call of a watched load takes at most this many bytes, so that a
-// big file on a slow share keeps answering well within the limit.
+// One read call of a watched load takes at most this many bytes, and
+// fewer on a slow share, so that each call comes back well within the
+// limit.
 inline constexpr qint64 WatchedReadBytes = qint64(256) << 10;
+
+// The bytes watched loads hold now (what they have read so far): a load
+// given up holds none, also while its call hangs.
+qint64 bytesHeldByLoads();
 
 // Reads a regular file whole. Anything else (missing, folder, pipe, device)
 // fails at once like a missing file (Failure 53); never blocks.

@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/EndSignals.h"
+#include "platform/EventPump.h"
 #include "platform/Form.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
@@ -11,6 +12,7 @@
 #include "platform/Taskbar.h"
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
+#include "platform/WatchedCalls.h"
 #include "services/Funktionen.h"
 #include "services/SettingsCatalogue.h"
 #include "shell/MainScreen.h"
@@ -134,6 +136,8 @@ void ReadAhead(const QString& commandLine, const platform::textfile::Options& op
 }
 
 void Main(const QString& commandLine) {
+    // While a file-system call is waited for, the windows stay painted.
+    platform::watched::setWhileWaiting([] { platform::events::keepPainted(); });
     platform::settings::setRefusalNotice([](const QString& path, platform::settings::Refusal why) {
         const QString reason = why == platform::settings::Refusal::TooLarge
             ? QStringLiteral("Die Einstellungen werden weder gelesen noch gespeichert, denn die Datei ist zu groß (über 64 MB).")

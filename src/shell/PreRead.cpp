@@ -122,7 +122,7 @@ Result readFile(const QString& path, const platform::textfile::Options& options,
     Result result;
     try {
         const QByteArray native = platform::nativePath(path);
-        watch.begin(native);
+        watch.begin({native});
         watch.callBegins();
         result.before = stampOf(native);
         watch.callEnds();

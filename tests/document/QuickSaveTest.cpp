@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 #include "services/Funktionen.h"
 #include "support/ScreenStates.h"
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -42,7 +43,10 @@ public:
         SaveSetting(QStringLiteral("Optionen"), QStringLiteral("Sounds"), QStringLiteral("1"));
         resetDocument(s, scratch());
     }
-    ~QuickSave() override { platform::textfile::injectWriteFailure(-1); }
+    ~QuickSave() override {
+        stuck::reset();
+        platform::textfile::injectWriteFailure(-1);
+    }
 
     QString file(const QString& name, const QByteArray& bytes) {
         const QString path = scratchFile(name);
@@ -242,6 +246,38 @@ TEST_F(QuickSave, AFailedWriteKeepsTheOldFileAndTheChange) {
         EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(u' ').toStdString();
         platform::textfile::injectWriteFailure(-1);
     }
+}
+
+// Alt+S onto a share that stops answering: within the limit the box of a
+// failed save naming the drive that is not ready; the text stays, the
+// document counts as changed, and the next save there is answered at once
+// while the hung call has not come back.
+TEST_F(QuickSave, AShareThatStopsAnsweringEndsTheSaveWithItsBox) {
+    const QString path = file(QStringLiteral("freigabe/text.txt"), "alt");
+    load(path);
+    appendText(QStringLiteral("neu"));
+    stuck::stopAt("write");
+
+    pressAltS();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("Datenträger nicht bereit.\nDie Datei könnte schreibgeschützt sein."));
+    EXPECT_EQ(boxes.shown()[0].title, ErrorTitle);
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("altneu"));
+    EXPECT_FALSE(s.TextIsUnmodified());
+    EXPECT_EQ(readFile(path), QByteArray("alt"));
+
+    pressAltS();
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].prompt, boxes.shown()[0].prompt);
+    EXPECT_EQ(stuck::entered(), 1);
+
+    // Once the share answers, the next save writes the file.
+    stuck::answer();
+    ASSERT_TRUE(stuck::eventually([&] { return !platform::watched::hanging(QFile::encodeName(path)); }));
+    pressAltS();
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(readFile(path), QByteArray("altneu"));
+    EXPECT_TRUE(s.TextIsUnmodified());
 }
 
 TEST_F(QuickSave, KeepsTheLinkAndThePermissions) {

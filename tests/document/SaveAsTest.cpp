@@ -12,6 +12,7 @@
 #include "platform/Twips.h"
 #include "services/Funktionen.h"
 #include "support/ScreenStates.h"
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -63,6 +64,7 @@ protected:
     }
 
     ~SaveAs() override {
+        stuck::reset();
         platform::textfile::injectWriteFailure(-1);
         platform::random::setSource({});
         for (platform::Timer* t : timers)
@@ -317,6 +319,48 @@ TEST_F(SaveAs, FailingWriteKeepsTheOldFileAndTheWaitingCommand) {
     EXPECT_EQ(recent(1), QStringLiteral("/vorher.txt"));
     EXPECT_EQ(s.windowTitle(), QStringLiteral("Tolvendi - Unbenannt"));
     s.Command4_Click();
+}
+
+// A share that stops answering while the file is made, written, synced or
+// renamed: the save's box names the drive that is not ready within the
+// limit, the text stays in the editor, the document counts as changed, and
+// the panel waits as for any failed save. Once the share answers, the old
+// file is there and whole and no temporary file is left.
+TEST_F(SaveAs, AShareThatStopsAnsweringGivesTheSaveFailureInTime) {
+    for (const char* call : {"create", "write", "fsync", "rename"}) {
+        SCOPED_TRACE(call);
+        const QString folder = scratchFile(QString::fromLatin1(call));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/neu.txt");
+        writeFile(target, "alter Inhalt");
+        s.LabelSave_Click();
+        s.Dir1->setPath(folder);
+        s.Dateiname->setText(QStringLiteral("neu.txt"));
+        s.Text2->setText(QStringLiteral("Hallo X"));
+        boxes.clear();
+        boxes.answer(mb::Yes);
+        stuck::stopAt(call);
+        s.Command3_Click();
+
+        EXPECT_EQ(stuck::entered(), 1);
+        ASSERT_EQ(boxes.shown().size(), 2u);
+        EXPECT_EQ(boxes.shown()[1].prompt, target + CR + QStringLiteral("Fehler beim Speichern der Datei.") + CR
+                                               + QStringLiteral("Datenträger nicht bereit.") + CR + CR
+                                               + QStringLiteral("Die Datei könnte schreibgeschützt sein."));
+        EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Fehler beim Speichern"));
+        EXPECT_EQ(s.Text2->rawText(), QByteArray("Hallo X"));
+        EXPECT_FALSE(s.TextIsUnmodified());
+        EXPECT_TRUE(panelUp());
+        EXPECT_EQ(readFile(target), QByteArray("alter Inhalt"));
+        s.Command4_Click();
+
+        stuck::answer();
+        EXPECT_TRUE(stuck::eventually([&] {
+            return QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList{QStringLiteral("neu.txt")};
+        })) << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+        const QByteArray now = readFile(target);
+        EXPECT_TRUE(now == "alter Inhalt" || now == "Hallo X") << now.constData();
+    }
 }
 
 TEST_F(SaveAs, LoadedFilesKeepTheirBytesUnderANewName) {

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "support/FailureNumber.h"
 #include "support/LogicTest.h"
+#include "support/StuckCall.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -39,6 +41,7 @@ protected:
         textfile::setReadCall(nullptr);
         textfile::injectWriteFailure(-1);
         textfile::injectReadBound(-1);
+        stuck::reset();
     }
 
     QStringList scratchEntries() const {
@@ -534,10 +537,40 @@ std::condition_variable shareAnswers;
 bool shareBack = false;
 std::atomic<int> readCalls{0};
 
+// The wait has a deadline of its own, so that a load without its limit
+// fails the test instead of hanging it until CTest's.
+constexpr auto ShareDeadline = std::chrono::seconds(30);
+
 ssize_t hangingRead(int fd, void* buffer, size_t size) {
     ++readCalls;
     std::unique_lock lock(shareGate);
-    shareAnswers.wait(lock, [] { return shareBack; });
+    shareAnswers.wait_for(lock, ShareDeadline, [] { return shareBack; });
+    return ::read(fd, buffer, size);
+}
+
+void shareAnswersAgain() {
+    {
+        std::lock_guard lock(shareGate);
+        shareBack = true;
+    }
+    shareAnswers.notify_all();
+}
+
+// Reads that answer the first calls and then stop answering.
+std::atomic<int> answeredReads{0};
+ssize_t readThenHang(int fd, void* buffer, size_t size) {
+    if (answeredReads-- > 0)
+        return ::read(fd, buffer, size);
+    return hangingRead(fd, buffer, size);
+}
+
+// A share that answers steadily at a low rate: each call takes as long as
+// its bytes need at that rate (the server answers a request whole).
+constexpr int PacedLimitMs = 400;
+constexpr double PacedBytesPerSecond = 160'000;
+ssize_t pacedRead(int fd, void* buffer, size_t size) {
+    ++readCalls;
+    std::this_thread::sleep_for(std::chrono::microseconds(qint64(double(size) * 1e6 / PacedBytesPerSecond)));
     return ::read(fd, buffer, size);
 }
 
@@ -567,12 +600,8 @@ TEST_F(TextFileTest, AReadThatHangsFailsTheLoadInTimeAndHoldsOneThreadPerFile) {
     EXPECT_EQ(readCalls.load(), 1);
 
     // The share answers again: its hung read ends, and the file loads.
-    {
-        std::lock_guard lock(shareGate);
-        shareBack = true;
-    }
-    shareAnswers.notify_all();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    shareAnswersAgain();
+    const auto deadline = std::chrono::steady_clock::now() + ShareDeadline;
     QByteArray text;
     while (text.isEmpty() && std::chrono::steady_clock::now() < deadline) {
         try {
@@ -595,4 +624,86 @@ TEST_F(TextFileTest, ASlowReadThatAnswersIsNotCutOff) {
     textfile::setReadCall(&slowRead);
     EXPECT_EQ(textfile::loadWithin(path, {}, SlowLimitMs).utf8, bytes);
     EXPECT_GT(readCalls.load(), 16);
+}
+
+// A file on a share that answers at a low but steady rate opens whole:
+// each read asks for what comes back well within the limit, where one of
+// 256 KiB would take several times the limit.
+TEST_F(TextFileTest, AFileOnASteadilySlowShareOpensWhole) {
+    ASSERT_GT(double(textfile::WatchedReadBytes) / PacedBytesPerSecond * 1000, 2 * PacedLimitMs);
+    QByteArray bytes;
+    for (int k = 0; bytes.size() < 150'000; ++k)
+        bytes += "Zeile " + QByteArray::number(k) + "\n";
+    const QString path = scratchFile(QStringLiteral("mobil.txt"));
+    writeFile(path, bytes);
+    readCalls = 0;
+    textfile::setReadCall(&pacedRead);
+    EXPECT_EQ(textfile::loadWithin(path, {}, PacedLimitMs).utf8, bytes);
+}
+
+// A load given up while a read hangs lets go at once of what it read; only
+// the hung call's thread and its own block stay.
+TEST_F(TextFileTest, ALoadGivenUpHoldsNothingOfWhatItRead) {
+    const QString path = scratchFile(QStringLiteral("halb.txt"));
+    writeFile(path, QByteArray(8 << 20, 'x'));
+    shareBack = false;
+    readCalls = 0;
+    answeredReads = 4;
+    textfile::setReadCall(&readThenHang);
+    EXPECT_EQ(textfile::bytesHeldByLoads(), 0);
+    qint64 heldWhileWaiting = 0;
+    EXPECT_EQ(failureNumber([&] {
+                  textfile::loadWithin(path, {}, 100,
+                                       [&] { heldWhileWaiting = std::max(heldWhileWaiting, textfile::bytesHeldByLoads()); });
+              }),
+              71);
+    EXPECT_GE(heldWhileWaiting, qint64(8 << 20));
+    EXPECT_EQ(textfile::bytesHeldByLoads(), 0);
+    EXPECT_EQ(readCalls.load(), 1) << "the read still hangs";
+    shareAnswersAgain();
+}
+
+// A save onto a share that stops answering in any of its calls ends within
+// the limit; the old file stays, and once the share answers the file is
+// old or new and whole, and no temporary file is left. A call that hangs
+// after the file is in place (the folder's sync, the listing of the
+// clean-up) costs the limit, not the save.
+TEST_F(TextFileTest, ASaveOntoAShareThatStopsAnsweringEndsInTime) {
+    const struct Case {
+        const char* call;
+        bool saved;
+    } cases[] = {
+        {"look", false},  {"create", false}, {"write", false},       {"fsync", false},
+        {"close", false}, {"rename", false}, {"sync folder", true}, {"list", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const QString folder = scratchFile(QString::fromLatin1(c.call));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/freigabe.txt");
+        writeFile(path, "alt");
+        stuck::stopAt(c.call);
+        const QByteArray text(3 << 20, 'n');
+
+        const int failure = failureNumber([&] { textfile::save(path, text, Utf8); });
+        EXPECT_EQ(stuck::entered(), 1);
+        EXPECT_EQ(failure, c.saved ? 0 : 71);
+        if (!c.saved) {
+            EXPECT_EQ(readFile(path), QByteArray("alt"));
+            // While the call hangs, the next save there is answered at once.
+            EXPECT_EQ(failureNumber([&] { textfile::save(path, "anders", Utf8); }), 71);
+            EXPECT_EQ(stuck::entered(), 1);
+        }
+
+        stuck::answer();
+        const QByteArray native = QFile::encodeName(path);
+        EXPECT_TRUE(stuck::eventually([&] {
+            return !platform::watched::hanging(native)
+                && QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList{QStringLiteral("freigabe.txt")};
+        })) << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+        const QByteArray now = readFile(path);
+        EXPECT_TRUE(now == "alt" || now == text) << now.left(20).constData();
+        if (c.saved)
+            EXPECT_EQ(now, text);
+    }
 }
