@@ -8,7 +8,9 @@ keyboard, and once the share answers again nothing the user had is lost
 saved or still in the editor). Each command ends with every call held at
 once and BEENDEN, which takes the windows off the screen at once.
 
-PAIRS lists each command with each call and what the user sees."""
+PAIRS lists each command with the calls whose stop it survives and what
+the user sees then. A command runs with one start for all its calls where
+it can (the start itself and the settings folder: a start for each)."""
 
 import contextlib
 import os
@@ -45,7 +47,7 @@ MADE = "the new folder is listed"
 DELETED = "the file leaves the list"
 SEARCHED = "the search ends"
 PROPERTIES = "the properties show"
-PRINTED = "no box: the PDF file is written"
+PRINTED = "no box; the PDF file is written (once the share answers)"
 NO_PRINTER = "the box: no printer available, nothing printed"
 
 
@@ -137,6 +139,10 @@ def seen(p, done, texts):
     {name: pattern of the box's text}, or None while neither shows."""
     def look():
         said = box_shown(p)
+        if said is not None and "ersetzen?" in said:
+            # A save after a failed one asks before it replaces the file.
+            p.click_text("Ja")
+            return None
         if said is not None:
             for name, pattern in texts.items():
                 if re.search(pattern, said):
@@ -155,7 +161,7 @@ BOXES = {
 
 
 def outcome_is(sweep, call, command, got):
-    expected = PAIRS[command][call]
+    expected = PAIRS[command].get(call)
     check(got == expected, "%s: the user sees %r, not %r" % (call, got, expected))
 
 
@@ -297,11 +303,13 @@ def back_to_a_document(p):
     p.wait_editor_text(lambda t: True)
 
 
-def within_one_start(program, command, prepare, act, done, whole=None, before=None, started=None):
+def within_one_start(program, command, prepare, act, done, whole=None, before=None, started=None,
+                     fresh_each=False):
     """One start: for each call, the call held, the command, what the user
     sees, a key, the share answering again, nothing lost; then every call
     held, the command and BEENDEN. (With TOLVENDI_HUNG_PAIRS=all a failed
-    call leaves a fresh start to the next.)"""
+    call leaves a fresh start to the next; with `fresh_each` every call
+    has a start of its own.)"""
     every = bool(os.environ.get("TOLVENDI_HUNG_PAIRS"))
     calls = list(pairs_of(command))
     failures = []
@@ -329,25 +337,36 @@ def within_one_start(program, command, prepare, act, done, whole=None, before=No
                     share.answer()
                     # The calls that waited end now, and what follows them.
                     settled(lambda: whole(s, call, got) if whole else s.whole("alt.txt", OLD))
+                    if fresh_each:
+                        break
                 except desktop.Failed as failure:
                     failures.append("%s × %s: %s" % (command, call, failure))
                     print("  " + failures[-1], flush=True)
                     if not every:
                         raise
                     break
-            else:
+            if calls:
+                s.p.stop()
+                continue
+            if not failures:
+                # Every call of the table held at once, and BEENDEN once the
+                # command is through.
                 try:
                     if before:
                         before(s, "alle")
-                    for call in CALLS:
+                    for call in PAIRS[command]:
                         share.hold(call)
                     act(s, "alle")
                     s.answers()
+                    seen(s.p, lambda: done(s, "alle"), BOXES)
+                    back_to_a_document(s.p)
                     end_at_once(s.p, changed=True)
                     share.answer()
                     check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
                 except desktop.Failed as failure:
                     failures.append("%s × every call and BEENDEN: %s" % (command, failure))
+                    if not every:
+                        raise
                 break
         s.p.stop()
     if failures:
@@ -485,8 +504,7 @@ def panel_in_the_share(s, call):
 def new_folder(s, call):
     menu_on_the_file_list(s.p, "alt.txt", "n")
     s.p.wait_text(match=r"^Bitte geben Sie den Ordnernamen an")
-    type_text("ordner-" + call)
-    key("Return")
+    type_name("ordner-" + call)
 
 
 def folder_made(s, call):
@@ -502,7 +520,7 @@ def folder_whole(s, call, got):
 @case
 def hung_share_new_folder_there(program):
     within_one_start(program, "new folder", on_the_shared_file, new_folder, folder_made, folder_whole,
-                     before=panel_in_the_share)
+                     before=panel_in_the_share, fresh_each=True)
 
 
 def to_delete(s, call):
@@ -628,13 +646,28 @@ PAIRS = {
         fsync=OPENS, rename=OPENS, unlink=OPENS, mkdir=OPENS, statfs=OPENS),
     "the settings folder there at start and at end": table(
         readdir=STARTS, create=STARTS, write=STARTS, fsync=STARTS, rename=STARTS, unlink=STARTS, mkdir=STARTS),
-    "the open panel there": table(),
-    "open": table(),
-    "save-as": table(),
-    "save": table(),
-    "new folder": table(),
-    "delete": table(),
-    "the file search there": table(),
-    "the properties": table(),
-    "print to a PDF file there": table(),
+    # A listing that does not answer leaves the list as it was.
+    "the open panel there": {call: LISTED for call in CALLS},
+    "open": table(
+        lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, readdir=OPENS, create=OPENS,
+        write=OPENS, fsync=OPENS, rename=OPENS, unlink=OPENS, mkdir=OPENS, statfs=OPENS),
+    "save-as": table(
+        lookup=SAVE_FAILS, getattr=SAVED, open=SAVED, read=SAVED, readdir=SAVED, create=SAVE_FAILS,
+        write=SAVE_FAILS, fsync=SAVE_FAILS, rename=SAVE_FAILS, unlink=SAVED, mkdir=SAVED, statfs=SAVED),
+    "save": table(
+        lookup=NOT_READY, getattr=NOT_READY, open=NOT_READY, read=SAVED, readdir=SAVED, create=NOT_READY,
+        write=NOT_READY, fsync=NOT_READY, rename=NOT_READY, unlink=SAVED, mkdir=SAVED, statfs=SAVED),
+    "new folder": table(
+        lookup=NOT_READY, open=MADE, read=MADE, create=MADE, write=MADE, fsync=MADE, rename=MADE, unlink=MADE,
+        mkdir=NOT_READY, statfs=MADE),
+    "delete": table(
+        lookup=NOT_READY, open=DELETED, read=DELETED, create=DELETED, write=DELETED, fsync=DELETED,
+        rename=DELETED, unlink=NOT_READY, mkdir=DELETED, statfs=DELETED),
+    "the file search there": {call: SEARCHED for call in CALLS},
+    "the properties": table(
+        open=PROPERTIES, read=PROPERTIES, readdir=PROPERTIES, create=PROPERTIES, write=PROPERTIES,
+        fsync=PROPERTIES, rename=PROPERTIES, unlink=PROPERTIES, mkdir=PROPERTIES, statfs=PROPERTIES),
+    "print to a PDF file there": table(
+        getattr=PRINTED, open=PRINTED, read=PRINTED, readdir=PRINTED, create=NO_PRINTER, write=PRINTED,
+        fsync=PRINTED, rename=PRINTED, unlink=PRINTED, mkdir=PRINTED, statfs=PRINTED),
 }
