@@ -162,10 +162,11 @@ bool PrintDocument(QPrinter& printer, const QString& header, QStringView body,
         try {
             printToFile(printer, header, body, atPage, begun);
         } catch (const platform::Failure&) {
-            // A file that cannot be made is no printer to print on; a job
-            // that fails on the way is passed over as every printer step.
-            // Either way the old file stays.
-            return begun;
+            // A file that cannot be made is told as such; a job that fails
+            // on the way is passed over as every printer step. Either way
+            // the old file stays.
+            if (!begun)
+                throw;
         }
         return true;
     }

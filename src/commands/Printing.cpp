@@ -8,9 +8,12 @@
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
+#include "platform/TextFile.h"
 #include "services/Funktionen.h"
 
 #include <QPrinter>
+
+#include <optional>
 
 using platform::runStep;
 namespace mb = platform::mb;
@@ -39,9 +42,25 @@ void MainScreen::printNow() {
     notice.setMessage(printing::NoticeCaption(name.name, printing::DeviceName(printer)));
     platform::events::showPainted(&notice);
 
-    const bool printed =
-        printing::PrintDocument(printer, name.header, Text2->Text(), [] { platform::events::keepPainted(); });
+    bool printed = false;
+    std::optional<platform::Failure> notWritten;
+    try {
+        printed =
+            printing::PrintDocument(printer, name.header, Text2->Text(), [] { platform::events::keepPainted(); });
+    } catch (const platform::Failure& failure) {
+        notWritten = failure;
+    }
     notice.Unload();
+    // A PDF file that cannot be made is told as a file that cannot be
+    // saved: it names the file and the cause.
+    if (notWritten) {
+        const QChar CR(13);
+        const QString path = printer.outputFileName();
+        MsgBox(path + CR + QStringLiteral("Fehler beim Speichern der Datei.") + CR + notWritten->Description() + u'.'
+                   + CR + CR + platform::textfile::saveFailureHint(*notWritten),
+               mb::Critical, QStringLiteral("Fehler beim Speichern"));
+        return;
+    }
     // Without a printer nothing was printed; saying nothing would pass for a
     // printout on its way.
     if (!printed)

@@ -6,6 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextCase.h"
 #include "platform/TextFile.h"
+#include "platform/WatchedCalls.h"
 
 #include <optional>
 
@@ -40,8 +41,22 @@ QString unquote(const QString& value) {
 // The file's bytes when it is a regular file within the limit; a path that
 // is anything else is never read past the limit (nor opened, when stat
 // already tells).
+std::optional<QByteArray> readWhole(const QByteArray& path);
+
+// On a worker: a file on a share that does not answer within the limit
+// reads as no file.
 std::optional<QByteArray> readBounded(const QString& file) {
     const QByteArray path = nativePath(resolve(file));
+    if (path.isEmpty())
+        return std::nullopt;
+    try {
+        return watched::call({path}, "read", [path] { return readWhole(path); });
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> readWhole(const QByteArray& path) {
     struct stat st;
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxFileBytes)
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "platform/NativePath.h"
 #include "platform/TextFile.h"
 #include "platform/Threads.h"
+#include "platform/WatchedCalls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -429,6 +430,12 @@ std::optional<QByteArray> writeTarget(QByteArray path) {
         path = link.startsWith('/') ? link : folderOf(path) + '/' + link;
     }
     return std::nullopt;
+}
+
+// writeTarget() through a watched call: a folder on a share that does not
+// answer within the limit is not ready (71), not refused.
+std::optional<QByteArray> lookedUpTarget(const QByteArray& path) {
+    return watched::call({path, folderOf(path)}, "look", [path] { return writeTarget(path); });
 }
 
 // What reading the file found.
@@ -1030,7 +1037,15 @@ void load() {
     s.loaded = true;
     if (s.folder.isEmpty())
         s.folder = defaultFolder();
-    ReadResult read = readFile(nativePath(filePath()));
+    // A folder on a share that does not answer: the defaults, and the
+    // writes go on merging into the file once it answers.
+    const QByteArray path = nativePath(filePath());
+    ReadResult read;
+    try {
+        read = watched::call({path, folderOf(path)}, "read", [path] { return readFile(path); });
+    } catch (const Failure&) {
+        return;
+    }
     if (read.refusal) {
         refuse(*read.refusal);
         return;
@@ -1046,12 +1061,24 @@ void startWrite(bool awaited = false) {
     if (s.refused)
         return;
     // Only the program's own folder is made; a folder it was pointed at and
-    // that has gone since is not made again.
-    if (s.folder == defaultFolder())
-        makeFolders(s.folder);
-    else if (!factsOf(s.folder).folder)
+    // that has gone since is not made again. A folder that does not answer
+    // keeps the changes for the next write.
+    const QString folder = s.folder;
+    const bool own = folder == defaultFolder();
+    const QByteArray path = nativePath(filePath());
+    std::optional<QByteArray> target;
+    try {
+        const bool there = watched::call({nativePath(folder)}, "mkdir", [folder, own] {
+            return own ? (makeFolders(folder), true) : factsOf(folder).folder;
+        });
+        if (!there)
+            return;
+        target = lookedUpTarget(path);
+    } catch (const Failure&) {
+        changes.add(std::move(s.changes));
+        s.changes = std::move(changes);
         return;
-    const std::optional<QByteArray> target = writeTarget(nativePath(filePath()));
+    }
     if (!target) {
         refuse(Refusal::NotRegular, false);
         return;
@@ -1067,10 +1094,17 @@ void scheduleWrite(Change change) {
     Store& s = store();
     if (s.refused)
         return;
-    // A path that can never be written is said at once, not at the write.
-    if (!writeTarget(nativePath(filePath()))) {
-        refuse(Refusal::NotRegular);
-        return;
+    // A path that can never be written is said at once, not at the write;
+    // looked at once a burst.
+    if (s.changes.empty()) {
+        try {
+            if (!lookedUpTarget(nativePath(filePath()))) {
+                refuse(Refusal::NotRegular);
+                return;
+            }
+        } catch (const Failure&) {
+            // Not ready: the write tries again.
+        }
     }
     s.changes.add(std::move(change));
     if (!s.exitHookSet) {

@@ -1,6 +1,8 @@
 #include "platform/SoundDevice.h"
 
+#include "platform/Failure.h"
 #include "platform/NativePath.h"
+#include "platform/WatchedCalls.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -45,12 +47,7 @@ QString requestText(Mode mode, const QString& path) {
 }
 
 // stat, never open: opening a pipe without a writer would block.
-bool isRegularFile(const QString& path) {
-    if (path.isEmpty())
-        return false;
-    struct stat info {};
-    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool isRegularFile(const QString& path) { return !path.isEmpty() && factsOf(path).regular; }
 
 struct WaveFormat {
     quint16 tag = 0;
@@ -225,7 +222,16 @@ public:
     }
 
 private:
-    static std::optional<WaveSound> load(const QString& path) { return readWaveFile(path); }
+    // On a worker, each call bounded: a sound on a share that does not
+    // answer plays nothing.
+    static std::optional<WaveSound> load(const QString& path) {
+        try {
+            return watched::onWorker([path](watched::Watch* watch) { return readWaveFile(path, watch); },
+                                     watched::limit());
+        } catch (const platform::Failure&) {
+            return std::nullopt;
+        }
+    }
 
     QPointer<Playback> current_;
 };
@@ -234,9 +240,21 @@ private:
 
 // Reads at most one byte past the largest sound: files under /proc report
 // no size and some never end.
-std::optional<WaveSound> readWaveFile(const QString& path) {
+std::optional<WaveSound> readWaveFile(const QString& path, watched::Watch* watch) {
+    const QByteArray native = nativePath(path);
+    // Each call marked on the watch, when there is one.
+    const auto call = [watch](auto work) {
+        if (!watch)
+            return work();
+        watch->callBegins("read");
+        auto result = work();
+        watch->callEnds();
+        return result;
+    };
+    if (watch)
+        watch->begin({native});
     // Opened by the name's bytes; never waiting for a pipe's writer.
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = call([&] { return ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0)
         return std::nullopt;
     QFile file;
@@ -244,12 +262,12 @@ std::optional<WaveSound> readWaveFile(const QString& path) {
         ::close(fd);
         return std::nullopt;
     }
-    if (file.size() > largestSoundFile)
+    if (call([&] { return file.size(); }) > largestSoundFile)
         return std::nullopt;
     QByteArray bytes;
     char block[64 * 1024];
     for (;;) {
-        const qint64 got = file.read(block, sizeof block);
+        const qint64 got = call([&] { return file.read(block, sizeof block); });
         if (got < 0)
             return std::nullopt;
         if (got == 0)

@@ -8,6 +8,10 @@
 #include <functional>
 #include <optional>
 
+namespace platform::watched {
+class Watch;
+}
+
 // Sound output in place of the Windows wave player and multimedia
 // command strings. One sound at a time: a new sound stops the one playing.
 namespace platform::sound {
@@ -50,8 +54,9 @@ std::optional<WaveSound> readWave(const QByteArray& file);
 // size bound of a sound file.
 std::optional<WaveSound> readOggVorbis(const QByteArray& file);
 // A wave or Ogg Vorbis file read from disk; nothing for a file larger than a
-// sound the device would play, or one that does not end.
-std::optional<WaveSound> readWaveFile(const QString& path);
+// sound the device would play, or one that does not end. With a watch its
+// calls are marked there (read on a worker).
+std::optional<WaveSound> readWaveFile(const QString& path, watched::Watch* watch = nullptr);
 
 // What the device did, as a test sees it.
 struct Recording {

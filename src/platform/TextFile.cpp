@@ -1015,7 +1015,7 @@ qint64 spareMemory() {
     return injectedReadBound != NoInjection ? injectedReadBound * CopiesInMemory : systemSpareMemory();
 }
 
-bool probe(const QString& path) { return probeWatched(path, nullptr); }
+bool probe(const QString& path) { return probeWithin(path, watched::limit()); }
 
 void injectReadBound(qint64 bytes) {
     injectedReadBound = bytes < 0 ? NoInjection : bytes;

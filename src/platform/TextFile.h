@@ -127,7 +127,8 @@ void saveStream(const QString& path, const std::function<void(const Put& put)>& 
 // document, the start beside the last document.
 void removeLeftoverTemporaries(const QString& folder);
 
-// Whether the file opens for reading (the Windows probe); only regular files.
+// Whether the file opens for reading (the Windows probe); only regular
+// files, and only one that answers within the limit.
 bool probe(const QString& path);
 // probe() on a worker thread, as loadWithin() loads: a file that does not
 // answer within `limitMs`, or whose watched load hangs, does not open.

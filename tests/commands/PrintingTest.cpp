@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 #include "services/Funktionen.h"
 #include "support/ScreenStates.h"
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,9 @@
 #include <QWindow>
 
 #include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +80,7 @@ protected:
         printer.setOutputFileName(pdf);
         s.show();
     }
+    ~Printing() override { stuck::reset(); }
 
     void openFile(const QString& name, const QByteArray& bytes) {
         const QString path = scratchFile(name);
@@ -338,6 +343,59 @@ TEST_F(Printing, APdfWriteThatFailsAnywhereLeavesTheOldFileOrNone) {
             EXPECT_FALSE(QFile::exists(pdf));
         EXPECT_EQ(temporariesIn(scratch()), QStringList());
     }
+}
+
+// A PDF file that cannot be made is told as a file that cannot be saved,
+// naming the file and the cause; nothing else changes.
+TEST_F(Printing, APdfFileThatCannotBeMadeIsToldWithItsCause) {
+    const QString notHere = QStringLiteral("Die Datei könnte schreibgeschützt sein.");
+    const QString noFolder = QStringLiteral("In den Ordner der Datei kann nicht geschrieben werden.");
+    const QString fifo = scratchFile(QStringLiteral("rohr.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = scratchFile(QStringLiteral("ordner.pdf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString locked = scratchFile(QStringLiteral("gesperrt"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    const QString share = scratchFile(QStringLiteral("freigabe"));
+    ASSERT_TRUE(QDir().mkpath(share));
+    struct Case {
+        const char* what;
+        QString target;
+        QString cause;
+        const char* hangs;
+    } cases[] = {
+        {"a FIFO", fifo, QStringLiteral("Zugriff verweigert.") + CR + CR + notHere, ""},
+        {"a folder", folder, QStringLiteral("Zugriff verweigert.") + CR + CR + notHere, ""},
+        {"a folder that is gone", scratchFile(QStringLiteral("weg/druck.pdf")),
+         QStringLiteral("Pfad nicht gefunden.") + CR + CR + notHere, ""},
+        {"a read-only folder", locked + QStringLiteral("/druck.pdf"), QStringLiteral("Zugriff verweigert.") + CR + CR + noFolder,
+         ""},
+        {"a share that stops answering", share + QStringLiteral("/druck.pdf"),
+         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notHere, "create"},
+    };
+    openFile(QStringLiteral("brief.txt"), "Hallo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Root writes into a folder without write bits.
+        if (::geteuid() == 0 && c.target.startsWith(locked))
+            continue;
+        printer.setOutputFileName(c.target);
+        if (*c.hangs)
+            stuck::stopAt(c.hangs);
+        boxes.clear();
+        boxes.answer(platform::mb::Yes);
+        clickPrint();
+        stuck::answer();
+        expectBox(1, c.target + CR + QStringLiteral("Fehler beim Speichern der Datei.") + CR + c.cause, 16,
+                  QStringLiteral("Fehler beim Speichern"));
+        EXPECT_EQ(boxes.shown().size(), 2u);
+        EXPECT_FALSE(platform::instanceOf<frmPrinting>().isVisible());
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(stuck::eventually([&] { return temporariesIn(share).isEmpty(); }));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Printing, AMissingPrinterIsReportedAndTheNoticeCloses) {
