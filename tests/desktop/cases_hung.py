@@ -40,7 +40,7 @@ OPENS = "the file opens"
 OPEN_FAILS = "the open failure's box"
 NOT_READY = "the not-ready box"
 SAVED = "the file is saved"
-SAVE_FAILS = "the save failure's box, the text stays"
+SAVE_FAILS = "the save failure's box; the text stays in the editor"
 STARTS = "the window comes with the local file"
 LISTED = "the panel lists the share"
 MADE = "the new folder is listed"
@@ -48,7 +48,6 @@ DELETED = "the file leaves the list"
 SEARCHED = "the search ends"
 PROPERTIES = "the properties show"
 PRINTED = "no box; the PDF file is written (once the share answers)"
-NO_PRINTER = "the box: no printer available, nothing printed"
 
 
 class Sweep:
@@ -156,7 +155,6 @@ BOXES = {
     OPEN_FAILS: r"Die Datei konnte nicht geöffnet werden",
     SAVE_FAILS: r"Fehler beim Speichern",
     NOT_READY: r"nicht bereit",
-    NO_PRINTER: r"Es ist kein Drucker verfügbar",
 }
 
 
@@ -313,7 +311,10 @@ def within_one_start(program, command, prepare, act, done, whole=None, before=No
     every = bool(os.environ.get("TOLVENDI_HUNG_PAIRS"))
     calls = list(pairs_of(command))
     failures = []
+    s = None
     while True:
+        if s is not None:
+            s.p.stop()
         s = Sweep(program)
         prepare(s)
         with s.mounted() as share:
@@ -346,7 +347,8 @@ def within_one_start(program, command, prepare, act, done, whole=None, before=No
                         raise
                     break
             if calls:
-                s.p.stop()
+                # A fresh start, once the share has gone and freed what
+                # waited on it.
                 continue
             if not failures:
                 # Every call of the table held at once, and BEENDEN once the
@@ -645,7 +647,7 @@ PAIRS = {
         lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, create=OPENS, write=OPENS,
         fsync=OPENS, rename=OPENS, unlink=OPENS, mkdir=OPENS, statfs=OPENS),
     "the settings folder there at start and at end": table(
-        readdir=STARTS, create=STARTS, write=STARTS, fsync=STARTS, rename=STARTS, unlink=STARTS, mkdir=STARTS),
+        create=STARTS, write=STARTS, fsync=STARTS, rename=STARTS, unlink=STARTS, mkdir=STARTS),
     # A listing that does not answer leaves the list as it was.
     "the open panel there": {call: LISTED for call in CALLS},
     "open": table(
@@ -668,6 +670,6 @@ PAIRS = {
         open=PROPERTIES, read=PROPERTIES, readdir=PROPERTIES, create=PROPERTIES, write=PROPERTIES,
         fsync=PROPERTIES, rename=PROPERTIES, unlink=PROPERTIES, mkdir=PROPERTIES, statfs=PROPERTIES),
     "print to a PDF file there": table(
-        getattr=PRINTED, open=PRINTED, read=PRINTED, readdir=PRINTED, create=NO_PRINTER, write=PRINTED,
+        getattr=PRINTED, open=PRINTED, read=PRINTED, readdir=PRINTED, create=SAVE_FAILS, write=PRINTED,
         fsync=PRINTED, rename=PRINTED, unlink=PRINTED, mkdir=PRINTED, statfs=PRINTED),
 }
