@@ -406,9 +406,13 @@ void PendingRead::expire() {
         return;
     {
         std::lock_guard lock(runningMutex);
+        // The one mark of every call that outlived its limit: a save into
+        // the folder is answered at once as well.
         const auto running = runningPaths.find(shared_->path);
-        if (running != runningPaths.end())
+        if (running != runningPaths.end() && !running->outlived) {
             running->outlived = true;
+            watched::markHanging(nativePath(shared_->path));
+        }
     }
     runningChanged.notify_all();
 }
@@ -465,6 +469,9 @@ void PendingRead::schedule(const std::shared_ptr<Shared>& shared, int priority) 
                     std::lock_guard lock(runningMutex);
                     if (stopped && !shared->abandoned)
                         continue;
+                    if (const auto running = runningPaths.constFind(shared->path);
+                        running != runningPaths.cend() && running->outlived)
+                        watched::unmarkHanging(nativePath(shared->path));
                     runningPaths.remove(shared->path);
                     break;
                 }

@@ -84,6 +84,18 @@ void checkReady(const QList<QByteArray>& natives) {
             raiseNotReady();
 }
 
+void markHanging(const QByteArray& native) {
+    std::lock_guard lock(hangingMutex);
+    ++hangingPaths[native];
+}
+
+void unmarkHanging(const QByteArray& native) {
+    std::lock_guard lock(hangingMutex);
+    const auto mark = hangingPaths.find(native);
+    if (mark != hangingPaths.end() && --*mark <= 0)
+        hangingPaths.erase(mark);
+}
+
 void setGate(Gate g) { gate = g; }
 
 bool startThread(std::function<void()> work) {

@@ -37,6 +37,10 @@ QString notReadyText();
 bool hanging(const QByteArray& native);
 // Fails with 71 when one of the paths hangs.
 void checkReady(const QList<QByteArray>& natives);
+// For a read with a watch of its own (the folder lists): marks the path as
+// not ready until it is unmarked, each mark once.
+void markHanging(const QByteArray& native);
+void unmarkHanging(const QByteArray& native);
 
 // Test hook: runs on the worker right before each call, with the call's
 // name ("create", "write", "fsync", "rename", "list", ...); nullptr: none.

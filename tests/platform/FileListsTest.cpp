@@ -4,6 +4,7 @@
 #include "platform/Form.h"
 #include "platform/NativePath.h"
 #include "platform/TextCase.h"
+#include "platform/TextFile.h"
 #include "support/FolderFaults.h"
 #include "support/TestSupport.h"
 
@@ -736,6 +737,14 @@ TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
     EXPECT_EQ(fs.hungReads, 1);
     EXPECT_LE(folderfaults::threads(), threads);
     EXPECT_EQ(folders::readWithin(scratchFile("sub"), 5000).error, 0);
+
+    // So is a save into it: its listing hangs, and so would the save.
+    QElapsedTimer saving;
+    saving.start();
+    EXPECT_EQ(failureNumber([&] { platform::textfile::save(hung + QStringLiteral("/neu.txt"), "x", {}); }),
+              error::DiskNotReady);
+    EXPECT_LT(saving.elapsed(), 1000);
+    EXPECT_FALSE(QFile::exists(hung + QStringLiteral("/neu.txt")));
 
     // A read of a listing that never ends stops as soon as it is given up:
     // at most the entries of the fetch under way come after.
