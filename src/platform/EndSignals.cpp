@@ -16,6 +16,7 @@ sigset_t endSignals() {
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGINT);
     return set;
 }
 
@@ -42,7 +43,7 @@ void onEndSignal(std::function<void()> handler) {
     const sigset_t set = endSignals();
     const int fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     if (fd < 0) {
-        // Without a way to take them, they end the process as before.
+        // Without a way to take them, they take their default action.
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         return;
     }

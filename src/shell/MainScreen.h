@@ -173,8 +173,9 @@ public:
     // The desktop ends the session: the exit runs as the user's would, with
     // its question. Returns only while the program keeps running.
     void SessionEnding();
-    // SIGTERM or SIGHUP: the exit's end as after its question, without the
-    // question and without the end sound; the sender wants the program gone.
+    // SIGTERM, SIGHUP or SIGINT: the exit's end as after its question,
+    // without the question and without the end sound; the sender wants the
+    // program gone.
     void endBySignal();
     // The end steps both exits share: the end sound played to its end (when
     // sounds are on and the file is there), and the start mode and window

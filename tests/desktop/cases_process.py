@@ -8,6 +8,8 @@ import re
 import signal
 import subprocess
 import sys
+import threading
+import time
 
 import desktop
 import hungmount
@@ -82,11 +84,12 @@ def reads_hanging(pid):
 
 
 # How the program is ended: by the exit key, or by the signals the desktop,
-# the system or a closed terminal send.
+# the system, a closed terminal or Ctrl+C in it send.
 ENDS = {
     "Alt+B": lambda p: key("alt+b"),
     "SIGTERM": lambda p: p.process.send_signal(signal.SIGTERM),
     "SIGHUP": lambda p: p.process.send_signal(signal.SIGHUP),
+    "SIGINT": lambda p: p.process.send_signal(signal.SIGINT),
 }
 
 
@@ -135,21 +138,31 @@ def end_with_settings_that_cannot_be_written_yet_leaves_the_screen_at_once(progr
 
 class ClipboardManager:
     """The test's own clipboard manager (clipmanager.py), for one block;
-    `said` holds what it printed once the block has ended."""
+    `said` holds what it printed once the block has ended, `heard` when it
+    printed each line (time.monotonic(), line)."""
 
     def __init__(self, *args):
         self.args = list(args)
+        self.heard = []
 
     def __enter__(self):
         here = os.path.dirname(os.path.abspath(__file__))
         self.process = subprocess.Popen([sys.executable, os.path.join(here, "clipmanager.py")] + self.args,
                                         stdout=subprocess.PIPE, text=True)
         check(self.process.stdout.readline().strip() == "ready", "the clipboard manager runs")
+        self.listener = threading.Thread(target=self._listen, daemon=True)
+        self.listener.start()
         return self
+
+    def _listen(self):
+        for line in self.process.stdout:
+            self.heard.append((time.monotonic(), line.strip()))
 
     def __exit__(self, *exc):
         self.process.terminate()
-        self.said = self.process.communicate(timeout=desktop.TIMEOUT)[0]
+        self.process.wait(desktop.TIMEOUT)
+        self.listener.join(desktop.TIMEOUT)
+        self.said = "\n".join(line for _, line in self.heard)
 
 
 COPIED = "Kopiert: äöü ß €\nzweite Zeile\n".encode()
@@ -189,13 +202,21 @@ def copied_text_outlives_the_program(program):
                 raise desktop.Failed("%s: %s" % (how, failure))
 
 
+# As long as the program waits for the clipboard manager's answer.
+HAND_OVER_WAIT = 5.0
+
+
 @case
 def a_clipboard_manager_that_does_not_answer_keeps_no_end_waiting(program):
-    # The program gives up within its own bounded wait, well before the
-    # case's wait for its end runs out.
     with ClipboardManager("silent") as manager:
         copy_all_and_end(program, ENDS["Alt+B"])
-    check("asked" in manager.said, "the program asked the clipboard manager to keep its text")
+        ended = time.monotonic()
+    asked = [at for at, line in manager.heard if line == "asked"]
+    check(asked, "the program asked the clipboard manager to keep its text")
+    # From the question to the process's end: the bound, and a margin for
+    # a busy machine to end a process.
+    waited = ended - asked[0]
+    check(waited <= HAND_OVER_WAIT + 3.0, "the end waited %.1f s for the clipboard manager" % waited)
 
 
 def open_from_the_panel(p, name):

@@ -255,7 +255,7 @@ def clipboard_owner():
     return lib.XGetSelectionOwner(display, lib.XInternAtom(display, b"CLIPBOARD", 0))
 
 
-def handled(program, window):
+def handled(program, window, timeout=TIMEOUT):
     """Waits until the program has taken in every key and click sent to it
     before: it answers the window manager's ping (_NET_WM_PING to `window`)
     from its event loop, in turn with the input that came before it, and a
@@ -280,7 +280,7 @@ def handled(program, window):
                         and message.l[0] == ping and message.l[1] == stamp:
                     answered.append(True)
             return answered or not program.running()
-        wait_for("the program to take in its input", back)
+        wait_for("the program to take in its input", back, timeout)
 
 
 class KeysWatch:
@@ -572,11 +572,11 @@ class Program:
         except subprocess.TimeoutExpired:
             raise Failed("the program did not end")
 
-    def handled(self):
+    def handled(self, timeout=TIMEOUT):
         """Waits until the program has taken in the keys and clicks sent so far."""
         own = self.windows()
         if own:
-            handled(self, own[-1])
+            handled(self, own[-1], timeout)
 
     def stop(self):
         if self.running():

@@ -20,6 +20,7 @@ import glob
 import importlib.util
 import io
 import os
+import signal
 import sys
 import time
 import traceback
@@ -103,6 +104,10 @@ def tell(report, lock_path=None):
 
 
 def main(args):
+    # The program meets Ctrl+C as in a terminal: a shell starts a background
+    # job (each desktop of run-desktop) with SIGINT ignored, and what it
+    # starts would inherit that.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     if args[0] == "--count":
         print(len(chosen_cases(args[2:])))
         return 0

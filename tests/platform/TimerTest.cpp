@@ -6,7 +6,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -92,6 +96,44 @@ TEST_F(TimerTicks, SlowerTimersKeepTheirIntervalAndStopWhenSwitchedOff) {
     const int otherBefore = other.ticks;
     ASSERT_TRUE(idleUntil(other.timer, [&] { return other.ticks >= otherBefore + 2; }));
     EXPECT_EQ(slow.ticks, stopped);
+}
+
+// A wake-up held up past a whole interval (a handler or the machine stalled
+// the loop): the next tick comes an interval after the late one, as a plain
+// QTimer's does, not later.
+TEST_F(TimerTicks, ALateTickCountsTheNextIntervalFromItself) {
+    constexpr int IntervalMs = 20;
+    constexpr size_t Stalls = 8;
+    platform::Timer timer(IntervalMs, true);
+    QElapsedTimer clock;
+    clock.start();
+    bool stalled = false;
+    qint64 lateTick = -1;
+    std::vector<double> gaps;  // ms from the tick after a stall to the next
+    int ticks = 0;
+    QObject::connect(&timer, &platform::Timer::Tick, [&] {
+        if (stalled) {
+            stalled = false;
+            lateTick = clock.nsecsElapsed();
+            return;
+        }
+        if (lateTick >= 0) {
+            gaps.push_back((clock.nsecsElapsed() - lateTick) / 1e6);
+            lateTick = -1;
+        }
+        // Every third tick, half an interval on, the loop is held up for
+        // three intervals.
+        if (++ticks % 3 == 0)
+            QTimer::singleShot(IntervalMs / 2, Qt::PreciseTimer, [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(3 * IntervalMs));
+                stalled = true;
+            });
+    });
+    ASSERT_TRUE(idleUntil(timer, [&] { return gaps.size() >= Stalls; }));
+    // A busy machine only adds to a gap: the shortest tells the interval.
+    const double shortest = *std::min_element(gaps.begin(), gaps.end());
+    EXPECT_LT(shortest, IntervalMs + platform::Timer::Resolution / 4)
+        << "after a late tick the next came " << shortest << " ms later at the earliest";
 }
 
 TEST_F(TimerTicks, TimersGoOnWhileAHandlerRunsAModalLoop) {
