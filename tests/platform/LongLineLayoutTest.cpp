@@ -296,6 +296,10 @@ TEST_F(LongLineLayoutTest, LinesWithoutWordsStandWhereAWholeLayoutPutsThem) {
         {"one letter repeated, a Hebrew word every 1000 bytes", repeated("a", 16000, {hebrew}, 1000)},
         {"a Cyrillic letter repeated", repeated(QStringLiteral("\u0436").toUtf8(), 16000)},
         {"an Arabic word repeated", repeated(arabic, 16000)},
+        {"an Arabic word and a blank repeated", repeated(arabic + ' ', 16000)},
+        {"an Arabic word and a blank repeated, a Latin word every 3 KB", repeated(arabic + ' ', 16000, {"Text ", "Wort, "})},
+        {"a Hebrew phrase repeated",
+         repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, \u05E1\u05E4\u05E8 \u05D1\u05D9\u05EA \u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD. ").toUtf8(), 16000)},
         {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), 16000)},
         {"a Hebrew word and digits repeated", repeated(hebrew + "0123", 16000)},
         {"a Latin-1 word repeated", repeated(QStringLiteral("Gr\u00FC\u00DFe").toUtf8(), 16000)},
@@ -369,6 +373,52 @@ TEST_F(LongLineLayoutTest, ProseStandsWhereAWholeLayoutPutsThem) {
             SCOPED_TRACE(std::string(line.name) + ", step " + std::to_string(step) + ": " + inserted.toStdString() +
                          " at " + std::to_string(edit.at));
             ASSERT_NO_FATAL_FAILURE(editAndCompare(edit));
+        }
+    }
+}
+
+// Lines of one piece repeated, cut at each repetition: a key or a tab typed
+// at every place of a unit in the line's middle, and near where the
+// repetition ends (before a Latin word), each then taken out again, holds
+// every character where a whole layout puts it.
+TEST_F(LongLineLayoutTest, KeysAtEveryPlaceOfARepeatedUnitStandWhereAWholeLayoutPutsThem) {
+    const struct {
+        const char* name;
+        QByteArray unit;
+        QByteArray between;  // every 3 KB, if any
+    } lines[] = {
+        {"an Arabic word and a blank", QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), {}},
+        {"an Arabic word and a blank, a Latin word every 3 KB", QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), "Text "},
+        {"CJK characters", QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), {}},
+        {"a Hebrew word and digits", QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), {}},
+        {"a Hebrew phrase, a Latin word every 3 KB",
+         QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, \u05E1\u05E4\u05E8 \u05D1\u05D9\u05EA. ").toUtf8(), "Wort "},
+    };
+    for (const auto& line : lines) {
+        const QByteArray text = line.between.isEmpty() ? repeated(line.unit, 16000) : repeated(line.unit, 16000, {line.between});
+        edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+        edited.SendScintilla(Sci::SCI_DOCUMENTEND);
+        QCoreApplication::processEvents();
+        const int unit = int(line.unit.size());
+        std::vector<long> places;
+        for (int offset = 0; offset < unit; ++offset)
+            places.push_back(8000 - 8000 % unit + offset);
+        const qsizetype between = text.indexOf(line.between, 9000);
+        if (!line.between.isEmpty()) {
+            for (int before : {1, 100, 300, 700, 1000})
+                places.push_back(long(between) - before);
+        }
+        for (size_t i = 0; i < places.size(); ++i) {
+            const long at = long(characterStart(text, places[i]));
+            const char* key = i % 2 ? "\t" : "a";
+            SCOPED_TRACE(std::string(line.name) + ": " + (i % 2 ? "a tab" : "a key") + " at byte " + std::to_string(at));
+            edited.SendScintilla(Sci::SCI_INSERTTEXT, at, key);
+            QCoreApplication::processEvents();
+            ASSERT_NO_FATAL_FAILURE(expectSameAsWholeLayout(at));
+            edited.SendScintilla(Sci::SCI_DELETERANGE, at, 1l);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(textOf(edited), text);
+            ASSERT_NO_FATAL_FAILURE(expectSameAsWholeLayout(at));
         }
     }
 }
@@ -725,6 +775,13 @@ TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
         {"Japanese prose", proseOf(3, Bytes), QStringLiteral("\u304B").toUtf8()},
         {"Korean prose", proseOf(4, Bytes), QStringLiteral("\uD55C").toUtf8()},
         {"international JSON", internationalJson(Bytes, 8), QStringLiteral("\u0436").toUtf8()},
+        {"an Arabic word and a blank repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), Bytes),
+         QStringLiteral("\u0644").toUtf8()},
+        {"an Arabic word and a blank repeated, a Latin word every 3 KB",
+         repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), Bytes, {"Text ", "Wort, "}), "x"},
+        {"CJK characters repeated", repeated(QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), Bytes), cjk},
+        {"a Hebrew word and digits repeated", repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), Bytes), hebrew},
+        {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), Bytes), QStringLiteral("\u0301").toUtf8()},
         {"words of several scripts with tabs", shapedLine(Bytes, true), hebrew},
         {"a tab every 9 bytes", tabEvery(9, Bytes), "c"},
         {"a tab every 64 bytes", tabEvery(64, Bytes), "c"},
