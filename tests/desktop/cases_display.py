@@ -325,6 +325,61 @@ def prose(words, between, size, seed):
 
 
 @case
+def keys_in_a_line_of_one_piece_repeated_leave_it_as_opened(program):
+    """Keys typed into one line of short pieces repeated, each laid out with
+    its neighbours (an Arabic word and a blank, CJK characters, a Hebrew
+    word and digits, a letter with a mark): a letter at the start, a tab
+    and a letter in the Arabic words, a letter and two BackSpace among the
+    CJK characters, a letter among the Hebrew words, a letter at the end;
+    each character (one every 997, and those near the keys) stands where it
+    stands in the same text opened afresh, and the saved file holds the
+    keys."""
+    pieces = ["\u0645\u0631\u062d\u0628\u0627 ", "\u65e5\u672c\u8a9e", "\u05e9\u05dc\u05d5\u05dd0123", "e\u0301"]
+    line = "".join(piece * (2000 // len(piece)) for piece in pieces)
+    p = desktop.with_file(program, "stuecke.txt", line.encode("utf-8"))
+    wait_for("the file's text in the editor", lambda: p.editor_text() == line)
+    text = line
+    changed = []
+    key("ctrl+Home")
+    at = 0
+    for steps, keys in ((0, "a"), (1000, "\t"), (50, "b"), (1400, "c\b\b"), (1500, "d"), (None, "x")):
+        if steps is None:
+            key("ctrl+End")
+            at = len(text)
+        elif steps:
+            desktop.run("xdotool", "key", "--delay", "1", "--repeat", str(steps), "Right")
+            at += steps
+        try:
+            wait_for("the caret where the keys sent it", lambda: p.editor().queryText().caretOffset == at)
+        except desktop.Failed:
+            raise desktop.Failed("the keys left the caret at character %d, not %d"
+                                 % (p.editor().queryText().caretOffset, at))
+        changed.append(at)
+        for letter in keys:
+            if letter == "\t":
+                key("Tab")
+                text = text[:at] + "\t" + text[at:]
+                at += 1
+            elif letter == "\b":
+                key("BackSpace")
+                text = text[:at - 1] + text[at:]
+                at -= 1
+            else:
+                text = p.type_at_caret(letter)
+                at += 1
+            p.wait_editor_text(text)
+            # Laid out after each key, as a painted view is.
+            line_positions(p, [len(text)])
+    offsets = sorted(set(list(range(1, len(text), 997)) +
+                         [o for c in changed for o in range(c - 40, c + 40) if 0 < o < len(text)]))
+    # Both views at the line's start: the control gives a place in whole
+    # pixels cut toward zero, so left of the view it rounds the other way.
+    key("ctrl+Home")
+    wait_for("the view at the line's start", lambda: p.editor().queryText().caretOffset == 0)
+    stands_as_opened(program, p, "stuecke.txt", text, offsets)
+
+
+@case
 def keys_in_long_prose_leave_it_as_opened(program):
     """Keys typed into one line of Chinese prose (no blank, no Latin letter),
     Hebrew prose and minified JSON with Hebrew, Arabic and Chinese strings:

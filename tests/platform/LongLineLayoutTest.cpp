@@ -158,31 +158,44 @@ QByteArray internationalJson(int bytes, quint32 seed) {
 
 // Prose without a Latin letter: Hebrew, Arabic with its vowel marks and
 // comma, Chinese and Japanese without blanks (their own punctuation only),
-// Korean with blanks.
+// Korean with blanks; `bytes` long at most.
+QByteArray proseOf(int kind, int bytes) {
+    switch (kind) {
+    case 0:
+        return prose({QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u05E2\u05D5\u05DC\u05DD"),
+                      QStringLiteral("\u05E1\u05E4\u05E8"), QStringLiteral("\u05D1\u05D9\u05EA"),
+                      QStringLiteral("\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD"), QStringLiteral("\u05D5")},
+                     {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(", "), QStringLiteral(". ")}, bytes, 1);
+    case 1:
+        return prose({QStringLiteral("\u0645\u0631\u062D\u0628\u0627"), QStringLiteral("\u0643\u0650\u062A\u064E\u0627\u0628"),
+                      QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645"),
+                      QStringLiteral("\u0645\u064E\u062F\u0650\u064A\u0646\u064E\u0629"), QStringLiteral("\u0641\u064A")},
+                     {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("\u060C ")}, bytes, 2);
+    case 2:
+        return prose({QStringLiteral("\u6211\u4EEC"), QStringLiteral("\u751F\u6D3B"), QStringLiteral("\u4ECA\u5929"),
+                      QStringLiteral("\u5929\u6C14\u975E\u5E38\u597D"), QStringLiteral("\u5B66\u4E60\u4E2D\u6587"),
+                      QStringLiteral("\u7684")},
+                     {QString(), QString(), QString(), QStringLiteral("\uFF0C"), QStringLiteral("\u3002")}, bytes, 3);
+    case 3:
+        return prose({QStringLiteral("\u65E5\u672C\u8A9E"), QStringLiteral("\u3072\u3089\u304C\u306A"),
+                      QStringLiteral("\u30AB\u30BF\u30AB\u30CA"), QStringLiteral("\u3092"), QStringLiteral("\u66F8\u304F")},
+                     {QString(), QString(), QStringLiteral("\u3001"), QStringLiteral("\u3002")}, bytes, 4);
+    default:
+        return prose({QStringLiteral("\uD55C\uAD6D\uC5B4"), QStringLiteral("\uC548\uB155\uD558\uC138\uC694"),
+                      QStringLiteral("\uC138\uACC4"), QStringLiteral("\uCC45\uC744")},
+                     {QStringLiteral(" "), QStringLiteral(". ")}, bytes, 5);
+    }
+}
+
 const struct {
     const char* name;
     QByteArray text;
 } Prose[] = {
-    {"Hebrew prose", prose({QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u05E2\u05D5\u05DC\u05DD"),
-                            QStringLiteral("\u05E1\u05E4\u05E8"), QStringLiteral("\u05D1\u05D9\u05EA"),
-                            QStringLiteral("\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD"), QStringLiteral("\u05D5")},
-                           {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(", "), QStringLiteral(". ")}, 24000, 1)},
-    {"Arabic prose with vowel marks", prose({QStringLiteral("\u0645\u0631\u062D\u0628\u0627"),
-                                             QStringLiteral("\u0643\u0650\u062A\u064E\u0627\u0628"),
-                                             QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645"),
-                                             QStringLiteral("\u0645\u064E\u062F\u0650\u064A\u0646\u064E\u0629"),
-                                             QStringLiteral("\u0641\u064A")},
-                                            {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("\u060C ")}, 24000, 2)},
-    {"Chinese prose", prose({QStringLiteral("\u6211\u4EEC"), QStringLiteral("\u751F\u6D3B"), QStringLiteral("\u4ECA\u5929"),
-                             QStringLiteral("\u5929\u6C14\u975E\u5E38\u597D"), QStringLiteral("\u5B66\u4E60\u4E2D\u6587"),
-                             QStringLiteral("\u7684")},
-                            {QString(), QString(), QString(), QStringLiteral("\uFF0C"), QStringLiteral("\u3002")}, 30000, 3)},
-    {"Japanese prose", prose({QStringLiteral("\u65E5\u672C\u8A9E"), QStringLiteral("\u3072\u3089\u304C\u306A"),
-                              QStringLiteral("\u30AB\u30BF\u30AB\u30CA"), QStringLiteral("\u3092"), QStringLiteral("\u66F8\u304F")},
-                             {QString(), QString(), QStringLiteral("\u3001"), QStringLiteral("\u3002")}, 30000, 4)},
-    {"Korean prose", prose({QStringLiteral("\uD55C\uAD6D\uC5B4"), QStringLiteral("\uC548\uB155\uD558\uC138\uC694"),
-                            QStringLiteral("\uC138\uACC4"), QStringLiteral("\uCC45\uC744")},
-                           {QStringLiteral(" "), QStringLiteral(". ")}, 24000, 5)},
+    {"Hebrew prose", proseOf(0, 24000)},
+    {"Arabic prose with vowel marks", proseOf(1, 24000)},
+    {"Chinese prose", proseOf(2, 30000)},
+    {"Japanese prose", proseOf(3, 30000)},
+    {"Korean prose", proseOf(4, 24000)},
     {"minified JSON with Hebrew, Arabic and Chinese strings", internationalJson(24000, 6)},
 };
 
@@ -315,6 +328,10 @@ TEST_F(LongLineLayoutTest, LinesWithoutWordsStandWhereAWholeLayoutPutsThem) {
         {"one letter repeated, a Hebrew word every 1000 bytes", repeated("a", 16000, {hebrew}, 1000)},
         {"a Cyrillic letter repeated", repeated(QStringLiteral("\u0436").toUtf8(), 16000)},
         {"an Arabic word repeated", repeated(arabic, 16000)},
+        {"an Arabic word and a blank repeated", repeated(arabic + ' ', 16000)},
+        {"an Arabic word and a blank repeated, a Latin word every 3 KB", repeated(arabic + ' ', 16000, {"Text ", "Wort, "})},
+        {"a Hebrew phrase repeated",
+         repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, \u05E1\u05E4\u05E8 \u05D1\u05D9\u05EA \u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD. ").toUtf8(), 16000)},
         {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), 16000)},
         {"a Hebrew word and digits repeated", repeated(hebrew + "0123", 16000)},
         {"a Latin-1 word repeated", repeated(QStringLiteral("Gr\u00FC\u00DFe").toUtf8(), 16000)},
@@ -448,6 +465,52 @@ TEST_F(LongLineLayoutTest, OpeningLaysOutARepeatedPieceOnce) {
     }
 }
 #endif
+
+// Lines of one piece repeated, cut at each repetition: a key or a tab typed
+// at every place of a unit in the line's middle, and near where the
+// repetition ends (before a Latin word), each then taken out again, holds
+// every character where a whole layout puts it.
+TEST_F(LongLineLayoutTest, KeysAtEveryPlaceOfARepeatedUnitStandWhereAWholeLayoutPutsThem) {
+    const struct {
+        const char* name;
+        QByteArray unit;
+        QByteArray between;  // every 3 KB, if any
+    } lines[] = {
+        {"an Arabic word and a blank", QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), {}},
+        {"an Arabic word and a blank, a Latin word every 3 KB", QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), "Text "},
+        {"CJK characters", QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), {}},
+        {"a Hebrew word and digits", QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), {}},
+        {"a Hebrew phrase, a Latin word every 3 KB",
+         QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, \u05E1\u05E4\u05E8 \u05D1\u05D9\u05EA. ").toUtf8(), "Wort "},
+    };
+    for (const auto& line : lines) {
+        const QByteArray text = line.between.isEmpty() ? repeated(line.unit, 16000) : repeated(line.unit, 16000, {line.between});
+        edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+        edited.SendScintilla(Sci::SCI_DOCUMENTEND);
+        QCoreApplication::processEvents();
+        const int unit = int(line.unit.size());
+        std::vector<long> places;
+        for (int offset = 0; offset < unit; ++offset)
+            places.push_back(8000 - 8000 % unit + offset);
+        const qsizetype between = text.indexOf(line.between, 9000);
+        if (!line.between.isEmpty()) {
+            for (int before : {1, 100, 300, 700, 1000})
+                places.push_back(long(between) - before);
+        }
+        for (size_t i = 0; i < places.size(); ++i) {
+            const long at = long(characterStart(text, places[i]));
+            const char* key = i % 2 ? "\t" : "a";
+            SCOPED_TRACE(std::string(line.name) + ": " + (i % 2 ? "a tab" : "a key") + " at byte " + std::to_string(at));
+            edited.SendScintilla(Sci::SCI_INSERTTEXT, at, key);
+            QCoreApplication::processEvents();
+            ASSERT_NO_FATAL_FAILURE(expectSameAsWholeLayout(at));
+            edited.SendScintilla(Sci::SCI_DELETERANGE, at, 1l);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(textOf(edited), text);
+            ASSERT_NO_FATAL_FAILURE(expectSameAsWholeLayout(at));
+        }
+    }
+}
 
 // Keys walking backwards across tabs: a key at a record's start, then the
 // record before. Each tab the keys pass keeps its stop, so what follows it
@@ -730,6 +793,139 @@ TEST_F(LongLineLayoutTest, LinesSplitJoinedAndLeftStayRight) {
     edited.SendScintilla(Sci::SCI_DELETERANGE, middle, 1);
     QCoreApplication::processEvents();
     expectSameAsWholeLayout(middle);
+}
+
+namespace {
+
+// Minified JSON whose strings hold Latin, Cyrillic, Hebrew, Arabic and
+// Chinese words, in an order that does not repeat, up to `bytes` long.
+QByteArray jsonOfFiveScripts(int bytes, quint32 seed) {
+    const QStringList words = {
+        QStringLiteral("Gr\u00FC\u00DFe"), QStringLiteral("Text"), QStringLiteral("\u043F\u0440\u0438\u0432\u0435\u0442"),
+        QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u0645\u0631\u062D\u0628\u0627"),
+        QStringLiteral("\u4E2D\u6587\u5B57"), QStringLiteral("\u0434\u0430\u043D\u043D\u044B\u0435"),
+        QStringLiteral("\u05E1\u05E4\u05E8 \u05D1\u05D9\u05EA"), QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645"),
+    };
+    QRandomGenerator random(seed);
+    QByteArray line = "[";
+    for (int id = 0;; ++id) {
+        QString record = QStringLiteral("{\"id\":%1,\"name\":\"%2\",\"tags\":[\"%3\",\"%4\"],\"size\":%5},")
+                             .arg(id)
+                             .arg(words[int(random.bounded(words.size()))], words[int(random.bounded(words.size()))],
+                                  words[int(random.bounded(words.size()))])
+                             .arg(random.bounded(100000));
+        const QByteArray encoded = record.toUtf8();
+        if (line.size() + encoded.size() + 1 > bytes)
+            return line + ']';
+        line += encoded;
+    }
+}
+
+// Latin words, numbered, with a comma now and then.
+QByteArray latinWords(int bytes) {
+    QByteArray line;
+    for (int i = 0; line.size() < bytes; ++i)
+        line += "word" + QByteArray::number(i % 97) + (i % 11 == 0 ? ", " : " ");
+    return line;
+}
+
+}  // namespace
+
+// What a key costs: the bytes the control measures and those it compares
+// with the document to lay a line out again (SCI_GETLAYOUTWORK). On every
+// kind of long line the speed of the layout serves, a key, BackSpace and
+// the first key after a jump across the line measure and compare only a
+// stretch around the change, whatever the line's length: a key that laid
+// out or compared the rest of the line would cost seconds on 50 MB.
+TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
+    constexpr int Bytes = 256 * 1024;
+    constexpr long MostMeasured = 8 * 1024;
+    constexpr long MostCompared = 4 * 1024;
+    const QByteArray hebrew = QStringLiteral("\u05E9").toUtf8();
+    QByteArray hexAmongWords = withoutWords(Bytes, Hex, 5);
+    for (int at = 1000; at < hexAmongWords.size() - 100; at += 2999)
+        hexAmongWords.insert(at, (at % 2 ? QStringLiteral("\u05E9\u05DC\u05D5\u05DD") : QStringLiteral("\u0645\u0631\u062D\u0628\u0627")).toUtf8());
+    const QByteArray cjk = QStringLiteral("\u5B57").toUtf8();
+    const struct {
+        const char* name;
+        QByteArray text;
+        QByteArray key;  // typed besides 'a'
+    } lines[] = {
+        {"Latin words", latinWords(Bytes), "e"},
+        {"hex digits", withoutWords(Bytes, Hex, 1), "7"},
+        {"hex digits, a Hebrew or Arabic word every 3 KB", hexAmongWords, "7"},
+        {"one byte repeated", QByteArray(Bytes, 'a'), "b"},
+        {"a 64-byte unit of hex digits repeated", repeated(HexUnit, Bytes), "f"},
+        {"a Cyrillic letter repeated", repeated(QStringLiteral("\u0436").toUtf8(), Bytes), QStringLiteral("\u0436").toUtf8()},
+        {"a Latin-1 word repeated", repeated(QStringLiteral("Gr\u00FC\u00DFe").toUtf8(), Bytes), QStringLiteral("\u00FC").toUtf8()},
+        {"Hebrew prose", proseOf(0, Bytes), hebrew},
+        {"Arabic prose with vowel marks", proseOf(1, Bytes), QStringLiteral("\u0644").toUtf8()},
+        {"Chinese prose", proseOf(2, Bytes), cjk},
+        {"Japanese prose", proseOf(3, Bytes), QStringLiteral("\u304B").toUtf8()},
+        {"Korean prose", proseOf(4, Bytes), QStringLiteral("\uD55C").toUtf8()},
+        {"international JSON", jsonOfFiveScripts(Bytes, 8), QStringLiteral("\u0436").toUtf8()},
+        {"an Arabic word and a blank repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), Bytes),
+         QStringLiteral("\u0644").toUtf8()},
+        {"an Arabic word and a blank repeated, a Latin word every 3 KB",
+         repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), Bytes, {"Text ", "Wort, "}), "x"},
+        {"CJK characters repeated", repeated(QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), Bytes), cjk},
+        {"a Hebrew word and digits repeated", repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), Bytes), hebrew},
+        {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), Bytes), QStringLiteral("\u0301").toUtf8()},
+        {"words of several scripts with tabs", shapedLine(Bytes, true), hebrew},
+        {"a tab every 9 bytes", tabEvery(9, Bytes), "c"},
+        {"a tab every 64 bytes", tabEvery(64, Bytes), "c"},
+        {"a tab every 1 KB", tabEvery(1024, Bytes), "c"},
+    };
+    const struct {
+        const char* name;
+        double at;  // where, as a share of the line
+        bool backSpace = false;
+        bool own = false;  // the line's own key, else 'a'
+    } steps[] = {
+        {"a key at the end", 1.0},
+        {"the first key after a jump to the start", 0.0},
+        {"a key of the line's script there", 0.0, false, true},
+        {"BackSpace there", 0.0, true},
+        {"a key in the middle", 0.5},
+        {"a key of the line's script there", 0.5, false, true},
+        {"BackSpace there", 0.5, true},
+        {"a key at a third", 0.33, false, true},
+        {"a key at the end again", 1.0, false, true},
+        {"a key a little further back", 0.98},
+        {"a key further back again", 0.96},
+        {"a key near the start", 0.02, false, true},
+    };
+    const auto work = [&](int which) { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, ulong(which))); };
+    for (const auto& line : lines) {
+        const long measuredBefore = work(0);
+        edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+        QCoreApplication::processEvents();
+        xOf(edited, long(line.text.size()));
+        // The count counts: the line was measured whole.
+        ASSERT_GE(work(0) - measuredBefore, long(line.text.size())) << line.name;
+        QByteArray text = line.text;
+        for (const auto& step : steps) {
+            long at = long(characterStart(text, qsizetype(step.at * double(text.size()))));
+            const long measured = work(0);
+            const long compared = work(1);
+            edited.SendScintilla(Sci::SCI_GOTOPOS, at);
+            if (step.backSpace) {
+                const long before = long(edited.SendScintilla(Sci::SCI_POSITIONBEFORE, at));
+                edited.SendScintilla(Sci::SCI_DELETEBACK);
+                text.remove(before, at - before);
+                at = before;
+            } else {
+                const QByteArray key = step.own ? line.key : QByteArray("a");
+                edited.SendScintilla(Sci::SCI_ADDTEXT, ulong(key.size()), key.constData());
+                text.insert(at, key);
+            }
+            QCoreApplication::processEvents();
+            xOf(edited, at);
+            EXPECT_LE(work(0) - measured, MostMeasured) << line.name << ": " << step.name << " at byte " << at;
+            EXPECT_LE(work(1) - compared, MostCompared) << line.name << ": " << step.name << " at byte " << at;
+        }
+        ASSERT_EQ(textOf(edited), text) << line.name;
+    }
 }
 
 // Lines that run both ways: Latin words, emoji and numbers among Hebrew and
