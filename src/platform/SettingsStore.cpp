@@ -1062,18 +1062,25 @@ void startWrite(bool awaited = false) {
         return;
     // Only the program's own folder is made; a folder it was pointed at and
     // that has gone since is not made again. A folder that does not answer
-    // keeps the changes for the next write.
+    // keeps the changes for the next write. A write that is waited for (the
+    // end, a change of folder) has no next one: it looks without a bound,
+    // as it then waits for the write itself.
     const QString folder = s.folder;
     const bool own = folder == defaultFolder();
     const QByteArray path = nativePath(filePath());
+    const auto there = [folder, own, awaited] {
+        if (own) {
+            makeFolders(folder);
+            return true;
+        }
+        struct stat st;
+        return awaited ? ::stat(nativePath(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) : factsOf(folder).folder;
+    };
     std::optional<QByteArray> target;
     try {
-        const bool there = watched::call({nativePath(folder)}, "mkdir", [folder, own] {
-            return own ? (makeFolders(folder), true) : factsOf(folder).folder;
-        });
-        if (!there)
+        if (!(awaited ? there() : watched::call({nativePath(folder)}, "mkdir", there)))
             return;
-        target = lookedUpTarget(path);
+        target = awaited ? writeTarget(path) : lookedUpTarget(path);
     } catch (const Failure&) {
         changes.add(std::move(s.changes));
         s.changes = std::move(changes);

@@ -647,7 +647,7 @@ PAIRS = {
         lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, create=OPENS, write=OPENS,
         fsync=OPENS, rename=OPENS, unlink=OPENS, mkdir=OPENS, statfs=OPENS),
     "the settings folder there at start and at end": table(
-        create=STARTS, write=STARTS, fsync=STARTS, rename=STARTS, unlink=STARTS, mkdir=STARTS),
+        create=STARTS, write=STARTS, fsync=STARTS, rename=STARTS, unlink=STARTS, mkdir=STARTS, readdir=STARTS),
     # A listing that does not answer leaves the list as it was.
     "the open panel there": {call: LISTED for call in CALLS},
     "open": table(
