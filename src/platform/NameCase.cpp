@@ -8,25 +8,17 @@
 
 #include <algorithm>
 
-#include <dirent.h>
-
 namespace platform {
 
 namespace {
 
 // The entry of `folder` whose name matches `wanted` without regard to case.
 QByteArray entryIgnoringCase(const QByteArray& folder, const QString& wanted) {
-    DIR* listing = ::opendir(folder.isEmpty() ? "." : folder.constData());
-    if (!listing)
-        return {};
     const QString upper = upperCase(wanted);
     QList<QByteArray> matches;
-    while (const dirent* entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && upperCase(pathFromNative(name)) == upper)
+    for (const QByteArray& name : namesIn(folder.isEmpty() ? QByteArray(".") : folder))
+        if (upperCase(pathFromNative(name)) == upper)
             matches.append(name);
-    }
-    ::closedir(listing);
     if (matches.isEmpty())
         return {};
     return *std::min_element(matches.begin(), matches.end());

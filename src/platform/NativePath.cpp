@@ -166,6 +166,27 @@ PathFacts factsOf(const QString& path) {
             unsigned(st.st_mode & 0777)};
 }
 
+QList<QByteArray> namesIn(const QByteArray& folder) {
+    if (folder.isEmpty())
+        return {};
+    try {
+        return watched::call({folder}, "list", [folder] {
+            QList<QByteArray> names;
+            if (DIR* dir = ::opendir(folder.constData())) {
+                while (const dirent* entry = ::readdir(dir)) {
+                    const QByteArray name(entry->d_name);
+                    if (name != "." && name != "..")
+                        names.append(name);
+                }
+                ::closedir(dir);
+            }
+            return names;
+        });
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
 bool nameTaken(const QString& path) {
     struct stat st;
     return lookAt(nativePath(path), false, st);
@@ -226,14 +247,11 @@ QString pathFromQt(const QString& path) {
             const QByteArray folder = resolved.isEmpty() ? QByteArray("/") : nativePath(resolved);
             QByteArray match;
             int matches = 0;
-            if (DIR* dir = ::opendir(folder.constData())) {
-                while (const dirent* entry = ::readdir(dir)) {
-                    if (QFile::decodeName(entry->d_name) == part) {
-                        match = entry->d_name;
-                        ++matches;
-                    }
+            for (const QByteArray& name : namesIn(folder)) {
+                if (QFile::decodeName(name) == part) {
+                    match = name;
+                    ++matches;
                 }
-                ::closedir(dir);
             }
             if (matches == 1)
                 next = resolved + u'/' + pathFromNative(match);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 // File names are bytes on Linux and need not be valid UTF-8. A path keeps its
@@ -37,6 +38,10 @@ bool nameTaken(const QString& path);
 
 // Whether the name itself is a symbolic link.
 bool isLink(const QString& path);
+
+// The names a folder holds (without "." and ".."), read through a watched
+// call: none when it cannot be read or does not answer within the limit.
+QList<QByteArray> namesIn(const QByteArray& folder);
 
 // The process's working folder, with its bytes kept.
 QString currentFolder();

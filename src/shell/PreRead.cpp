@@ -1,7 +1,9 @@
 #include "shell/PreRead.h"
 
+#include "platform/Failure.h"
 #include "platform/NativePath.h"
 #include "platform/Threads.h"
+#include "platform/WatchedCalls.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -40,6 +42,18 @@ Stamp stampOf(const QByteArray& native) {
     if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
         return {};
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The same look from the window's thread: a file that no longer answers
+// is unknown.
+Stamp watchedStampOf(const QByteArray& native) {
+    if (native.isEmpty())
+        return {};
+    try {
+        return platform::watched::call({native}, "stat", [native] { return stampOf(native); });
+    } catch (const platform::Failure&) {
+        return {};
+    }
 }
 
 struct Result {
@@ -194,7 +208,7 @@ std::optional<Early> take(const QString& path, int limitMs, const std::function<
     if (!taken.reading->watch.wait(limitMs, whileWaiting))
         return std::nullopt;
     Result& result = taken.reading->result;
-    if (!result.loaded || !result.before.sameAs(stampOf(platform::nativePath(path))))
+    if (!result.loaded || !result.before.sameAs(watchedStampOf(platform::nativePath(path))))
         return std::nullopt;
     return Early{std::move(*result.loaded), std::move(result.prepared)};
 }
