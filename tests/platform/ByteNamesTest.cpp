@@ -1,10 +1,12 @@
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/NameCase.h"
 #include "platform/NativePath.h"
 #include "platform/SettingsStore.h"
 
 #include "support/LogicTest.h"
+#include "support/StuckCall.h"
 
 #include <QFile>
 
@@ -155,6 +157,24 @@ TEST_F(ByteNames, AnAnswerOfQtsDialogsFindsTheFolderOfItsBytes) {
     // Two names Qt shows alike: that part is not guessed.
     ASSERT_EQ(::mkdir(raw("sub\xFD").constData(), 0777), 0);
     EXPECT_EQ(nativePath(pathFromQt(qtForm(raw("sub\xFC")))), raw("sub\xEF\xBF\xBD"));
+}
+
+// The listings behind a name's letter case and behind Qt's answers are
+// watched calls: past the limit the name stays as given, and once the
+// folder answers again it is found.
+TEST_F(ByteNames, AFolderThatDoesNotAnswerLeavesTheNameAsGiven) {
+    ASSERT_EQ(::mkdir(raw("kiste").constData(), 0777), 0);
+    make("kiste/Gross.ini", "[A]\n");
+    ASSERT_EQ(::mkdir(raw("sub\xFC").constData(), 0777), 0);
+    const QString qtForm = QFile::decodeName(raw("sub\xFC"));
+    stuck::stopAt("list");
+    EXPECT_EQ(withFoundCase(path("kiste/gross.ini")), path("kiste/gross.ini"));
+    EXPECT_EQ(stuck::entered(), 1);
+    EXPECT_EQ(pathFromQt(qtForm), qtForm);
+    EXPECT_GE(stuck::entered(), 2);
+    stuck::reset();
+    EXPECT_TRUE(stuck::eventually([&] { return withFoundCase(path("kiste/gross.ini")) == path("kiste/Gross.ini"); }));
+    EXPECT_TRUE(stuck::eventually([&] { return nativePath(pathFromQt(qtForm)) == raw("sub\xFC"); }));
 }
 
 }  // namespace
