@@ -302,12 +302,13 @@ def back_to_a_document(p):
 
 
 def within_one_start(program, command, prepare, act, done, whole=None, before=None, started=None,
-                     fresh_each=False):
+                     fresh_each=False, after=None):
     """One start: for each call, the call held, the command, what the user
     sees, a key, the share answering again, nothing lost; then every call
     held, the command and BEENDEN. (With TOLVENDI_HUNG_PAIRS=all a failed
     call leaves a fresh start to the next; with `fresh_each` every call
-    has a start of its own.)"""
+    has a start of its own; `after` closes what the command leaves over
+    the main window.)"""
     every = bool(os.environ.get("TOLVENDI_HUNG_PAIRS"))
     calls = list(pairs_of(command))
     failures = []
@@ -333,6 +334,8 @@ def within_one_start(program, command, prepare, act, done, whole=None, before=No
                     s.answers()
                     got = seen(s.p, lambda: done(s, call), BOXES)
                     outcome_is(s, call, command, got)
+                    if after:
+                        after(s)
                     back_to_a_document(s.p)
                     s.p.type_at_caret("Q")
                     share.answer()
@@ -361,6 +364,8 @@ def within_one_start(program, command, prepare, act, done, whole=None, before=No
                     act(s, "alle")
                     s.answers()
                     seen(s.p, lambda: done(s, "alle"), BOXES)
+                    if after:
+                        after(s)
                     back_to_a_document(s.p)
                     end_at_once(s.p, changed=True)
                     share.answer()

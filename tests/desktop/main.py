@@ -46,6 +46,9 @@ def load_cases():
         name = os.path.splitext(os.path.basename(path))[0]
         spec = importlib.util.spec_from_file_location(name, path)
         module = importlib.util.module_from_spec(spec)
+        # A file of cases may build on another's helpers by importing it:
+        # the module is the one loaded here, its cases counted once.
+        sys.modules[name] = module
         spec.loader.exec_module(module)
 
 

@@ -1,0 +1,270 @@
+"""More commands over a share that stops answering one call (see
+cases_hung.py, whose sweep and table these join): a recent file there,
+encode and save there, the wave-file chooser and a sound pack there, and
+the file-info label of a document from there."""
+
+import os
+import re
+import time
+
+import cases_hung
+import desktop
+from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, OLD, OPEN_FAILS, OPENS, PAIRS, SAVED, SAVE_FAILS, NOT_READY,
+                        Sweep, alt_o, back_to_a_document, box_shown, each_call, end_at_once, in_the_share,
+                        on_the_shared_file, opened, outcome_is, seen, settled, table, within_one_start)
+from desktop import check, key, type_text, wait_for
+
+case = desktop.case
+
+# What the user sees
+CHOOSER_LISTS = "the wave-file chooser lists the share"
+NO_PATH = "the box \"Pfad nicht gefunden\""
+PACK_SET = "the sound pack is set up"
+PACK_MISSING = "the box: the sound pack was not found there"
+NOTHING = "nothing shows (as for a file that is not there)"
+PROPERTIES = "the properties show"
+
+BOXES.update({
+    NO_PATH: r"^Pfad nicht gefunden$",
+    PACK_SET: r"^Sound Pack erfolgreich eingerichtet",
+    PACK_MISSING: r"^Das Sound Pack wurde im von ihnen angegebenen Verzeichnis",
+})
+
+OPTIONS = "Sound Effekte"     # a check box of the options dialog
+SOUNDS = "Ereignis:"          # a label of the sound dialog
+CHOOSER = r"^Sounddatei für "  # the wave-file chooser's heading
+PASSWORD = "Tür7"
+ENCODED = desktop.encoded_document(OLD, PASSWORD.encode("cp1252"))
+
+
+def settings_with(s, section, line):
+    """Adds `line` to `section` of the settings file the program starts with."""
+    path = os.path.join(s.p.config, "Tolvendi", "Tolvendi.ini")
+    with open(path, encoding="utf-8") as ini:
+        text = ini.read()
+    header = "[%s]\n" % section
+    text = text.replace(header, header + line + "\n", 1) if header in text else text + header + line + "\n"
+    with open(path, "w", encoding="utf-8") as ini:
+        ini.write(text)
+
+
+def left_as_it_was(s, call, got):
+    """The share holds what it held before the command, and no more."""
+    check(s.share_files() == s.before, "the share is %r, not %r" % (s.share_files(), s.before))
+
+
+def close_dialogs(s):
+    """Esc until the main window alone is shown (a box with Retry is
+    cancelled)."""
+    for _ in range(8):
+        if len(s.p.windows()) <= 1:
+            return
+        key("Escape")
+        s.p.handled()
+        time.sleep(0.2)
+    check(len(s.p.windows()) <= 1, "windows left over the main one: %r" % s.p.titles())
+
+
+# -- a recent file: the right button on the open panel's OK shows them
+
+def recent_there(s):
+    """The program on the local file; the file on the share the first
+    recent file."""
+    s.p.args = [s.p.path("lokal.txt")]
+    settings_with(s, "Dateien", "#1=" + s.old)
+
+
+def open_recent(s, call):
+    alt_o(s)
+    ok = wait_for("the open panel's OK", lambda: s.p.find_node("OK", role=desktop.pyatspi.ROLE_PUSH_BUTTON)
+                  or s.p.find_node("OK"))
+    x, y = desktop.node_centre(ok)
+    before = set(s.p.windows())
+    desktop.click(x, y, button=3)
+    wait_for("the recent files", lambda: set(s.p.windows()) - before)
+    # Each open puts its file first: the entry's number is the settings'.
+    entry = wait_for("the file there among the recent files", lambda: next(
+        (k for k in "123456" if s.p.setting("Dateien", "#" + k) == s.old), None))
+    key(entry)
+
+
+@case
+def hung_share_a_recent_file_there(program):
+    within_one_start(program, "a recent file there", recent_there, open_recent, opened, after=close_dialogs)
+
+
+# -- encode and save: the encoded document saved onto the share
+
+def encode_and_save(program):
+    """For each call a start of its own on the file there: the call held,
+    the document encoded and Alt+S; then what the user sees, Alt+K reaching
+    the window (the document decoded again and a key typed into it), the
+    share answering, the file old or encoded and whole, and BEENDEN."""
+    command = "encode and save"
+    encode_text = r"^Sie können den aktuellen Inhalt des Editorfeldes"
+    decode_text = r"^Der aktuelle Inhalt des Editorfeldes ist verschlüsselt"
+
+    def with_keys(p, match):
+        dialog = p.wait_window_holding(match=match, timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+        wait_for("the encoding dialog to take the keys", lambda: p.is_active(dialog))
+
+    def step(calls):
+        s = Sweep(program)
+        on_the_shared_file(s)
+        with s.mounted() as share:
+            s.p.start()
+            s.p.main_window(r"Tolvendi.*")
+            s.p.wait_editor_text(lambda t: t.startswith("auf der Freigabe"))
+            for call in calls:
+                share.hold(call)
+            key("alt+k")
+            with_keys(s.p, encode_text)
+            type_text(PASSWORD)
+            key("Tab")
+            type_text(PASSWORD)
+            key("Return")
+            s.p.wait_no_window_holding(match=encode_text)
+            key("alt+s")
+            acted = time.monotonic()
+            s.answers()
+            got = seen(s.p, lambda: SAVED if time.monotonic() - acted > ANSWERS_WITHIN else None, BOXES)
+            if len(calls) == 1:
+                outcome_is(s, calls[0], command, got)
+            while box_shown(s.p) is not None:
+                key("Return")
+                s.p.handled()
+            # The locked document takes Alt+K: decoded, it takes letters.
+            key("alt+k")
+            with_keys(s.p, decode_text)
+            type_text(PASSWORD)
+            key("Return")
+            s.p.wait_no_window_holding(match=decode_text)
+            s.p.wait_editor_text(lambda t: t.startswith("auf der Freigabe"))
+            s.p.type_at_caret("Q")
+            if len(calls) > 1:
+                end_at_once(s.p, changed=True)
+            share.answer()
+
+            def whole():
+                files = s.share_files()
+                now = files.get("alt.txt") or b""
+                check(now in (OLD, ENCODED) and (got != SAVED or now != OLD), "alt.txt is %r" % now[:40])
+                check(sorted(files) == ["alt.txt"], "left on the share: %s" % sorted(files))
+            settled(whole)
+            if len(calls) == 1:
+                end_at_once(s.p, changed=True)
+            check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
+
+    each_call(command, lambda call: step([call]), restart=lambda: None)
+    if not os.environ.get("TOLVENDI_HUNG_PAIRS"):
+        try:
+            step(list(PAIRS[command]))
+        except desktop.Failed as failure:
+            raise desktop.Failed("%s × every call and BEENDEN: %s" % (command, failure))
+
+
+@case
+@desktop.long_case
+def hung_share_encode_and_save_there(program):
+    encode_and_save(program)
+
+
+# -- the sound dialog: the wave-file chooser and a sound pack on the share
+
+def sounds_there(s):
+    """The program on the local file with sounds on; on the share a wave
+    file and a sound pack's list naming it."""
+    in_the_share(s)
+    settings_with(s, "Optionen", "Sounds=1")
+    with open(os.path.join(s.folder, "klang.wav"), "wb") as handle:
+        handle.write(b"RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00"
+                     b"\x80\x3e\x00\x00\x02\x00\x10\x00data\x00\x00\x00\x00")
+    with open(os.path.join(s.folder, "SPack.lst"), "wb") as handle:
+        handle.write(b"[Dateien]\r\nStart=klang.wav\r\n")
+
+
+def sound_dialog(s, call):
+    """The sound dialog over the options dialog (the share answers), its
+    file box naming the wave file on the share."""
+    s.before = s.share_files()
+    before = set(s.p.windows())
+    desktop.click(120, 700, button=3)
+    wait_for("the menu", lambda: set(s.p.windows()) - before)
+    key("e")
+    s.p.wait_window_holding(OPTIONS)
+    s.p.click_text("Sounds ändern")
+    top = s.p.wait_window_holding(SOUNDS)
+    box = wait_for("the sound dialog's file box", lambda: next(
+        (n for n in desktop.walk(top, shown_only=True) if desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT), None))
+    s.p.click_node(box)
+    key("ctrl+a")
+    type_text(os.path.join(s.folder, "klang.wav"))
+
+
+def browse(s, call):
+    s.p.click_text("Durchsuchen")
+
+
+def chooser_lists(s, call):
+    top = s.p.window_holding(match=CHOOSER)
+    return CHOOSER_LISTS if top is not None and any(
+        desktop.role_of(n) == desktop.pyatspi.ROLE_LIST_ITEM and desktop.node_text(n) == "klang.wav"
+        for n in desktop.walk(top, shown_only=True)) else None
+
+
+@case
+def hung_share_the_wave_file_chooser_there(program):
+    within_one_start(program, "the wave-file chooser there", sounds_there, browse, chooser_lists,
+                     left_as_it_was, before=sound_dialog, after=close_dialogs)
+
+
+def sound_pack(s, call):
+    s.p.click_text("Sound Pack...")
+    box, said = s.p.message_box()
+    check("Sound Pack jetzt einrichten?" in said, "the question: %r" % said)
+    key("Return")  # Ja: the pack is not beside the program, the folder chooser asks
+    wait_for("the folder chooser", lambda: re.match(r"^Das Sound Pack wurde nicht",
+                                                    desktop.window_title(desktop.active_window() or 0)))
+    key("ctrl+a")
+    type_text(s.folder)
+    key("Return")
+
+
+@case
+def hung_share_a_sound_pack_there(program):
+    within_one_start(program, "a sound pack there", sounds_there, sound_pack, lambda s, call: None,
+                     left_as_it_was, before=sound_dialog, after=close_dialogs)
+
+
+# -- the file-info label: a click shows the document's file's properties
+
+def click_file_info(s, call):
+    label = wait_for("the file-info label", lambda: s.p.find_node(match=r"^Dateiname:"))
+    s.p.click_node(label)
+    s.acted = time.monotonic()
+
+
+def facts_shown(s, call):
+    if "Eigenschaften von alt.txt" in s.p.titles():
+        return PROPERTIES
+    return NOTHING if time.monotonic() - s.acted > ANSWERS_WITHIN else None
+
+
+@case
+def hung_share_the_file_info_label_there(program):
+    within_one_start(program, "the file-info label", on_the_shared_file, click_file_info, facts_shown,
+                     after=close_dialogs)
+
+
+PAIRS.update({
+    "a recent file there": table(
+        lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, readdir=OPENS, create=OPENS,
+        write=OPENS, fsync=OPENS, rename=OPENS, unlink=OPENS, mkdir=OPENS, statfs=OPENS),
+    "encode and save": table(
+        lookup=NOT_READY, getattr=NOT_READY, open=NOT_READY, read=SAVED, readdir=SAVED, create=NOT_READY,
+        write=NOT_READY, fsync=NOT_READY, rename=NOT_READY, unlink=SAVED, mkdir=SAVED, statfs=SAVED),
+    "the wave-file chooser there": {call: CHOOSER_LISTS for call in CALLS},
+    "a sound pack there": {call: PACK_SET for call in CALLS},
+    "the file-info label": {call: PROPERTIES for call in CALLS},
+})
+
