@@ -1,10 +1,16 @@
 #include "platform/FolderChooser.h"
 
+#include "platform/Failure.h"
+#include "platform/FileLists.h"
 #include "platform/MessageBox.h"
 #include "platform/NativePath.h"
 
-#include <QFileDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QStringList>
+#include <QVBoxLayout>
 
 namespace platform {
 
@@ -12,21 +18,44 @@ namespace {
 ScriptedFolderChooser* scripted = nullptr;
 }
 
+// The folders are listed by the program's own folder list, so every look
+// at a share is bounded (Qt's file dialog looks at the folder it shows and
+// at each typed path on the window's thread). The name box takes a typed
+// folder as it stands; the list's double click or Enter opens a folder and
+// puts it into the box.
 QString ChooseFolder(QWidget* parent, const QString& title) {
     if (scripted)
         return scripted->next(title);
-    QFileDialog chooser(parent ? parent : askingWindow(), title);
-    chooser.setFileMode(QFileDialog::Directory);
-    chooser.setOption(QFileDialog::ShowDirsOnly);
+    QDialog chooser(parent ? parent : askingWindow());
+    chooser.setWindowTitle(title);
+    auto* name = new QLineEdit(&chooser);
+    auto* folders = new DirListBox(&chooser);
+    auto* buttons = new QDialogButtonBox(&chooser);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &chooser, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &chooser, &QDialog::reject);
+    QObject::connect(folders, &DirListBox::Change, name, [name, folders] { name->setText(folders->Path()); });
+    auto* layout = new QVBoxLayout(&chooser);
+    layout->addWidget(new QLabel(title, &chooser));
+    layout->addWidget(name);
+    layout->addWidget(folders);
+    layout->addWidget(buttons);
+    chooser.resize(460, 380);
+    // The working folder, or the home folder when it does not answer.
+    for (const QString& start : {currentFolder(), homeFolder()}) {
+        try {
+            folders->setPath(start);
+            break;
+        } catch (const Failure&) {
+        }
+    }
+    name->setText(folders->Path());
+    name->setFocus();
     putInFront(&chooser);
-    // A chooser the desktop draws does not stay on top with its owner.
-    if (chooser.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        chooser.setOption(QFileDialog::DontUseNativeDialog);
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+    if (chooser.exec() != QDialog::Accepted)
         return {};
-    // Qt's dialog shows a byte that is not UTF-8 as U+FFFD; the answer is
-    // turned back into the folder's own bytes.
-    return pathFromQt(chooser.selectedFiles().constFirst());
+    return name->text();
 }
 
 ScriptedFolderChooser::ScriptedFolderChooser() : previous_(scripted) { scripted = this; }
