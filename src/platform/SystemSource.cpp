@@ -47,11 +47,13 @@ quint64 meminfoBytes(const QByteArray& table, const QByteArray& key) {
 }
 
 // The real path of a mount's device, so that labels and identifiers found
-// under /dev/disk can be matched with it.
+// under /dev/disk can be matched with it. Only a device under /dev is looked
+// at: a share's source ("server:/export") would be taken as a name in the
+// working folder, which may be that share.
 QString deviceOf(const QString& root) {
     for (const drives::Mount& m : drives::mounted())
         if (m.mountPoint == root)
-            return QFileInfo(m.device).canonicalFilePath();
+            return m.device.startsWith(QStringLiteral("/dev/")) ? QFileInfo(m.device).canonicalFilePath() : QString();
     return {};
 }
 
