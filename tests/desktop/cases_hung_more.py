@@ -1,17 +1,17 @@
 """More commands over a share that stops answering one call (see
 cases_hung.py, whose sweep and table these join): a recent file there,
-encode and save there, the wave-file chooser and a sound pack there, and
-the file-info label of a document from there."""
+encode and save there, the wave-file chooser and a sound pack there, the
+file-info label of a document from there, and the system information's
+drive report with the working folder there."""
 
 import os
 import re
 import time
 
-import cases_hung
 import desktop
-from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, OLD, OPEN_FAILS, OPENS, PAIRS, SAVED, SAVE_FAILS, NOT_READY,
-                        Sweep, alt_o, back_to_a_document, box_shown, each_call, end_at_once, in_the_share,
-                        on_the_shared_file, opened, outcome_is, seen, settled, table, within_one_start)
+from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, NOT_READY, OLD, OPEN_FAILS, OPENS, PAIRS, SAVED, Sweep, alt_o,
+                        box_shown, each_call, end_at_once, in_the_share, on_the_shared_file, opened, outcome_is, seen,
+                        settled, table, within_one_start)
 from desktop import check, key, type_text, wait_for
 
 case = desktop.case
@@ -256,15 +256,50 @@ def hung_share_the_file_info_label_there(program):
                      after=close_dialogs)
 
 
+# -- the system information's details, its working folder on the share:
+# the report lists the drives, the share among them
+
+SYSINFO = "Betriebssystem"    # a frame of the system information window
+SYSINFO_SHOWS = "the report lists the drives"
+
+
+def system_information(s, call):
+    key("alt+y")
+    s.p.activate(SYSINFO)
+    s.p.click_text("Details")
+
+
+def system_information_shown(s, call):
+    return SYSINFO_SHOWS if any("Laufwerkstyp" in desktop.box_text(n) for n in s.p.nodes()
+                                if desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT) else None
+
+
+@case
+def hung_share_system_information_beside_it(program):
+    within_one_start(program, "the system information", in_the_share, system_information,
+                     system_information_shown, after=close_dialogs)
+
+
+# Each command with the calls whose stop it survives, and what the user
+# sees then.
 PAIRS.update({
+    # A listing that does not answer: the file opens, and the drive list's
+    # Retry/Cancel box says "Datenträger nicht bereit" as the recent file's
+    # handler puts the panel's lists on its folder.
     "a recent file there": table(
-        lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, readdir=OPENS, create=OPENS,
+        lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, readdir=NOT_READY, create=OPENS,
         write=OPENS, fsync=OPENS, rename=OPENS, unlink=OPENS, mkdir=OPENS, statfs=OPENS),
     "encode and save": table(
         lookup=NOT_READY, getattr=NOT_READY, open=NOT_READY, read=SAVED, readdir=SAVED, create=NOT_READY,
         write=NOT_READY, fsync=NOT_READY, rename=NOT_READY, unlink=SAVED, mkdir=SAVED, statfs=SAVED),
-    "the wave-file chooser there": {call: CHOOSER_LISTS for call in CALLS},
-    "a sound pack there": {call: PACK_SET for call in CALLS},
-    "the file-info label": {call: PROPERTIES for call in CALLS},
+    # The chooser's folder list gives its Retry/Cancel box.
+    "the wave-file chooser there": dict({call: CHOOSER_LISTS for call in CALLS}, getattr=NOT_READY,
+                                        readdir=NOT_READY),
+    # A list that cannot be read within the limit is missing.
+    "a sound pack there": dict({call: PACK_SET for call in CALLS}, lookup=PACK_MISSING, getattr=PACK_MISSING,
+                               open=PACK_MISSING, read=PACK_MISSING, statfs=PACK_MISSING),
+    # A file that cannot be looked at shows nothing, as the click passes
+    # every failure over.
+    "the file-info label": dict({call: PROPERTIES for call in CALLS}, lookup=NOTHING, getattr=NOTHING),
+    "the system information": {call: SYSINFO_SHOWS for call in CALLS},
 })
-
