@@ -1,6 +1,7 @@
 #include "shell/PreRead.h"
 
 #include "platform/Threads.h"
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
@@ -126,6 +127,19 @@ TEST_F(PreRead, NoThreadMeansNoReadAhead) {
     EXPECT_TRUE(preread::ended());
     QCoreApplication::processEvents();
     EXPECT_FALSE(preread::take(path).has_value());
+}
+
+// The window's thread looks at the file again before it takes the read: a
+// file that stops answering then is not handed over, within the limit.
+TEST_F(PreRead, AFileThatStopsAnsweringBeforeTheHandOverIsNotHandedOver) {
+    const QString path = scratchFile(QStringLiteral("datei.txt"));
+    writeFile(path, "Text\n");
+    preread::start(path);
+    waitForRead();
+    stuck::stopAt("stat");
+    const auto restore = qScopeGuard([] { stuck::reset(); });
+    EXPECT_FALSE(preread::take(path).has_value());
+    EXPECT_EQ(stuck::entered(), 1);
 }
 
 TEST_F(PreRead, AFailedReadIsNotHandedOver) {
