@@ -18,14 +18,12 @@ case = desktop.case
 
 # What the user sees
 CHOOSER_LISTS = "the wave-file chooser lists the share"
-NO_PATH = "the box \"Pfad nicht gefunden\""
 PACK_SET = "the sound pack is set up"
 PACK_MISSING = "the box: the sound pack was not found there"
 NOTHING = "nothing shows (as for a file that is not there)"
 PROPERTIES = "the properties show"
 
 BOXES.update({
-    NO_PATH: r"^Pfad nicht gefunden$",
     PACK_SET: r"^Sound Pack erfolgreich eingerichtet",
     PACK_MISSING: r"^Das Sound Pack wurde im von ihnen angegebenen Verzeichnis",
 })
