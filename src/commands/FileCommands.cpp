@@ -27,6 +27,19 @@ const QString InvalidFolderName = QStringLiteral(
     "Ungültiger Ordnername! Ein Ordnername darf weder \".\" noch \"..\" sein und weder \"/\" noch ein "
     "Nullzeichen enthalten.");
 
+// Refreshes a list after the command changed its folder. A folder that
+// does not answer is the command's failure: the user cannot see whether
+// the change took place. Any other failure of the list is passed over.
+template <typename List>
+void refreshAfterChange(List& list) {
+    try {
+        list.Refresh();
+    } catch (const platform::Failure& failure) {
+        if (failure.Number() == platform::error::DiskNotReady)
+            throw;
+    }
+}
+
 }  // namespace
 
 void MainScreen::FileProp_Click() {
@@ -41,30 +54,28 @@ void MainScreen::mnuDeleteFile_Click() {
         return;
     try {
         platform::files::removeFile(path);
+        refreshAfterChange(*File1);
     } catch (const platform::Failure& failure) {
         MsgBox(failure.Description() + QStringLiteral(".") + CR
                    + QStringLiteral("Die Datei ist noch geöffnet, sie ist schreibgeschützt oder sie existiert nicht."),
                mb::Critical, QStringLiteral("Fehler beim Löschen der Datei"));
-        return;
     }
-    runStep([&] { File1->Refresh(); });
 }
 
 void MainScreen::NewFolder_Click() {
     const QString name = InputBox(QStringLiteral("Bitte geben Sie den Ordnernamen an, den Sie in ") + Dir1->Path()
                                       + QStringLiteral(" erstellen wollen."),
                                   QStringLiteral("Neuen Ordner erstellen"));
-    if (!name.isEmpty()) {
-        try {
+    try {
+        if (!name.isEmpty()) {
             if (!isPlainFolderName(name))
                 platform::raise(platform::error::PathNotFound, InvalidFolderName);
             platform::files::makeFolder(PathInFolder(name, Dir1->Path()));
-        } catch (const platform::Failure& failure) {
-            MsgBox(failure.Description(), mb::Critical, QStringLiteral("Fehler"));
-            return;
         }
+        refreshAfterChange(*Dir1);
+    } catch (const platform::Failure& failure) {
+        MsgBox(failure.Description(), mb::Critical, QStringLiteral("Fehler"));
     }
-    runStep([&] { Dir1->Refresh(); });
 }
 
 void MainScreen::NewDirectory_Click() { NewFolder_Click(); }

@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QStyle>
 
 #include <algorithm>
@@ -17,86 +18,82 @@ namespace platform {
 
 using namespace lists;
 
+FolderView::FolderView(QWidget* parent, bool unreadableFails)
+    : QListView(parent), path_(folders::normalPath(currentFolder())), unreadableFails_(unreadableFails) {}
+
+void FolderView::setPath(const QString& path) {
+    const QString target = folders::normalPath(path);
+    if (target.isEmpty())
+        platform::raise(error::PathNotFound);
+    // Read in an earlier loading: set again, it is read afresh, and one that
+    // is gone since fails.
+    if (target == path_ && (!read_ || fresh()))
+        ensureRead();
+    else
+        readAt(target, false);
+}
+
+bool FolderView::fresh() const { return read_ && readInLoading_ == loadingOf(this); }
+
+void FolderView::markRead(bool whole) {
+    read_ = whole;
+    readInLoading_ = loadingOf(this);
+}
+
+void FolderView::ensureFresh() const {
+    if (fresh() || reading_)
+        return;
+    auto* self = const_cast<FolderView*>(this);
+    try {
+        self->readAt(path_, read_);
+    } catch (const Failure&) {
+        // The first look at the working folder, or at one that does not
+        // answer now: a folder that cannot be read shows nothing.
+        self->open(path_, {});
+    }
+}
+
+void FolderView::readAt(QString path, bool nearest) {
+    folders::Listing listing;
+    {
+        reading_ = true;
+        const auto done = qScopeGuard([&] { reading_ = false; });
+        listing = nearest ? readNearest(path) : folders::readWithin(path, folders::timeout());
+    }
+    // An unreadable folder is still a place to be.
+    if (listing.error != 0 && listing.error != error::PermissionDenied)
+        fail(listing.error, listing.reason);
+    const int unreadable = listing.error;
+    const QString reason = listing.reason;
+    open(path, std::move(listing));
+    if (unreadable != 0 && unreadableFails_)
+        fail(unreadable, reason);
+}
+
 DirListBox::DirListBox(QWidget* parent)
-    : QListView(parent),
+    : FolderView(parent, false),
       model_(new RowsModel(this)),
       openIcon_(style()->standardIcon(QStyle::SP_DirOpenIcon)),
       closedIcon_(style()->standardIcon(QStyle::SP_DirClosedIcon)) {
     setUpListView(this, model_);
-    path_ = folders::normalPath(currentFolder());
-    ancestors_.clear();
     rebuildRows();
 }
 
 DirListBox::~DirListBox() = default;
 
-void DirListBox::setPath(const QString& path) {
-    const QString target = folders::normalPath(path);
-    if (target.isEmpty())
-        platform::raise(error::PathNotFound);
-    if (target == path_) {
-        // Read in an earlier loading: set again, it is read afresh, and one
-        // that is gone since fails.
-        if (read_ && !fresh())
-            read(target, false);
-        else
-            ensureRead();
-        return;
-    }
-    read(target, true);
-}
-
-bool DirListBox::fresh() const { return read_ && readInLoading_ == loadingOf(this); }
-
-void DirListBox::ensureRead() const {
-    if (fresh())
-        return;
-    auto* self = const_cast<DirListBox*>(this);
-    try {
-        if (read_)
-            self->readAgain();
-        else
-            self->read(path_, false);
-    } catch (const Failure&) {
-        // The first look at the working folder, or at one that does not
-        // answer now: a folder that cannot be read is empty.
-        self->listing_ = {};
-        self->read_ = true;
-        self->readInLoading_ = loadingOf(this);
-        self->rebuildRows();
-    }
-}
-
-void DirListBox::readAgain() {
-    QString target = path_;
-    folders::Listing listing = readNearest(target);
-    if (listing.error != 0 && listing.error != error::PermissionDenied)
-        fail(listing.error, listing.reason);
-    take(target, std::move(listing), target != path_);
-}
-
-void DirListBox::read(const QString& path, bool emitChange) {
-    folders::Listing listing = folders::readWithin(path, folders::timeout());
-    // An unreadable folder is still a place to be: its files list reports it.
-    if (listing.error != 0 && listing.error != error::PermissionDenied)
-        fail(listing.error, listing.reason);
-    take(path, std::move(listing), emitChange);
-}
-
-void DirListBox::take(const QString& path, folders::Listing listing, bool emitChange) {
+void DirListBox::open(const QString& path, folders::Listing listing) {
+    const bool changed = path != path_;
     path_ = path;
     listing_ = std::move(listing);
     folders::sortListing(listing_);
-    read_ = true;
-    readInLoading_ = loadingOf(this);
+    markRead();
     rebuildRows();
-    if (emitChange)
+    if (changed)
         emit Change();
 }
 
 void DirListBox::openListed(const QString& path, folders::Listing listing) {
-    const QString target = folders::normalPath(path);
-    take(target, std::move(listing), target != path_);
+    open(folders::normalPath(path), std::move(listing));
 }
 
 const folders::Listing& DirListBox::listing() const {

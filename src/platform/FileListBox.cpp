@@ -13,89 +13,27 @@ namespace platform {
 
 using namespace lists;
 
-FileListBox::FileListBox(QWidget* parent) : QListView(parent), model_(new RowsModel(this)) {
+FileListBox::FileListBox(QWidget* parent) : FolderView(parent, true), model_(new RowsModel(this)) {
     setUpListView(this, model_);
-    path_ = folders::normalPath(currentFolder());
 }
 
 FileListBox::~FileListBox() = default;
 
-void FileListBox::setPath(const QString& path) {
-    const QString target = folders::normalPath(path);
-    if (target.isEmpty())
-        platform::raise(error::PathNotFound);
-    if (target == path_) {
-        // Read in an earlier loading: set again, it is read afresh, and one
-        // that is gone since fails.
-        if (read_ && !fresh())
-            read(target);
-        else
-            ensureRead();
-        return;
-    }
-    read(target);
-}
-
-bool FileListBox::fresh() const { return read_ && readInLoading_ == loadingOf(this); }
-
 void FileListBox::ensureRead() const {
-    if (fresh()) {
-        ensureShown();
-        return;
-    }
-    auto* self = const_cast<FileListBox*>(this);
-    if (read_) {
-        try {
-            self->readAgain();
-        } catch (const Failure&) {
-            // A folder that cannot be read now shows no files.
-            self->take({});
-        }
-        ensureShown();
-        return;
-    }
-    folders::Listing listing = folders::readWithin(path_, folders::timeout());
-    // The first look at the working folder: one that cannot be read is empty.
-    if (listing.error != 0)
-        listing = {};
-    self->take(listing);
+    ensureFresh();
     ensureShown();
 }
 
-void FileListBox::readAgain() {
-    QString target = path_;
-    folders::Listing listing = readNearest(target);
-    if (listing.error != 0 && listing.error != error::PermissionDenied)
-        fail(listing.error, listing.reason);
-    const QString old = path_;
-    path_ = target;
-    take(listing);
-    if (path_ != old)
-        emit PathChange();
-    if (listing.error != 0)
-        fail(listing.error, listing.reason);
-}
-
-void FileListBox::read(const QString& path) {
-    folders::Listing listing = folders::readWithin(path, folders::timeout());
-    if (listing.error != 0 && listing.error != error::PermissionDenied)
-        fail(listing.error, listing.reason);
+void FileListBox::open(const QString& path, folders::Listing listing) {
     const QString old = path_;
     path_ = path;
     take(listing);
     if (path_ != old)
         emit PathChange();
-    // The folder is shown empty, and the caller hears why.
-    if (listing.error != 0)
-        fail(listing.error, listing.reason);
 }
 
 void FileListBox::takeFiles(const QString& path, const folders::Listing& listing) {
-    const QString old = path_;
-    path_ = folders::normalPath(path);
-    take(listing);
-    if (path_ != old)
-        emit PathChange();
+    open(folders::normalPath(path), listing);
 }
 
 void FileListBox::take(const folders::Listing& listing) {
@@ -112,8 +50,7 @@ void FileListBox::take(const folders::Listing& listing) {
     }
     // Names picked by another pattern are no list for this one: the folder is
     // read again when it is next looked at.
-    read_ = partial_.isEmpty() || partial_ == pattern_;
-    readInLoading_ = loadingOf(this);
+    markRead(partial_.isEmpty() || partial_ == pattern_);
     keptRow_ = -1;
     shownStale_ = true;
     if (isVisible())

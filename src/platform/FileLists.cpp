@@ -305,7 +305,7 @@ std::atomic<int> foldersAhead{0};
 // The folders whose read is under way on a worker thread, with the read.
 // One whose read outlived a caller's time limit (a dead mount) stays
 // marked until that read comes back, and is answered "not ready" without
-// another thread: every search over it left one more thread hanging there.
+// another thread, so that a search over it leaves no more threads there.
 // A read that was only given up (a stopped walk) is no such sign: a later
 // read of the folder takes it up again, or waits for it.
 // Never destroyed, like the reader above.
@@ -556,12 +556,27 @@ std::vector<std::optional<PendingRead>> PendingRead::takeAhead() {
 }
 
 Listing readWithin(const QString& path, int timeoutMs) {
-    PendingRead read(path);
-    if (!read.wait(timeoutMs)) {
-        read.expire();
-        return notReady();
+    bool own = false;
+    Reader reader = currentReader(&own);
+    // Set once the read is given up: it stops at its next entry.
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    try {
+        watched::Worker worker({nativePath(path)}, timeoutMs);
+        return worker("list folder", [path, reader = std::move(reader), own, stop] {
+            Listing listing = own ? reader(path) : readFolderMatching(path, nullptr, stop.get());
+            // A read given up holds nothing.
+            if (*stop)
+                return Listing{};
+            sortListing(listing);
+            return listing;
+        });
+    } catch (const Failure& failure) {
+        *stop = true;
+        Listing failed;
+        failed.error = failure.Number();
+        failed.reason = failure.Description();
+        return failed;
     }
-    return read.take();
 }
 
 int readsAhead() { return foldersAhead.load(); }

@@ -61,15 +61,18 @@ void sortListing(Listing& listing);
 using Reader = std::function<Listing(const QString& path)>;
 Listing readFolder(const QString& path);
 
-// Reads a folder on a worker thread and waits at most `timeoutMs`: a folder
-// on a mount that does not answer fails with 71 instead of freezing the
-// window, and counts as not ready until that read comes back. The read
-// given up stops at its next entry; one that hangs keeps its thread until
-// it comes back.
+// Reads a folder as a watched call (WatchedCalls.h) and waits at most
+// `timeoutMs` for it, the windows kept painted: a folder on a mount that
+// does not answer fails with 71 instead of freezing the window, and counts
+// as not ready until that read comes back, for every watched call there.
+// The read given up stops at its next entry; one that hangs keeps its
+// thread until it comes back.
 Listing readWithin(const QString& path, int timeoutMs);
 
-// A read under way on a worker thread, for callers that keep handling
-// events while they wait. Dropping it abandons the read: it stops at its
+// A read under way on a worker thread, for a walk down the tree that keeps
+// handling events while it waits: many reads at once, pooled, ahead of
+// the folders the walk takes. It shares the watched calls' limit and
+// not-ready marks. Dropping it abandons the read: it stops at its
 // next entry and keeps nothing. A folder whose earlier read outlived a
 // caller's time limit and has not come back (it hangs) is answered 71 at
 // once, without a thread; one whose earlier read was only given up is read
@@ -214,21 +217,61 @@ private:
     int lastIndex_ = -1;
 };
 
+// What the folder and file lists share: the folder they show, read when
+// first looked at and afresh in each loading of their window.
+class FolderView : public QListView {
+public:
+    QString Path() const { return path_; }
+    // A folder that is missing fails with 76, one that does not answer in
+    // time with 71; nothing changes then. The same folder set again is read
+    // afresh when it was read in an earlier loading of the window.
+    void setPath(const QString& path);
+
+protected:
+    // With `unreadableFails`, a folder that cannot be read is shown empty
+    // and then fails with 70, so that the caller can report it.
+    FolderView(QWidget* parent, bool unreadableFails);
+
+    // Read in this loading of the window.
+    bool fresh() const;
+    // Reads the folder unless it is fresh: one read before is read again
+    // (its nearest ancestor that is there when it is gone); one that cannot
+    // be read now shows nothing.
+    void ensureFresh() const;
+    virtual void ensureRead() const { ensureFresh(); }
+    // Reads `path`, or with `nearest` its nearest ancestor that is there
+    // when it is gone, and shows it.
+    void readAt(QString path, bool nearest);
+    void readAgain() { readAt(path_, true); }
+    // Shows the listing of `path`; `path_` is still the folder shown before.
+    virtual void open(const QString& path, folders::Listing listing) = 0;
+    // The list holds this loading's read; `whole` is false when it holds
+    // only part of the folder, which is then read when next looked at.
+    void markRead(bool whole = true);
+
+    QString path_;
+    bool read_ = false;
+
+private:
+    int readInLoading_ = 0;
+    // A list looked at while its own read is waited for (a repaint) shows
+    // what it holds.
+    bool reading_ = false;
+    const bool unreadableFails_;
+};
+
 // The folder list: the current folder's ancestors, the folder itself and its
 // subfolders, as a tree. ListIndex -1 is the current folder, -2 its parent
 // and so on; 0 to ListCount - 1 are the subfolders, sorted by name without
 // regard to case. A double click (or Enter) opens the folder of its row.
-class DirListBox : public QListView {
+class DirListBox : public FolderView {
     Q_OBJECT
 public:
     explicit DirListBox(QWidget* parent = nullptr);
     ~DirListBox() override;
 
-    QString Path() const { return path_; }
-    // A folder that is missing fails with 76, one that does not answer in
-    // time with 71; nothing changes then. A folder that cannot be read is
-    // opened all the same and shows no subfolders.
-    void setPath(const QString& path);
+    // A folder set as the path that cannot be read is opened all the same
+    // and shows no subfolders.
     int ListIndex() const;
     void setListIndex(int index);
     int ListCount() const;
@@ -258,25 +301,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Read in this loading of the window.
-    bool fresh() const;
-    void ensureRead() const;
     void ensureRows() const;
-    void read(const QString& path, bool emitChange);
-    // Reads the folder again; one that is gone gives way to its nearest
-    // ancestor that is there, with a change.
-    void readAgain();
-    void take(const QString& path, folders::Listing listing, bool emitChange);
+    // Raises Change when the path is new.
+    void open(const QString& path, folders::Listing listing) override;
     void rebuildRows();
     int rowOfIndex(int index) const;
     int indexOfRow(int row) const;
     void openRow(int row);
 
-    QString path_;
     QStringList ancestors_;  // root first, the current folder last
     mutable folders::Listing listing_;  // folders sorted
-    mutable bool read_ = false;
-    int readInLoading_ = 0;
     mutable bool rowsStale_ = false;
     QAbstractItemModel* model_;
     QIcon openIcon_;
@@ -286,17 +320,14 @@ private:
 // The file list: the files of `Path` that match `Pattern`, sorted by name
 // without regard to case, hidden files included. Only regular files (and
 // links to them) are listed.
-class FileListBox : public QListView {
+class FileListBox : public FolderView {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget* parent = nullptr);
     ~FileListBox() override;
 
-    QString Path() const { return path_; }
-    // Missing folder 76, no answer in time 71: nothing changes. A folder
-    // that cannot be read becomes the path with an empty list, and then
-    // fails with 70 so that the caller can report it.
-    void setPath(const QString& path);
+    // A folder set as the path that cannot be read becomes the path with an
+    // empty list, and then fails with 70 so that the caller can report it.
     QString Pattern() const { return pattern_; }
     // A pattern holding "/" is refused with 380 and the old one stays.
     void setPattern(const QString& pattern);
@@ -331,13 +362,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Read in this loading of the window.
-    bool fresh() const;
-    void ensureRead() const;
-    void read(const QString& path);
-    // Reads the folder again; one that is gone gives way to its nearest
-    // ancestor that is there, with a path change.
-    void readAgain();
+    void ensureRead() const override;
+    // Raises PathChange when the path is new.
+    void open(const QString& path, folders::Listing listing) override;
     // Makes a folder's files the list, sorted; those that match are shown.
     void take(const folders::Listing& listing);
     void filter(const QString& keepName);
@@ -348,10 +375,7 @@ private:
     void ensureRows() const;
     void chooseRow(int row, bool emitClick);
 
-    QString path_;
     QString pattern_ = QStringLiteral("*.*");
-    mutable bool read_ = false;
-    int readInLoading_ = 0;
     // The folder's files, sorted, and their upper-cased names; when the
     // folder came from a walk's read, only those that match `partial_`.
     mutable QStringList names_;

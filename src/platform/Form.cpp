@@ -20,8 +20,8 @@ std::vector<Form*>& registry() {
 }  // namespace
 
 // A hidden control never holds the keyboard. Qt leaves the focus on a
-// control it hides when no other control of the window takes it, and keys
-// went on reaching it unseen (typed into the hidden editor of the closed
+// control it hides when no other control of the window takes it, where
+// keys would reach it unseen (typed into the hidden editor of the closed
 // screen); and it lets a hidden control take the focus. The keys go to the
 // window instead, where only its key preview acts, until a control is given
 // the focus again.
@@ -120,8 +120,9 @@ void Form::Show() {
 
 void Form::SetFocus() {
     activateWindow();
-    // A control disabled behind a dialog took the keys back when it was
-    // enabled again (KeyboardHome); a hidden one left them with the window.
+    // The keys go to the window's last focus control while it is shown and
+    // enabled, else to the window itself; one disabled behind a dialog gets
+    // them back once it is enabled again (KeyboardHome).
     if (QWidget* control = focusWidget(); control && control != this && control->isVisibleTo(this)
                                           && control->isEnabled())
         control->setFocus();

@@ -45,8 +45,8 @@ public:
 
     // The window this one blocks while it is shown (disabled behind it, or
     // held by its modal loop). The desktop owns this window by it: it
-    // hides, shows, minimises and restores the two together, where an
-    // ownerless dialog stayed minimised behind a window that came back
+    // hides, shows, minimises and restores the two together: an ownerless
+    // dialog would stay minimised behind a window that comes back
     // disabled. Applies from the next showing.
     void setOwner(QWidget* owner);
 

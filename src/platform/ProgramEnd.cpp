@@ -30,7 +30,7 @@ xcb_connection_t* displayConnection() {
 
 // A thread stuck in the kernel (a read from a hung mount, which not even
 // SIGKILL ends) keeps the process, and with it the display connection, alive
-// after the end: its windows stayed on the screen, frozen. So they are taken
+// after the end, its windows on the screen, frozen. So they are taken
 // off first, without running any handler, and the display is waited for
 // until it has done so.
 void leaveScreen() {

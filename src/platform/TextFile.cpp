@@ -758,7 +758,7 @@ private:
             qint64 left = block.size();
             while (left > 0) {
                 // One huge write is throttled as a whole by the kernel's
-                // write-back; blocks of 1 MiB went several times faster.
+                // write-back; blocks of 1 MiB go several times faster.
                 const ssize_t wrote = ::write(fd, p, size_t(left));
                 if (wrote < 0) {
                     if (errno == EINTR)

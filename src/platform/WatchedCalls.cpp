@@ -206,6 +206,19 @@ struct Worker::State {
     std::vector<std::function<void()>> endSteps;
     bool closed = false;
     std::exception_ptr failure;
+    // Given up with steps left for its end: the program's end waits for
+    // them. One without end steps (a read) keeps no end waiting.
+    bool endAwaited = false;
+    bool ended = false;
+
+    // Under `mutex`.
+    void awaitEnd() {
+        if (endAwaited || ended || endSteps.empty() || !watch.givenUp())
+            return;
+        endAwaited = true;
+        std::lock_guard lock(endsMutex);
+        ++endsPending;
+    }
 
     void serve() {
         for (;;) {
@@ -239,8 +252,10 @@ struct Worker::State {
         }
         for (const auto& step : steps)
             step();
-        if (watch.givenUp()) {
-            std::lock_guard lock(endsMutex);
+        std::lock_guard lock(mutex);
+        ended = true;
+        if (endAwaited) {
+            std::lock_guard ends(endsMutex);
             --endsPending;
             endsDone.notify_all();
         }
@@ -271,6 +286,7 @@ bool Worker::givenUp() const { return state_->watch.givenUp(); }
 void Worker::atEnd(std::function<void()> step) {
     std::lock_guard lock(state_->mutex);
     state_->endSteps.push_back(std::move(step));
+    state_->awaitEnd();
 }
 
 void Worker::run(const char* name, std::function<void()> task) {
@@ -293,8 +309,10 @@ void Worker::run(const char* name, std::function<void()> task) {
     }
     state.changed.notify_all();
     if (!state.watch.wait(state.limitMs)) {
-        std::lock_guard lock(endsMutex);
-        ++endsPending;
+        {
+            std::lock_guard lock(state.mutex);
+            state.awaitEnd();
+        }
         raiseNotReady();
     }
     std::exception_ptr failure;

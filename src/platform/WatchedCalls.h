@@ -131,8 +131,9 @@ auto call(QList<QByteArray> natives, const char* name, Call work) -> decltype(wo
 
 bool startThread(std::function<void()> work);
 
-// Waits until every worker given up has come back and run its end steps
-// (a temporary file removed from a share that answers again). Only for
+// Waits until every worker given up with steps left for its end has come
+// back and run them (a temporary file removed from a share that answers
+// again); one without end steps (a folder read) is not waited for. Only for
 // the program's end, once its windows are off the screen: the kernel keeps
 // the process until such a call comes back anyway.
 void awaitEnds();

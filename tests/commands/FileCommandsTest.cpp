@@ -8,6 +8,7 @@
 #include "platform/NativePath.h"
 #include "platform/PropertiesSheet.h"
 #include "support/ScreenStates.h"
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,6 +158,33 @@ TEST_F(FileCommands, AFileThatVanishedIsReportedAndStaysListed) {
     EXPECT_EQ(boxes.shown()[1].style, 16);
     EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Fehler beim Löschen der Datei"));
     EXPECT_TRUE(listed(QStringLiteral("weg.txt")));
+}
+
+TEST_F(FileCommands, AFolderThatStopsAnsweringAfterTheChangeIsTheCommandsFailure) {
+    // The change goes through; the list's read of the folder does not
+    // answer, so the user is told as for a failed change.
+    const QString path = file(QStringLiteral("weg.txt"));
+    showFolder(scratch());
+    clickFile(QStringLiteral("weg.txt"));
+    stuck::stopAt("list folder");
+    const auto answer = qScopeGuard([] { stuck::reset(); });
+
+    boxes.answer(platform::mb::Yes);
+    chooseInFileMenu(menus.mnuDeleteFile);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("Datenträger nicht bereit.") + CR + Gone);
+    EXPECT_EQ(boxes.shown()[1].style, 16);
+    EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Fehler beim Löschen der Datei"));
+    EXPECT_FALSE(QFile::exists(path));
+
+    boxes.clear();
+    boxes.type(QStringLiteral("Neu"));
+    chooseInFileMenu(menus.NewFolder);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("Datenträger nicht bereit"));
+    EXPECT_EQ(boxes.shown()[1].style, 16);
+    EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Fehler"));
+    EXPECT_TRUE(QFileInfo(scratchFile(QStringLiteral("Neu"))).isDir());
 }
 
 TEST_F(FileCommands, NewFolderMakesTheTypedFolderInTheShownOne) {

@@ -664,12 +664,14 @@ PAIRS = {
     "save": table(
         lookup=NOT_READY, getattr=NOT_READY, open=NOT_READY, read=SAVED, readdir=SAVED, create=NOT_READY,
         write=NOT_READY, fsync=NOT_READY, rename=NOT_READY, unlink=SAVED, mkdir=SAVED, statfs=SAVED),
+    # A listing that does not answer after the change is the command's
+    # failure: the user cannot see whether the change took place.
     "new folder": table(
-        lookup=NOT_READY, open=MADE, read=MADE, create=MADE, write=MADE, fsync=MADE, rename=MADE, unlink=MADE,
-        mkdir=NOT_READY, statfs=MADE),
+        lookup=NOT_READY, getattr=NOT_READY, open=MADE, read=MADE, readdir=NOT_READY, create=MADE, write=MADE,
+        fsync=MADE, rename=MADE, unlink=MADE, mkdir=NOT_READY, statfs=MADE),
     "delete": table(
-        lookup=NOT_READY, open=DELETED, read=DELETED, create=DELETED, write=DELETED, fsync=DELETED,
-        rename=DELETED, unlink=NOT_READY, mkdir=DELETED, statfs=DELETED),
+        lookup=NOT_READY, getattr=NOT_READY, open=DELETED, read=DELETED, readdir=NOT_READY, create=DELETED,
+        write=DELETED, fsync=DELETED, rename=DELETED, unlink=NOT_READY, mkdir=DELETED, statfs=DELETED),
     "the file search there": {call: SEARCHED for call in CALLS},
     "the properties": table(
         open=PROPERTIES, read=PROPERTIES, readdir=PROPERTIES, create=PROPERTIES, write=PROPERTIES,

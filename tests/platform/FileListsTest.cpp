@@ -1,4 +1,5 @@
 #include "platform/FileLists.h"
+#include "platform/WatchedCalls.h"
 
 #include "support/FailureNumber.h"
 #include "platform/Form.h"
@@ -246,12 +247,17 @@ TEST_F(FileListsTest, AFolderThatDoesNotAnswerFailsInsteadOfFreezing) {
             return folders::readFolder(path);
         },
         50);
+    // The windows stay painted while a list waits, as for every watched call.
+    int paints = 0;
+    platform::watched::setWhileWaiting([&] { ++paints; });
+    const auto noPainting = qScopeGuard([] { platform::watched::setWhileWaiting({}); });
     FileListBox files;
     DirListBox folders;
     const QString start = folders.Path();
     EXPECT_EQ(failureNumber([&] { files.setPath(scratch()); }), error::DiskNotReady);
     EXPECT_EQ(failureNumber([&] { folders.setPath(scratch()); }), error::DiskNotReady);
     EXPECT_EQ(gate->open(), 0) << "a list waited for the folder's answer";
+    EXPECT_GT(paints, 0) << "the windows were not painted while a list waited";
     EXPECT_NE(files.Path(), scratch());
     EXPECT_EQ(folders.Path(), start);
 }

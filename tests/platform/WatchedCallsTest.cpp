@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -92,6 +93,33 @@ TEST_F(WatchedCallsTest, AHungCallKeepsItsThreadAndMarksItsPathsUntilItComesBack
     EXPECT_TRUE(eventually([&] { return *endRanAt >= 0; }));
     EXPECT_EQ(*endRanAt, 1) << "the end step ran after the hung call came back";
     EXPECT_EQ(watched::call({folder}, "list", [] { return 4; }), 4);
+}
+
+// The program's end waits for a given-up worker's end steps (a temporary
+// removed once the share answers), never for a hung call that has none: a
+// folder read that never comes back keeps no end from happening.
+TEST_F(WatchedCallsTest, TheEndWaitsOnlyForWorkersWithStepsLeftForIt) {
+    auto stuck = std::make_shared<Stuck>();
+    const auto ended = [] {
+        auto end = std::async(std::launch::async, [] { watched::awaitEnds(); });
+        return end.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    };
+    EXPECT_EQ(failureNumber([&] { watched::call({"/freigabe/ordner"}, "list folder", [stuck] { stuck->wait(); }); }),
+              71);
+    EXPECT_TRUE(ended()) << "the end waits for a hung read";
+
+    auto endRan = std::make_shared<std::atomic<bool>>(false);
+    {
+        watched::Worker worker({"/freigabe/neu.txt"}, 100);
+        worker.atEnd([endRan] { *endRan = true; });
+        EXPECT_EQ(failureNumber([&] { worker("create", [stuck] { stuck->wait(); }); }), 71);
+    }
+    auto end = std::async(std::launch::async, [] { watched::awaitEnds(); });
+    EXPECT_EQ(end.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the end did not wait for the steps left for it";
+    stuck->answer();
+    EXPECT_EQ(end.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(*endRan);
 }
 
 // The limit is on one call, not on the job: many calls that each come back
