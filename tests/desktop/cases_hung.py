@@ -670,6 +670,6 @@ PAIRS = {
         open=PROPERTIES, read=PROPERTIES, readdir=PROPERTIES, create=PROPERTIES, write=PROPERTIES,
         fsync=PROPERTIES, rename=PROPERTIES, unlink=PROPERTIES, mkdir=PROPERTIES, statfs=PROPERTIES),
     "print to a PDF file there": table(
-        getattr=PRINTED, open=PRINTED, read=PRINTED, readdir=PRINTED, create=SAVE_FAILS, write=PRINTED,
-        fsync=PRINTED, rename=PRINTED, unlink=PRINTED, mkdir=PRINTED, statfs=PRINTED),
+        getattr=PRINTED, open=PRINTED, read=PRINTED, readdir=PRINTED, create=SAVE_FAILS, write=SAVE_FAILS,
+        fsync=SAVE_FAILS, rename=SAVE_FAILS, unlink=PRINTED, mkdir=PRINTED, statfs=PRINTED),
 }
