@@ -47,6 +47,7 @@ MADE = "the new folder is listed"
 DELETED = "the file leaves the list"
 SEARCHED = "the search ends"
 PROPERTIES = "the properties show"
+PROPERTIES_NOT_READY = "the properties show the name and \"Datenträger nicht bereit\""
 PRINTED = "no box; the PDF file is written (once the share answers)"
 
 
@@ -575,7 +576,9 @@ def properties(s, call):
 
 
 def properties_shown(s, call):
-    return PROPERTIES if "Eigenschaften von alt.txt" in s.p.titles() else None
+    if "Eigenschaften von alt.txt" not in s.p.titles():
+        return None
+    return PROPERTIES_NOT_READY if s.p.find_node(match=r"^Datenträger nicht bereit$") else PROPERTIES
 
 
 @case
@@ -667,8 +670,8 @@ PAIRS = {
         rename=DELETED, unlink=NOT_READY, mkdir=DELETED, statfs=DELETED),
     "the file search there": {call: SEARCHED for call in CALLS},
     "the properties": table(
-        open=PROPERTIES, read=PROPERTIES, readdir=PROPERTIES, create=PROPERTIES, write=PROPERTIES,
-        fsync=PROPERTIES, rename=PROPERTIES, unlink=PROPERTIES, mkdir=PROPERTIES, statfs=PROPERTIES),
+        lookup=PROPERTIES_NOT_READY, getattr=PROPERTIES_NOT_READY, open=PROPERTIES, read=PROPERTIES,
+        readdir=PROPERTIES, create=PROPERTIES, write=PROPERTIES, fsync=PROPERTIES, rename=PROPERTIES, unlink=PROPERTIES, mkdir=PROPERTIES, statfs=PROPERTIES),
     "print to a PDF file there": table(
         getattr=PRINTED, open=PRINTED, read=PRINTED, readdir=PRINTED, create=SAVE_FAILS, write=SAVE_FAILS,
         fsync=SAVE_FAILS, rename=SAVE_FAILS, unlink=PRINTED, mkdir=PRINTED, statfs=PRINTED),
