@@ -631,10 +631,18 @@ def printed_whole(s, call, got):
     check(not extra, "left on the share: %s" % extra)
 
 
+def pdf_printer_and_a_key(s):
+    """The PDF file printer; then a key into the editor while the share
+    answers: Qt reads the compose table (~/.XCompose, in the home on the
+    share) at the first key into a text box, without a bound of ours."""
+    pdf_printer(s)
+    s.p.type_at_caret("Q")
+
+
 @case
 def hung_share_print_to_a_pdf_file_there(program):
     within_one_start(program, "print to a PDF file there", home_in_the_share, print_there, printed, printed_whole,
-                     started=pdf_printer)
+                     started=pdf_printer_and_a_key)
 
 
 def table(**seen_by_call):
@@ -672,7 +680,8 @@ PAIRS = {
     "the properties": table(
         lookup=PROPERTIES_NOT_READY, getattr=PROPERTIES_NOT_READY, open=PROPERTIES, read=PROPERTIES,
         readdir=PROPERTIES, create=PROPERTIES, write=PROPERTIES, fsync=PROPERTIES, rename=PROPERTIES, unlink=PROPERTIES, mkdir=PROPERTIES, statfs=PROPERTIES),
+    # The open held is the rename's look at the PDF an earlier call left.
     "print to a PDF file there": table(
-        getattr=PRINTED, open=PRINTED, read=PRINTED, readdir=PRINTED, create=SAVE_FAILS, write=SAVE_FAILS,
-        fsync=SAVE_FAILS, rename=SAVE_FAILS, unlink=PRINTED, mkdir=PRINTED, statfs=PRINTED),
+        lookup=SAVE_FAILS, getattr=PRINTED, open=SAVE_FAILS, read=PRINTED, readdir=PRINTED, create=SAVE_FAILS,
+        write=SAVE_FAILS, fsync=SAVE_FAILS, rename=SAVE_FAILS, unlink=PRINTED, mkdir=PRINTED, statfs=PRINTED),
 }
