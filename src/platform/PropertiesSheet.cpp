@@ -92,7 +92,7 @@ QDialog* showOwnWindow(const QString& path, QWidget* owner) {
     addRow(form, QStringLiteral("Name:"), QStringLiteral("name"), name);
     addRow(form, QStringLiteral("Ort:"), QStringLiteral("location"), place.folder);
     // A share that does not answer says so where the file's facts stand.
-    const QString notReady = facts.notReady ? watched::notReadyText() : QString();
+    const QString notReady = watched::notReadyText();
     addRow(form, QStringLiteral("Größe:"), QStringLiteral("size"),
            facts.notReady ? notReady : facts.regular ? sizeText(facts.size) : QString());
     addRow(form, QStringLiteral("Geändert am:"), QStringLiteral("modified"),
