@@ -161,11 +161,13 @@ bool PrintDocument(QPrinter& printer, const QString& header, QStringView body,
         bool begun = false;
         try {
             printToFile(printer, header, body, atPage, begun);
-        } catch (const platform::Failure&) {
+        } catch (const platform::Failure& failure) {
             // A file that cannot be made is told as such; a job that fails
             // on the way is passed over as every printer step. Either way
-            // the old file stays.
-            if (!begun)
+            // the old file stays. A share that stops answering is told
+            // wherever it stops: the file may still come whole or not at
+            // all, and the user must not wait for it unawares.
+            if (!begun || failure.Number() == platform::error::DiskNotReady)
                 throw;
         }
         return true;

@@ -17,9 +17,10 @@ QString DeviceName(const QPrinter& printer);
 // the body (10 points), from 2 cm right of the printable area's left edge
 // and 0.6 cm below its top, walking the text once. False when there is no
 // printer to print on: then nothing was sent. A PDF file that cannot be
-// made throws the failure of its write. A failure during the job is passed
-// over, as every printer step is; a PDF file is written whole or not at
-// all, the old one kept. `atPage` runs at each new page.
+// made, or whose share stops answering, throws the failure of its write.
+// Another failure during the job is passed over, as every printer step
+// is; a PDF file is written whole or not at all, the old one kept.
+// `atPage` runs at each new page.
 bool PrintDocument(QPrinter& printer, const QString& header, QStringView body,
                    const std::function<void()>& atPage = {});
 

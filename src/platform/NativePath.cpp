@@ -137,8 +137,8 @@ QByteArray nativePath(const QString& path) {
 namespace {
 
 // One look at a path through a watched call: a share that does not answer
-// reads as nothing there.
-bool lookAt(const QByteArray& native, bool follow, struct stat& st) {
+// reads as nothing there (and sets `notReady` where given).
+bool lookAt(const QByteArray& native, bool follow, struct stat& st, bool* notReady = nullptr) {
     if (native.isEmpty())
         return false;
     try {
@@ -149,7 +149,9 @@ bool lookAt(const QByteArray& native, bool follow, struct stat& st) {
         });
         st = looked.second;
         return looked.first;
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        if (notReady)
+            *notReady = failure.Number() == error::DiskNotReady;
         return false;
     }
 }
@@ -159,8 +161,9 @@ bool lookAt(const QByteArray& native, bool follow, struct stat& st) {
 PathFacts factsOf(const QString& path) {
     const QByteArray native = nativePath(path);
     struct stat st;
-    if (!lookAt(native, true, st))
-        return {};
+    PathFacts none;
+    if (!lookAt(native, true, st, &none.notReady))
+        return none;
     const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
     return {true, S_ISREG(st.st_mode), S_ISDIR(st.st_mode), qint64(st.st_size), QDateTime::fromMSecsSinceEpoch(ms),
             unsigned(st.st_mode & 0777)};

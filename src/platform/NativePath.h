@@ -29,6 +29,9 @@ struct PathFacts {
     QDateTime modified;
     // The nine permission bits, owner first.
     unsigned permissions = 0;
+    // The look did not come back within its limit: whether anything is
+    // there is not known.
+    bool notReady = false;
 };
 PathFacts factsOf(const QString& path);
 

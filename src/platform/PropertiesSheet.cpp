@@ -1,6 +1,7 @@
 #include "platform/PropertiesSheet.h"
 
 #include "platform/NativePath.h"
+#include "platform/WatchedCalls.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -90,9 +91,14 @@ QDialog* showOwnWindow(const QString& path, QWidget* owner) {
     auto* form = new QFormLayout;
     addRow(form, QStringLiteral("Name:"), QStringLiteral("name"), name);
     addRow(form, QStringLiteral("Ort:"), QStringLiteral("location"), place.folder);
-    addRow(form, QStringLiteral("Größe:"), QStringLiteral("size"), facts.regular ? sizeText(facts.size) : QString());
-    addRow(form, QStringLiteral("Geändert am:"), QStringLiteral("modified"), modifiedText(facts.modified));
-    addRow(form, QStringLiteral("Berechtigungen:"), QStringLiteral("permissions"), permissionText(facts.permissions));
+    // A share that does not answer says so where the file's facts stand.
+    const QString notReady = watched::notReadyText();
+    addRow(form, QStringLiteral("Größe:"), QStringLiteral("size"),
+           facts.notReady ? notReady : facts.regular ? sizeText(facts.size) : QString());
+    addRow(form, QStringLiteral("Geändert am:"), QStringLiteral("modified"),
+           facts.notReady ? notReady : modifiedText(facts.modified));
+    addRow(form, QStringLiteral("Berechtigungen:"), QStringLiteral("permissions"),
+           facts.notReady ? notReady : permissionText(facts.permissions));
 
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -113,8 +119,19 @@ void useSessionBus() { testBus.reset(); }
 
 }  // namespace properties
 
+namespace {
+
+// A path that names nothing shows nothing; one on a share that does not
+// answer shows what is known and that the share does not answer.
+bool worthShowing(const QString& path) {
+    const PathFacts facts = factsOf(path);
+    return facts.exists || facts.notReady;
+}
+
+}  // namespace
+
 int showProperties(const QString& path, QWidget* owner) {
-    if (path.isEmpty() || !factsOf(path).exists)
+    if (path.isEmpty() || !worthShowing(path))
         return PropertiesNotShown;
 
     const QDBusConnection connection = bus();
@@ -136,7 +153,7 @@ int showProperties(const QString& path, QWidget* owner) {
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [path, owner](QDBusPendingCallWatcher* self) {
         self->deleteLater();
         // The watcher lives no longer than the owner, so owner is still there.
-        if (self->isError() && factsOf(path).exists)
+        if (self->isError() && worthShowing(path))
             properties::showOwnWindow(path, owner);
     });
     return PropertiesAskedDesktop;

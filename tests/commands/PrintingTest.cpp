@@ -357,8 +357,13 @@ TEST_F(Printing, APdfFileThatCannotBeMadeIsToldWithItsCause) {
     const QString locked = scratchFile(QStringLiteral("gesperrt"));
     ASSERT_TRUE(QDir().mkpath(locked));
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    const QString share = scratchFile(QStringLiteral("freigabe"));
-    ASSERT_TRUE(QDir().mkpath(share));
+    // A folder for each call held: a hung call marks its folder until it
+    // comes back.
+    const auto share = [&](const char* call) {
+        const QString folder = scratchFile(QStringLiteral("freigabe-") + QLatin1String(call));
+        EXPECT_TRUE(QDir().mkpath(folder));
+        return folder + QStringLiteral("/druck.pdf");
+    };
     struct Case {
         const char* what;
         QString target;
@@ -371,8 +376,14 @@ TEST_F(Printing, APdfFileThatCannotBeMadeIsToldWithItsCause) {
          QStringLiteral("Pfad nicht gefunden.") + CR + CR + notHere, ""},
         {"a read-only folder", locked + QStringLiteral("/druck.pdf"), QStringLiteral("Zugriff verweigert.") + CR + CR + noFolder,
          ""},
-        {"a share that stops answering", share + QStringLiteral("/druck.pdf"),
+        {"a share that stops answering a create", share("create"),
          QStringLiteral("Datenträger nicht bereit.") + CR + CR + notHere, "create"},
+        {"a share that stops answering a write", share("write"),
+         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notHere, "write"},
+        {"a share that stops answering a sync", share("fsync"),
+         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notHere, "fsync"},
+        {"a share that stops answering a rename", share("rename"),
+         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notHere, "rename"},
     };
     openFile(QStringLiteral("brief.txt"), "Hallo");
     for (const Case& c : cases) {
@@ -386,6 +397,7 @@ TEST_F(Printing, APdfFileThatCannotBeMadeIsToldWithItsCause) {
         boxes.clear();
         boxes.answer(platform::mb::Yes);
         clickPrint();
+        EXPECT_EQ(stuck::entered() > 0, *c.hangs != 0) << "the call held was made";
         stuck::answer();
         expectBox(1, c.target + CR + QStringLiteral("Fehler beim Speichern der Datei.") + CR + c.cause, 16,
                   QStringLiteral("Fehler beim Speichern"));
@@ -394,7 +406,14 @@ TEST_F(Printing, APdfFileThatCannotBeMadeIsToldWithItsCause) {
     }
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_TRUE(stuck::eventually([&] { return temporariesIn(share).isEmpty(); }));
+    for (const Case& c : cases)
+        if (*c.hangs) {
+            const QString folder = QFileInfo(c.target).path();
+            EXPECT_TRUE(stuck::eventually([&] { return temporariesIn(folder).isEmpty(); })) << c.what;
+            // A rename that comes back late has put the file whole.
+            const QByteArray made = QFile::exists(c.target) ? readFile(c.target) : QByteArray();
+            EXPECT_TRUE(made.isEmpty() || (made.startsWith("%PDF") && made.trimmed().endsWith("%%EOF"))) << c.what;
+        }
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

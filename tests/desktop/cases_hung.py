@@ -47,6 +47,7 @@ MADE = "the new folder is listed"
 DELETED = "the file leaves the list"
 SEARCHED = "the search ends"
 PROPERTIES = "the properties show"
+PROPERTIES_NOT_READY = "the properties show the name and \"Datenträger nicht bereit\""
 PRINTED = "no box; the PDF file is written (once the share answers)"
 
 
@@ -580,7 +581,9 @@ def properties(s, call):
 
 
 def properties_shown(s, call):
-    return PROPERTIES if "Eigenschaften von alt.txt" in s.p.titles() else None
+    if "Eigenschaften von alt.txt" not in s.p.titles():
+        return None
+    return PROPERTIES_NOT_READY if s.p.find_node(match=r"^Datenträger nicht bereit$") else PROPERTIES
 
 
 @case
@@ -633,10 +636,18 @@ def printed_whole(s, call, got):
     check(not extra, "left on the share: %s" % extra)
 
 
+def pdf_printer_and_a_key(s):
+    """The PDF file printer; then a key into the editor while the share
+    answers: Qt reads the compose table (~/.XCompose, in the home on the
+    share) at the first key into a text box, without a bound of ours."""
+    pdf_printer(s)
+    s.p.type_at_caret("Q")
+
+
 @case
 def hung_share_print_to_a_pdf_file_there(program):
     within_one_start(program, "print to a PDF file there", home_in_the_share, print_there, printed, printed_whole,
-                     started=pdf_printer)
+                     started=pdf_printer_and_a_key)
 
 
 def table(**seen_by_call):
@@ -674,9 +685,10 @@ PAIRS = {
         write=DELETED, fsync=DELETED, rename=DELETED, unlink=NOT_READY, mkdir=DELETED, statfs=DELETED),
     "the file search there": {call: SEARCHED for call in CALLS},
     "the properties": table(
-        open=PROPERTIES, read=PROPERTIES, readdir=PROPERTIES, create=PROPERTIES, write=PROPERTIES,
-        fsync=PROPERTIES, rename=PROPERTIES, unlink=PROPERTIES, mkdir=PROPERTIES, statfs=PROPERTIES),
+        lookup=PROPERTIES_NOT_READY, getattr=PROPERTIES_NOT_READY, open=PROPERTIES, read=PROPERTIES,
+        readdir=PROPERTIES, create=PROPERTIES, write=PROPERTIES, fsync=PROPERTIES, rename=PROPERTIES, unlink=PROPERTIES, mkdir=PROPERTIES, statfs=PROPERTIES),
+    # The open held is the rename's look at the PDF an earlier call left.
     "print to a PDF file there": table(
-        getattr=PRINTED, open=PRINTED, read=PRINTED, readdir=PRINTED, create=SAVE_FAILS, write=PRINTED,
-        fsync=PRINTED, rename=PRINTED, unlink=PRINTED, mkdir=PRINTED, statfs=PRINTED),
+        lookup=SAVE_FAILS, getattr=PRINTED, open=SAVE_FAILS, read=PRINTED, readdir=PRINTED, create=SAVE_FAILS,
+        write=SAVE_FAILS, fsync=SAVE_FAILS, rename=SAVE_FAILS, unlink=PRINTED, mkdir=PRINTED, statfs=PRINTED),
 }

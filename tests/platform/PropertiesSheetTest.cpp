@@ -2,6 +2,7 @@
 
 #include "platform/NativePath.h"
 
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -86,6 +87,7 @@ protected:
                                                          QStringLiteral("tolvendi-no-bus")));
     }
     ~PropertiesSheetTest() override {
+        stuck::reset();
         properties::useSessionBus();
         QDBusConnection::disconnectFromBus(QStringLiteral("tolvendi-no-bus"));
     }
@@ -167,6 +169,27 @@ TEST_F(PropertiesSheetTest, NothingIsShownForAPathThatNamesNothing) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// A look at the file that does not come back within its limit: the window
+// comes with what the path itself says and the share's state for the rest,
+// and no box.
+TEST_F(PropertiesSheetTest, AShareThatStopsAnsweringShowsTheNameAndThatItIsNotReady) {
+    const QString path = scratchFile(QStringLiteral("fern.txt"));
+    writeFile(path, "x");
+    stuck::stopAt("stat");
+    EXPECT_EQ(showProperties(path, &owner), PropertiesOwnWindow);
+    EXPECT_GT(stuck::entered(), 0);
+    stuck::answer();
+
+    ASSERT_EQ(windows().size(), 1);
+    QDialog* window = windows().first();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Eigenschaften von fern.txt"));
+    EXPECT_EQ(field(window, "name"), QStringLiteral("fern.txt"));
+    EXPECT_EQ(field(window, "location"), scratch());
+    for (const char* name : {"size", "modified", "permissions"})
+        EXPECT_EQ(field(window, name), QStringLiteral("Datenträger nicht bereit")) << name;
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
 class PropertiesOnABusTest : public PropertiesSheetTest {
 protected:
     void SetUp() override {
@@ -208,6 +231,17 @@ TEST_F(PropertiesOnABusTest, TheDesktopFileManagerIsAskedWithoutWaiting) {
 
     QTRY_VERIFY(answered());
     EXPECT_TRUE(windows().isEmpty());
+}
+
+TEST_F(PropertiesOnABusTest, WithoutAFileManagerAShareThatStopsAnsweringGetsOurOwnWindow) {
+    const QString path = scratchFile(QStringLiteral("fern.txt"));
+    writeFile(path, "x");
+    stuck::stopAt("stat");
+    EXPECT_EQ(showProperties(path, &owner), PropertiesAskedDesktop);
+    QTRY_COMPARE(windows().size(), 1);
+    stuck::answer();
+    EXPECT_EQ(field(windows().first(), "name"), QStringLiteral("fern.txt"));
+    EXPECT_EQ(field(windows().first(), "size"), QStringLiteral("Datenträger nicht bereit"));
 }
 
 TEST_F(PropertiesOnABusTest, WithoutAFileManagerOurOwnWindowFollows) {
