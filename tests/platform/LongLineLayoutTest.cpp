@@ -836,11 +836,15 @@ QByteArray latinWords(int bytes) {
 // kind of long line the speed of the layout serves, a key, BackSpace and
 // the first key after a jump across the line measure and compare only a
 // stretch around the change, whatever the line's length: a key that laid
-// out or compared the rest of the line would cost seconds on 50 MB.
+// out or compared the rest of the line would cost seconds on 50 MB. The
+// open tests in full whether a run ends by its text only where a hash of
+// the bytes before lets it (at most one place in eight here), not at every
+// place.
 TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
     constexpr int Bytes = 256 * 1024;
     constexpr long MostMeasured = 8 * 1024;
     constexpr long MostCompared = 4 * 1024;
+    constexpr long PlacesAPlaceTested = 4;
     const QByteArray hebrew = QStringLiteral("\u05E9").toUtf8();
     QByteArray hexAmongWords = withoutWords(Bytes, Hex, 5);
     for (int at = 1000; at < hexAmongWords.size() - 100; at += 2999)
@@ -896,13 +900,16 @@ TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
         {"a key near the start", 0.02, false, true},
     };
     const auto work = [&](int which) { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, ulong(which))); };
+    const long testedAtStart = work(2);
     for (const auto& line : lines) {
         const long measuredBefore = work(0);
+        const long testedBefore = work(2);
         edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
         QCoreApplication::processEvents();
         xOf(edited, long(line.text.size()));
         // The count counts: the line was measured whole.
         ASSERT_GE(work(0) - measuredBefore, long(line.text.size())) << line.name;
+        EXPECT_LE(work(2) - testedBefore, long(line.text.size()) / PlacesAPlaceTested) << line.name;
         QByteArray text = line.text;
         for (const auto& step : steps) {
             long at = long(characterStart(text, qsizetype(step.at * double(text.size()))));
@@ -926,6 +933,9 @@ TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
         }
         ASSERT_EQ(textOf(edited), text) << line.name;
     }
+    // The count counts: lines of Latin words and hex digits have places
+    // where a run may end.
+    EXPECT_GT(work(2) - testedAtStart, 0);
 }
 
 // Lines that run both ways: Latin words, emoji and numbers among Hebrew and
