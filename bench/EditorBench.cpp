@@ -127,6 +127,14 @@ double processCpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The calling thread's own: with the layout's shaping shared among threads,
+// the window's thread's part is what an open takes with cores to spare.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 // Share of one core the process uses while it waits for input for `ms`.
 double idleCorePercent(int ms) {
     QEventLoop loop;
@@ -431,17 +439,19 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
         // The open: loaded, laid out and painted, the whole text there.
         QElapsedTimer open;
         const double cpu = processCpuMs();
+        const double windowCpu = threadCpuMs();
         open.start();
         editor.LoadFile(path);
         watch.waitForPaint();
         const double openMs = open.nsecsElapsed() / 1e6;
         const double openCpuMs = processCpuMs() - cpu;
+        const double windowCpuMs = threadCpuMs() - windowCpu;
         if (textOf(editor) != expected) {
             std::printf("%s, %s: ERROR: the opened text is not the file's\n", Control, qPrintable(label));
             return 1;
         }
-        std::printf("%s, %s: open and paint %.0f ms, CPU %.0f ms (load %s)\n", Control, qPrintable(label), openMs,
-                    openCpuMs, qPrintable(loadAverage()));
+        std::printf("%s, %s: open and paint %.0f ms, CPU %.0f ms, of it on the window's thread %.0f ms (load %s)\n",
+                    Control, qPrintable(label), openMs, openCpuMs, windowCpuMs, qPrintable(loadAverage()));
     }
     editor.activateWindow();
     editor.setFocus();

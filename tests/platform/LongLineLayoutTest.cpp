@@ -439,6 +439,43 @@ TEST_F(LongLineLayoutTest, OpeningLaysEachPieceOutOnceAndReadsItInOnePass) {
     }
 }
 
+// The first layout of a long line lays its shaped pieces out on several
+// threads at once; a shorter line is laid out on the window's thread
+// alone, and its positions are those of the same text at the start of the
+// long line, character for character.
+TEST_F(LongLineLayoutTest, OpeningOnSeveralThreadsPutsEachCharacterWhereOneThreadPutsIt) {
+    std::vector<std::pair<std::string, QByteArray>> lines;
+    for (const auto& line : Prose)
+        lines.emplace_back(line.name, line.text.repeated(12));
+    lines.emplace_back("words that need shaping among Latin ones, with an emoji", shapedLine(300000, true));
+    for (const auto& [name, text] : lines) {
+        SCOPED_TRACE(name);
+        const QByteArray start = text.left(characterStart(text, 40000));
+        RichEdit shorter;
+        RichEdit longer;
+        for (RichEdit* editor : {&shorter, &longer}) {
+            editor->resize(600, 200);
+            editor->show();
+        }
+        QCoreApplication::processEvents();
+        Scintilla::layoutWork = {};
+        shorter.SendScintilla(Sci::SCI_SETTEXT, 0ul, start.constData());
+        shorter.repaint();
+        EXPECT_GT(Scintilla::layoutWork.unitsLaidOut, 0u);
+        EXPECT_EQ(Scintilla::layoutWork.unitsLaidOutBeside, 0u);
+        Scintilla::layoutWork = {};
+        longer.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+        longer.repaint();
+        EXPECT_GT(Scintilla::layoutWork.unitsLaidOutBeside, 0u);
+        EXPECT_EQ(Scintilla::layoutWork.unitsReadInOnePass, Scintilla::layoutWork.unitsLaidOut);
+        // Away from the shorter line's end, where its last run ends early.
+        for (long at = 0; at < long(start.size()) - 4096; ++at) {
+            if (startsCharacter(text, at))
+                ASSERT_EQ(xOf(shorter, at), xOf(longer, at)) << "byte " << at;
+        }
+    }
+}
+
 // A line of one short piece repeated that goes through the platform's
 // shaping: its pieces repeat, and each is laid out once, not at every
 // repetition.
