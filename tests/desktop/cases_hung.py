@@ -258,6 +258,14 @@ def hung_share_settings_there_at_start_and_end(program):
                lambda s: re.escape("Tolvendi - " + s.p.path("lokal.txt")), settings_there=True)
 
 
+@case
+@desktop.long_case
+def hung_share_start_in_a_working_folder_there(program):
+    def prepare(s):
+        in_the_share(s)
+    start_over(program, "start in a working folder there", prepare, lambda s: re.escape("Tolvendi - " + s.p.args[0]))
+
+
 # -- the commands of a running program: one start for all calls
 
 def menu_on_the_file_list(p, name, letter):
@@ -675,6 +683,7 @@ def table(**seen_by_call):
 # sees then. A call left out does not hold yet (see the closing note).
 PAIRS = {
     "start with the last document there": {call: STARTS for call in CALLS},
+    "start in a working folder there": {call: STARTS for call in CALLS},
     # The file is loaded before a folder is listed.
     "a file there on the command line": table(
         lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, readdir=OPENS, create=OPENS,
