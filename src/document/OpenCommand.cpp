@@ -65,9 +65,16 @@ bool MainScreen::openSteps(bool fromOpenCommand) {
     const auto done = qScopeGuard([&] { sequences_->openBusy = false; });
     keepDocumentForCancel(true);
     setWindowTitle(QStringLiteral("Tolvendi"));
-    runStep([&] { Drive1->Refresh(); });
-    runStep([&] { Dir1->Refresh(); });
-    runStep([&] { File1->Refresh(); });
+    // The command line's file is loaded without the panel, and before any
+    // folder is read: on a share a listing that hangs holds up every
+    // lookup in its folder, and so the file's own.
+    const bool commandLineLoad = fromOpenCommand && !documentState_->CommandLine.isEmpty()
+        && DocumentState::OpenCount == 2;
+    if (!commandLineLoad) {
+        runStep([&] { Drive1->Refresh(); });
+        runStep([&] { Dir1->Refresh(); });
+        runStep([&] { File1->Refresh(); });
+    }
     DemoForm->hide();
     Timer5->setEnabled(false);
 
@@ -88,7 +95,7 @@ bool MainScreen::openSteps(bool fromOpenCommand) {
     // Hidden when a new document was in view: the panel's header must show.
     LabelOpen->show();
     OpenPanelShown = 1;
-    if (fromOpenCommand && (documentState_->CommandLine.isEmpty() || DocumentState::OpenCount != 2))
+    if (fromOpenCommand && !commandLineLoad)
         ShowOpenPanel();
     return true;
 }
@@ -187,6 +194,8 @@ void MainScreen::LoadCommand(const QString& commandLine) {
 // its folder; each list that refuses is passed over. The drive goes first:
 // its change sets the folder list to the drive's root.
 void MainScreen::pointListsAt(const QString& path) {
+    sequences_->pointingListsAway = true;
+    const auto done = qScopeGuard([&] { sequences_->pointingListsAway = false; });
     runStep([&] { Drive1->setDrive(path); });
     runStep([&] { File1->setFileName(path); });
     runStep([&] { Dir1->setPath(File1->Path()); });

@@ -1060,7 +1060,10 @@ bool RichEdit::leadsElsewhere(const QString& path) const {
     if (path != fileName_ || !identity_.known)
         return false;
     const textfile::Identity now = textfile::identify(path);
-    return now.known ? now != identity_ : isLink(path);
+    if (!now.known)
+        return isLink(path);
+    // A save given up whose rename went through later wrote the file.
+    return now != identity_ && !(now.link == identity_.link && textfile::savedLate(path, now));
 }
 
 textfile::Format RichEdit::format() const { return format_; }

@@ -130,6 +130,8 @@ struct Store {
     // be a settings file: it is never read or written, and the program runs
     // on what it holds in memory.
     bool refused = false;
+    // The file did not answer when it was read: the values are the defaults.
+    bool unanswered = false;
     bool refusalTold = false;
     std::function<void(const QString&, Refusal)> refusalNotice;
     // The causes of failed writes told so far; each is told once.
@@ -1044,6 +1046,7 @@ void load() {
     try {
         read = watched::call({path, folderOf(path)}, "read", [path] { return readFile(path); });
     } catch (const Failure&) {
+        s.unanswered = true;
         return;
     }
     if (read.refusal) {
@@ -1227,6 +1230,7 @@ void useFolder(const QString& folder) {
     s.folder = folder;
     s.loaded = false;
     s.refused = false;
+    s.unanswered = false;
     s.refusalTold = false;
     s.failuresTold.clear();
     s.ini = {};
@@ -1244,6 +1248,11 @@ void setRefusalNotice(std::function<void(const QString& path, Refusal why)> noti
 bool refused() {
     load();
     return store().refused;
+}
+
+bool unanswered() {
+    load();
+    return store().unanswered;
 }
 
 void flush() {

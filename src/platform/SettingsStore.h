@@ -37,6 +37,11 @@ enum class Refusal {
 // and the program runs on defaults and what it sets in memory.
 bool refused();
 
+// The store's file did not answer within the limit when it was read (a
+// share that stopped answering): the values read are the defaults, not
+// what the user chose.
+bool unanswered();
+
 // Called once, with the store's file and the reason, when the store first
 // refuses it.
 void setRefusalNotice(std::function<void(const QString& path, Refusal why)> notice);

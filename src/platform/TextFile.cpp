@@ -8,6 +8,7 @@
 #include "platform/WatchedCalls.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -611,6 +613,19 @@ void removeStaleTemporaries(const QByteArray& folder) {
     ::closedir(dir);
 }
 
+// The files that saves given up put in place once their hung call came
+// back, by the path saved to: the document's own file, not another one.
+std::mutex& lateSavesMutex = *new std::mutex;
+QHash<QByteArray, std::pair<dev_t, ino_t>>& lateSaves = *new QHash<QByteArray, std::pair<dev_t, ino_t>>;
+
+void noteLateSave(const QByteArray& native) {
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return;
+    std::lock_guard lock(lateSavesMutex);
+    lateSaves.insert(native, {st.st_dev, st.st_ino});
+}
+
 // A temporary file beside the target, made and removed through the save's
 // worker; removed unless it was renamed over the target. A save given up
 // leaves that to its worker, which removes the file once the hung call
@@ -663,8 +678,22 @@ public:
     // old file's blocks happens after the save, not while the user waits
     // for it. A file system that will not replace an open file gets a
     // second try without.
-    void renameOnto(const QByteArray& target, bool exists, const std::shared_ptr<std::atomic<int>>& oldContent) {
-        const int failed = worker_("rename", [made = made_, target, exists, oldContent] {
+    // A rename that comes back after the save was given up notes the file
+    // it put at `native`.
+    void renameOnto(const QByteArray& native, const QByteArray& target, bool exists,
+                    const std::shared_ptr<std::atomic<int>>& oldContent) {
+        struct Late {
+            std::atomic<bool> renamed{false};
+            std::atomic<bool> noted{false};
+        };
+        const auto late = std::make_shared<Late>();
+        const std::function<bool()> givenUp = worker_.givenUpTest();
+        // Given up as the rename came back: noted once the worker is through.
+        worker_.atEnd([late, givenUp, native] {
+            if (late->renamed && !late->noted && givenUp())
+                noteLateSave(native);
+        });
+        const int failed = worker_("rename", [made = made_, native, target, exists, oldContent, late, givenUp] {
             const int old = exists ? openForReading(target) : -1;
             int result = ::rename(made->path.constData(), target.constData()) == 0 ? 0 : errno;
             if (result == 0)
@@ -674,8 +703,15 @@ public:
                 result = ::rename(made->path.constData(), target.constData()) == 0 ? 0 : errno;
             }
             // The file now has the target's name: nothing is left to remove.
-            if (result == 0)
+            if (result == 0) {
                 made->path.clear();
+                late->renamed = true;
+                // Noted before the path counts as answering again.
+                if (givenUp()) {
+                    noteLateSave(native);
+                    late->noted = true;
+                }
+            }
             return result;
         });
         if (failed != 0)
@@ -946,7 +982,11 @@ void writeAtomically(const QString& path, const std::function<void(Sink&)>& prod
         if (*oldContent >= 0)
             ::close(*oldContent);
     });
-    temporary.renameOnto(target.path, target.exists, oldContent);
+    temporary.renameOnto(native, target.path, target.exists, oldContent);
+    {
+        std::lock_guard lock(lateSavesMutex);
+        lateSaves.remove(native);
+    }
     // The file is saved: a folder that stops answering now costs its wait,
     // not the save.
     runStep([&] { worker("sync folder", [folder] { syncFolder(folder); }); });
@@ -990,6 +1030,14 @@ Identity identify(const QString& path) {
     } catch (const Failure&) {
         return {};
     }
+}
+
+bool savedLate(const QString& path, const Identity& now) {
+    if (!now.known)
+        return false;
+    std::lock_guard lock(lateSavesMutex);
+    const auto found = lateSaves.constFind(nativePath(path));
+    return found != lateSaves.cend() && *found == std::pair(now.device, now.inode);
 }
 
 FolderNotWritable::FolderNotWritable()

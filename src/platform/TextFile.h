@@ -55,6 +55,9 @@ bool isTooLarge(const Failure& failure);
 
 // What the path leads to now; not known when nothing is there.
 Identity identify(const QString& path);
+// Whether the file at `path` (identified as `now`) is the one a save given
+// up put there once its hung call came back.
+bool savedLate(const QString& path, const Identity& now);
 
 // A save refused because no file can be made in the target's folder (the
 // temporary file), though the file itself may be writable.

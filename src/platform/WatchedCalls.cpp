@@ -283,6 +283,13 @@ Worker::~Worker() {
 
 bool Worker::givenUp() const { return state_->watch.givenUp(); }
 
+std::function<bool()> Worker::givenUpTest() const {
+    return [state = std::weak_ptr<State>(state_)] {
+        const std::shared_ptr<State> held = state.lock();
+        return held && held->watch.givenUp();
+    };
+}
+
 void Worker::atEnd(std::function<void()> step) {
     std::lock_guard lock(state_->mutex);
     state_->endSteps.push_back(std::move(step));

@@ -115,6 +115,8 @@ public:
     // back; nobody waits for it.
     void atEnd(std::function<void()> step);
     bool givenUp() const;
+    // givenUp() for the worker's own calls and end steps to ask.
+    std::function<bool()> givenUpTest() const;
 
 private:
     struct State;

@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "document/DocumentSequences.h"
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "services/Funktionen.h"
@@ -33,9 +34,10 @@ void MainScreen::Dir1_Change() {
         File1->setPath(Dir1->Path());
     } catch (const platform::Failure& failure) {
         // An empty list would hide why no file shows: say so, and go on.
-        platform::MsgBox(Dir1->Path() + u'\r' + QStringLiteral("Der Ordner konnte nicht gelesen werden.") +
-                             QStringLiteral("\r\r") + failure.Description(),
-                         mb::Exclamation, ErrorTitle);
+        if (!sequences_->pointingListsAway)
+            platform::MsgBox(Dir1->Path() + u'\r' + QStringLiteral("Der Ordner konnte nicht gelesen werden.")
+                                 + QStringLiteral("\r\r") + failure.Description(),
+                             mb::Exclamation, ErrorTitle);
     }
     runStep([&] { Dateiname->setText(afterLastSeparator(Dateiname->text())); });
 }
@@ -46,6 +48,8 @@ void MainScreen::Drive1_Change() {
             Dir1->setPath(Drive1->Drive());
             return;
         } catch (const platform::Failure& failure) {
+            if (sequences_->pointingListsAway)
+                return;
             if (platform::MsgBox(failure.Description(), mb::RetryCancel + mb::Exclamation, ErrorTitle) != mb::Retry)
                 return;
         }

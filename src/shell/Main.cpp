@@ -222,7 +222,9 @@ void Main(const QString& commandLine) {
     m.repaint();
     splash.Unload();
 
-    if (testHolds([] { return SettingNumber(settings::FirstTime) == 0; })) {
+    // Settings that did not answer are not a first start: their defaults
+    // say nothing of what the user has seen.
+    if (!platform::settings::unanswered() && testHolds([] { return SettingNumber(settings::FirstTime) == 0; })) {
         settings::write(settings::FirstTime, QStringLiteral("1"));
         const int answer = MsgBox(QStringLiteral("Willkommen bei Tolvendi für Windows") + QChar(13) + QChar(13)
                                       + QStringLiteral("Möchten Sie jetzt die Readme-Datei lesen?"),

@@ -139,10 +139,6 @@ def seen(p, done, texts):
     {name: pattern of the box's text}, or None while neither shows."""
     def look():
         said = box_shown(p)
-        if said is not None and "ersetzen?" in said:
-            # A save after a failed one asks before it replaces the file.
-            p.click_text("Ja")
-            return None
         if said is not None:
             for name, pattern in texts.items():
                 if re.search(pattern, said):
@@ -261,6 +257,14 @@ def hung_share_settings_there_at_start_and_end(program):
         s.p.args = [s.p.path("lokal.txt")]
     start_over(program, "the settings folder there at start and at end", prepare,
                lambda s: re.escape("Tolvendi - " + s.p.path("lokal.txt")), settings_there=True)
+
+
+@case
+@desktop.long_case
+def hung_share_start_in_a_working_folder_there(program):
+    def prepare(s):
+        in_the_share(s)
+    start_over(program, "start in a working folder there", prepare, lambda s: re.escape("Tolvendi - " + s.p.args[0]))
 
 
 # -- the commands of a running program: one start for all calls
@@ -500,6 +504,42 @@ def hung_share_save_a_file_there(program):
     within_one_start(program, "save", on_the_shared_file, save, saved, saved_whole)
 
 
+@case
+def hung_share_the_save_after_a_failed_one(program):
+    """Alt+S with a call of the save held gives the not-ready box; once the
+    share answers (a held rename then puts the file in place), the next
+    Alt+S saves the document onto its own file without asking whether to
+    replace it."""
+    s = Sweep(program)
+    on_the_shared_file(s)
+    with s.mounted() as share:
+        s.p.start()
+        s.p.main_window(r"Tolvendi.*")
+        s.p.wait_editor_text(lambda t: t.startswith("auf der Freigabe"))
+        for call in ("write", "fsync", "rename"):
+            share.hold(call)
+            type_text("X")
+            key("alt+s")
+            box, said = s.p.message_box(timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+            check(re.search(BOXES[NOT_READY], said), "%s: the box says %r" % (call, said))
+            key("Return")
+            share.answer()
+            settled(lambda: check(TYPED.fullmatch(s.share_files().get("alt.txt") or b"")
+                                  and sorted(s.share_files()) == ["alt.txt"], "the share holds %r" % s.share_files()))
+            s.p.type_at_caret("Q")
+            key("alt+s")
+            acted = time.monotonic()
+            shown = wait_for("the save's end", lambda: box_shown(s.p) or (time.monotonic() - acted > ANSWERS_WITHIN),
+                             timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+            check(shown is True, "%s: the save after the failed one shows %r" % (call, shown))
+            text = re.sub(r"\r?\n", "\r\n", s.p.editor_text() or "").encode()
+            settled(lambda: check(s.share_files() == {"alt.txt": text}, "the share holds %r, the editor %r"
+                                  % (s.share_files(), text)))
+        end_at_once(s.p, changed=False)
+        check(s.p.wait_end() == 0, "the program ended cleanly")
+    s.p.stop()
+
+
 # -- the open panel's file list menu, in the share
 
 def panel_in_the_share(s, call):
@@ -659,11 +699,14 @@ def table(**seen_by_call):
 # sees then. A call left out does not hold yet (see the closing note).
 PAIRS = {
     "start with the last document there": {call: STARTS for call in CALLS},
+    "start in a working folder there": {call: STARTS for call in CALLS},
+    # The file is loaded before a folder is listed.
     "a file there on the command line": table(
-        lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, create=OPENS, write=OPENS,
-        fsync=OPENS, rename=OPENS, unlink=OPENS, mkdir=OPENS, statfs=OPENS),
-    "the settings folder there at start and at end": table(
-        create=STARTS, write=STARTS, fsync=STARTS, rename=STARTS, unlink=STARTS, mkdir=STARTS, readdir=STARTS),
+        lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, readdir=OPENS, create=OPENS,
+        write=OPENS, fsync=OPENS, rename=OPENS, unlink=OPENS, mkdir=OPENS, statfs=OPENS),
+    # Settings that do not answer at the start are the defaults, without
+    # the first start's greeting.
+    "the settings folder there at start and at end": {call: STARTS for call in CALLS},
     # A listing that does not answer leaves the list as it was.
     "the open panel there": {call: LISTED for call in CALLS},
     "open": table(

@@ -280,6 +280,33 @@ TEST_F(QuickSave, AShareThatStopsAnsweringEndsTheSaveWithItsBox) {
     EXPECT_TRUE(s.TextIsUnmodified());
 }
 
+// A save given up while its call hung goes on once the share answers; a
+// rename that lands then leaves the document's own file, written by this
+// save: the next Alt+S writes it without the overwrite question.
+TEST_F(QuickSave, TheSaveAfterOneGivenUpWritesItsOwnFileWithoutAQuestion) {
+    for (const char* call : {"write", "fsync", "close", "rename"}) {
+        SCOPED_TRACE(call);
+        const QString path = file(QStringLiteral("freigabe/%1.txt").arg(QLatin1String(call)), "alt");
+        load(path);
+        boxes.clear();
+        appendText(QStringLiteral("neu"));
+        stuck::stopAt(call);
+
+        pressAltS();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].title, ErrorTitle);
+        stuck::answer();
+        ASSERT_TRUE(stuck::eventually([&] { return !platform::watched::hanging(QFile::encodeName(path)); }));
+        appendText(QStringLiteral("mehr"));
+
+        pressAltS();
+        EXPECT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().prompt.toStdString();
+        EXPECT_EQ(readFile(path), QByteArray("altneumehr"));
+        EXPECT_TRUE(s.TextIsUnmodified());
+        stuck::reset();
+    }
+}
+
 TEST_F(QuickSave, KeepsTheLinkAndThePermissions) {
     const QString target = file(QStringLiteral("echt/ziel.txt"), "eins\n");
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);

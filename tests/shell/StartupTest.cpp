@@ -14,6 +14,7 @@
 #include "services/Pictures.h"
 #include "shell/PreRead.h"
 #include "shell/frmSplash.h"
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -136,6 +137,25 @@ TEST_F(Startup, SettingsThatAreNoSettingsFileStartOnDefaultsAndSaySoOnce) {
         main().hide();
         platform::settings::useFolder(scratch());
     }
+}
+
+// A settings folder on a share that does not answer: the start runs on the
+// defaults, which say nothing of a first start, so no greeting stands
+// before the window.
+TEST_F(Startup, SettingsThatDoNotAnswerStartWithoutTheGreeting) {
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("Tolvendi.ini")), "[FirstRun]\nFirstTime=1\n");
+    stuck::stopAt("read");
+    platform::settings::useFolder(folder.path());
+    boxes.clear();
+    Main(QString());
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_TRUE(platform::settings::unanswered());
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].prompt.toStdString();
+    stuck::reset();
+    main().hide();
+    platform::settings::useFolder(scratch());
+    EXPECT_FALSE(platform::settings::unanswered());
 }
 
 // Settings that cannot be written (here: no room) are told once in a box,
