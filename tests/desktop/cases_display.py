@@ -328,13 +328,15 @@ def prose(words, between, size, seed):
 def keys_in_a_line_of_one_piece_repeated_leave_it_as_opened(program):
     """Keys typed into one line of short pieces repeated, each laid out with
     its neighbours (an Arabic word and a blank, CJK characters, a Hebrew
-    word and digits, a letter with a mark): a letter at the start, a tab
-    and a letter in the Arabic words, a letter and two BackSpace among the
-    CJK characters, a letter among the Hebrew words, a letter at the end;
-    each character (one every 997, and those near the keys) stands where it
-    stands in the same text opened afresh, and the saved file holds the
-    keys."""
-    pieces = ["\u0645\u0631\u062d\u0628\u0627 ", "\u65e5\u672c\u8a9e", "\u05e9\u05dc\u05d5\u05dd0123", "e\u0301"]
+    word and digits, a letter with a mark, an Arabic word without a blank):
+    a letter at the start, a tab and a letter in the Arabic words, a letter
+    and two BackSpace among the CJK characters, a letter among the Hebrew
+    words, a letter at the end, an Arabic letter and a BackSpace among the
+    Arabic words without a blank; each character (one every 997, and those
+    near the keys) stands where it stands in the same text opened afresh,
+    and the saved file holds the keys."""
+    pieces = ["\u0645\u0631\u062d\u0628\u0627 ", "\u65e5\u672c\u8a9e", "\u05e9\u05dc\u05d5\u05dd0123", "e\u0301",
+              "\u0645\u0631\u062d\u0628\u0627"]
     line = "".join(piece * (2000 // len(piece)) for piece in pieces)
     p = desktop.with_file(program, "stuecke.txt", line.encode("utf-8"))
     wait_for("the file's text in the editor", lambda: p.editor_text() == line)
@@ -342,12 +344,13 @@ def keys_in_a_line_of_one_piece_repeated_leave_it_as_opened(program):
     changed = []
     key("ctrl+Home")
     at = 0
-    for steps, keys in ((0, "a"), (1000, "\t"), (50, "b"), (1400, "c\b\b"), (1500, "d"), (None, "x")):
+    for steps, keys in ((0, "a"), (1000, "\t"), (50, "b"), (1400, "c\b\b"), (1500, "d"), (None, "x"),
+                        (-1000, "\u0644\b")):
         if steps is None:
             key("ctrl+End")
             at = len(text)
         elif steps:
-            desktop.run("xdotool", "key", "--delay", "1", "--repeat", str(steps), "Right")
+            desktop.run("xdotool", "key", "--delay", "1", "--repeat", str(abs(steps)), "Right" if steps > 0 else "Left")
             at += steps
         try:
             wait_for("the caret where the keys sent it", lambda: p.editor().queryText().caretOffset == at)

@@ -514,6 +514,9 @@ TEST_F(LongLineLayoutTest, KeysAtEveryPlaceOfARepeatedUnitStandWhereAWholeLayout
         QByteArray between;  // every 3 KB, if any
     } lines[] = {
         {"an Arabic word and a blank", QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), {}},
+        {"an Arabic word without a blank", QStringLiteral("\u0645\u0631\u062D\u0628\u0627").toUtf8(), {}},
+        {"an Arabic word with vowel marks without a blank, a Latin word every 3 KB",
+         QStringLiteral("\u0643\u0650\u062A\u064E\u0627\u0628\u064C").toUtf8(), "Text "},
         {"an Arabic word and a blank, a Latin word every 3 KB", QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), "Text "},
         {"CJK characters", QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), {}},
         {"a Hebrew word and digits", QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), {}},
@@ -909,6 +912,10 @@ TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
          QStringLiteral("\u0644").toUtf8()},
         {"an Arabic word and a blank repeated, a Latin word every 3 KB",
          repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), Bytes, {"Text ", "Wort, "}), "x"},
+        {"an Arabic word without a blank repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627").toUtf8(), Bytes),
+         QStringLiteral("\u0644").toUtf8()},
+        {"an Arabic word with vowel marks without a blank repeated",
+         repeated(QStringLiteral("\u0643\u0650\u062A\u064E\u0627\u0628\u064C").toUtf8(), Bytes), QStringLiteral("\u064E").toUtf8()},
         {"CJK characters repeated", repeated(QStringLiteral("\u65E5\u672C\u8A9E").toUtf8(), Bytes), cjk},
         {"a Hebrew word and digits repeated", repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), Bytes), hebrew},
         {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), Bytes), QStringLiteral("\u0301").toUtf8()},
@@ -1368,6 +1375,7 @@ TEST_F(MixedDirectionTest, LinesWithoutWordsShowAsInThePackagedControl) {
         {Prose[4].name, Prose[4].text},
         {Prose[5].name, Prose[5].text, false},
         {"an Arabic word repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ").toUtf8(), 16000), false},
+        {"an Arabic word without a blank repeated", repeated(QStringLiteral("\u0645\u0631\u062D\u0628\u0627").toUtf8(), 16000), false},
         {"a letter with a mark repeated", repeated(QStringLiteral("e\u0301").toUtf8(), 16000), false},
         {"a Hebrew word and digits repeated", repeated(QStringLiteral("\u05E9\u05DC\u05D5\u05DD0123").toUtf8(), 16000), false},
     };
