@@ -44,11 +44,13 @@ void MainScreen::printNow() {
 
     bool printed = false;
     std::optional<platform::Failure> notWritten;
+    QString hint;  // taken from the failure as thrown: a copy loses its kind
     try {
         printed =
             printing::PrintDocument(printer, name.header, Text2->Text(), [] { platform::events::keepPainted(); });
     } catch (const platform::Failure& failure) {
         notWritten = failure;
+        hint = platform::textfile::saveFailureHint(failure);
     }
     notice.Unload();
     // A PDF file that cannot be made is told as a file that cannot be
@@ -57,7 +59,7 @@ void MainScreen::printNow() {
         const QChar CR(13);
         const QString path = printer.outputFileName();
         MsgBox(path + CR + QStringLiteral("Fehler beim Speichern der Datei.") + CR + notWritten->Description() + u'.'
-                   + CR + CR + platform::textfile::saveFailureHint(*notWritten),
+                   + CR + CR + hint,
                mb::Critical, QStringLiteral("Fehler beim Speichern"));
         return;
     }

@@ -99,7 +99,7 @@ protected:
 
     void expectBox(std::size_t index, const QString& prompt, int style, const QString& title) {
         ASSERT_GT(boxes.shown().size(), index);
-        EXPECT_EQ(boxes.shown()[index].prompt, prompt);
+        EXPECT_EQ(boxes.shown()[index].prompt.toStdString(), prompt.toStdString());
         EXPECT_EQ(boxes.shown()[index].style, style);
         EXPECT_EQ(boxes.shown()[index].title, title);
     }

@@ -98,8 +98,9 @@ Taken takeAll(PassWorker& worker) {
         5)) {
     }
     const PassResult result = worker.result();
-    if (result == PassResult::Done)
+    if (result == PassResult::Done) {
         EXPECT_EQ(taken, bytes);
+    }
     return {result, room};
 }
 

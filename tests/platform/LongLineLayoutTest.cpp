@@ -433,8 +433,9 @@ TEST_F(LongLineLayoutTest, OpeningLaysEachPieceOutOnceAndReadsItInOnePass) {
         const qsizetype units = QString::fromUtf8(text).size();
         EXPECT_GT(Scintilla::layoutWork.unitsLaidOut, 0u);
         EXPECT_LE(Scintilla::layoutWork.unitsLaidOut, qulonglong(units));
-        if (name == "minified JSON drawn afresh")
+        if (name == "minified JSON drawn afresh") {
             EXPECT_GT(Scintilla::layoutWork.unitsLaidOut, qulonglong(units / 2));
+        }
         EXPECT_EQ(Scintilla::layoutWork.unitsReadInOnePass, Scintilla::layoutWork.unitsLaidOut);
     }
 }

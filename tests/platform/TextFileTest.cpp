@@ -463,10 +463,6 @@ TEST_F(TextFileTest, TargetsThatAreNotWritableFilesAreLeftAlone) {
     EXPECT_EQ(readFile(readOnly), QByteArray("bleibt"));
 }
 
-}  // namespace
-
-namespace {
-
 // A process number that was in use and is free again.
 pid_t deadProcess() {
     const pid_t child = ::fork();
@@ -480,8 +476,6 @@ void ageFile(const QString& path, time_t seconds) {
     const struct timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
-
-}  // namespace
 
 // What a save killed mid-way left beside the document goes with the next
 // save there; nothing that is not ours, or whose writer may still be at it.
@@ -528,8 +522,6 @@ TEST_F(TextFileTest, ASaveRemovesTemporariesLeftByAKilledSave) {
         EXPECT_EQ(left.contains(QString::fromLatin1(c.name)), !c.removed);
     }
 }
-
-namespace {
 
 // A share that stopped answering: reads wait until the test lets them go.
 std::mutex shareGate;
@@ -582,8 +574,6 @@ ssize_t slowRead(int fd, void* buffer, size_t size) {
     std::this_thread::sleep_for(std::chrono::milliseconds(SlowLimitMs / 10));
     return ::read(fd, buffer, size);
 }
-
-}  // namespace
 
 TEST_F(TextFileTest, AReadThatHangsFailsTheLoadInTimeAndHoldsOneThreadPerFile) {
     const QString path = scratchFile(QStringLiteral("freigabe.txt"));
@@ -703,7 +693,10 @@ TEST_F(TextFileTest, ASaveOntoAShareThatStopsAnsweringEndsInTime) {
         })) << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
         const QByteArray now = readFile(path);
         EXPECT_TRUE(now == "alt" || now == text) << now.left(20).constData();
-        if (c.saved)
+        if (c.saved) {
             EXPECT_EQ(now, text);
+        }
     }
 }
+
+}  // namespace
