@@ -729,7 +729,10 @@ TEST_F(FileListsTest, AReadGivenUpStopsAndAHungFolderIsNotReadAgainBesideIt) {
 
     // A folder that hangs keeps the one thread that reads it; every later
     // read, waited for or ahead, is answered at once without another.
-    EXPECT_EQ(folders::readWithin(hung, 50).error, error::DiskNotReady);
+    // The program's own limit: the read must have reached the folder when
+    // it is given up, however busy the machine.
+    EXPECT_EQ(folders::readWithin(hung, 2000).error, error::DiskNotReady);
+    ASSERT_EQ(fs.hungReads, 1);
     const long threads = folderfaults::threads();
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer clock;
