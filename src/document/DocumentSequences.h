@@ -19,9 +19,6 @@ struct MainScreen::DocumentSequences {
     // True while an open command or an OK runs its animations: a second one
     // started from a pause would stash the emptied text over the real one.
     bool openBusy = false;
-    // While the lists are pointed at a loaded file, out of the user's view:
-    // a drive or folder that does not answer is passed over without a box.
-    bool pointingListsAway = false;
     // True while the save-as panel's OK/Cancel pair leaves: a second OK or
     // Cancel from a pause would save or cancel a panel that is already going.
     bool savePanelClosing = false;

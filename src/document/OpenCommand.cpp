@@ -194,8 +194,8 @@ void MainScreen::LoadCommand(const QString& commandLine) {
 // its folder; each list that refuses is passed over. The drive goes first:
 // its change sets the folder list to the drive's root.
 void MainScreen::pointListsAt(const QString& path) {
-    sequences_->pointingListsAway = true;
-    const auto done = qScopeGuard([&] { sequences_->pointingListsAway = false; });
+    pointingListsAway_ = true;
+    const auto done = qScopeGuard([&] { pointingListsAway_ = false; });
     runStep([&] { Drive1->setDrive(path); });
     runStep([&] { File1->setFileName(path); });
     runStep([&] { Dir1->setPath(File1->Path()); });

@@ -1,6 +1,5 @@
 #include "shell/MainScreen.h"
 
-#include "document/DocumentSequences.h"
 #include "platform/Failure.h"
 #include "platform/MessageBox.h"
 #include "services/Funktionen.h"
@@ -34,7 +33,7 @@ void MainScreen::Dir1_Change() {
         File1->setPath(Dir1->Path());
     } catch (const platform::Failure& failure) {
         // An empty list would hide why no file shows: say so, and go on.
-        if (!sequences_->pointingListsAway)
+        if (!pointingListsAway_)
             platform::MsgBox(Dir1->Path() + u'\r' + QStringLiteral("Der Ordner konnte nicht gelesen werden.")
                                  + QStringLiteral("\r\r") + failure.Description(),
                              mb::Exclamation, ErrorTitle);
@@ -48,7 +47,7 @@ void MainScreen::Drive1_Change() {
             Dir1->setPath(Drive1->Drive());
             return;
         } catch (const platform::Failure& failure) {
-            if (sequences_->pointingListsAway)
+            if (pointingListsAway_)
                 return;
             if (platform::MsgBox(failure.Description(), mb::RetryCancel + mb::Exclamation, ErrorTitle) != mb::Retry)
                 return;

@@ -330,6 +330,9 @@ private:
     // The open and save-as sequences' state (document/DocumentSequences.h).
     struct DocumentSequences;
     std::shared_ptr<DocumentSequences> sequences_;
+    // While the lists are pointed at a loaded file, out of the user's view:
+    // a drive or folder that does not answer is passed over without a box.
+    bool pointingListsAway_ = false;
 
 public:
     // Opening: choreography.

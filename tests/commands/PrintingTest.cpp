@@ -392,6 +392,7 @@ TEST_F(Printing, APdfFileThatCannotBeMadeIsToldWithItsCause) {
         if (::geteuid() == 0 && c.target.startsWith(locked))
             continue;
         printer.setOutputFileName(c.target);
+        stuck::reset();
         if (*c.hangs)
             stuck::stopAt(c.hangs);
         boxes.clear();

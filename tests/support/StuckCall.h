@@ -65,9 +65,10 @@ inline void answer() {
     g.answers.notify_all();
 }
 
-// Answers and puts the default limit and no gate back.
+// Answers, counts afresh and puts the default limit and no gate back.
 inline void reset() {
     answer();
+    gate().entered = 0;
     platform::watched::setGate(nullptr);
     platform::watched::setLimit(2000);
 }
