@@ -371,9 +371,11 @@ void MainScreen::Form_Resize() {
     }
     if (shown(PicHori))
         runStep([&] { centreOrnament(twips::Width(PicHori), 1250); });
+    // Taken before the sound: its probe keeps the window painted meanwhile,
+    // and a resize handled then must not play it again.
     if (RestoreSoundPending == -1) {
-        PlayEventSound(QStringLiteral("Wiederherstellen"));
         RestoreSoundPending = 0;
+        PlayEventSound(QStringLiteral("Wiederherstellen"));
     }
 }
 
