@@ -9,9 +9,9 @@ import re
 import time
 
 import desktop
-from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, NOT_READY, OLD, OPEN_FAILS, OPENS, PAIRS, SAVED, Sweep, alt_o,
-                        box_shown, each_call, end_at_once, in_the_share, on_the_shared_file, opened, outcome_is, seen,
-                        settled, table, within_one_start)
+from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, NOT_READY, OLD, OPEN_FAILS, OPENS, PAIRS, PROPERTIES,
+                        PROPERTIES_NOT_READY, SAVED, Sweep, alt_o, box_shown, each_call, end_at_once, in_the_share,
+                        on_the_shared_file, opened, outcome_is, seen, settled, table, within_one_start)
 from desktop import check, key, type_text, wait_for
 
 case = desktop.case
@@ -21,7 +21,6 @@ CHOOSER_LISTS = "the wave-file chooser lists the share"
 PACK_SET = "the sound pack is set up"
 PACK_MISSING = "the box: the sound pack was not found there"
 NOTHING = "nothing shows (as for a file that is not there)"
-PROPERTIES = "the properties show"
 
 BOXES.update({
     PACK_SET: r"^Sound Pack erfolgreich eingerichtet",
@@ -244,7 +243,7 @@ def click_file_info(s, call):
 
 def facts_shown(s, call):
     if "Eigenschaften von alt.txt" in s.p.titles():
-        return PROPERTIES
+        return PROPERTIES_NOT_READY if s.p.find_node(match=r"^Datenträger nicht bereit$") else PROPERTIES
     return NOTHING if time.monotonic() - s.acted > ANSWERS_WITHIN else None
 
 
@@ -281,11 +280,10 @@ def hung_share_system_information_beside_it(program):
 # Each command with the calls whose stop it survives, and what the user
 # sees then.
 PAIRS.update({
-    # A listing that does not answer: the file opens, and the drive list's
-    # Retry/Cancel box says "Datenträger nicht bereit" as the recent file's
-    # handler puts the panel's lists on its folder.
+    # A listing that does not answer: the file opens; the panel's lists,
+    # pointed at its folder out of view, pass over it without a box.
     "a recent file there": table(
-        lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, readdir=NOT_READY, create=OPENS,
+        lookup=OPEN_FAILS, getattr=OPEN_FAILS, open=OPEN_FAILS, read=OPEN_FAILS, readdir=OPENS, create=OPENS,
         write=OPENS, fsync=OPENS, rename=OPENS, unlink=OPENS, mkdir=OPENS, statfs=OPENS),
     "encode and save": table(
         lookup=NOT_READY, getattr=NOT_READY, open=NOT_READY, read=SAVED, readdir=SAVED, create=NOT_READY,
@@ -298,6 +296,7 @@ PAIRS.update({
                                open=PACK_MISSING, read=PACK_MISSING, statfs=PACK_MISSING),
     # A file that cannot be looked at shows nothing, as the click passes
     # every failure over.
-    "the file-info label": dict({call: PROPERTIES for call in CALLS}, lookup=NOTHING, getattr=NOTHING),
+    "the file-info label": dict({call: PROPERTIES for call in CALLS}, lookup=PROPERTIES_NOT_READY,
+                                getattr=PROPERTIES_NOT_READY),
     "the system information": {call: SYSINFO_SHOWS for call in CALLS},
 })
