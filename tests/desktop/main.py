@@ -106,6 +106,12 @@ def tell(report, lock_path=None):
         sys.stdout.flush()
 
 
+def tell_into(path, report):
+    with open(path, "a") as into:
+        fcntl.flock(into, fcntl.LOCK_EX)
+        into.write(report)
+
+
 def main(args):
     # The program meets Ctrl+C as in a terminal: a shell starts a background
     # job (each desktop of run-desktop) with SIGINT ignored, and what it
@@ -120,11 +126,17 @@ def main(args):
     program, wanted = args[0], args[1:]
     cases = chosen_cases(wanted)
     counts = {"passed": 0, "failed": 0, "skipped": 0}
+    failures = []
     started = time.monotonic()
     for function in claims(folder, cases) if folder else cases:
         outcome, report = run_case(function, program)
         counts[outcome] += 1
         tell(report, os.path.join(folder, "print.lock") if folder else None)
+        if outcome == "failed":
+            failures.append(report)
+            if folder:
+                # Told again after the count: a log cut in its middle keeps its end.
+                tell_into(os.path.join(folder, "failures"), report)
     passed, failed, skipped = counts["passed"], counts["failed"], counts["skipped"]
     if folder:
         with open(os.path.join(folder, "result.%d" % os.getpid()), "w") as result:
@@ -132,6 +144,8 @@ def main(args):
         return 0
     print("desktop test took %.0f s" % (time.monotonic() - started))
     print("%d passed, %d failed, %d skipped" % (passed, failed, skipped), flush=True)
+    if failures:
+        print("the failed cases again:\n" + "".join(failures), end="", flush=True)
     return 1 if failed or not cases else 0
 
 
