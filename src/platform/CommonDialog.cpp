@@ -2,14 +2,63 @@
 
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
+#include "platform/Failure.h"
 #include "platform/Printer.h"
+#include "platform/WatchedCalls.h"
 
 #include <QColorDialog>
+#include <QFile>
 #include <QPrintDialog>
+#include <QStandardPaths>
+#include <qpa/qplatformdialoghelper.h>
+
+#include <atomic>
 
 namespace platform {
 namespace {
 ScriptedCommonDialogs* scripted = nullptr;
+
+// Qt's colour dialog reads its custom colours from QtProject.conf in the
+// user's configuration folder when the first one is made, and writes them
+// back when a dialog goes after one was added; both run on a worker here.
+QByteArray qtCustomColoursFile() {
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                             + QStringLiteral("/QtProject.conf"));
+}
+
+std::atomic<bool> customColoursRead{false};
+
+// Until the first read has come back no colour dialog may be made: it
+// would wait for that read.
+bool readCustomColours() {
+    if (customColoursRead)
+        return true;
+    try {
+        watched::call({qtCustomColoursFile()}, "read", [] {
+            QColorDialog::customColor(0);
+            customColoursRead = true;
+            return true;
+        });
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+// Writes the custom colours as a dialog's going does (a set of the dialog's
+// options going writes them when one was added); false when the write has
+// not come back.
+bool writeCustomColours() {
+    try {
+        watched::call({qtCustomColoursFile()}, "write", [] {
+            QColorDialogOptions::create();
+            return true;
+        });
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
 }  // namespace
 
 ScriptedCommonDialogs::ScriptedCommonDialogs() : previous_(scripted) { scripted = this; }
@@ -28,11 +77,23 @@ std::optional<quint32> ScriptedCommonDialogs::nextColour() {
 std::optional<quint32> ShowColor(QWidget* parent, quint32 initial) {
     if (scripted)
         return scripted->nextColour();
-    QColorDialog dialog(colorFromNumber(initial), parent ? parent : askingWindow());
-    putInFront(&dialog);
-    if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
+    if (!readCustomColours()) {
+        MsgBox(watched::notReadyText() + QLatin1Char('.'), mb::Critical);
         return std::nullopt;
-    return numberFromColor(dialog.selectedColor());
+    }
+    auto* dialog = new QColorDialog(colorFromNumber(initial), parent ? parent : askingWindow());
+    putInFront(dialog);
+    std::optional<quint32> chosen;
+    if (dialog->exec() == QDialog::Accepted && dialog->selectedColor().isValid())
+        chosen = numberFromColor(dialog->selectedColor());
+    if (writeCustomColours()) {
+        delete dialog;
+    } else {
+        // Its going would write the custom colours on this thread: it is
+        // kept, hidden and on its own, for the program's life.
+        dialog->setParent(nullptr);
+    }
+    return chosen;
 }
 
 void ShowPrinter(QWidget* parent) {

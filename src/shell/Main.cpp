@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "platform/ComposeTable.h"
 #include "platform/Failure.h"
 #include "platform/EndSignals.h"
 #include "platform/EventPump.h"
@@ -138,6 +139,7 @@ void ReadAhead(const QString& commandLine, const platform::textfile::Options& op
 void Main(const QString& commandLine) {
     // While a file-system call is waited for, the windows stay painted.
     platform::watched::setWhileWaiting([] { platform::events::keepPainted(); });
+    platform::keepComposeTableInMemory();
     platform::settings::setRefusalNotice([](const QString& path, platform::settings::Refusal why) {
         const QString reason = why == platform::settings::Refusal::TooLarge
             ? QStringLiteral("Die Einstellungen werden weder gelesen noch gespeichert, denn die Datei ist zu groß (über 64 MB).")

@@ -1,0 +1,169 @@
+"""Qt's own reads and writes over a share that stops answering one call
+(see cases_hung.py, whose sweep and table these join): the compose table
+read for the first key into a text box with the home folder there, and the
+colour dialog's custom colours with the configuration folder there."""
+
+import os
+import re
+import time
+
+import desktop
+from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, NOT_READY, PAIRS, STILL, Sweep, box_shown, each_call,
+                        end_at_once, seen)
+from desktop import Program, check, key, wait_for
+
+case = desktop.case
+
+# What the user sees
+OWN_TABLE = "the user's compose table: dead keys and its own sequences"
+LOCALE_TABLE = "the locale's compose table: dead keys, not the user's sequences"
+COLOUR_KEPT = "the colour dialog; the colour applies and the custom colour is kept"
+COLOUR_APPLIES = "the colour dialog; the colour applies"
+
+OPTIONS = "Sound Effekte"  # a check box of the options dialog
+ADD_CUSTOM = "Zu benutzerdefinierten Farben hinzufügen"
+QQ = "\u211a"  # the user's own sequence: dead acute, q
+OWN_COMPOSE = ('include "%%L"\n<dead_acute> <q> : "%s"\n' % QQ).encode("utf-8")
+
+
+def typed_within_the_bound(p, keys, then):
+    """Presses `keys` into the editor; the editor must show `then(text)`
+    within the window's bound. Returns the editor's text."""
+    begun = time.monotonic()
+    key(*keys)
+    try:
+        wait_for("the keys in the editor", lambda: then(p.editor_text() or ""), timeout=ANSWERS_WITHIN)
+    except desktop.Failed:
+        raise desktop.Failed("%s left the editor at %r after %.1f s" % (keys, p.editor_text(),
+                                                                          time.monotonic() - begun))
+    return p.editor_text()
+
+
+# -- the first key: the compose table in the home folder on the share
+
+def first_key_with_the_compose_table_there(program):
+    """For each call a start of its own, the home folder the share, its
+    .XCompose's call held from the start: the first key reaches the editor
+    within the bound, dead keys compose, and the user's own sequence does
+    when the table answered."""
+    command = "the first key, the compose table there"
+
+    def step(call):
+        s = Sweep(program)
+        with open(os.path.join(s.folder, ".XCompose"), "wb") as table:
+            table.write(OWN_COMPOSE)
+        s.p.args = [s.p.path("lokal.txt")]
+        s.p.env.update({"HOME": s.folder, "XDG_CACHE_HOME": os.path.join(s.p.folder, "cache"),
+                        "XDG_DATA_HOME": os.path.join(s.p.folder, "data")})
+        with s.mounted() as share:
+            if call:
+                share.hold(call, "*XCompose*")
+            s.p.start()
+            s.p.main_window(re.escape("Tolvendi - " + s.p.path("lokal.txt")), timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+            s.answers()
+            desktop.click(*desktop.node_centre(wait_for("the editor", s.p.editor)))
+            typed_within_the_bound(s.p, ["Q"], lambda t: t.startswith("Q"))
+            typed_within_the_bound(s.p, ["dead_acute", "e"], lambda t: t.startswith("Q\u00e9"))
+            text = typed_within_the_bound(s.p, ["dead_acute", "q", "Z"], lambda t: "Z" in t)
+            got = OWN_TABLE if text.startswith("Q\u00e9" + QQ + "Z") else LOCALE_TABLE
+            check(got == OWN_TABLE or QQ not in text, "the editor holds %r" % text)
+            if call:
+                check(got == PAIRS[command][call], "%s: the user sees %r, not %r" % (call, got,
+                                                                                      PAIRS[command][call]))
+            else:
+                check(got == OWN_TABLE, "with the home answering the user's table stands: %r" % text)
+            end_at_once(s.p, changed=True)
+            share.answer()
+            check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
+    # The home answering: the user's table as before.
+    step(None)
+    each_call(command, step, restart=lambda: None)
+
+
+@case
+@desktop.long_case
+def hung_share_the_first_key_with_the_compose_table_there(program):
+    first_key_with_the_compose_table_there(program)
+
+
+# -- the colour dialog: its custom colours in the configuration folder on the share
+
+def colour_dialog_with_the_configuration_there(program):
+    """For each call a start of its own, the configuration folder the
+    share (the program's settings answer; Qt's QtProject.conf's call is
+    held once the window shows): the text colour's dialog or the not-ready
+    box within the bound; in the dialog a custom colour added and OK; the
+    window answers, a key reaches the editor, BEENDEN ends it, and once the
+    share answers QtProject.conf holds the custom colour or what it held."""
+    command = "the colour dialog, the configuration folder there"
+
+    def step(call):
+        s = Sweep(program)
+        s.p.args = [s.p.path("lokal.txt")]
+        s.folder = s.p.config
+        with s.mounted() as share:
+            s.p.start()
+            s.p.main_window(re.escape("Tolvendi - " + s.p.path("lokal.txt")))
+            s.p.wait_editor_text(lambda t: True)
+            if call:
+                share.hold(call, "QtProject*")
+            before = set(s.p.windows())
+            desktop.click(120, 700, button=3)
+            wait_for("the menu", lambda: set(s.p.windows()) - before)
+            key("e")
+            s.p.wait_window_holding(OPTIONS)
+            s.p.click_node(s.p.wait_text(match=r"^Te.?xtfarbe"))
+            s.answers()
+
+            def dialog():
+                return COLOUR_APPLIES if s.p.find_node(ADD_CUSTOM) is not None else None
+            got = seen(s.p, dialog, BOXES)
+            if got == NOT_READY:
+                key("Return")
+            elif got == COLOUR_APPLIES:
+                s.p.click_text(ADD_CUSTOM)
+                s.p.click_text("OK")
+                s.answers()
+                wait_for("the colour dialog to go", lambda: s.p.find_node(ADD_CUSTOM) is None,
+                         timeout=ANSWERS_WITHIN)
+                check(box_shown(s.p) is None, "a box after the colour: %r" % box_shown(s.p))
+            s.p.wait_window_holding(OPTIONS, timeout=ANSWERS_WITHIN)
+            key("Escape")
+            s.p.wait_no_window_holding(OPTIONS)
+            s.answers()
+            desktop.click(*desktop.node_centre(wait_for("the editor", s.p.editor)))
+            typed_within_the_bound(s.p, ["Q"], lambda t: t.startswith("Q"))
+            end_at_once(s.p, changed=True)
+            share.answer()
+            check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
+            stored = desktop.file_bytes(os.path.join(s.p.config, "QtProject.conf")) or b""
+            kept = re.search(rb"customColors\\0=(\d+)", stored)
+            if got == COLOUR_APPLIES and kept and int(kept.group(1)) != 0xFFFFFFFF:
+                got = COLOUR_KEPT
+            if call:
+                check(got == PAIRS[command][call], "%s: the user sees %r, not %r (QtProject.conf: %r)" % (
+                    call, got, PAIRS[command][call], stored))
+            else:
+                check(got == COLOUR_KEPT, "with the folder answering the custom colour is kept: %r" % stored)
+            extra = sorted(n for n in os.listdir(s.p.config) if n.startswith("QtProject") and n != "QtProject.conf")
+            check(not extra, "left in the configuration folder: %s" % extra)
+    # The folder answering: Qt keeps its custom colours as before.
+    step(None)
+    each_call(command, step, restart=lambda: None)
+
+
+@case
+@desktop.long_case
+def hung_share_the_colour_dialog_with_the_configuration_there(program):
+    colour_dialog_with_the_configuration_there(program)
+
+
+PAIRS.update({
+    # The table is read at the start; one that does not answer gives way
+    # to the locale's.
+    "the first key, the compose table there": {call: OWN_TABLE for call in CALLS},
+    # The custom colours are read with the first dialog and written as it
+    # goes; a read that does not answer refuses the dialog with the
+    # not-ready box, a write that does not answer leaves them unwritten.
+    "the colour dialog, the configuration folder there": {call: COLOUR_KEPT for call in CALLS},
+})
