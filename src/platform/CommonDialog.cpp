@@ -3,16 +3,25 @@
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "platform/Failure.h"
+#include "platform/NativePath.h"
 #include "platform/Printer.h"
 #include "platform/WatchedCalls.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <qpa/qplatformdialoghelper.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -59,6 +68,83 @@ bool writeCustomColours() {
         return false;
     }
 }
+// What a print to this file meets there.
+enum class FileTarget { Free, Folder, NotWritable, Exists };
+
+FileTarget lookAtFileTarget(const QByteArray& native, const QByteArray& folder) {
+    struct stat facts {};
+    if (::stat(native.constData(), &facts) != 0)
+        return ::access(folder.constData(), W_OK) == 0 ? FileTarget::Free : FileTarget::NotWritable;
+    if (S_ISDIR(facts.st_mode))
+        return FileTarget::Folder;
+    // Never waiting for a pipe's reader.
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return FileTarget::NotWritable;
+    ::close(fd);
+    return FileTarget::Exists;
+}
+
+// Qt's printer setup looks at its print-to-file name on the window's
+// thread: as it is typed (the name's completion), through its file
+// chooser, and as the dialog is accepted. Here the completion and the
+// chooser are off, and the name is looked at on a worker before Qt's own
+// look, which is passed over.
+class PrinterSetup : public QPrintDialog {
+public:
+    PrinterSetup(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent) {
+        fileName_ = findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (fileName_)
+            fileName_->setCompleter(nullptr);
+        if (auto* chooser = findChild<QToolButton*>(QStringLiteral("fileBrowser")))
+            chooser->hide();
+    }
+
+    void accept() override {
+        if (!fileName_ || !fileName_->isEnabled()) {
+            QPrintDialog::accept();
+            return;
+        }
+        const QString file = fileName_->text();
+        // Where the printer writes it.
+        const QString target = QDir::isRelativePath(file) ? QDir::homePath() + QLatin1Char('/') + file : file;
+        const QByteArray native = nativePath(target);
+        const QByteArray folder = nativePath(QFileInfo(target).absolutePath());
+        FileTarget found;
+        try {
+            found = watched::call({native, folder}, "look", [native, folder] { return lookAtFileTarget(native, folder); });
+        } catch (const Failure&) {
+            MsgBox(target + QChar(13) + watched::notReadyText() + QLatin1Char('.'), mb::Critical);
+            return;
+        }
+        switch (found) {
+        case FileTarget::Folder:
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("%1 is a directory.\nPlease choose a different file name.").arg(file));
+            return;
+        case FileTarget::NotWritable:
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("File %1 is not writable.\nPlease choose a different file name.").arg(file));
+            return;
+        case FileTarget::Exists:
+            if (QMessageBox::question(this, windowTitle(),
+                                      tr("%1 already exists.\nDo you want to overwrite it?").arg(file),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                == QMessageBox::No)
+                return;
+            break;
+        case FileTarget::Free:
+            break;
+        }
+        // Qt looks at the name only while its box takes input.
+        fileName_->setEnabled(false);
+        QPrintDialog::accept();
+        fileName_->setEnabled(true);
+    }
+
+private:
+    QLineEdit* fileName_ = nullptr;
+};
 }  // namespace
 
 ScriptedCommonDialogs::ScriptedCommonDialogs() : previous_(scripted) { scripted = this; }
@@ -101,7 +187,19 @@ void ShowPrinter(QWidget* parent) {
         scripted->notePrinterSetup();
         return;
     }
-    QPrintDialog dialog(&printer(), parent ? parent : askingWindow());
+    // Qt's dialog looks at the home folder as it is made (the name's
+    // completion starts there).
+    try {
+        const QByteArray home = nativePath(QDir::homePath());
+        watched::call({home}, "look", [home] {
+            struct stat facts {};
+            return ::stat(home.constData(), &facts);
+        });
+    } catch (const Failure&) {
+        MsgBox(QDir::homePath() + QChar(13) + watched::notReadyText() + QLatin1Char('.'), mb::Critical);
+        return;
+    }
+    PrinterSetup dialog(&printer(), parent ? parent : askingWindow());
     putInFront(&dialog);
     dialog.exec();
 }

@@ -19,6 +19,7 @@ OWN_TABLE = "the user's compose table: dead keys and its own sequences"
 LOCALE_TABLE = "the locale's compose table: dead keys, not the user's sequences"
 COLOUR_KEPT = "the colour dialog; the colour applies and the custom colour is kept"
 COLOUR_APPLIES = "the colour dialog; the colour applies"
+PRINTER_SET = "the printer setup takes the file name"
 
 OPTIONS = "Sound Effekte"  # a check box of the options dialog
 ADD_CUSTOM = "Zu benutzerdefinierten Farben hinzufügen"
@@ -42,13 +43,15 @@ def typed_within_the_bound(p, keys, then):
 # -- the first key: the compose table in the home folder on the share
 
 def first_key_with_the_compose_table_there(program):
-    """For each call a start of its own, the home folder the share, its
-    .XCompose's call held from the start: the first key reaches the editor
-    within the bound, dead keys compose, and the user's own sequence does
-    when the table answered."""
+    """The home folder the share, holding the user's .XCompose. For each
+    call a start of its own, the call held on every path once the window
+    shows (the home stops answering before the first key): the first key
+    reaches the editor within the bound, dead keys compose, and so does
+    the user's own sequence. Then the calls of a file alone held on the
+    table from the start: the locale's table stands in."""
     command = "the first key, the compose table there"
 
-    def step(call):
+    def step(call, table_from_the_start=False):
         s = Sweep(program)
         with open(os.path.join(s.folder, ".XCompose"), "wb") as table:
             table.write(OWN_COMPOSE)
@@ -56,28 +59,31 @@ def first_key_with_the_compose_table_there(program):
         s.p.env.update({"HOME": s.folder, "XDG_CACHE_HOME": os.path.join(s.p.folder, "cache"),
                         "XDG_DATA_HOME": os.path.join(s.p.folder, "data")})
         with s.mounted() as share:
-            if call:
-                share.hold(call, "*XCompose*")
+            if table_from_the_start:
+                share.hold(call, "*XCompose")
             s.p.start()
             s.p.main_window(re.escape("Tolvendi - " + s.p.path("lokal.txt")), timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+            s.p.wait_editor_text(lambda t: True)
+            if call and not table_from_the_start:
+                share.hold(call)
             s.answers()
-            desktop.click(*desktop.node_centre(wait_for("the editor", s.p.editor)))
-            typed_within_the_bound(s.p, ["Q"], lambda t: t.startswith("Q"))
-            typed_within_the_bound(s.p, ["dead_acute", "e"], lambda t: t.startswith("Q\u00e9"))
-            text = typed_within_the_bound(s.p, ["dead_acute", "q", "Z"], lambda t: "Z" in t)
-            got = OWN_TABLE if text.startswith("Q\u00e9" + QQ + "Z") else LOCALE_TABLE
+            typed_within_the_bound(s.p, ["ctrl+End", "Q"], lambda t: t.endswith("Q"))
+            typed_within_the_bound(s.p, ["dead_acute", "e"], lambda t: t.endswith("Q\u00e9"))
+            text = typed_within_the_bound(s.p, ["dead_acute", "q", "Z"], lambda t: t.endswith("Z"))
+            got = OWN_TABLE if text.endswith("Q\u00e9" + QQ + "Z") else LOCALE_TABLE
             check(got == OWN_TABLE or QQ not in text, "the editor holds %r" % text)
-            if call:
-                check(got == PAIRS[command][call], "%s: the user sees %r, not %r" % (call, got,
-                                                                                      PAIRS[command][call]))
-            else:
-                check(got == OWN_TABLE, "with the home answering the user's table stands: %r" % text)
+            expected = LOCALE_TABLE if table_from_the_start else OWN_TABLE
+            check(got == expected, "%s: the user sees %r, not %r" % (call, got, expected))
             end_at_once(s.p, changed=True)
             share.answer()
             check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
     # The home answering: the user's table as before.
     step(None)
     each_call(command, step, restart=lambda: None)
+    # The table's own calls (a lookup or a listing holds every other look
+    # into the home on a share, and the start with it).
+    for call in ("open", "read"):
+        step(call, table_from_the_start=True)
 
 
 @case
@@ -122,7 +128,9 @@ def colour_dialog_with_the_configuration_there(program):
                 key("Return")
             elif got == COLOUR_APPLIES:
                 s.p.click_text(ADD_CUSTOM)
-                s.p.click_text("OK")
+                dialog_window = s.p.window_holding(ADD_CUSTOM)
+                s.p.click_node(next(n for n in desktop.walk(dialog_window, shown_only=True)
+                                    if n is not dialog_window and desktop.node_text(n) == "OK"))
                 s.answers()
                 wait_for("the colour dialog to go", lambda: s.p.find_node(ADD_CUSTOM) is None,
                          timeout=ANSWERS_WITHIN)
@@ -131,8 +139,7 @@ def colour_dialog_with_the_configuration_there(program):
             key("Escape")
             s.p.wait_no_window_holding(OPTIONS)
             s.answers()
-            desktop.click(*desktop.node_centre(wait_for("the editor", s.p.editor)))
-            typed_within_the_bound(s.p, ["Q"], lambda t: t.startswith("Q"))
+            typed_within_the_bound(s.p, ["ctrl+End", "Q"], lambda t: t.endswith("Q"))
             end_at_once(s.p, changed=True)
             share.answer()
             check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
@@ -158,6 +165,79 @@ def hung_share_the_colour_dialog_with_the_configuration_there(program):
     colour_dialog_with_the_configuration_there(program)
 
 
+# -- the printer setup: a print-to-file name on the share
+
+def options_dialog(s):
+    before = set(s.p.windows())
+    desktop.click(120, 700, button=3)
+    wait_for("the menu", lambda: set(s.p.windows()) - before)
+    key("e")
+    s.p.wait_window_holding(OPTIONS)
+
+
+def printer_setup_with_a_file_name_there(program):
+    """For each call a start of its own, the call held on the share once
+    the window shows: in the printer setup of the options the PDF file
+    printer, a file name on the share typed and Return. Typing and the
+    Return answer within the bound; the setup takes the name or the
+    not-ready box shows; a key reaches the editor, BEENDEN ends it, and
+    the share holds what it held."""
+    command = "the printer setup, a file name there"
+
+    def step(call):
+        s = Sweep(program)
+        s.p.args = [s.p.path("lokal.txt")]
+        with s.mounted() as share:
+            before = s.share_files()
+            s.p.start()
+            s.p.main_window(re.escape("Tolvendi - " + s.p.path("lokal.txt")))
+            s.p.wait_editor_text(lambda t: True)
+            options_dialog(s)
+            s.p.click_text("Druckereinstellungen...")
+            s.p.message_box()
+            key("Return")  # Ja
+            s.p.wait_text(match=desktop.PDF_PRINTER)
+            setup = s.p.window_holding(match=desktop.PDF_PRINTER)
+            name = wait_for("the file name's box", lambda: next(
+                (n for n in desktop.walk(setup, shown_only=True)
+                 if desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT and desktop.node_text(n).endswith(".pdf")), None))
+            if call:
+                share.hold(call)
+            s.p.click_node(name)
+            key("ctrl+a")
+            desktop.type_text(os.path.join(s.folder, "neu.pdf"))
+            s.answers()
+            key("Return")
+            s.answers()
+
+            def taken():
+                return PRINTER_SET if s.p.find_node(match=desktop.PDF_PRINTER) is None else None
+            got = seen(s.p, taken, BOXES)
+            if got == NOT_READY:
+                key("Return")
+                s.answers()
+                key("Escape")
+                s.p.wait_no_text(match=desktop.PDF_PRINTER)
+            s.p.wait_window_holding(OPTIONS, timeout=ANSWERS_WITHIN)
+            key("Escape")
+            s.p.wait_no_window_holding(OPTIONS)
+            s.answers()
+            typed_within_the_bound(s.p, ["ctrl+End", "Q"], lambda t: t.endswith("Q"))
+            end_at_once(s.p, changed=True)
+            share.answer()
+            check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
+            check(s.share_files() == before, "the share is %r, not %r" % (s.share_files(), before))
+            check(got == PAIRS[command].get(call, PRINTER_SET), "%s: the user sees %r, not %r" % (
+                call, got, PAIRS[command].get(call, PRINTER_SET)))
+    each_call(command, step, restart=lambda: None)
+
+
+@case
+@desktop.long_case
+def hung_share_the_printer_setup_with_a_file_name_there(program):
+    printer_setup_with_a_file_name_there(program)
+
+
 PAIRS.update({
     # The table is read at the start; one that does not answer gives way
     # to the locale's.
@@ -166,4 +246,6 @@ PAIRS.update({
     # goes; a read that does not answer refuses the dialog with the
     # not-ready box, a write that does not answer leaves them unwritten.
     "the colour dialog, the configuration folder there": {call: COLOUR_KEPT for call in CALLS},
+    # The name is looked at when the setup is accepted.
+    "the printer setup, a file name there": {call: PRINTER_SET for call in CALLS},
 })
