@@ -7,6 +7,7 @@
 #include "platform/Printer.h"
 #include "platform/WatchedCalls.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QStandardPaths>
-#include <QToolButton>
 #include <qpa/qplatformdialoghelper.h>
 
 #include <atomic>
@@ -59,10 +59,11 @@ bool readCustomColours() {
 // not come back.
 bool writeCustomColours() {
     try {
-        watched::call({qtCustomColoursFile()}, "write", [] {
-            QColorDialogOptions::create();
-            return true;
-        });
+        watched::Worker worker({qtCustomColoursFile()});
+        // The program's end waits for a write given up, so that Qt's lock
+        // and temporary files go with it.
+        worker.atEnd([] {});
+        worker("write", [] { QColorDialogOptions::create(); });
         return true;
     } catch (const Failure&) {
         return false;
@@ -96,8 +97,16 @@ public:
         fileName_ = findChild<QLineEdit*>(QStringLiteral("filename"));
         if (fileName_)
             fileName_->setCompleter(nullptr);
-        if (auto* chooser = findChild<QToolButton*>(QStringLiteral("fileBrowser")))
-            chooser->hide();
+        chooser_ = findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+        if (chooser_)
+            QObject::disconnect(chooser_, &QAbstractButton::clicked, nullptr, nullptr);
+    }
+
+    // Qt shows its chooser again each time the dialog shows.
+    void setVisible(bool visible) override {
+        QPrintDialog::setVisible(visible);
+        if (chooser_)
+            chooser_->hide();
     }
 
     void accept() override {
@@ -144,6 +153,7 @@ public:
 
 private:
     QLineEdit* fileName_ = nullptr;
+    QAbstractButton* chooser_ = nullptr;
 };
 }  // namespace
 

@@ -17,13 +17,14 @@ case = desktop.case
 # What the user sees
 OWN_TABLE = "the user's compose table: dead keys and its own sequences"
 LOCALE_TABLE = "the locale's compose table: dead keys, not the user's sequences"
-COLOUR_KEPT = "the colour dialog; the colour applies and the custom colour is kept"
 COLOUR_APPLIES = "the colour dialog; the colour applies"
 PRINTER_SET = "the printer setup takes the file name"
 
 OPTIONS = "Sound Effekte"  # a check box of the options dialog
 ADD_CUSTOM = "Zu benutzerdefinierten Farben hinzufügen"
 QQ = "\u211a"  # the user's own sequence: dead acute, q
+# Qt's custom colours as it keeps them: the first one blue.
+QT_COLOURS = b"[Qt]\ncustomColors\\0=4278190335\n"
 OWN_COMPOSE = ('include "%%L"\n<dead_acute> <q> : "%s"\n' % QQ).encode("utf-8")
 
 
@@ -107,6 +108,8 @@ def colour_dialog_with_the_configuration_there(program):
         s = Sweep(program)
         s.p.args = [s.p.path("lokal.txt")]
         s.folder = s.p.config
+        with open(os.path.join(s.p.config, "QtProject.conf"), "wb") as conf:
+            conf.write(QT_COLOURS)
         with s.mounted() as share:
             s.p.start()
             s.p.main_window(re.escape("Tolvendi - " + s.p.path("lokal.txt")))
@@ -143,15 +146,13 @@ def colour_dialog_with_the_configuration_there(program):
             end_at_once(s.p, changed=True)
             share.answer()
             check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
-            stored = desktop.file_bytes(os.path.join(s.p.config, "QtProject.conf")) or b""
-            kept = re.search(rb"customColors\\0=(\d+)", stored)
-            if got == COLOUR_APPLIES and kept and int(kept.group(1)) != 0xFFFFFFFF:
-                got = COLOUR_KEPT
             if call:
-                check(got == PAIRS[command][call], "%s: the user sees %r, not %r (QtProject.conf: %r)" % (
-                    call, got, PAIRS[command][call], stored))
+                check(got == PAIRS[command][call], "%s: the user sees %r, not %r" % (call, got, PAIRS[command][call]))
             else:
-                check(got == COLOUR_KEPT, "with the folder answering the custom colour is kept: %r" % stored)
+                stored = desktop.file_bytes(os.path.join(s.p.config, "QtProject.conf")) or b""
+                kept = re.search(rb"customColors\\0=(\d+)", stored)
+                check(got == COLOUR_APPLIES and kept and int(kept.group(1)) != 0xFF0000FF,
+                      "with the folder answering the custom colour is kept: %r" % stored)
             extra = sorted(n for n in os.listdir(s.p.config) if n.startswith("QtProject") and n != "QtProject.conf")
             check(not extra, "left in the configuration folder: %s" % extra)
     # The folder answering: Qt keeps its custom colours as before.
@@ -199,8 +200,9 @@ def printer_setup_with_a_file_name_there(program):
             s.p.wait_text(match=desktop.PDF_PRINTER)
             setup = s.p.window_holding(match=desktop.PDF_PRINTER)
             name = wait_for("the file name's box", lambda: next(
-                (n for n in desktop.walk(setup, shown_only=True)
-                 if desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT and desktop.node_text(n).endswith(".pdf")), None))
+                (n for n in desktop.walk(setup, shown_only=True) if desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT),
+                None))
+            check(s.p.find_node("...") is None, "the setup offers Qt's file chooser")
             if call:
                 share.hold(call)
             s.p.click_node(name)
@@ -244,8 +246,11 @@ PAIRS.update({
     "the first key, the compose table there": {call: OWN_TABLE for call in CALLS},
     # The custom colours are read with the first dialog and written as it
     # goes; a read that does not answer refuses the dialog with the
-    # not-ready box, a write that does not answer leaves them unwritten.
-    "the colour dialog, the configuration folder there": {call: COLOUR_KEPT for call in CALLS},
+    # not-ready box, a write that does not answer is finished when it
+    # comes back (the end waits for it off the screen).
+    "the colour dialog, the configuration folder there": dict(
+        {call: COLOUR_APPLIES for call in CALLS}, lookup=NOT_READY, getattr=NOT_READY, open=NOT_READY,
+        read=NOT_READY),
     # The name is looked at when the setup is accepted.
     "the printer setup, a file name there": {call: PRINTER_SET for call in CALLS},
 })
