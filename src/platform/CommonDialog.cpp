@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +101,11 @@ public:
         chooser_ = findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
         if (chooser_)
             QObject::disconnect(chooser_, &QAbstractButton::clicked, nullptr, nullptr);
+        // Qt's OK looks at the name before it accepts: ours looks first.
+        auto* buttons = findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+        if (buttons && fileName_
+            && QObject::disconnect(buttons, SIGNAL(accepted()), this, SLOT(_q_checkFields())))
+            connect(buttons, &QDialogButtonBox::accepted, this, [this] { acceptLookedAt(); });
     }
 
     // Qt shows its chooser again each time the dialog shows.
@@ -109,9 +115,12 @@ public:
             chooser_->hide();
     }
 
-    void accept() override {
-        if (!fileName_ || !fileName_->isEnabled()) {
-            QPrintDialog::accept();
+private:
+    void qtAccepts() { QMetaObject::invokeMethod(this, "_q_checkFields", Qt::DirectConnection); }
+
+    void acceptLookedAt() {
+        if (!fileName_->isEnabled()) {
+            qtAccepts();
             return;
         }
         const QString file = fileName_->text();
@@ -147,11 +156,10 @@ public:
         }
         // Qt looks at the name only while its box takes input.
         fileName_->setEnabled(false);
-        QPrintDialog::accept();
+        qtAccepts();
         fileName_->setEnabled(true);
     }
 
-private:
     QLineEdit* fileName_ = nullptr;
     QAbstractButton* chooser_ = nullptr;
 };
