@@ -251,6 +251,7 @@ PAIRS.update({
     "the colour dialog, the configuration folder there": dict(
         {call: COLOUR_APPLIES for call in CALLS}, lookup=NOT_READY, getattr=NOT_READY, open=NOT_READY,
         read=NOT_READY),
-    # The name is looked at when the setup is accepted.
-    "the printer setup, a file name there": {call: PRINTER_SET for call in CALLS},
+    # The name is looked at when the setup is accepted (a new file: the
+    # lookup and the folder's access).
+    "the printer setup, a file name there": dict({call: PRINTER_SET for call in CALLS}, lookup=NOT_READY),
 })
