@@ -202,7 +202,6 @@ def printer_setup_with_a_file_name_there(program):
             name = wait_for("the file name's box", lambda: next(
                 (n for n in desktop.walk(setup, shown_only=True) if desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT),
                 None))
-            check(s.p.find_node("...") is None, "the setup offers Qt's file chooser")
             if call:
                 share.hold(call)
             s.p.click_node(name)
@@ -216,6 +215,8 @@ def printer_setup_with_a_file_name_there(program):
                 return PRINTER_SET if s.p.find_node(match=desktop.PDF_PRINTER) is None else None
             got = seen(s.p, taken, BOXES)
             if got == NOT_READY:
+                # Qt's chooser would look at the share on the window's thread.
+                check(s.p.find_node("...") is None, "the setup offers Qt's file chooser")
                 key("Return")
                 s.answers()
                 key("Escape")
