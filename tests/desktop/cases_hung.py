@@ -676,18 +676,12 @@ def printed_whole(s, call, got):
     check(not extra, "left on the share: %s" % extra)
 
 
-def pdf_printer_and_a_key(s):
-    """The PDF file printer; then a key into the editor while the share
-    answers: Qt reads the compose table (~/.XCompose, in the home on the
-    share) at the first key into a text box, without a bound of ours."""
-    pdf_printer(s)
-    s.p.type_at_caret("Q")
-
-
 @case
 def hung_share_print_to_a_pdf_file_there(program):
+    # No key before the call is held: the first key into a text box reads
+    # nothing from the home folder.
     within_one_start(program, "print to a PDF file there", home_in_the_share, print_there, printed, printed_whole,
-                     started=pdf_printer_and_a_key)
+                     started=pdf_printer)
 
 
 def table(**seen_by_call):

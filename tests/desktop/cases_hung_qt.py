@@ -206,7 +206,11 @@ def printer_setup_with_a_file_name_there(program):
                 share.hold(call)
             s.p.click_node(name)
             key("ctrl+a")
-            desktop.type_text(os.path.join(s.folder, "neu.pdf"))
+            typed = os.path.join(s.folder, "neu.pdf")
+            desktop.type_text(typed)
+            # Typed as a person types it (many keys on a busy machine); a
+            # look at the name as it is typed would hold the box still.
+            wait_for("the name in its box", lambda: desktop.box_text(name) == typed)
             s.answers()
             key("Return")
             s.answers()
