@@ -8,9 +8,9 @@ import re
 import time
 
 import desktop
-from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, NOT_READY, PAIRS, STILL, Sweep, box_shown, each_call,
+from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, NOT_READY, PAIRS, Sweep, box_shown, each_call,
                         end_at_once, seen)
-from desktop import Program, check, key, wait_for
+from desktop import check, key, wait_for
 
 case = desktop.case
 
