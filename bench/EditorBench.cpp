@@ -14,8 +14,9 @@
 //                               only the hard 50 MB lines (whose kind holds
 //                               TEXT): hex digits, one
 //                               byte repeated, a 64-byte unit repeated and
-//                               Cyrillic, Latin-1, Greek and CJK units
-//                               repeated, Hebrew, Arabic and Chinese prose,
+//                               Cyrillic, Latin-1, Greek and CJK units, an
+//                               Arabic word and a blank and a letter with a
+//                               mark repeated, Hebrew, Arabic and Chinese prose,
 //                               minified JSON with Hebrew, Arabic and
 //                               Chinese strings, each opened (to the
 //                               painted window, the text checked), typed
@@ -658,10 +659,16 @@ int main(int argc, char** argv) {
         const QString greekPath = folder.filePath(QStringLiteral("line-greek.txt"));
         // And Han characters, drawn from a fallback font.
         const QString cjkPath = folder.filePath(QStringLiteral("line-cjk.txt"));
+        // Pieces laid out with their neighbours, a run at each repetition:
+        // millions of run starts after a key.
+        const QString arabicWordPath = folder.filePath(QStringLiteral("line-arabic-word.txt"));
+        const QString markPath = folder.filePath(QStringLiteral("line-mark.txt"));
         for (const auto& [path, unit] : {std::pair{cyrillicPath, QStringLiteral("\u0436")},
                                          std::pair{latin1Path, QStringLiteral("Gr\u00FC\u00DFe")},
                                          std::pair{greekPath, QStringLiteral("\u03BB\u03CC\u03B3\u03BF\u03C2,")},
-                                         std::pair{cjkPath, QStringLiteral("\u65E5\u672C\u8A9E")}}) {
+                                         std::pair{cjkPath, QStringLiteral("\u65E5\u672C\u8A9E")},
+                                         std::pair{arabicWordPath, QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ")},
+                                         std::pair{markPath, QStringLiteral("e\u0301")}}) {
             const QByteArray bytes = unit.toUtf8();
             bench::writeRepeated(path, 50'000'000 / (bytes.size() << 10) * (bytes.size() << 10), bytes.repeated(1 << 10));
         }
@@ -743,6 +750,8 @@ int main(int argc, char** argv) {
                                           std::pair{"a Latin-1 word repeated", latin1Path},
                                           std::pair{"a Greek word repeated", greekPath},
                                           std::pair{"CJK characters repeated", cjkPath},
+                                          std::pair{"an Arabic word and a blank repeated", arabicWordPath},
+                                          std::pair{"a letter with a mark repeated", markPath},
                                           std::pair{"Hebrew prose", hebrewPath},
                                           std::pair{"Arabic prose with vowel marks", arabicPath},
                                           std::pair{"Chinese prose", chinesePath},

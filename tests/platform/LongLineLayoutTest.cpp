@@ -877,14 +877,17 @@ QByteArray latinWords(int bytes) {
 // kind of long line the speed of the layout serves, a key, BackSpace and
 // the first key after a jump across the line measure and compare only a
 // stretch around the change, whatever the line's length: a key that laid
-// out or compared the rest of the line would cost seconds on 50 MB. The
-// open tests in full whether a run ends by its text only where a hash of
+// out or compared the rest of the line would cost seconds on 50 MB. Nor
+// does it write the start of every run after it (a run a repetition on a
+// line of one short piece repeated: millions on 50 MB), only those of a
+// block or two of them. The open tests in full whether a run ends by its text only where a hash of
 // the bytes before lets it (at most one place in eight here), not at every
 // place.
 TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
     constexpr int Bytes = 256 * 1024;
     constexpr long MostMeasured = 8 * 1024;
     constexpr long MostCompared = 4 * 1024;
+    constexpr long MostRunStartsWritten = 3 * 4096;
     constexpr long PlacesAPlaceTested = 4;
     const QByteArray hebrew = QStringLiteral("\u05E9").toUtf8();
     QByteArray hexAmongWords = withoutWords(Bytes, Hex, 5);
@@ -946,6 +949,7 @@ TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
     };
     const auto work = [&](int which) { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, ulong(which))); };
     const long testedAtStart = work(2);
+    const long writtenAtStart = work(3);
     for (const auto& line : lines) {
         const long measuredBefore = work(0);
         const long testedBefore = work(2);
@@ -960,6 +964,7 @@ TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
             long at = long(characterStart(text, qsizetype(step.at * double(text.size()))));
             const long measured = work(0);
             const long compared = work(1);
+            const long written = work(3);
             edited.SendScintilla(Sci::SCI_GOTOPOS, at);
             if (step.backSpace) {
                 const long before = long(edited.SendScintilla(Sci::SCI_POSITIONBEFORE, at));
@@ -975,12 +980,14 @@ TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
             xOf(edited, at);
             EXPECT_LE(work(0) - measured, MostMeasured) << line.name << ": " << step.name << " at byte " << at;
             EXPECT_LE(work(1) - compared, MostCompared) << line.name << ": " << step.name << " at byte " << at;
+            EXPECT_LE(work(3) - written, MostRunStartsWritten) << line.name << ": " << step.name << " at byte " << at;
         }
         ASSERT_EQ(textOf(edited), text) << line.name;
     }
-    // The count counts: lines of Latin words and hex digits have places
-    // where a run may end.
+    // The counts count: lines of Latin words and hex digits have places
+    // where a run may end, and every key writes some run starts.
     EXPECT_GT(work(2) - testedAtStart, 0);
+    EXPECT_GT(work(3) - writtenAtStart, 0);
 }
 
 // Lines that run both ways: Latin words, emoji and numbers among Hebrew and
