@@ -1012,7 +1012,7 @@ TEST_F(LongLineLayoutTest, OpeningLaysOutTheViewFirstAndTheRestInSlices) {
         edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
         edited.viewport()->repaint();
         EXPECT_GT(work() - measured, 0);
-        EXPECT_LE(work() - measured, MostMeasuredForTheView);
+        ASSERT_LE(work() - measured, MostMeasuredForTheView);
 
         // Far out before the rest is laid out: exact, and still not whole.
         whole.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
