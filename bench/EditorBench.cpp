@@ -91,6 +91,17 @@ qint64 peakMemory(const char* key = "VmHWM:") {
 
 double megabytes(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
+// A long line is laid out at first only as far as the view shows, the rest
+// while the window is idle: read at the line's end, so that what follows
+// times only itself. The milliseconds that took.
+double layOutTheRest(platform::RichEdit& editor) {
+    QElapsedTimer timer;
+    timer.start();
+    editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0ul,
+                         editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    return timer.nsecsElapsed() / 1e6;
+}
+
 // Processes events until the editor's viewport has been painted once more.
 class PaintWatch : public QObject {
 public:
@@ -214,6 +225,7 @@ int measure(const QString& path, const QString& label) {
     std::printf("%s: load and paint %.1f ms, peak memory +%.0f MB (%.2f x file of %.0f MB)\n",
                 qPrintable(label), loadMs, megabytes(memoryPeak), double(memoryPeak) / fileSize,
                 megabytes(fileSize));
+    std::printf("%s: the rest laid out %.1f ms\n", qPrintable(label), layOutTheRest(editor));
 
     std::printf("%s: changeCounter %.1f ns, Length %.1f ns, isEmpty %.1f ns, prefix(27) %.1f ns per call\n",
                 qPrintable(label), nanosecondsPerCall([&] { return editor.changeCounter(); }),
@@ -283,6 +295,7 @@ int measureLongLine(const QString& path, const QString& label, double loadTarget
     std::printf("%s, %s: load and paint %.1f ms (target %.0f ms), memory then %.0f MiB, peak %.0f MiB\n", Control,
                 qPrintable(label), timer.nsecsElapsed() / 1e6, loadTargetMs, megabytes(peakMemory("VmRSS:")),
                 megabytes(peakMemory()));
+    std::printf("%s, %s: the rest laid out %.1f ms\n", Control, qPrintable(label), layOutTheRest(editor));
     editor.activateWindow();
     editor.setFocus();
 
@@ -444,6 +457,8 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
         open.start();
         editor.LoadFile(path);
         watch.waitForPaint();
+        const double paintMs = open.nsecsElapsed() / 1e6;
+        layOutTheRest(editor);
         const double openMs = open.nsecsElapsed() / 1e6;
         const double openCpuMs = processCpuMs() - cpu;
         const double windowCpuMs = threadCpuMs() - windowCpu;
@@ -451,8 +466,9 @@ int measureHardLongLine(const QString& kind, const QString& path, double keyTarg
             std::printf("%s, %s: ERROR: the opened text is not the file's\n", Control, qPrintable(label));
             return 1;
         }
-        std::printf("%s, %s: open and paint %.0f ms, CPU %.0f ms, of it on the window's thread %.0f ms (load %s)\n",
-                    Control, qPrintable(label), openMs, openCpuMs, windowCpuMs, qPrintable(loadAverage()));
+        std::printf("%s, %s: open and paint %.0f ms, laid out whole %.0f ms, CPU %.0f ms, of it on the window's thread "
+                    "%.0f ms (load %s)\n",
+                    Control, qPrintable(label), paintMs, openMs, openCpuMs, windowCpuMs, qPrintable(loadAverage()));
     }
     editor.activateWindow();
     editor.setFocus();

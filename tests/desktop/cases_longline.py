@@ -15,9 +15,10 @@ drawn start must also equal the edited one's.
 
 import os
 import random
+import time
 
 import desktop
-from desktop import check, key, type_text, wait_for
+from desktop import check, key, type_text, wait_for, wait_for_bytes
 
 case = desktop.case
 
@@ -513,3 +514,45 @@ def the_far_end_of_a_long_line_stands_as_its_start(program):
                 raise desktop.Failed("%d MB: a click on the boundary before %r puts the caret %d characters on"
                                      % (megabytes, compared[i:i + 1], screen.caret() - far))
         p.stop()
+
+
+# Long enough that laying it out whole takes far longer than the bound
+# below on any machine seen (half a minute and more with every core busy).
+OPENED_SIZE = 50_000_000
+ANSWERS_WITHIN = 15
+
+
+@case
+def a_long_shaped_line_opens_with_the_window_answering(program):
+    """One 50 MB line of Chinese prose opened from the command line. The
+    window takes the keys, a character typed at the line's start stands
+    there and is saved, and a BEENDEN click takes the windows off the screen
+    and ends the program, each within a bound far shorter than a layout of
+    the whole line: the rest of it is laid out while the window answers."""
+    pick = random.Random(4711)
+    words = ["\u6211\u4eec", "\u751f\u6d3b", "\u4eca\u5929", "\u5929\u6c14\u975e\u5e38\u597d", "\u5b66\u4e60\u4e2d\u6587",
+             "\u7684"]
+    between = ["", "", "", "\uff0c", "\u3002"]
+    block = bytearray()
+    while len(block) < 1 << 20:
+        block += (pick.choice(words) + pick.choice(between)).encode()
+    data = bytes(block) * (OPENED_SIZE // len(block))
+    p = desktop.Program(program)
+    path = p.write("prosa.txt", data)
+    os.utime(path, (1000000000, 1000000000))
+    p.args = ["prosa.txt"]
+    p.start()
+    p.main_window(r"Tolvendi - .*prosa\.txt")
+    begun = time.monotonic()
+
+    def left():
+        return max(1.0, begun + ANSWERS_WITHIN - time.monotonic())
+    wait_for("the caret at the line's start", lambda: p.editor().queryText().caretOffset == 0, timeout=left())
+    type_text("ä")
+    wait_for("the key taken at the caret", lambda: p.editor().queryText().caretOffset == 1, timeout=left())
+    key("alt+s")
+    wait_for("the file saved", lambda: os.path.getmtime(path) != 1000000000, timeout=left())
+    wait_for_bytes(path, "ä".encode() + data, timeout=left())
+    p.click_text("BEENDEN", timeout=left())
+    wait_for("the windows to leave the screen", lambda: not p.windows(), timeout=left())
+    check(p.wait_end() == 0, "the program ended cleanly")

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -216,9 +217,11 @@ protected:
     void expectSameAsWholeLayout(long change, long every = 97) {
         const QByteArray text = textOf(edited);
         whole.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
-        // Another cache level drops the layouts kept: the next is whole.
+        // Another cache level drops the layouts kept: the next is whole,
+        // read first at the line's end, so in one go.
         whole.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_NONE);
         whole.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_PAGE);
+        xOf(whole, long(text.size()));
         // Both scrolled alike (the edited one laid out while scrolled to
         // the caret): the control answers in whole pixels.
         edited.SendScintilla(Sci::SCI_SETXOFFSET, 0ul);
@@ -988,6 +991,63 @@ TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
     // where a run may end, and every key writes some run starts.
     EXPECT_GT(work(2) - testedAtStart, 0);
     EXPECT_GT(work(3) - writtenAtStart, 0);
+}
+
+// A long line is laid out at first only as far as the view shows and the
+// caret stands; the rest in slices, the window served between them. A
+// caller that reads further before the rest is done, a key meanwhile, and
+// every position once it is done get what one whole layout gives.
+TEST_F(LongLineLayoutTest, OpeningLaysOutTheViewFirstAndTheRestInSlices) {
+    constexpr int Bytes = 1024 * 1024;
+    constexpr long MostMeasuredForTheView = 64 * 1024;
+    const struct {
+        const char* name;
+        QByteArray text;
+    } lines[] = {
+        {"international JSON", jsonOfFiveScripts(Bytes, 11)},
+        {"Hebrew prose", proseOf(0, Bytes)},
+        {"Chinese prose", proseOf(2, Bytes)},
+        {"hex digits", withoutWords(Bytes, Hex, 3)},
+    };
+    const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        QByteArray text = line.text;
+        const long size = long(text.size());
+        QCoreApplication::processEvents();
+        long measured = work();
+        edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+        edited.viewport()->repaint();
+        EXPECT_GT(work() - measured, 0);
+        ASSERT_LE(work() - measured, MostMeasuredForTheView);
+
+        // Far out before the rest is laid out: exact, and still not whole.
+        whole.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+        whole.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_NONE);
+        whole.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_PAGE);
+        xOf(whole, size);
+        const long far = long(characterStart(text, size / 2));
+        EXPECT_EQ(xOf(edited, far), xOf(whole, far));
+        EXPECT_LT(work() - measured, size);
+
+        // A key at the start meanwhile; the rest follows while events are
+        // served, until the line is laid out whole again.
+        measured = work();
+        edited.SendScintilla(Sci::SCI_GOTOPOS, 0ul);
+        edited.SendScintilla(Sci::SCI_ADDTEXT, 1ul, "a");
+        text.prepend('a');
+        edited.viewport()->repaint();
+        const auto waited = std::chrono::steady_clock::now();
+        while (work() - measured < size && std::chrono::steady_clock::now() - waited < std::chrono::minutes(3))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_GE(work() - measured, size);
+        ASSERT_EQ(textOf(edited), text);
+        // Done: no position read now lays any of it out again.
+        measured = work();
+        xOf(edited, size + 1);
+        EXPECT_EQ(work(), measured);
+        expectSameAsWholeLayout(0, 997);
+    }
 }
 
 // Lines that run both ways: Latin words, emoji and numbers among Hebrew and
