@@ -356,21 +356,6 @@ def wait_for_bytes(path, expected, timeout=TIMEOUT):
         raise Failed("%s holds %r, not %r" % (os.path.basename(path), file_bytes(path), expected))
 
 
-def wait_while_growing(what, path, done, timeout=TIMEOUT):
-    """Waits for `done` for as long as the file keeps growing: a long job goes
-    at the machine's pace, and only one that stopped moving fails."""
-    size, begun = -1, time.monotonic()
-    while not done():
-        now = os.path.getsize(path) if os.path.exists(path) else -1
-        if now != size:
-            size, still_since = now, time.monotonic()
-        elif time.monotonic() - still_since > timeout:
-            raise Failed("%s stopped at %d bytes" % (what, size))
-        time.sleep(0.2)
-    if DEBUG:
-        print("  waited %.1f s for %s, growing" % (time.monotonic() - begun, what), flush=True)
-
-
 # The encoded-document format as it is written down: the tag XOR 0xA5, the
 # password's length in digits and the password, each enciphered with its
 # fixed key, then the text enciphered with the password. The first code of
