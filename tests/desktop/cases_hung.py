@@ -499,6 +499,19 @@ def on_the_shared_file(s):
     s.p.args = [s.old]
 
 
+@contextlib.contextmanager
+def opened_on_the_share(program):
+    """The program started on the shared file, its text shown; yields the
+    sweep and its share."""
+    s = Sweep(program)
+    on_the_shared_file(s)
+    with s.mounted() as share:
+        s.p.start()
+        s.p.main_window(r"Tolvendi.*")
+        s.p.wait_editor_text(lambda t: t.startswith("auf der Freigabe"))
+        yield s, share
+
+
 @case
 def hung_share_save_a_file_there(program):
     within_one_start(program, "save", on_the_shared_file, save, saved, saved_whole)
@@ -510,12 +523,7 @@ def hung_share_the_save_after_a_failed_one(program):
     share answers (a held rename then puts the file in place), the next
     Alt+S saves the document onto its own file without asking whether to
     replace it."""
-    s = Sweep(program)
-    on_the_shared_file(s)
-    with s.mounted() as share:
-        s.p.start()
-        s.p.main_window(r"Tolvendi.*")
-        s.p.wait_editor_text(lambda t: t.startswith("auf der Freigabe"))
+    with opened_on_the_share(program) as (s, share):
         for call in ("write", "fsync", "rename"):
             share.hold(call)
             type_text("X")
