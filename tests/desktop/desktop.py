@@ -926,11 +926,12 @@ def closed_screen(program, **kw):
     return p
 
 
-def with_file(program, name, data, **kw):
-    """The program started with a file of its own on the command line."""
+def with_file(program, name, data, timeout=TIMEOUT, **kw):
+    """The program started with a file of its own on the command line, its
+    window with the file there within `timeout`."""
     p = Program(program, **kw)
     p.write(name, data)
     p.args = [name]
     p.start()
-    p.main_window(re.escape("Tolvendi - " + p.path(name)))
+    p.main_window(re.escape("Tolvendi - " + p.path(name)), timeout)
     return p
