@@ -198,6 +198,19 @@ def each_call(command, step, restart=None):
 
 # -- the start: each call a start of its own
 
+def came(p, title):
+    """Waits for the main window to take the keys, or to stand shown with a
+    box in front of it that took them: a box about the start may come as
+    soon as the window does."""
+    def main_shown():
+        return any(desktop.pyatspi_name_matches(top, title)
+                   and any(desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT for n in desktop.walk(top, limit=4))
+                   for top in p.toplevels())
+    wait_for("the main window titled %r to take the keys, or a box in front of it" % title,
+             lambda: box_shown(p) is not None and main_shown() or p.main_window(title, timeout=0),
+             timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+
+
 def start_over(program, command, prepare, expect_title, opened=None, settings_there=False):
     """Starts the program once for each call, with the call held from the
     start; the window must come and take keys, and BEENDEN must end it."""
@@ -211,7 +224,7 @@ def start_over(program, command, prepare, expect_title, opened=None, settings_th
             before = s.share_files()
             share.hold(call)
             s.p.start()
-            s.p.main_window(expect_title(s), timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+            came(s.p, expect_title(s))
             s.answers()
             got = seen(s.p, lambda: (opened or (lambda s: STARTS if s.p.editor_text() is not None else None))(s),
                        BOXES)
