@@ -675,6 +675,7 @@ def pdf_printer(s):
 
 
 def print_there(s, call):
+    s.before_print = set(s.p.windows())
     key("alt+p")
     box, said = s.p.message_box()
     check(said == "Dokument jetzt drucken?", "the question: %r" % said)
@@ -683,7 +684,11 @@ def print_there(s, call):
 
 
 def printed(s, call):
-    """No box within the bound: the print is done."""
+    """No box within the bound after the print notice went: the print is
+    done. The job's length is the machine's; a call held in it ends it
+    with a box once the call's limit is past."""
+    if set(s.p.windows()) - s.before_print:
+        s.acted = time.monotonic()
     return PRINTED if time.monotonic() - s.acted > ANSWERS_WITHIN else None
 
 
