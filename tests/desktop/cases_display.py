@@ -279,9 +279,20 @@ def line_positions(p, offsets):
     return [text.getCharacterExtents(o, desktop.pyatspi.DESKTOP_COORDS)[0] - left for o in offsets]
 
 
+def near_keys(text, changed, around):
+    """One character in every 997, and those within `around` of each place
+    a key changed."""
+    return sorted(set(list(range(1, len(text), 997)) +
+                      [o for c in changed for o in range(c - around, c + around) if 0 < o < len(text)]))
+
+
 def stands_as_opened(program, p, name, text, offsets):
     """Saves the edited line (Alt+S) and opens the saved file in a second
     program: each character at `offsets` must stand where it stands there."""
+    # Both views at the line's start: the control gives a place in whole
+    # pixels cut toward zero, so left of the view it rounds the other way.
+    key("ctrl+Home")
+    wait_for("the view at the line's start", lambda: p.editor().queryText().caretOffset == 0)
     edited = line_positions(p, offsets)
     key("alt+s")
     wait_for_bytes(p.path(name), text.encode("utf-8"))
@@ -373,13 +384,7 @@ def keys_in_a_line_of_one_piece_repeated_leave_it_as_opened(program):
             p.wait_editor_text(text)
             # Laid out after each key, as a painted view is.
             line_positions(p, [len(text)])
-    offsets = sorted(set(list(range(1, len(text), 997)) +
-                         [o for c in changed for o in range(c - 40, c + 40) if 0 < o < len(text)]))
-    # Both views at the line's start: the control gives a place in whole
-    # pixels cut toward zero, so left of the view it rounds the other way.
-    key("ctrl+Home")
-    wait_for("the view at the line's start", lambda: p.editor().queryText().caretOffset == 0)
-    stands_as_opened(program, p, "stuecke.txt", text, offsets)
+    stands_as_opened(program, p, "stuecke.txt", text, near_keys(text, changed, 40))
 
 
 @case
@@ -438,10 +443,4 @@ def keys_in_long_prose_leave_it_as_opened(program):
         at += len(letters)
         # Laid out after each key, as a painted view is.
         line_positions(p, [len(text)])
-    offsets = sorted(set(list(range(1, len(text), 997)) +
-                         [o for c in changed for o in range(c - 30, c + 30) if 0 < o < len(text)]))
-    # Both views at the line's start: the control gives a place in whole
-    # pixels cut toward zero, so left of the view it rounds the other way.
-    key("ctrl+Home")
-    wait_for("the view at the line's start", lambda: p.editor().queryText().caretOffset == 0)
-    stands_as_opened(program, p, "prosa.txt", text, offsets)
+    stands_as_opened(program, p, "prosa.txt", text, near_keys(text, changed, 30))

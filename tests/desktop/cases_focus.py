@@ -200,9 +200,10 @@ def the_editor_shows_its_colours_behind_the_options_dialog(program):
 
 @case
 def the_print_notice_is_painted_while_the_job_runs(program):
-    # Long enough that the job outlasts a few looks at the screen: a few
-    # megabytes of lines, some 1,200 pages.
-    data = b"".join(b"Zeile %d alpha beta gamma delta epsilon zeta eta theta\r\n" % k for k in range(70000))
+    # Some 600 pages: a job that lasts seconds on a quiet machine and a
+    # minute under the checked build on a busy one.
+    lines = 40000
+    data = b"".join(b"Zeile %d alpha beta gamma delta epsilon zeta eta theta\r\n" % k for k in range(lines))
     settings = {"Optionen": {"Sounds": "1", "GeneralAni": "0", "ForeColor": "16777215", "BackColor": "0"}}
     p = with_document(program, "lang.txt", data, settings=settings)
     # No printer on this desktop: the printer setup prints to a PDF file,
@@ -222,24 +223,25 @@ def the_print_notice_is_painted_while_the_job_runs(program):
     key("alt+p")
     p.message_box()
     key("Return")  # Ja
-    # Seen while the job runs: the printout begun and not yet ended.
+    # Seen while the job runs: its file made before the look, the printout
+    # not yet whole after it.
     wait_for("the print notice's green lettering while the printout is written",
-             lambda: printout_begun(pdf) and has_colour(screen_pixels(*notice), (0, 255, 0))
+             lambda: printout_temporaries(pdf) and has_colour(screen_pixels(*notice), (0, 255, 0))
              and not printout_ended(pdf))
-    desktop.wait_while_growing("the printout", printout_file(pdf), lambda: printout_ended(pdf))
+    # The job's pace is the machine's: the notice stands as long as it runs.
+    wait_for("the printout to be written whole", lambda: printout_ended(pdf), timeout=15 * desktop.TIMEOUT)
     wait_for("the notice to go", lambda: not has_colour(screen_pixels(*notice), (0, 255, 0)))
+    printout = file_bytes(pdf)
+    check(printout.startswith(b"%PDF-") and not printout_temporaries(pdf), "the printout whole in its own file")
+    # A page holds fewer than 100 lines of 10 points.
+    pages = re.findall(rb"/Count (\d+)", printout)
+    check(pages and int(pages[-1]) > lines // 100, "every page printed: %s" % pages)
 
 
-def printout_file(pdf):
-    """Where the printout is being written: a temporary file beside the PDF,
+def printout_temporaries(pdf):
+    """The job's file while it is written: a temporary beside the PDF,
     renamed to it once whole."""
-    temporaries = glob.glob(os.path.join(os.path.dirname(pdf), ".tolvendi-*.tmp"))
-    return temporaries[0] if temporaries else pdf
-
-
-def printout_begun(pdf):
-    path = printout_file(pdf)
-    return os.path.exists(path) and os.path.getsize(path) > 0
+    return glob.glob(os.path.join(os.path.dirname(pdf), ".tolvendi-*.tmp"))
 
 
 def printout_ended(pdf):

@@ -198,6 +198,19 @@ def each_call(command, step, restart=None):
 
 # -- the start: each call a start of its own
 
+def came(p, title):
+    """Waits for the main window to take the keys, or to stand shown with a
+    box in front of it that took them: a box about the start may come as
+    soon as the window does."""
+    def main_shown():
+        return any(desktop.pyatspi_name_matches(top, title)
+                   and any(desktop.role_of(n) == desktop.pyatspi.ROLE_TEXT for n in desktop.walk(top, limit=4))
+                   for top in p.toplevels())
+    wait_for("the main window titled %r to take the keys, or a box in front of it" % title,
+             lambda: box_shown(p) is not None and main_shown() or p.main_window(title, timeout=0),
+             timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+
+
 def start_over(program, command, prepare, expect_title, opened=None, settings_there=False):
     """Starts the program once for each call, with the call held from the
     start; the window must come and take keys, and BEENDEN must end it."""
@@ -211,7 +224,7 @@ def start_over(program, command, prepare, expect_title, opened=None, settings_th
             before = s.share_files()
             share.hold(call)
             s.p.start()
-            s.p.main_window(expect_title(s), timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+            came(s.p, expect_title(s))
             s.answers()
             got = seen(s.p, lambda: (opened or (lambda s: STARTS if s.p.editor_text() is not None else None))(s),
                        BOXES)
@@ -499,6 +512,19 @@ def on_the_shared_file(s):
     s.p.args = [s.old]
 
 
+@contextlib.contextmanager
+def opened_on_the_share(program):
+    """The program started on the shared file, its text shown; yields the
+    sweep and its share."""
+    s = Sweep(program)
+    on_the_shared_file(s)
+    with s.mounted() as share:
+        s.p.start()
+        s.p.main_window(r"Tolvendi.*")
+        s.p.wait_editor_text(lambda t: t.startswith("auf der Freigabe"))
+        yield s, share
+
+
 @case
 def hung_share_save_a_file_there(program):
     within_one_start(program, "save", on_the_shared_file, save, saved, saved_whole)
@@ -510,12 +536,7 @@ def hung_share_the_save_after_a_failed_one(program):
     share answers (a held rename then puts the file in place), the next
     Alt+S saves the document onto its own file without asking whether to
     replace it."""
-    s = Sweep(program)
-    on_the_shared_file(s)
-    with s.mounted() as share:
-        s.p.start()
-        s.p.main_window(r"Tolvendi.*")
-        s.p.wait_editor_text(lambda t: t.startswith("auf der Freigabe"))
+    with opened_on_the_share(program) as (s, share):
         for call in ("write", "fsync", "rename"):
             share.hold(call)
             type_text("X")
@@ -654,6 +675,7 @@ def pdf_printer(s):
 
 
 def print_there(s, call):
+    s.before_print = set(s.p.windows())
     key("alt+p")
     box, said = s.p.message_box()
     check(said == "Dokument jetzt drucken?", "the question: %r" % said)
@@ -662,7 +684,11 @@ def print_there(s, call):
 
 
 def printed(s, call):
-    """No box within the bound: the print is done."""
+    """No box within the bound after the print notice went: the print is
+    done. The job's length is the machine's; a call held in it ends it
+    with a box once the call's limit is past."""
+    if set(s.p.windows()) - s.before_print:
+        s.acted = time.monotonic()
     return PRINTED if time.monotonic() - s.acted > ANSWERS_WITHIN else None
 
 

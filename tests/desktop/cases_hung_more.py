@@ -10,8 +10,9 @@ import time
 
 import desktop
 from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, NOT_READY, OLD, OPEN_FAILS, OPENS, PAIRS, PROPERTIES,
-                        PROPERTIES_NOT_READY, SAVED, Sweep, alt_o, box_shown, each_call, end_at_once, in_the_share,
-                        on_the_shared_file, opened, outcome_is, seen, settled, table, within_one_start)
+                        PROPERTIES_NOT_READY, SAVED, alt_o, box_shown, each_call, end_at_once, in_the_share,
+                        on_the_shared_file, opened, opened_on_the_share, outcome_is, seen, settled, table,
+                        within_one_start)
 from desktop import check, key, type_text, wait_for
 
 case = desktop.case
@@ -106,12 +107,7 @@ def encode_and_save(program):
         wait_for("the encoding dialog to take the keys", lambda: p.is_active(dialog))
 
     def step(calls):
-        s = Sweep(program)
-        on_the_shared_file(s)
-        with s.mounted() as share:
-            s.p.start()
-            s.p.main_window(r"Tolvendi.*")
-            s.p.wait_editor_text(lambda t: t.startswith("auf der Freigabe"))
+        with opened_on_the_share(program) as (s, share):
             for call in calls:
                 share.hold(call)
             key("alt+k")

@@ -178,9 +178,8 @@ def editor_keys_are_the_windows_scheme_on_x11(program):
     # here they do nothing, and the character after them lands at the caret.
     key("ctrl+Home", "shift+End", "ctrl+c", "ctrl+End", "Up", "Right", "ctrl+d", "ctrl+k", "ctrl+e", "ctrl+shift+Insert")
     typed = "alpha beta\r\nS\ue000third line here\r\n"
-    with desktop.spare_key("\ue000") as private_use:
-        key(private_use)
-        p.wait_editor_text(typed)
+    type_text("\ue000")
+    p.wait_editor_text(typed)
     # Ctrl+Y redoes, as Ctrl+Shift+Z does.
     key("ctrl+z")
     p.wait_editor_text(lambda t: t != typed)

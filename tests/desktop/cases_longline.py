@@ -471,9 +471,12 @@ def the_far_end_of_a_long_line_stands_as_its_start(program):
     for megabytes in (10, 40):
         line = far_end_line(rng, megabytes * 1000000)
         far = len(line) - len(compared) - len(" SCHLUSS")
-        p = desktop.with_file(program, "fern.txt", line.encode("ascii"))
+        # The open lays the line out whole before the window takes keys: a
+        # minute for 40 MB on a busy machine.
+        opens_within = desktop.TIMEOUT * megabytes / 5
+        p = desktop.with_file(program, "fern.txt", line.encode("ascii"), timeout=opens_within)
         screen = Screen(p)
-        wait_for("the whole file in the editor", lambda: screen.text.characterCount == len(line))
+        wait_for("the whole file in the editor", lambda: screen.text.characterCount == len(line), opens_within)
         window = p.windows()[-1]
         key("ctrl+Home")
         wait_for("the caret at the start", lambda: screen.caret() == 0)

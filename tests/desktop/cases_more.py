@@ -308,9 +308,7 @@ def panel_buttons_in_place(p):
 @case
 def shaped_long_line_typed_on_at_both_ends_saves_its_bytes(program):
     # One line of words that need shaping (marks, Hebrew, Arabic, emoji):
-    # each key lays out only the stretch around it. The keys typed are on
-    # the German layout: xdotool types others by remapping a key, which a
-    # busy desktop can lose.
+    # each key lays out only the stretch around it.
     unit = "Zoe\u0308 \u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd Text \u0645\u0631\u062d\u0628\u0627 \U0001f600 na\u0308ive, "
     text = unit * (300000 // len(unit.encode()))
     data = text.encode()

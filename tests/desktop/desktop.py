@@ -8,7 +8,6 @@ the bytes of files on disk. Every wait is for a visible end state, with a
 time limit, so the cases hold on a loaded machine.
 """
 
-import contextlib
 import ctypes
 import ctypes.util
 import itertools
@@ -102,8 +101,17 @@ def altgr(*names):
 
 
 def type_text(text, delay_ms=20):
-    # xdotool reads the text in the locale's encoding.
-    run("env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", str(delay_ms), "--", text)
+    """Types text as keys: the layout's keys for its characters (xdotool
+    reads the text in the locale's encoding), a key bound for good for each
+    character the layout lacks."""
+    for own, run_of in itertools.groupby(text, lambda c: bound_key(c) is not None):
+        letters = "".join(run_of)
+        if own:
+            for letter in letters:
+                press_keycode(bound_key(letter))
+                time.sleep(delay_ms / 1000)
+        else:
+            run("env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", str(delay_ms), "--", letters)
 
 
 def mouse_location():
@@ -217,36 +225,60 @@ def _xlib():
     return _x
 
 
-@contextlib.contextmanager
-def spare_key(character):
-    """A key of no character in the layout gives `character` while the
-    block runs; it yields the key's name for key(). xdotool types such a
-    character by mapping a key and taking the mapping back at once, which a
-    busy program may read only afterwards: wait in the block until the
-    character has arrived."""
+def _keysyms(character):
+    """The keysyms that give `character`: its Latin-1 or currency code, or
+    its Unicode keysym."""
+    code = ord(character)
+    return {code, 0x1000000 + code} if code < 0x100 or 0x20a0 <= code <= 0x20ac else {0x1000000 + code}
+
+
+def _keyboard():
+    """The keyboard's mapping: the lowest keycode, and each keycode's keysyms."""
     lib, display = _xlib()[:2]
     lib.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
     lib.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
     lib.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
-    lib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
-                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
     lib.XFree.argtypes = [ctypes.c_void_p]
     low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
     lib.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
     count = high.value - low.value + 1
     symbols = lib.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
-    unused = [low.value + i for i in range(count) if not any(symbols[i * per.value + j] for j in range(per.value))]
+    keys = [set(symbols[i * per.value:(i + 1) * per.value]) - {0} for i in range(count)]
     lib.XFree(symbols)
+    return low.value, keys
+
+
+def bound_key(character):
+    """The keycode of a key that gives `character` alone, for a character
+    the layout lacks (None for the layout's own and control characters): a
+    key of no character, bound to it for the rest of the desktop's life.
+    xdotool types such a character by binding a key and taking the binding
+    back at once; a busy program reads the keyboard's mapping anew when the
+    binding comes and may read it only after it went, and loses the letter."""
+    if ord(character) < 0x20 or ord(character) == 0x7F:
+        return None
+    wanted = _keysyms(character)
+    low, keys = _keyboard()
+    for i, symbols in enumerate(keys):
+        if symbols & wanted:
+            return low + i if len(symbols) == 1 and symbols <= wanted else None
+    unused = [low + i for i, symbols in enumerate(keys) if not symbols]
     check(unused, "the keyboard has a key without a character")
-    spare = unused[-1]
-    code = ord(character)
-    lib.XChangeKeyboardMapping(display, spare, 1, (ctypes.c_ulong * 1)(code if code < 0x100 else 0x1000000 + code), 1)
+    lib, display = _xlib()[:2]
+    lib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    lib.XChangeKeyboardMapping(display, unused[-1], 1, (ctypes.c_ulong * 1)(min(wanted)), 1)
     lib.XSync(display, 0)
-    try:
-        yield "U%04X" % code
-    finally:
-        lib.XChangeKeyboardMapping(display, spare, 1, (ctypes.c_ulong * 1)(0), 1)
-        lib.XSync(display, 0)
+    return unused[-1]
+
+
+def press_keycode(keycode):
+    lib, display = _xlib()[:2]
+    xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst"))
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeKeyEvent(display, keycode, 1, 0)
+    xtst.XTestFakeKeyEvent(display, keycode, 0, 0)
+    lib.XSync(display, 0)
 
 
 def clipboard_owner():
@@ -354,21 +386,6 @@ def wait_for_bytes(path, expected, timeout=TIMEOUT):
         wait_for("%s to hold %r" % (os.path.basename(path), expected), lambda: file_bytes(path) == expected, timeout)
     except Failed:
         raise Failed("%s holds %r, not %r" % (os.path.basename(path), file_bytes(path), expected))
-
-
-def wait_while_growing(what, path, done, timeout=TIMEOUT):
-    """Waits for `done` for as long as the file keeps growing: a long job goes
-    at the machine's pace, and only one that stopped moving fails."""
-    size, begun = -1, time.monotonic()
-    while not done():
-        now = os.path.getsize(path) if os.path.exists(path) else -1
-        if now != size:
-            size, still_since = now, time.monotonic()
-        elif time.monotonic() - still_since > timeout:
-            raise Failed("%s stopped at %d bytes" % (what, size))
-        time.sleep(0.2)
-    if DEBUG:
-        print("  waited %.1f s for %s, growing" % (time.monotonic() - begun, what), flush=True)
 
 
 # The encoded-document format as it is written down: the tag XOR 0xA5, the
@@ -909,11 +926,12 @@ def closed_screen(program, **kw):
     return p
 
 
-def with_file(program, name, data, **kw):
-    """The program started with a file of its own on the command line."""
+def with_file(program, name, data, timeout=TIMEOUT, **kw):
+    """The program started with a file of its own on the command line, its
+    window with the file there within `timeout`."""
     p = Program(program, **kw)
     p.write(name, data)
     p.args = [name]
     p.start()
-    p.main_window(re.escape("Tolvendi - " + p.path(name)))
+    p.main_window(re.escape("Tolvendi - " + p.path(name)), timeout)
     return p
