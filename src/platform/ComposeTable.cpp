@@ -1,5 +1,6 @@
 #include "platform/ComposeTable.h"
 
+#include "platform/Descriptor.h"
 #include "platform/Failure.h"
 #include "platform/WatchedCalls.h"
 
@@ -31,21 +32,6 @@ QList<QByteArray> ownTables() {
         names << home + "/.XCompose";
     return names;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The first of `names` that opens, read whole; nothing when none opens.
 std::optional<QByteArray> readOwnTable(const QList<QByteArray>& names, watched::Watch* watch) {

@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/Descriptor.h"
 #include "platform/Failure.h"
 #include "platform/NativePath.h"
 #include "platform/Threads.h"
@@ -159,23 +160,6 @@ int failureOf(int err, int missing) {
 
 [[noreturn]] void raiseLoad(int err) { raise(failureOf(err, error::FileNotFound)); }
 [[noreturn]] void raiseSave(int err) { raise(failureOf(err, error::PathNotFound)); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 int openForReading(const QByteArray& native) {
     return ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
