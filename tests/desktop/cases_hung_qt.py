@@ -41,6 +41,20 @@ def typed_within_the_bound(p, keys, then):
     return p.editor_text()
 
 
+def options_closed_and_ended(s, share):
+    """Back from the options dialog, the editor takes a key within the
+    bound, the end leaves the screen at once and the program ends cleanly
+    once the share answers."""
+    s.p.wait_window_holding(OPTIONS, timeout=ANSWERS_WITHIN)
+    key("Escape")
+    s.p.wait_no_window_holding(OPTIONS)
+    s.answers()
+    typed_within_the_bound(s.p, ["ctrl+End", "Q"], lambda t: t.endswith("Q"))
+    end_at_once(s.p, changed=True)
+    share.answer()
+    check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
+
+
 # -- the first key: the compose table in the home folder on the share
 
 def first_key_with_the_compose_table_there(program):
@@ -138,14 +152,7 @@ def colour_dialog_with_the_configuration_there(program):
                 wait_for("the colour dialog to go", lambda: s.p.find_node(ADD_CUSTOM) is None,
                          timeout=ANSWERS_WITHIN)
                 check(box_shown(s.p) is None, "a box after the colour: %r" % box_shown(s.p))
-            s.p.wait_window_holding(OPTIONS, timeout=ANSWERS_WITHIN)
-            key("Escape")
-            s.p.wait_no_window_holding(OPTIONS)
-            s.answers()
-            typed_within_the_bound(s.p, ["ctrl+End", "Q"], lambda t: t.endswith("Q"))
-            end_at_once(s.p, changed=True)
-            share.answer()
-            check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
+            options_closed_and_ended(s, share)
             if call:
                 check(got == PAIRS[command][call], "%s: the user sees %r, not %r" % (call, got, PAIRS[command][call]))
             else:
@@ -225,14 +232,7 @@ def printer_setup_with_a_file_name_there(program):
                 s.answers()
                 key("Escape")
                 s.p.wait_no_text(match=desktop.PDF_PRINTER)
-            s.p.wait_window_holding(OPTIONS, timeout=ANSWERS_WITHIN)
-            key("Escape")
-            s.p.wait_no_window_holding(OPTIONS)
-            s.answers()
-            typed_within_the_bound(s.p, ["ctrl+End", "Q"], lambda t: t.endswith("Q"))
-            end_at_once(s.p, changed=True)
-            share.answer()
-            check(s.p.wait_end() == 0, "the program ended cleanly once the share answered")
+            options_closed_and_ended(s, share)
             check(s.share_files() == before, "the share is %r, not %r" % (s.share_files(), before))
             check(got == PAIRS[command].get(call, PRINTER_SET), "%s: the user sees %r, not %r" % (
                 call, got, PAIRS[command].get(call, PRINTER_SET)))
