@@ -250,10 +250,19 @@ TEST_F(EditorClipboard, TypedCharactersAreRecorded) {
 
 TEST_F(EditorClipboard, FocusGoesToTheEditorAndFailuresAreIgnored) {
     screen.Dateiname->show();
-    screen.activateWindow();
     // Not qWaitForWindowActive: a window counts as active there while a
     // dialog it owns has the focus, and an earlier test's find dialog may.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &screen; }, WaitMs));
+    // Asked again while waited for, as a person clicks the window again: a
+    // window an earlier test left may take the activation after the ask.
+    const bool active = QTest::qWaitFor([&] {
+        if (QApplication::activeWindow() != &screen)
+            screen.activateWindow();
+        return QApplication::activeWindow() == &screen;
+    }, WaitMs);
+    const QWidget* holder = QApplication::activeWindow();
+    ASSERT_TRUE(active) << "the active window is "
+                        << (holder ? holder->metaObject()->className() : "none") << " "
+                        << (holder ? holder->windowTitle().toStdString() : std::string());
     for (void (MainScreen::*focus)() : {&MainScreen::SetTextFocus, &MainScreen::TxtSetFoc}) {
         screen.Dateiname->setFocus();
         // Not `(screen.*focus)()`: GCC's vptr check evaluates a member object
