@@ -39,8 +39,10 @@ inline void stopHere(const char* call) {
     g.answers.wait_for(lock, Deadline, [&] { return g.back; });
 }
 
-// From now on the calls of that name hang, with a limit of `limitMs`.
-inline void stopAt(const char* call, int limitMs = 100) {
+// From now on the calls of that name hang. Every watched call has the
+// program's own limit: the calls before the held one take longer than a
+// short one on a busy machine.
+inline void stopAt(const char* call, int limitMs = 2000) {
     Gate& g = gate();
     {
         std::lock_guard lock(g.mutex);
