@@ -252,6 +252,14 @@ TEST_F(EditorClipboard, FocusGoesToTheEditorAndFailuresAreIgnored) {
     screen.Dateiname->show();
     // Not qWaitForWindowActive: a window counts as active there while a
     // dialog it owns has the focus, and an earlier test's find dialog may.
+    // Offscreen, a window hidden and shown again (as an earlier test's start
+    // does) stays the focus window, so asking it changes nothing and the
+    // application has no active window until another window had the focus.
+    if (QGuiApplication::focusWindow() == screen.windowHandle() && QApplication::activeWindow() != &screen) {
+        QWidget other;
+        other.show();
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }, WaitMs);
+    }
     // Asked again while waited for, as a person clicks the window again: a
     // window an earlier test left may take the activation after the ask.
     const bool active = QTest::qWaitFor([&] {
