@@ -664,13 +664,18 @@ def home_in_the_share(s):
                     "XDG_DATA_HOME": os.path.join(s.p.folder, "data")})
 
 
-def pdf_printer(s):
-    """The PDF file printer chosen in the printer setup of the options."""
+def options_dialog(s):
+    """The options dialog, opened through the editor's menu."""
     before = set(s.p.windows())
     desktop.click(120, 700, button=3)
     wait_for("the menu", lambda: set(s.p.windows()) - before)
     key("e")
     s.p.wait_window_holding(OPTIONS)
+
+
+def pdf_printer(s):
+    """The PDF file printer chosen in the printer setup of the options."""
+    options_dialog(s)
     desktop.choose_pdf_printer(s.p, OPTIONS)
 
 

@@ -9,7 +9,7 @@ import time
 
 import desktop
 from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, NOT_READY, PAIRS, Sweep, box_shown, each_call,
-                        end_at_once, seen)
+                        end_at_once, options_dialog, seen)
 from desktop import check, key, wait_for
 
 case = desktop.case
@@ -174,14 +174,6 @@ def hung_share_the_colour_dialog_with_the_configuration_there(program):
 
 
 # -- the printer setup: a print-to-file name on the share
-
-def options_dialog(s):
-    before = set(s.p.windows())
-    desktop.click(120, 700, button=3)
-    wait_for("the menu", lambda: set(s.p.windows()) - before)
-    key("e")
-    s.p.wait_window_holding(OPTIONS)
-
 
 def printer_setup_with_a_file_name_there(program):
     """For each call a start of its own, the call held on the share once
