@@ -388,6 +388,33 @@ def keys_in_a_line_of_one_piece_repeated_leave_it_as_opened(program):
 
 
 @case
+def keys_in_a_long_line_of_letters_that_all_join_leave_it_as_opened(program):
+    """Keys typed into a 660 KB line of an Arabic word whose letters all
+    join each other, repeated without a blank: no place to cut it, so the
+    rest of the line after a key is laid out while the window answers. Two
+    letters and a BackSpace at the start, a letter 600 characters in and,
+    once the line's end is shown, one there; each character (one every 997,
+    and those near the keys) stands where it stands in the same text opened
+    afresh, and the saved file holds the keys."""
+    line = "\u0643\u062a\u0628" * 110000
+    p = desktop.with_file(program, "verbunden.txt", line.encode("utf-8"))
+    wait_for("the file's text in the editor", lambda: p.editor_text() == line)
+    key("ctrl+Home")
+    wait_for("the caret at the line's start", lambda: p.editor().queryText().caretOffset == 0)
+    text = p.type_at_caret("\u0644\u0644")
+    key("BackSpace")
+    text = text[:1] + text[2:]
+    p.wait_editor_text(text)
+    desktop.run("xdotool", "key", "--delay", "1", "--repeat", "599", "Right")
+    wait_for("the caret 600 characters in", lambda: p.editor().queryText().caretOffset == 600)
+    text = p.type_at_caret("\u0644")
+    key("ctrl+End")
+    wait_for("the caret at the line's end", lambda: p.editor().queryText().caretOffset == len(text))
+    text = p.type_at_caret("\u0644")
+    stands_as_opened(program, p, "verbunden.txt", text, near_keys(text, [0, 600, len(text) - 1], 40))
+
+
+@case
 def keys_in_long_prose_leave_it_as_opened(program):
     """Keys typed into one line of Chinese prose (no blank, no Latin letter),
     Hebrew prose and minified JSON with Hebrew, Arabic and Chinese strings:

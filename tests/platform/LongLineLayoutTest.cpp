@@ -1050,6 +1050,76 @@ TEST_F(LongLineLayoutTest, OpeningLaysOutTheViewFirstAndTheRestInSlices) {
     }
 }
 
+// A piece repeated whose letters all join each other has no place where a
+// run may end: after a key the runs never fall in line with the old ones.
+// A key lays out a stretch past it and what is read; the rest follows in
+// slices, also after keys typed meanwhile, and every position then is a
+// whole layout's.
+TEST_F(LongLineLayoutTest, AKeyOnALineWithoutACutLaysOutTheRestInSlices) {
+    constexpr int Bytes = 1024 * 1024;
+    constexpr long MostMeasuredAKey = 192 * 1024;
+    const struct {
+        const char* name;
+        QByteArray text;
+        QByteArray key;
+    } lines[] = {
+        {"an Arabic word whose letters all join", repeated(QStringLiteral("\u0643\u062A\u0628").toUtf8(), Bytes),
+         QStringLiteral("\u0644").toUtf8()},
+        {"the same with vowel marks", repeated(QStringLiteral("\u0643\u064E\u062A\u064E\u0628\u064E").toUtf8(), Bytes),
+         QStringLiteral("\u064E").toUtf8()},
+    };
+    const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
+    const struct {
+        const char* name;
+        double at;
+        bool backSpace = false;
+    } steps[] = {
+        {"a key in the middle", 0.5},
+        {"the next key there, the rest not yet laid out", -1.0},
+        {"a key at a tenth", 0.1},
+        {"BackSpace in the middle", 0.5, true},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        QByteArray text = line.text;
+        const long size = long(text.size());
+        edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+        xOf(edited, size);
+        long at = 0;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            if (step.at >= 0.0)
+                at = long(characterStart(text, qsizetype(step.at * double(text.size()))));
+            long measured = work();
+            edited.SendScintilla(Sci::SCI_GOTOPOS, at);
+            if (step.backSpace) {
+                const long before = long(edited.SendScintilla(Sci::SCI_POSITIONBEFORE, at));
+                edited.SendScintilla(Sci::SCI_DELETEBACK);
+                text.remove(before, at - before);
+                at = before;
+            } else {
+                edited.SendScintilla(Sci::SCI_ADDTEXT, ulong(line.key.size()), line.key.constData());
+                text.insert(at, line.key);
+                at += long(line.key.size());
+            }
+            edited.viewport()->repaint();
+            xOf(edited, at);
+            ASSERT_LE(work() - measured, MostMeasuredAKey) << "at byte " << at;
+            if (step.at < 0.0 || &step == &steps[0])
+                continue;
+            // The rest follows while events are served.
+            measured = work();
+            const long rest = long(text.size()) - at;
+            const auto waited = std::chrono::steady_clock::now();
+            while (work() - measured < rest / 2 && std::chrono::steady_clock::now() - waited < std::chrono::minutes(3))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            ASSERT_GE(work() - measured, rest / 2);
+            ASSERT_EQ(textOf(edited), text);
+            expectSameAsWholeLayout(at, 997);
+        }
+    }
+}
+
 // Lines that run both ways: Latin words, emoji and numbers among Hebrew and
 // Arabic ones. The control built here must show them as the packaged control
 // does (a program of its own, UNPATCHED_LAYOUT): every character where it
