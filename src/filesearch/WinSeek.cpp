@@ -333,7 +333,9 @@ void WinSeek::dirList_Change() {
 }
 
 void WinSeek::dirList_LostFocus() {
-    if (isVisible())
+    // Lost while the list's own read waits (another window activated
+    // meanwhile): that read opens the row already.
+    if (isVisible() && !dirList->reading())
         openHighlightedFolder();
 }
 
