@@ -333,9 +333,7 @@ void WinSeek::dirList_Change() {
 }
 
 void WinSeek::dirList_LostFocus() {
-    // Lost while the list's own read waits (another window activated
-    // meanwhile): that read opens the row already.
-    if (isVisible() && !dirList->reading())
+    if (isVisible())
         openHighlightedFolder();
 }
 

@@ -226,8 +226,6 @@ public:
     // time with 71; nothing changes then. The same folder set again is read
     // afresh when it was read in an earlier loading of the window.
     void setPath(const QString& path);
-    // Its own read is under way (the window stays painted meanwhile).
-    bool reading() const { return reading_; }
 
 protected:
     // With `unreadableFails`, a folder that cannot be read is shown empty

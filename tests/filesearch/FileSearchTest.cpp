@@ -2,10 +2,8 @@
 
 #include "commands/Form2.h"
 #include "document/DocumentState.h"
-#include "platform/EventPump.h"
 #include "platform/FileLists.h"
 #include "platform/NativePath.h"
-#include "platform/WatchedCalls.h"
 #include "support/FolderFaults.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
@@ -266,33 +264,6 @@ TEST_F(FileSearch, EnterOpensTheHighlightedFolderThenSearchesThere) {
     EXPECT_FALSE(w.Picture1->isHidden());
     QTest::keyClick(w.dirList, Qt::Key_Return);
     EXPECT_EQ(rows(*w.lstFoundFiles), (QStringList{root + QStringLiteral("/C/D/d.txt"), root + QStringLiteral("/C/c.txt")}));
-    w.Unload();
-}
-
-// The window stays painted while the folder list's read waits on a share,
-// and the desktop's activation of another window is handled then: the list
-// loses the keys, which opens its highlighted folder. That is the folder
-// being read: a second read of it would wait out the limit once more.
-TEST_F(FileSearch, TheKeysLeavingTheFolderListWhileItReadsReadNothingMore) {
-    QDir(root).mkpath(QStringLiteral("haengt"));
-    platform::folders::setTimeout(300);
-    folderfaults::Scope faults;
-    platform::watched::setWhileWaiting([] { platform::events::keepPainted(); });
-    const auto noPainting = qScopeGuard([] { platform::watched::setWhileWaiting({}); });
-    QWidget other;  // another of the program's windows
-    other.show();
-    WinSeek& w = open(root);
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.dirList->setFocus();
-    w.dirList->setListIndex(2);
-    ASSERT_EQ(w.dirList->List(2), root + QStringLiteral("/haengt"));
-    QMetaObject::invokeMethod(&other, [&] { other.activateWindow(); }, Qt::QueuedConnection);
-
-    QTest::keyClick(w.dirList, Qt::Key_Return);
-    EXPECT_EQ(QApplication::activeWindow(), &other);
-    EXPECT_EQ(folderfaults::state().hungReads, 1);
-    EXPECT_EQ(w.dirList->Path(), root);
     w.Unload();
 }
 
