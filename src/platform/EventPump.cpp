@@ -66,6 +66,7 @@ constexpr QEventLoop::ProcessEventsFlags PaintingOnly =
     QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
 
 void paintPending() {
+    const DropsHeld drops;
     NoClosing guard;
     QCoreApplication::instance()->installEventFilter(&guard);
     QCoreApplication::processEvents(PaintingOnly);
@@ -93,5 +94,30 @@ void showPainted(QWidget* window, int limitMs) {
 }
 
 void keepPainted() { paintPending(); }
+
+namespace {
+
+// X11 hands a drop over as a client message, which excluding the user's
+// input lets through: dropped in the middle of a step, the text would
+// change under it.
+class NoDropping : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+}  // namespace
+
+DropsHeld::DropsHeld() : filter_(new NoDropping) { QCoreApplication::instance()->installEventFilter(filter_); }
+
+DropsHeld::~DropsHeld() {
+    QCoreApplication::instance()->removeEventFilter(filter_);
+    delete filter_;
+}
 
 }  // namespace platform::events

@@ -1,5 +1,6 @@
 #pragma once
 
+class QObject;
 class QWidget;
 
 // Letting the event loop run in the middle of a handler, as animations do.
@@ -29,5 +30,18 @@ void showPainted(QWidget* window, int limitMs = 2000);
 // Lets pending painting happen (exposes, repaints) in the middle of such a
 // step, and nothing else: no input, no timers, no close requests run.
 void keepPainted();
+
+// While it lives, drops from other programs are refused: a wait that
+// handles no user input takes none of them either.
+class DropsHeld {
+public:
+    DropsHeld();
+    ~DropsHeld();
+    DropsHeld(const DropsHeld&) = delete;
+    DropsHeld& operator=(const DropsHeld&) = delete;
+
+private:
+    QObject* filter_;
+};
 
 }  // namespace platform::events

@@ -6,7 +6,7 @@ import os
 import re
 
 import desktop
-from desktop import Program, case, check, key, wait_for
+from desktop import Program, case, key, wait_for
 
 STILL = {"Optionen": {"GeneralAni": "0"}}
 

@@ -6,6 +6,8 @@ drive report with the working folder there."""
 
 import os
 import re
+import subprocess
+import sys
 import time
 
 import desktop
@@ -296,3 +298,47 @@ PAIRS.update({
                                 getattr=PROPERTIES_NOT_READY),
     "the system information": {call: SYSINFO_SHOWS for call in CALLS},
 })
+
+
+def drop_onto_the_editor(s, window, text):
+    """Another program's text dragged onto the editor's first line and
+    dropped (dndsource.py): "taken", "refused" or "silent"."""
+    node = wait_for("the editor", s.p.editor)
+    extents = node.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+    here = os.path.dirname(os.path.abspath(__file__))
+    done = subprocess.run([sys.executable, os.path.join(here, "dndsource.py"), str(window), str(extents.x + 4),
+                           str(extents.y + 4), text], capture_output=True, text=True, timeout=desktop.TIMEOUT)
+    check(done.returncode == 0, "the drag source failed: %s" % done.stderr.strip())
+    return done.stdout.strip()
+
+
+@case
+def hung_share_a_drop_while_the_save_waits(program):
+    """Text dragged from another program onto the editor while Alt+S waits
+    on the share: the window stays painted, yet the drop is refused (taken,
+    it would change the text under the save, which then would count the
+    dropped text as saved); the save writes the editor's text, and once it
+    is done the same drop lands."""
+    with opened_on_the_share(program) as (s, share):
+        window = s.p.main_window()
+        typed = s.p.type_at_caret("X")
+        share.hold("write")
+        key("alt+s")
+        wait_for("the save to wait on the share", lambda: share.held() > 0)
+        during = drop_onto_the_editor(s, window, "FREMD")
+        share.answer()
+        check(during == "refused", "a drop while the save waits: %s" % during)
+        said = seen(s.p, lambda: SAVED if s.share_files().get("alt.txt") != OLD else None, BOXES)
+        text = s.p.editor_text() or ""
+        check(text == typed, "the editor holds %r, not %r" % (text, typed))
+        if said == SAVED:
+            written = s.share_files().get("alt.txt") or b""
+            check(written == re.sub(r"\r?\n", "\r\n", typed).encode(), "the file holds %r" % written)
+        else:
+            # The limit passed before the drop came (a busy machine): the
+            # save's box, answered.
+            check(said == NOT_READY, "after the save: %s" % said)
+            key("Return")
+            wait_for("the box to go", lambda: box_shown(s.p) is None)
+        check(drop_onto_the_editor(s, window, "FREMD") == "taken", "the drop after the save was not taken")
+        s.p.wait_editor_text(lambda t: "FREMD" in t)

@@ -12,7 +12,6 @@ import os
 import random
 import re
 import subprocess
-import threading
 
 import desktop
 from desktop import check, click, key, run, stacking, wait_for

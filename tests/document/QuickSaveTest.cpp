@@ -1,11 +1,13 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentState.h"
+#include "platform/EventPump.h"
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/Keys.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
+#include "platform/WatchedCalls.h"
 #include "services/Funktionen.h"
 #include "support/ScreenStates.h"
 #include "support/StuckCall.h"
@@ -13,9 +15,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <functional>
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -305,6 +311,63 @@ TEST_F(QuickSave, TheSaveAfterOneGivenUpWritesItsOwnFileWithoutAQuestion) {
         EXPECT_TRUE(s.TextIsUnmodified());
         stuck::reset();
     }
+}
+
+// Another program's text dropped onto the editor, as Qt hands over an X11
+// drop: enter, move, drop. Whether the editor took it.
+static bool dropOnto(platform::RichEdit* editor, const QString& text) {
+    QMimeData mime;
+    mime.setText(text);
+    const QPoint at(4, 4);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor->viewport(), &drop);
+    return drop.isAccepted();
+}
+
+// The window stays painted while a save waits on its share, and X11 hands a
+// drop over beside the user's input: one taken then would change the text
+// under the save, and the text written would count as the one in the editor.
+// Refused while the save waits, taken as ever once it is done.
+TEST_F(QuickSave, ADropWhileTheSaveWaitsIsRefused) {
+    const QString path = file(QStringLiteral("freigabe/text.txt"), "alt");
+    load(path);
+    appendText(QStringLiteral("neu"));
+    platform::watched::setWhileWaiting([] { platform::events::keepPainted(); });
+    const auto noPainting = qScopeGuard([] { platform::watched::setWhileWaiting({}); });
+    stuck::stopAt("write");
+    bool taken = true;
+    bool dropped = false;
+    // Posted, so that it runs in the wait: once the write hangs, the drop,
+    // then the share answers.
+    std::function<void()> dropInTheWait = [&] {
+        if (stuck::entered() == 0) {
+            QMetaObject::invokeMethod(qApp, dropInTheWait, Qt::QueuedConnection);
+            return;
+        }
+        taken = dropOnto(s.Text2, QStringLiteral("FREMD"));
+        dropped = true;
+        stuck::answer();
+    };
+    QMetaObject::invokeMethod(qApp, dropInTheWait, Qt::QueuedConnection);
+
+    pressAltS();
+    ASSERT_TRUE(dropped);
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(readFile(path), QByteArray("altneu"));
+    EXPECT_EQ(s.Text2->rawText(), QByteArray("altneu"));
+    EXPECT_TRUE(s.TextIsUnmodified());
+
+    // Where it lands depends on the view the fixture leaves.
+    EXPECT_TRUE(dropOnto(s.Text2, QStringLiteral("FREMD")));
+    QByteArray now = s.Text2->rawText();
+    EXPECT_TRUE(now.contains("FREMD"));
+    EXPECT_EQ(now.replace("FREMD", ""), QByteArray("altneu"));
+    EXPECT_FALSE(s.TextIsUnmodified());
 }
 
 TEST_F(QuickSave, KeepsTheLinkAndThePermissions) {
