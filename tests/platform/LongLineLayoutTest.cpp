@@ -272,6 +272,21 @@ protected:
         expectSameAsWholeLayout(at);
     }
 
+    // BackSpace at `at`, or `key` typed there, kept in `text` too; returns
+    // where the change starts.
+    long keyAt(QByteArray& text, long at, const QByteArray& key, bool backSpace) {
+        edited.SendScintilla(Sci::SCI_GOTOPOS, at);
+        if (backSpace) {
+            const long before = long(edited.SendScintilla(Sci::SCI_POSITIONBEFORE, at));
+            edited.SendScintilla(Sci::SCI_DELETEBACK);
+            text.remove(before, at - before);
+            return before;
+        }
+        edited.SendScintilla(Sci::SCI_ADDTEXT, ulong(key.size()), key.constData());
+        text.insert(at, key);
+        return at;
+    }
+
     RichEdit edited;
     RichEdit whole;
 };
@@ -968,17 +983,7 @@ TEST_F(LongLineLayoutTest, AKeyLaysOutOnlyAStretchAroundIt) {
             const long measured = work(0);
             const long compared = work(1);
             const long written = work(3);
-            edited.SendScintilla(Sci::SCI_GOTOPOS, at);
-            if (step.backSpace) {
-                const long before = long(edited.SendScintilla(Sci::SCI_POSITIONBEFORE, at));
-                edited.SendScintilla(Sci::SCI_DELETEBACK);
-                text.remove(before, at - before);
-                at = before;
-            } else {
-                const QByteArray key = step.own ? line.key : QByteArray("a");
-                edited.SendScintilla(Sci::SCI_ADDTEXT, ulong(key.size()), key.constData());
-                text.insert(at, key);
-            }
+            at = keyAt(text, at, step.own ? line.key : QByteArray("a"), step.backSpace);
             QCoreApplication::processEvents();
             xOf(edited, at);
             EXPECT_LE(work(0) - measured, MostMeasured) << line.name << ": " << step.name << " at byte " << at;
@@ -1091,17 +1096,9 @@ TEST_F(LongLineLayoutTest, AKeyOnALineWithoutACutLaysOutTheRestInSlices) {
             if (step.at >= 0.0)
                 at = long(characterStart(text, qsizetype(step.at * double(text.size()))));
             long measured = work();
-            edited.SendScintilla(Sci::SCI_GOTOPOS, at);
-            if (step.backSpace) {
-                const long before = long(edited.SendScintilla(Sci::SCI_POSITIONBEFORE, at));
-                edited.SendScintilla(Sci::SCI_DELETEBACK);
-                text.remove(before, at - before);
-                at = before;
-            } else {
-                edited.SendScintilla(Sci::SCI_ADDTEXT, ulong(line.key.size()), line.key.constData());
-                text.insert(at, line.key);
+            at = keyAt(text, at, line.key, step.backSpace);
+            if (!step.backSpace)
                 at += long(line.key.size());
-            }
             edited.viewport()->repaint();
             xOf(edited, at);
             ASSERT_LE(work() - measured, MostMeasuredAKey) << "at byte " << at;
