@@ -489,8 +489,9 @@ TEST_F(LongLineLayoutTest, OpeningOnSeveralThreadsPutsEachCharacterWhereOneThrea
         EXPECT_EQ(Scintilla::layoutWork.unitsReadInOnePass, Scintilla::layoutWork.unitsLaidOut);
         // Away from the shorter line's end, where its last run ends early.
         for (long at = 0; at < long(start.size()) - 4096; ++at) {
-            if (startsCharacter(text, at))
+            if (startsCharacter(text, at)) {
                 ASSERT_EQ(xOf(shorter, at), xOf(longer, at)) << "byte " << at;
+            }
         }
     }
 }

@@ -52,9 +52,9 @@ bool eventually(Probe probe) {
 
 using Clock = std::chrono::steady_clock;
 
-class WatchedCallsTest : public LogicTest {};
-
 }  // namespace
+
+class WatchedCallsTest : public LogicTest {};
 
 // A call that hangs costs its caller the limit and no more; its path is
 // answered at once until it comes back, other paths go on meanwhile, and

@@ -258,7 +258,8 @@ TEST_F(EditorClipboard, FocusGoesToTheEditorAndFailuresAreIgnored) {
     if (QGuiApplication::focusWindow() == screen.windowHandle() && QApplication::activeWindow() != &screen) {
         QWidget other;
         other.show();
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }, WaitMs);
+        // Best effort: the ask below is what the test waits for.
+        static_cast<void>(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }, WaitMs));
     }
     // Asked again while waited for, as a person clicks the window again: a
     // window an earlier test left may take the activation after the ask.
