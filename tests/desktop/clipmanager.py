@@ -60,8 +60,9 @@ class Event(ctypes.Union):
                 ("pad", ctypes.c_long * 24)]
 
 
-def main():
-    silent = sys.argv[1:] == ["silent"]
+def own_window():
+    """The display, a window of this program's own (never shown) and a way
+    to name atoms."""
     display = X.XOpenDisplay(None)
     if not display:
         sys.exit("no display")
@@ -70,6 +71,12 @@ def main():
 
     def atom(name):
         return X.XInternAtom(display, name, 0)
+    return display, window, atom
+
+
+def main():
+    silent = sys.argv[1:] == ["silent"]
+    display, window, atom = own_window()
     manager, save_targets, clipboard = atom(b"CLIPBOARD_MANAGER"), atom(b"SAVE_TARGETS"), atom(b"CLIPBOARD")
     targets, utf8, plain, kept_property = atom(b"TARGETS"), atom(b"UTF8_STRING"), atom(b"text/plain;charset=utf-8"), \
         atom(b"KEPT")

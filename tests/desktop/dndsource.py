@@ -11,7 +11,8 @@ import ctypes
 import sys
 import time
 
-from clipmanager import ATOM, NONE, REPLACE, SELECTION_NOTIFY, SELECTION_REQUEST, X, SelectionNotify, SelectionRequest
+from clipmanager import (ATOM, NONE, REPLACE, SELECTION_NOTIFY, SELECTION_REQUEST, X, SelectionNotify, SelectionRequest,
+                         own_window)
 
 CLIENT_MESSAGE = 33
 ANSWER_WITHIN = 10.0
@@ -33,14 +34,7 @@ class Event(ctypes.Union):
 
 def main():
     target, x, y, text = int(sys.argv[1], 0), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4].encode()
-    display = X.XOpenDisplay(None)
-    if not display:
-        sys.exit("no display")
-    root = X.XRootWindow(display, X.XDefaultScreen(display))
-    source = X.XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0)
-
-    def atom(name):
-        return X.XInternAtom(display, name, 0)
+    display, source, atom = own_window()
     selection, utf8, plain = atom(b"XdndSelection"), atom(b"UTF8_STRING"), atom(b"text/plain")
     copy, targets = atom(b"XdndActionCopy"), atom(b"TARGETS")
     X.XSetSelectionOwner(display, selection, source, 0)
