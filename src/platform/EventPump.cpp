@@ -50,27 +50,55 @@ double pace() { return paceFactor; }
 
 namespace {
 
-// Close requests wait while a step paints: one would end the program in the
-// middle of the step.
-class NoClosing : public QObject {
+// While a step paints, close requests wait (one would end the program in
+// the middle of the step) and drops from other programs are refused (X11
+// hands one over as a client message, which excluding the user's input
+// lets through: the text would change under the step). The filter stays
+// installed for good: one added or taken away while an event goes through
+// the application's filters hands that event to some of them twice.
+class PaintingGuard : public QObject {
+public:
+    int depth = 0;
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Close)
+        if (depth == 0)
             return false;
-        event->ignore();
-        return true;
+        switch (event->type()) {
+        case QEvent::Close:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
     }
 };
+
+PaintingGuard& paintingGuard() {
+    static QPointer<PaintingGuard> guard;
+    if (!guard) {
+        guard = new PaintingGuard;
+        guard->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(guard);
+    }
+    return *guard;
+}
+
+// With the application, before any event goes through its filters.
+void installPaintingGuard() { paintingGuard(); }
+Q_COREAPP_STARTUP_FUNCTION(installPaintingGuard)
 
 constexpr QEventLoop::ProcessEventsFlags PaintingOnly =
     QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
 
 void paintPending() {
-    const DropsHeld drops;
-    NoClosing guard;
-    QCoreApplication::instance()->installEventFilter(&guard);
+    PaintingGuard& guard = paintingGuard();
+    ++guard.depth;
     QCoreApplication::processEvents(PaintingOnly);
-    QCoreApplication::instance()->removeEventFilter(&guard);
+    --guard.depth;
 }
 
 bool exposed(const QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
@@ -94,30 +122,5 @@ void showPainted(QWidget* window, int limitMs) {
 }
 
 void keepPainted() { paintPending(); }
-
-namespace {
-
-// X11 hands a drop over as a client message, which excluding the user's
-// input lets through: dropped in the middle of a step, the text would
-// change under it.
-class NoDropping : public QObject {
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-            return false;
-        event->ignore();
-        return true;
-    }
-};
-
-}  // namespace
-
-DropsHeld::DropsHeld() : filter_(new NoDropping) { QCoreApplication::instance()->installEventFilter(filter_); }
-
-DropsHeld::~DropsHeld() {
-    QCoreApplication::instance()->removeEventFilter(filter_);
-    delete filter_;
-}
 
 }  // namespace platform::events

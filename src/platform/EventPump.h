@@ -1,6 +1,5 @@
 #pragma once
 
-class QObject;
 class QWidget;
 
 // Letting the event loop run in the middle of a handler, as animations do.
@@ -28,20 +27,8 @@ double pace();
 void showPainted(QWidget* window, int limitMs = 2000);
 
 // Lets pending painting happen (exposes, repaints) in the middle of such a
-// step, and nothing else: no input, no timers, no close requests run.
+// step, and nothing else: no input, no timers, no close requests, no drops
+// from other programs run.
 void keepPainted();
-
-// While it lives, drops from other programs are refused: a wait that
-// handles no user input takes none of them either.
-class DropsHeld {
-public:
-    DropsHeld();
-    ~DropsHeld();
-    DropsHeld(const DropsHeld&) = delete;
-    DropsHeld& operator=(const DropsHeld&) = delete;
-
-private:
-    QObject* filter_;
-};
 
 }  // namespace platform::events
