@@ -60,6 +60,17 @@ class Event(ctypes.Union):
                 ("pad", ctypes.c_long * 24)]
 
 
+def answer_request(display, request, prop):
+    """Tells the requestor its selection request is answered in `prop` (NONE:
+    refused)."""
+    reply = Event()
+    reply.notify = SelectionNotify(type=SELECTION_NOTIFY, requestor=request.requestor,
+                                   selection=request.selection, target=request.target, property=prop,
+                                   time=request.time)
+    X.XSendEvent(display, request.requestor, 0, 0, ctypes.byref(reply))
+    X.XFlush(display)
+
+
 def own_window():
     """The display, a window of this program's own (never shown) and a way
     to name atoms."""
@@ -87,12 +98,7 @@ def main():
     print("ready", flush=True)
 
     def answer(request, prop):
-        reply = Event()
-        reply.notify = SelectionNotify(type=SELECTION_NOTIFY, requestor=request.requestor,
-                                       selection=request.selection, target=request.target, property=prop,
-                                       time=request.time)
-        X.XSendEvent(display, request.requestor, 0, 0, ctypes.byref(reply))
-        X.XFlush(display)
+        answer_request(display, request, prop)
 
     saving = None  # the SAVE_TARGETS request being carried out
     kept = None    # the text taken over, once the clipboard is ours

@@ -11,7 +11,7 @@ import ctypes
 import sys
 import time
 
-from clipmanager import (ATOM, NONE, REPLACE, SELECTION_NOTIFY, SELECTION_REQUEST, X, SelectionNotify, SelectionRequest,
+from clipmanager import (ATOM, NONE, REPLACE, SELECTION_REQUEST, X, SelectionNotify, SelectionRequest, answer_request,
                          own_window)
 
 CLIENT_MESSAGE = 33
@@ -57,12 +57,7 @@ def main():
             prop = request.property
         else:
             prop = NONE
-        reply = Event()
-        reply.notify = SelectionNotify(type=SELECTION_NOTIFY, requestor=request.requestor,
-                                       selection=request.selection, target=request.target, property=prop,
-                                       time=request.time)
-        X.XSendEvent(display, request.requestor, 0, 0, ctypes.byref(reply))
-        X.XFlush(display)
+        answer_request(display, request, prop)
 
     def await_message(name):
         """The window's message `name` (its data), answering the selection
