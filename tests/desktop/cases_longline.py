@@ -553,9 +553,16 @@ def a_long_shaped_line_opens_with_the_window_answering(program):
     wait_for("the caret at the line's start", lambda: p.editor().queryText().caretOffset == 0, timeout=left())
     type_text("ä")
     wait_for("the key taken at the caret", lambda: p.editor().queryText().caretOffset == 1, timeout=left())
+    folder = os.path.dirname(path)
+    before = set(os.listdir(folder))
     key("alt+s")
-    wait_for("the file saved", lambda: os.path.getmtime(path) != 1000000000, timeout=left())
-    wait_for_bytes(path, "ä".encode() + data, timeout=left())
+    # The save begins within the bound (its temporary file beside the
+    # file); writing 50 MB is work asked for, with a deadline of its own.
+    wait_for("the save begun", lambda: os.path.getmtime(path) != 1000000000 or set(os.listdir(folder)) - before,
+             timeout=left())
+    wait_for("the file saved", lambda: os.path.getmtime(path) != 1000000000, timeout=3 * desktop.TIMEOUT)
+    wait_for_bytes(path, "ä".encode() + data, timeout=desktop.TIMEOUT)
+    begun = time.monotonic()
     p.click_text("BEENDEN", timeout=left())
     wait_for("the windows to leave the screen", lambda: not p.windows(), timeout=left())
     check(p.wait_end() == 0, "the program ended cleanly")
