@@ -1,5 +1,6 @@
 #include "commands/Form2.h"
 
+#include "platform/EventPump.h"
 #include "platform/Twips.h"
 #include "shell/MainScreen.h"
 
@@ -79,8 +80,11 @@ void Form2::connectItems() {
         {mnuDeleteFile, &Form2::mnuDeleteFile_Click}, {FileProp, &Form2::FileProp_Click},
         {NewDirectory, &Form2::NewDirectory_Click},
     };
+    // The tray's menu drawn by the desktop comes over the session bus, which
+    // a wait's paint step serves: its commands wait for the wait's end.
     for (const auto& [action, handler] : handlers)
-        connect(action, &QAction::triggered, this, handler);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { platform::events::whenIdle([this, handler] { (this->*handler)(); }); });
 }
 
 namespace {

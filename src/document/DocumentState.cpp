@@ -14,6 +14,11 @@ void MainScreen::resetDocumentFlags() {
     documentState_->NewCount = 0;
 }
 
+void MainScreen::SetUnmodifiedText(platform::RichEdit::Saved written) {
+    documentState_->UnmodifiedText = std::move(written.bytes);
+    documentState_->unmodifiedCounter = written.counter;
+}
+
 bool MainScreen::TextIsUnmodified() const {
     if (Text2->changeCounter() == documentState_->unmodifiedCounter)
         return true;

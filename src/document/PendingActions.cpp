@@ -58,8 +58,9 @@ bool MainScreen::writeDocument(const QString& path) {
     // link planted meanwhile): that file is not replaced without a question.
     if (Text2->leadsElsewhere(path) && !ConfirmReplace(path))
         return false;
+    platform::RichEdit::Saved written;
     try {
-        Text2->SaveFile(path);
+        written = Text2->SaveFile(path);
     } catch (const platform::Failure& failure) {
         MsgBox(failure.Description() + QStringLiteral(".") + QChar(10)
                    + platform::textfile::saveFailureHint(failure),
@@ -69,9 +70,7 @@ bool MainScreen::writeDocument(const QString& path) {
     // The file is written: whatever fails from here on, the document is
     // saved and must count as such.
     runStep([&] { AddRecentFile(path); });
-    // The snapshot takes the old one's memory, or lets it go first, so that
-    // two copies never live at once.
-    SetUnmodifiedText();
+    SetUnmodifiedText(std::move(written));
     return true;
 }
 

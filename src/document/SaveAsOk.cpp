@@ -57,8 +57,9 @@ void MainScreen::Command3_Click() {
         return;
 
     // A folder, pipe or device at the path is refused by the write itself.
+    platform::RichEdit::Saved written;
     try {
-        Text2->SaveFile(path);
+        written = Text2->SaveFile(path);
     } catch (const platform::Failure& failure) {
         platform::MsgBox(path + CR + QStringLiteral("Fehler beim Speichern der Datei.") + CR + failure.Description()
                              + u'.' + CR + CR + platform::textfile::saveFailureHint(failure),
@@ -69,7 +70,7 @@ void MainScreen::Command3_Click() {
     // The file is written: the document counts as saved from here on, and
     // a later step that fails (the recent files, reading the file back) is
     // passed over rather than reported as a failed save.
-    SetUnmodifiedText();
+    SetUnmodifiedText(std::move(written));
     documentState_->CurrentFilePath = path;
     documentState_->SaveAsPath = path;
     runStep([&] { AddRecentFile(path); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 // Letting the event loop run in the middle of a handler, as animations do.
@@ -30,5 +32,15 @@ void showPainted(QWidget* window, int limitMs = 2000);
 // step, and nothing else: no input, no timers, no close requests, no drops
 // from other programs run.
 void keepPainted();
+
+// Whether the window's thread is inside such a paint step: there nothing
+// may change the document or the program's state, or ask the user.
+bool waiting();
+
+// Runs `work` now, or, inside a wait or while earlier work still waits its
+// turn, from the event loop once no wait is under way, in the order given.
+// Commands and requests that can arrive during a wait (an end signal, the
+// tray, a close from the desktop, a box) come through here.
+void whenIdle(std::function<void()> work);
 
 }  // namespace platform::events

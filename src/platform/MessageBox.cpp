@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/EventPump.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -98,6 +100,17 @@ int showReal(const QString& prompt, int style, const QString& title) {
     return escape == -1 ? buttons.front().answer : escape;
 }
 
+// What a question asked inside a wait gets: it is not shown, and nothing is
+// done on it. Only commands ask, and they wait for the wait's end anyway.
+int refusedAnswer(int style) {
+    const auto buttons = buttonsOf(style);
+    for (int answer : {mb::Cancel, mb::No, mb::Abort})
+        for (const ButtonSpec& b : buttons)
+            if (b.answer == answer)
+                return answer;
+    return buttons.front().answer;
+}
+
 }  // namespace
 
 QWidget* askingWindow() {
@@ -124,12 +137,22 @@ int defaultAnswer(int style) {
 }
 
 int MsgBox(const QString& prompt, int style, const QString& title) {
+    // A box opened in a wait would run its own loop there: a message shows
+    // once the wait is over and closes as every box does.
+    if (events::waiting()) {
+        if (buttonsOf(style).size() > 1)
+            return refusedAnswer(style);
+        events::whenIdle([prompt, style, title] { MsgBox(prompt, style, title); });
+        return mb::OK;
+    }
     if (current)
         return current->next({ShownBox::Kind::Message, prompt, style, shownTitle(title)});
     return showReal(prompt, style, title);
 }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    if (events::waiting())
+        return {};
     if (current) {
         bool cancelled = false;
         QString text = current->nextText({ShownBox::Kind::Input, prompt, 0, shownTitle(title)}, &cancelled);

@@ -1034,16 +1034,18 @@ void RichEdit::noteLoaded(const QString& path, const textfile::Loaded& loaded) {
     loadedCounter_ = changeCounter();
 }
 
-void RichEdit::SaveFile(const QString& path) {
-    const qint64 length = bufferLength();
-    // One block without a copy: Scintilla closes its gap once.
-    const auto* data = reinterpret_cast<const char*>(sci(SCI_GETCHARACTERPOINTER));
-    const QByteArray bytes = QByteArray::fromRawData(data, length);
+RichEdit::Saved RichEdit::SaveFile(const QString& path) {
+    // The editor's own buffer may move or be freed by an edit while a
+    // write waits; right after a load the loaded bytes are shared instead.
+    Saved saved;
+    copyRawText(saved.bytes);
+    saved.counter = changeCounter();
     textfile::Format written = format_;
-    textfile::save(path, bytes, format_, &written, fileOptions_);
+    textfile::save(path, saved.bytes, format_, &written, fileOptions_);
     format_ = written;
     fileName_ = path;
     identity_ = textfile::identify(path);
+    return saved;
 }
 
 QString RichEdit::FileName() const { return fileName_; }

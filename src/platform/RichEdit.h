@@ -91,9 +91,16 @@ public:
     // The read-ahead load with its text filled whole beforehand; one that is
     // not filled is filled here.
     void LoadFile(const QString& path, textfile::Loaded loaded, Fill ready);
-    // Writes the buffer in the remembered format; a failure throws and
-    // changes nothing.
-    void SaveFile(const QString& path);
+    // The text a save wrote, as the buffer's bytes, and the change counter
+    // it had then.
+    struct Saved {
+        QByteArray bytes;
+        quint64 counter = 0;
+    };
+    // Writes the buffer in the remembered format, from a copy of its own
+    // taken first (whatever runs while a write waits cannot change what is
+    // written); returns that copy. A failure throws and changes nothing.
+    Saved SaveFile(const QString& path);
     QString FileName() const;
     void setFileName(const QString& path);
     // What the program's file format asks of loads and saves (its tag).

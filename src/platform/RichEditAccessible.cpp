@@ -1,5 +1,6 @@
 #include "platform/RichEditAccessible.h"
 
+#include "platform/EventPump.h"
 #include "platform/RichEdit.h"
 
 #include <QAccessible>
@@ -141,7 +142,9 @@ public:
     void deleteText(int start, int end) override { replaceText(start, end, QString()); }
     void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
     void replaceText(int start, int end, const QString& text) override {
-        if (!editor()->isEnabled())
+        // Refused as in the locked document while a wait paints: a save
+        // may be writing the text.
+        if (!editor()->isEnabled() || events::waiting())
             return;
         setSelection(0, start, end);
         editor()->setSelText(text);

@@ -167,8 +167,10 @@ void Main(const QString& commandLine) {
     MainScreen& m = platform::instanceOf<MainScreen>();
     setUpMainWindow(splash, m);
     RemoveLeftoversBesideLastFile();
-    platform::session::onEnd([&m] { m.SessionEnding(); });
-    platform::onEndSignal([&m] { m.endBySignal(); });
+    // An end that comes while a file call waits (a save) lets it finish
+    // first: the file is then whole and no temporary is left.
+    platform::session::onEnd([&m] { platform::events::whenIdle([&m] { m.SessionEnding(); }); });
+    platform::onEndSignal([&m] { platform::events::whenIdle([&m] { m.endBySignal(); }); });
 
     // The start mode. A setting that is no number makes its test hold.
     // Both settings are converted before a mode is decided: either one that

@@ -164,6 +164,9 @@ public:
     // The snapshot the document is compared with (UnmodifiedText) taken
     // again, and the comparison.
     void SetUnmodifiedText();
+    // After a save: what it wrote is the unmodified text, not what the
+    // editor may hold by now.
+    void SetUnmodifiedText(platform::RichEdit::Saved written);
     bool TextIsUnmodified() const;
     // The load handler's reset of CreatedByNew, OpenFailed and NewCount.
     void resetDocumentFlags();

@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "platform/EventPump.h"
 #include "platform/Failure.h"
 #include "platform/NumberText.h"
 #include "platform/Taskbar.h"
@@ -54,7 +55,10 @@ qint64 squaredDistance(const QRect& a, const QRect& b) {
 void MainScreen::connectWindowState() {
     windowTray_ = std::make_shared<WindowTrayState>();
     Tray = new platform::TrayIcon(this);
-    connect(Tray, &platform::TrayIcon::Message, this, &MainScreen::Tray_Message);
+    // A desktop that draws the tray itself asks over the session bus, which
+    // a wait's paint step serves: the message waits for the wait's end.
+    connect(Tray, &platform::TrayIcon::Message, this,
+            [this](int message) { platform::events::whenIdle([this, message] { Tray_Message(message); }); });
     connect(Timer1, &platform::Timer::Tick, this, &MainScreen::Timer1_Timer);
     connect(Image1, &platform::PictureButton::Click, this, &MainScreen::Image1_Click);
 }

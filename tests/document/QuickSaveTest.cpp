@@ -1,5 +1,6 @@
 #include "shell/MainScreen.h"
 
+#include "commands/Form2.h"
 #include "document/DocumentState.h"
 #include "platform/EventPump.h"
 #include "platform/Failure.h"
@@ -19,6 +20,9 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QAccessible>
+#include <QInputMethodEvent>
+#include <QTest>
 
 #include <cerrno>
 #include <functional>
@@ -367,6 +371,122 @@ TEST_F(QuickSave, ADropWhileTheSaveWaitsIsRefused) {
     QByteArray now = s.Text2->rawText();
     EXPECT_TRUE(now.contains("FREMD"));
     EXPECT_EQ(now.replace("FREMD", ""), QByteArray("altneu"));
+    EXPECT_FALSE(s.TextIsUnmodified());
+}
+
+// Whatever reaches the program while a save waits on its share: the file
+// gets the text as it was when the save began, the editor keeps what it
+// took, and the document counts as saved only when the two are the same.
+TEST_F(QuickSave, WhatArrivesWhileTheSaveWaitsLeavesTheSaveWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(MainScreen&)> arrive;
+        QByteArray editorAfter;
+        bool unmodifiedAfter;
+    };
+    const Case cases[] = {
+        {"an assistive tool's insert",
+         [](MainScreen& m) {
+             QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(m.Text2);
+             ASSERT_TRUE(editor && editor->editableTextInterface());
+             editor->editableTextInterface()->insertText(0, QStringLiteral("FREMD"));
+         },
+         "altneu", true},
+        {"an input method's text",
+         [](MainScreen& m) {
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("FREMD"));
+             QCoreApplication::sendEvent(m.Text2, &commit);
+         },
+         "altneu", true},
+        // An edit that no guard stops: the file is written from the text
+        // the save began with, and the edit stays unsaved.
+        {"an edit past the guards", [](MainScreen& m) { m.Text2->setSelStart(0), m.Text2->setSelText("FREMD"); },
+         "FREMDaltneu", false},
+        // The tray's menu, drawn by the desktop, comes over the session bus:
+        // its commands wait for the save.
+        {"the tray's minimise", [](MainScreen&) { platform::instanceOf<Form2>().MenüMini->trigger(); }, "altneu",
+         true},
+    };
+    const auto minimised = [this] { return s.HiddenInTray == 1 || s.windowState().testFlag(Qt::WindowMinimized); };
+    const auto restored = qScopeGuard([this] {
+        s.HiddenInTray = 0;
+        s.setWindowState(Qt::WindowNoState);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDocument(s, scratch());
+        boxes.clear();
+        const QString path = file(QStringLiteral("freigabe/text.txt"), "alt");
+        load(path);
+        appendText(QStringLiteral("neu"));
+        platform::watched::setWhileWaiting([] { platform::events::keepPainted(); });
+        const auto noPainting = qScopeGuard([] {
+            platform::watched::setWhileWaiting({});
+            stuck::reset();
+        });
+        stuck::stopAt("write");
+        bool arrived = false;
+        bool minimisedInTheWait = false;
+        QStringList boxesInTheWait;
+        std::function<void()> inTheWait = [&] {
+            if (stuck::entered() == 0) {
+                QMetaObject::invokeMethod(qApp, inTheWait, Qt::QueuedConnection);
+                return;
+            }
+            c.arrive(s);
+            arrived = true;
+            minimisedInTheWait = minimised();
+            boxesInTheWait = boxes.prompts();
+            stuck::answer();
+        };
+        QMetaObject::invokeMethod(qApp, inTheWait, Qt::QueuedConnection);
+
+        pressAltS();
+        ASSERT_TRUE(arrived);
+        EXPECT_TRUE(boxesInTheWait.isEmpty()) << boxesInTheWait.join(u'|').toStdString();
+        EXPECT_EQ(readFile(path), QByteArray("altneu"));
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(5);
+        const bool tray = std::string(c.what) == "the tray's minimise";
+        EXPECT_FALSE(minimisedInTheWait);
+        EXPECT_EQ(minimised(), tray);
+        EXPECT_TRUE(boxes.shown().empty()) << boxes.prompts().join(u'|').toStdString();
+        EXPECT_EQ(s.Text2->rawText(), c.editorAfter);
+        EXPECT_EQ(s.TextIsUnmodified(), c.unmodifiedAfter);
+    }
+}
+
+// A save of several blocks writes from its own copy: an edit while a block
+// waits may move or free the editor's buffer (here it grows it by far), and
+// the file must still hold exactly the text the save began with.
+TEST_F(QuickSave, ASaveOfManyBlocksWritesTheTextItBeganWith) {
+    QByteArray original;
+    for (int i = 0; original.size() < 3 * 1024 * 1024; ++i)
+        original += "Zeile " + QByteArray::number(i) + " der Datei\n";
+    const QString path = file(QStringLiteral("freigabe/gross.txt"), original);
+    load(path);
+    appendText(QStringLiteral("neu"));
+    platform::watched::setWhileWaiting([] { platform::events::keepPainted(); });
+    const auto noPainting = qScopeGuard([] { platform::watched::setWhileWaiting({}); });
+    stuck::stopAt("write");
+    bool edited = false;
+    std::function<void()> editInTheWait = [&] {
+        if (stuck::entered() == 0) {
+            QMetaObject::invokeMethod(qApp, editInTheWait, Qt::QueuedConnection);
+            return;
+        }
+        s.Text2->setSelStart(0);
+        s.Text2->setSelText(QString(400000, u'Q'));
+        edited = true;
+        stuck::answer();
+    };
+    QMetaObject::invokeMethod(qApp, editInTheWait, Qt::QueuedConnection);
+
+    pressAltS();
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(readFile(path) == original + "neu");
     EXPECT_FALSE(s.TextIsUnmodified());
 }
 
