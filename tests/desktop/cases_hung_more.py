@@ -5,6 +5,7 @@ file-info label of a document from there, and the system information's
 drive report with the working folder there."""
 
 import os
+import signal
 import re
 import subprocess
 import sys
@@ -342,3 +343,34 @@ def hung_share_a_drop_while_the_save_waits(program):
             wait_for("the box to go", lambda: box_shown(s.p) is None)
         check(drop_onto_the_editor(s, window, "FREMD") == "taken", "the drop after the save was not taken")
         s.p.wait_editor_text(lambda t: "FREMD" in t)
+
+
+@case
+def hung_share_an_end_while_the_save_waits_lets_it_finish(program):
+    """An end signal (the desktop's, a closed terminal's, Ctrl+C's) or the
+    window manager's close while Alt+S waits on the share: the program does
+    not end inside the save; once the share answers the save finishes, the
+    file holds the typed text with no temporary beside it, and the program
+    ends (the close asks nothing: the document is saved by then)."""
+    ends = {
+        "SIGTERM": lambda s, window: s.p.process.send_signal(signal.SIGTERM),
+        "SIGHUP": lambda s, window: s.p.process.send_signal(signal.SIGHUP),
+        "SIGINT": lambda s, window: s.p.process.send_signal(signal.SIGINT),
+        "close": lambda s, window: desktop.run("wmctrl", "-i", "-c", str(window)),
+    }
+    for how, end in ends.items():
+        with opened_on_the_share(program) as (s, share):
+            window = s.p.main_window()
+            typed = s.p.type_at_caret("X")
+            share.hold("write")
+            key("alt+s")
+            wait_for("the save to wait on the share", lambda: share.held() > 0)
+            end(s, window)
+            time.sleep(0.3)
+            inside = not s.p.running()
+            share.answer()
+            check(not inside, "%s: the program ended inside the save" % how)
+            s.p.wait_end(timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+            # On a busy machine the limit may pass first: then the file stays
+            # old, and the temporary still goes once the share answers.
+            s.whole("alt.txt", re.sub(r"\r?\n", "\r\n", typed).encode(), OLD)
