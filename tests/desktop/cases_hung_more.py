@@ -345,32 +345,72 @@ def hung_share_a_drop_while_the_save_waits(program):
         s.p.wait_editor_text(lambda t: "FREMD" in t)
 
 
+def _end_by(how):
+    return lambda s, window: (desktop.run("wmctrl", "-i", "-c", str(window)) if how == "close"
+                              else s.p.process.send_signal(getattr(signal, how)))
+
+
+def _assistive(change):
+    def fire(s, window):
+        editor = s.p.editor()
+        check(editor is not None, "no editor in the tree while the save waits")
+        change(editor.queryEditableText())
+    return fire
+
+
+# What can reach the program while a save waits on its share, and what the
+# editor then holds beside the text the save began with: None for an end.
+WHILE_A_SAVE_WAITS = {
+    "an assistive tool's insert": (_assistive(lambda e: e.insertText(0, "FREMD", 5)), lambda t: t),
+    "an assistive tool's delete": (_assistive(lambda e: e.deleteText(0, 3)), lambda t: t),
+    "a key": (lambda s, window: type_text("Q"), lambda t: t + "Q"),
+    "SIGTERM": (_end_by("SIGTERM"), None),
+    "SIGHUP": (_end_by("SIGHUP"), None),
+    "SIGINT": (_end_by("SIGINT"), None),
+    "the window manager's close": (_end_by("close"), None),
+}
+
+
 @case
-def hung_share_an_end_while_the_save_waits_lets_it_finish(program):
-    """An end signal (the desktop's, a closed terminal's, Ctrl+C's) or the
-    window manager's close while Alt+S waits on the share: the program does
-    not end inside the save; once the share answers the save finishes, the
-    file holds the typed text with no temporary beside it, and the program
-    ends (the close asks nothing: the document is saved by then)."""
-    ends = {
-        "SIGTERM": lambda s, window: s.p.process.send_signal(signal.SIGTERM),
-        "SIGHUP": lambda s, window: s.p.process.send_signal(signal.SIGHUP),
-        "SIGINT": lambda s, window: s.p.process.send_signal(signal.SIGINT),
-        "close": lambda s, window: desktop.run("wmctrl", "-i", "-c", str(window)),
-    }
-    for how, end in ends.items():
+def hung_share_what_arrives_while_the_save_waits(program):
+    """Alt+S with the share's write held, and during the wait one thing a
+    person, an assistive tool or the system sends. The program never ends
+    inside the save and never edits under it: once the share answers, the
+    file holds the text the save began with (or stays old, when the limit
+    passed first on a busy machine), an edit refused leaves the editor as it
+    was, a key typed meanwhile lands after the save, Alt+B asks only when
+    the editor differs from the file, and no temporary is left."""
+    for what, (fire, after) in WHILE_A_SAVE_WAITS.items():
         with opened_on_the_share(program) as (s, share):
             window = s.p.main_window()
+            # The caret at the end: a key typed later lands there.
+            key("ctrl+End")
             typed = s.p.type_at_caret("X")
             share.hold("write")
             key("alt+s")
             wait_for("the save to wait on the share", lambda: share.held() > 0)
-            end(s, window)
+            fire(s, window)
             time.sleep(0.3)
             inside = not s.p.running()
             share.answer()
-            check(not inside, "%s: the program ended inside the save" % how)
-            s.p.wait_end(timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
-            # On a busy machine the limit may pass first: then the file stays
-            # old, and the temporary still goes once the share answers.
-            s.whole("alt.txt", re.sub(r"\r?\n", "\r\n", typed).encode(), OLD)
+            check(not inside, "%s: the program ended inside the save" % what)
+            written = re.sub(r"\r?\n", "\r\n", typed).encode()
+            if after is None:
+                s.p.wait_end(timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+                s.whole("alt.txt", written, OLD)
+                continue
+            said = seen(s.p, lambda: SAVED if s.share_files().get("alt.txt") != OLD else None, BOXES)
+            if said != SAVED:
+                check(said == NOT_READY, "%s: after the save: %s" % (what, said))
+                key("Return")
+                wait_for("the box to go", lambda: box_shown(s.p) is None)
+            expected = after(typed)
+            s.p.wait_editor_text(lambda t: t == expected)
+            s.whole("alt.txt", written if said == SAVED else OLD)
+            key("alt+b")
+            if s.share_files().get("alt.txt") != re.sub(r"\r?\n", "\r\n", expected).encode():
+                box, question = s.p.message_box()
+                check("wurde geändert" in question, "%s: Alt+B asks %r" % (what, question))
+                s.p.click_text("Nein")
+            s.p.wait_end()
+            s.whole("alt.txt", written if said == SAVED else OLD)
