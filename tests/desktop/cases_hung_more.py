@@ -414,3 +414,68 @@ def hung_share_what_arrives_while_the_save_waits(program):
                 s.p.click_text("Nein")
             s.p.wait_end()
             s.whole("alt.txt", written if said == SAVED else OLD)
+
+
+class StatusNotifierHost:
+    """A desktop that draws the tray's icons and menus itself, for one case."""
+
+    def __enter__(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        self.process = subprocess.Popen([sys.executable, os.path.join(here, "snihost.py")], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        check(self.process.stdout.readline().strip() == "ready", "the stand-in owns the watcher's name")
+        return self
+
+    def _say(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().strip()
+
+    def items(self):
+        return int(self._say("items"))
+
+    def click(self, label):
+        return self._say("click " + label)
+
+    def __exit__(self, *exc):
+        self.process.stdin.close()
+        self.process.terminate()
+        self.process.wait(desktop.TIMEOUT)
+
+
+@case
+def hung_share_the_trays_exit_while_the_save_waits(program):
+    """Beenden in the tray's menu drawn by the desktop (it comes over the
+    session bus) while Alt+S waits on the share: nothing is asked and
+    nothing ends inside the save; once the share answers, the save finishes
+    and the exit follows without a question, the file whole."""
+    with StatusNotifierHost() as host, opened_on_the_share(program) as (s, share):
+        wait_for("the tray's icon to register with the desktop", lambda: host.items() > 0)
+        s.p.main_window()
+        key("ctrl+End")
+        typed = s.p.type_at_caret("X")
+        share.hold("write")
+        key("alt+s")
+        wait_for("the save to wait on the share", lambda: share.held() > 0)
+        check(host.click("Beenden") == "clicked", "the tray's menu has no Beenden")
+        time.sleep(0.5)
+        inside = not s.p.running()
+        asked = box_shown(s.p)
+        share.answer()
+        check(not inside, "the program ended inside the save")
+        check(asked is None, "a box inside the save: %r" % asked)
+        written = re.sub(r"\r?\n", "\r\n", typed).encode()
+
+        def ended():
+            if not s.p.running():
+                return True
+            said = box_shown(s.p)
+            # The limit passed first on a busy machine: the save's box, then
+            # the exit's question about the unsaved text.
+            if said is not None and re.search(BOXES[NOT_READY], said):
+                key("Return")
+            elif said is not None and "wurde geändert" in said:
+                s.p.click_text("Nein")
+            return False
+        wait_for("the program's end", ended, timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+        s.whole("alt.txt", written, OLD)
