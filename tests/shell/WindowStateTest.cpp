@@ -117,6 +117,11 @@ TEST_F(WindowState, TheTrayIconShowsTheProductTip) {
 TEST_F(WindowState, AMaximisedWindowGoesIntoTheTrayAndComesBackMaximised) {
     option(QStringLiteral("TaskMini"), QStringLiteral("1"));
     screen.setWindowState(Qt::WindowMaximized);
+    // A user clicks a window seen maximised: the place is read once the
+    // platform's answer to the maximise has come. It comes as an event,
+    // which a wait inside the click (the sound's look at its file) would
+    // let in between this read and the program's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pixelsOf(&screen) == screen.screen()->availableGeometry(); }));
     const QPoint maximisedAt = screen.pos();
 
     clickMinimise();
