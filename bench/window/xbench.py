@@ -164,6 +164,9 @@ class Display:
         self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:")
         for key in ("WAYLAND_DISPLAY", "SESSION_MANAGER", "QT_QPA_PLATFORMTHEME"):
             self.env.pop(key, None)
+        # A key's press and release far apart on a busy machine would make
+        # the server repeat the key.
+        subprocess.run(["xset", "r", "off"], env=self.env, check=True)
         self.watch = None  # set once the watcher runs; it gives plain keys and clicks
         home = os.path.join(root, "home-openbox")
         os.makedirs(home, exist_ok=True)

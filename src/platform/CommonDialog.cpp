@@ -11,7 +11,6 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,9 +30,10 @@ ScriptedCommonDialogs* scripted = nullptr;
 // Qt's colour dialog reads its custom colours from QtProject.conf in the
 // user's configuration folder when the first one is made, and writes them
 // back when a dialog goes after one was added; both run on a worker here.
+// The folder is Qt's own, as Qt opens it.
 QByteArray qtCustomColoursFile() {
-    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                             + QStringLiteral("/QtProject.conf"));
+    return nativePath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                      + QStringLiteral("/QtProject.conf"));
 }
 
 std::atomic<bool> customColoursRead{false};

@@ -16,13 +16,26 @@ namespace platform {
 
 namespace {
 ScriptedFolderChooser* scripted = nullptr;
+
+// The folder a name typed in the box means, as in Qt's folder dialog: "~"
+// and "~/..." in the home folder, another relative name in the folder the
+// list shows, an empty box the shown folder itself.
+QString typedFolder(const QString& typed, const QString& shown) {
+    if (typed.isEmpty())
+        return shown;
+    if (typed == u"~" || typed.startsWith(QStringLiteral("~/")))
+        return homeFolder() + typed.mid(1);
+    if (typed.startsWith(u'/'))
+        return typed;
+    return shown == u"/" ? u'/' + typed : shown + u'/' + typed;
 }
+}  // namespace
 
 // The folders are listed by the program's own folder list, so every look
 // at a share is bounded (Qt's file dialog looks at the folder it shows and
-// at each typed path on the window's thread). The name box takes a typed
-// folder as it stands; the list's double click or Enter opens a folder and
-// puts it into the box.
+// at each typed path on the window's thread). A folder highlighted in the
+// list goes into the name box, so that OK takes it; the list's double click
+// or Enter opens a folder and puts it into the box.
 QString ChooseFolder(QWidget* parent, const QString& title) {
     if (scripted)
         return scripted->next(title);
@@ -36,6 +49,8 @@ QString ChooseFolder(QWidget* parent, const QString& title) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &chooser, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &chooser, &QDialog::reject);
     QObject::connect(folders, &DirListBox::Change, name, [name, folders] { name->setText(folders->Path()); });
+    QObject::connect(folders, &DirListBox::Click, name,
+                     [name, folders] { name->setText(folders->List(folders->ListIndex())); });
     auto* layout = new QVBoxLayout(&chooser);
     layout->addWidget(new QLabel(title, &chooser));
     layout->addWidget(name);
@@ -55,7 +70,7 @@ QString ChooseFolder(QWidget* parent, const QString& title) {
     putInFront(&chooser);
     if (chooser.exec() != QDialog::Accepted)
         return {};
-    return name->text();
+    return typedFolder(name->text(), folders->Path());
 }
 
 ScriptedFolderChooser::ScriptedFolderChooser() : previous_(scripted) { scripted = this; }

@@ -3,6 +3,7 @@ key presses. Where a dialog opens from another, the case clicks it first,
 as a person would, so that it has the keyboard."""
 
 import os
+import re
 import struct
 
 import desktop
@@ -185,6 +186,73 @@ def wave_file_chooser_sees_its_folder_as_it_is_now(program):
         if expected == ["a.wav"]:
             wave_file(p.path("b.wav"))
             os.remove(p.path("a.wav"))
+
+
+PACK_CHOOSER = r"^Das Sound Pack wurde nicht im Anwendungsverzeichnis"
+
+
+def sound_pack(folder):
+    """A sound pack in `folder`: its list gives the file-open event the
+    wave file beside it."""
+    os.makedirs(folder, exist_ok=True)
+    wave_file(os.path.join(folder, "klang.wav"))
+    with open(os.path.join(folder, "SPack.lst"), "wb") as handle:
+        handle.write(b"[Dateien]\r\nFileOpen=klang.wav\r\n")
+
+
+def pack_folder_chooser(p):
+    """Sound Pack... in the sound dialog, Ja: the pack is not beside the
+    program, so its folder chooser asks."""
+    p.click_text("Sound Pack...")
+    _, said = p.message_box()
+    check("Sound Pack jetzt einrichten?" in said, "the question: %r" % said)
+    key("Return")
+    wait_for("the folder chooser with the keys", lambda: re.match(
+        PACK_CHOOSER, desktop.window_title(desktop.active_window() or 0)))
+    return p.wait_window_holding(match=PACK_CHOOSER)
+
+
+def pack_set_up_from(p, folder):
+    """The success box, closed; the file-open event's sound is the pack's."""
+    _, said = p.message_box()
+    check(said.startswith("Sound Pack erfolgreich eingerichtet."), "the box after OK: %r" % said)
+    key("Return")
+    p.wait_no_window_holding(SOUNDS)
+    wanted = os.path.join(folder, "klang.wav")
+    wait_for("the pack's sound set", lambda: p.setting("SoundsBackup", "FileOpen") == wanted)
+
+
+@case
+def sound_pack_folder_chooser_takes_the_folder_clicked_or_typed(program):
+    # As a user of Qt's folder dialog expects: one click on a folder in the
+    # list and OK take that folder, not the one shown; a typed "~" is the
+    # home folder.
+    p = desktop.Program(program, settings={"Optionen": {"Sounds": "1"}})
+    home = os.path.join(p.folder, "heim")
+    p.env["HOME"] = home
+    sound_pack(p.path("Paket"))
+    sound_pack(os.path.join(home, "klang"))
+    p.start()
+    p.main_window("Tolvendi")
+    open_sounds(p)
+    chooser = pack_folder_chooser(p)
+
+    def in_chooser(role, text):
+        return wait_for("%r in the chooser" % text, lambda: next(
+            (n for n in desktop.walk(chooser, shown_only=True)
+             if desktop.role_of(n) == role and desktop.node_text(n).strip() == text), None))
+    p.click_node(in_chooser(desktop.pyatspi.ROLE_LIST_ITEM, "Paket"))
+    p.click_node(in_chooser(desktop.pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    pack_set_up_from(p, p.path("Paket"))
+
+    p.activate(match=OPTIONS_LABEL)
+    p.click_text("Sounds ändern")
+    p.activate(SOUNDS)
+    pack_folder_chooser(p)
+    key("ctrl+a")
+    type_text("~/klang")
+    key("Return")
+    pack_set_up_from(p, os.path.join(home, "klang"))
 
 
 @case

@@ -6,7 +6,9 @@
 #include "platform/Taskbar.h"
 #include "platform/TrayIcon.h"
 #include "platform/Twips.h"
+#include "platform/WatchedCalls.h"
 #include "shell/WindowTrayState.h"
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace twips = platform::twips;
 using platform::TrayIcon;
@@ -114,6 +117,11 @@ TEST_F(WindowState, TheTrayIconShowsTheProductTip) {
 TEST_F(WindowState, AMaximisedWindowGoesIntoTheTrayAndComesBackMaximised) {
     option(QStringLiteral("TaskMini"), QStringLiteral("1"));
     screen.setWindowState(Qt::WindowMaximized);
+    // A user clicks a window seen maximised: the place is read once the
+    // platform's answer to the maximise has come. It comes as an event,
+    // which a wait inside the click (the sound's look at its file) would
+    // let in between this read and the program's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pixelsOf(&screen) == screen.screen()->availableGeometry(); }));
     const QPoint maximisedAt = screen.pos();
 
     clickMinimise();
@@ -232,6 +240,29 @@ TEST_F(WindowState, MinimisedToTheTaskbarTheRestorePlaysOnceOnTheWayBack) {
     EXPECT_EQ(screen.RestoreSoundPending, 0);
     screen.Form_Resize();
     EXPECT_EQ(playedCount(restoreWave), 1);
+}
+
+// The restore sound's look at its file keeps the window painted; a resize
+// handled meanwhile (the desktop's answer to the restore) plays it no
+// second time.
+TEST_F(WindowState, AResizeWhileTheRestoreSoundIsLookedAtPlaysItOnce) {
+    option(QStringLiteral("TaskMini"), QStringLiteral("0"));
+    clickMinimise();
+    ASSERT_EQ(screen.RestoreSoundPending, -1);
+    bool resized = false;
+    stuck::stopAt("");
+    platform::watched::setWhileWaiting([&] {
+        if (!std::exchange(resized, true)) {
+            stuck::answer();
+            screen.resize(screen.width() + 30, screen.height());
+        }
+    });
+    screen.setWindowState(Qt::WindowNoState);
+    platform::watched::setWhileWaiting({});
+    stuck::reset();
+    EXPECT_TRUE(resized);
+    EXPECT_EQ(playedCount(restoreWave), 1);
+    EXPECT_EQ(screen.RestoreSoundPending, 0);
 }
 
 // Where the desktop has no tray, or the icon is gone, hiding into the tray
