@@ -151,6 +151,11 @@ void injectReadBound(qint64 bytes);
 using ReadCall = ssize_t (*)(int fd, void* buffer, size_t size);
 void setReadCall(ReadCall call);
 
+// Test hook: saves write with this call instead of the system's write
+// (nullptr restores it), for a file system that takes writes slowly.
+using WriteCall = ssize_t (*)(int fd, const void* buffer, size_t size);
+void setWriteCall(WriteCall call);
+
 // Test hook: the next save fails after writing this many bytes (-1: off), as
 // a write the system refused with `error` fails.
 void injectWriteFailure(qint64 afterBytes, int error = ENOSPC);
