@@ -672,7 +672,7 @@ public:
             if (late->renamed && !late->noted && givenUp())
                 noteLateSave(native);
         });
-        const int failed = worker_("rename", [made = made_, native, target, exists, oldContent, late, givenUp] {
+        const auto rename = [made = made_, native, target, exists, oldContent, late, givenUp] {
             const int old = exists ? openForReading(target) : -1;
             int result = ::rename(made->path.constData(), target.constData()) == 0 ? 0 : errno;
             if (result == 0)
@@ -692,7 +692,16 @@ public:
                 }
             }
             return result;
-        });
+        };
+        int failed = 0;
+        try {
+            failed = worker_("rename", rename);
+        } catch (const Failure& failure) {
+            // Given up while under way: the rename may still happen.
+            if (failure.Number() == error::DiskNotReady && worker_.givenUp())
+                throw RenameNotAnswered();
+            throw;
+        }
         if (failed != 0)
             raiseSave(failed);
     }
@@ -901,10 +910,10 @@ bool probeWatched(const QString& path, LoadWatch* watch) {
         watch->begin({native});
     const Calls calls(watch);
     struct stat st;
-    if (calls([&] { return ::stat(native.constData(), &st); }) != 0 || !S_ISREG(st.st_mode))
+    if (calls([&] { return ::stat(native.constData(), &st); }, "probe") != 0 || !S_ISREG(st.st_mode))
         return false;
-    Descriptor fd(calls([&] { return openForReading(native); }));
-    return fd.isOpen() && calls([&] { return ::fstat(fd.get(), &st); }) == 0 && S_ISREG(st.st_mode);
+    Descriptor fd(calls([&] { return openForReading(native); }, "probe"));
+    return fd.isOpen() && calls([&] { return ::fstat(fd.get(), &st); }, "probe") == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -915,13 +924,17 @@ Loaded loadWithin(const QString& path, const Options& options, int limitMs,
                            whileWaiting);
 }
 
-bool probeWithin(const QString& path, int limitMs, const std::function<void()>& whileWaiting) {
+bool probeWithin(const QString& path, int limitMs, const std::function<void()>& whileWaiting, int* failure) {
+    int number = 0;
     try {
-        return watched::onWorker([path](LoadWatch* watch) { return probeWatched(path, watch); }, limitMs,
-                               whileWaiting);
-    } catch (const Failure&) {
-        return false;
+        if (!watched::onWorker([path](LoadWatch* watch) { return probeWatched(path, watch); }, limitMs, whileWaiting))
+            number = error::FileNotFound;
+    } catch (const Failure& failed) {
+        number = failed.Number();
     }
+    if (failure)
+        *failure = number;
+    return number == 0;
 }
 
 Loaded decode(const QByteArray& bytes, const Options& options) { return decodeOwned(bytes, options); }
@@ -1051,10 +1064,23 @@ bool savedLate(const QString& path, const Identity& now) {
 FolderNotWritable::FolderNotWritable()
     : Failure(error::PermissionDenied, errorDescription(error::PermissionDenied)) {}
 
+RenameNotAnswered::RenameNotAnswered() : Failure(error::DiskNotReady, watched::notReadyText()) {}
+
 QString saveFailureHint(const Failure& failure) {
+    if (dynamic_cast<const RenameNotAnswered*>(&failure))
+        return QStringLiteral("Der Datenträger hat nicht geantwortet. Die Datei kann noch gespeichert werden, "
+                              "sobald er wieder antwortet.");
+    if (failure.Number() == error::DiskNotReady)
+        return QStringLiteral("Der Datenträger hat nicht geantwortet.");
     if (dynamic_cast<const FolderNotWritable*>(&failure))
         return QStringLiteral("In den Ordner der Datei kann nicht geschrieben werden.");
     return QStringLiteral("Die Datei könnte schreibgeschützt sein.");
+}
+
+QString openFailureHint(int number) {
+    if (number == error::DiskNotReady)
+        return QStringLiteral("Der Datenträger hat nicht geantwortet.");
+    return QStringLiteral("Entweder ist die Datei nicht vorhanden oder sie ist bereits geöffnet.");
 }
 
 void removeLeftoverTemporaries(const QString& folder) {

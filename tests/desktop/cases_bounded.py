@@ -101,8 +101,12 @@ def save_as_onto_a_share_that_stops_answering(program):
                 if "ersetzen?" in said:
                     p.click_text("Ja")
                     box, said = p.message_box(timeout=ANSWERS_WITHIN + desktop.TIMEOUT)
+                # Only a rename given up may still put the file in place.
+                may_land = r"\s+Die Datei kann noch gespeichert werden, sobald er wieder antwortet\." \
+                    if call == "rename" else ""
                 check(re.fullmatch(re.escape(target) + r"\s+Fehler beim Speichern der Datei\.\s+"
-                                   r"Datenträger nicht bereit\.\s+Die Datei könnte schreibgeschützt sein\.", said),
+                                   r"Datenträger nicht bereit\.\s+Der Datenträger hat nicht geantwortet\."
+                                   + may_land, said),
                       "the save failure's box: %r" % said)
                 check(mounted.held() > 0, "the share holds the save's %s" % call)
                 key("Return")

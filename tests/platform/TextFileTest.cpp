@@ -587,7 +587,11 @@ TEST_F(TextFileTest, AReadThatHangsFailsTheLoadInTimeAndHoldsOneThreadPerFile) {
     EXPECT_GT(looks, 0) << "the waiting thread went on with its own work";
     // The file still hangs: answered at once, no second read left hanging.
     EXPECT_EQ(failureNumber([&] { textfile::loadWithin(path, {}, 100); }), 71);
-    EXPECT_FALSE(textfile::probeWithin(path, 100));
+    int why = 0;
+    EXPECT_FALSE(textfile::probeWithin(path, 100, {}, &why));
+    EXPECT_EQ(why, 71);
+    EXPECT_FALSE(textfile::probeWithin(scratchFile(QStringLiteral("fehlt.txt")), 100, {}, &why));
+    EXPECT_EQ(why, 53);
     EXPECT_EQ(readCalls.load(), 1);
 
     // The share answers again: its hung read ends, and the file loads.
