@@ -27,9 +27,9 @@ namespace {
 
 const QChar CR(13);
 
-QString cannotOpenText(const QString& path) {
+QString cannotOpenText(const QString& path, int failure) {
     return path + CR + QStringLiteral("Die Datei konnte nicht geöffnet werden.") + CR + CR
-           + QStringLiteral("Entweder ist die Datei nicht vorhanden oder sie ist bereits geöffnet.");
+           + platform::textfile::openFailureHint(failure);
 }
 
 // A file too large for the memory the machine can spare is named as such:
@@ -40,7 +40,7 @@ QString readFailureText(const QString& path, const platform::Failure& failure) {
     if (failure.Number() == platform::error::OutOfMemory)
         return path + CR + QStringLiteral("Die Datei ist zu groß für den freien Arbeitsspeicher.") + CR + CR
                + QStringLiteral("Schließen Sie andere Programme und versuchen Sie es erneut.");
-    return cannotOpenText(path);
+    return cannotOpenText(path, failure.Number());
 }
 
 }  // namespace
@@ -106,9 +106,10 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     const QString probed = PathInFolder(name, Dir1->Path());
     // A file on a share that stopped answering does not open, as its read
     // would not come back.
+    int notOpened = 0;
     if (!platform::textfile::probeWithin(probed, platform::folders::timeout(),
-                                         [] { platform::events::keepPainted(); })) {
-        MsgBox(cannotOpenText(probed), platform::mb::Critical);
+                                         [] { platform::events::keepPainted(); }, &notOpened)) {
+        MsgBox(cannotOpenText(probed, notOpened), platform::mb::Critical);
         if (commandLineStage)
             documentState_->OpenFailed = 1;
         return OpenOutcome::Stopped;

@@ -226,6 +226,8 @@ ReadBound readBound() {
 
 ssize_t systemRead(int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); }
 std::atomic<ReadCall> readCall{&systemRead};
+ssize_t systemWrite(int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); }
+std::atomic<WriteCall> writeCall{&systemWrite};
 
 // The system calls of a load, each marked on its watch (if any) while
 // under way; a load given up ends before its next call.
@@ -261,36 +263,29 @@ qint64 readSome(int fd, char* into, qint64 size, const Calls& calls) {
     }
 }
 
-// The size of a watched load's next read: each call should come back well
-// within the limit at the rate the file has come so far. A share that
-// answers slowly but steadily is read in small calls without the kernel's
-// read-ahead (which would ask for 128 KiB at once); a fast one in the
-// largest calls, read ahead as usual.
+// The size of a watched load's next read, paced to the rate the file has
+// come so far. A share that answers slowly but steadily is read in small
+// calls without the kernel's read-ahead (which would ask for 128 KiB at
+// once); a fast one in the largest calls, read ahead as usual.
 class ReadPace {
 public:
     explicit ReadPace(int fd) : fd_(fd) { (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
 
-    qint64 next() const { return size_; }
+    qint64 next() const { return pace_.next(); }
 
     void took(qint64 bytes, qint64 nanoseconds) {
-        if (bytes <= 0)
-            return;
-        const double rate = double(bytes) * 1e9 / double(std::max<qint64>(nanoseconds, 1));
-        const double share = double(watched::limit()) / 1000.0 / SharesOfLimit;
-        const qint64 fitting = qint64(rate * share) / Page * Page;
-        const qint64 size = std::clamp<qint64>(fitting, Page, WatchedReadBytes);
-        if (size == WatchedReadBytes && size_ < WatchedReadBytes)
+        const qint64 before = pace_.next();
+        pace_.took(bytes, nanoseconds);
+        const qint64 size = pace_.next();
+        if (size == WatchedReadBytes && before < WatchedReadBytes)
             (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_NORMAL);
-        else if (size < WatchedReadBytes && size_ == WatchedReadBytes)
+        else if (size < WatchedReadBytes && before == WatchedReadBytes)
             (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
-        size_ = size;
     }
 
 private:
-    static constexpr qint64 Page = 4096;
-    static constexpr double SharesOfLimit = 8;
     int fd_;
-    qint64 size_ = 4 * Page;
+    watched::Pace pace_{WatchedReadBytes};
 };
 
 // Reads to the end of the file in one allocation of the size fstat gave;
@@ -677,7 +672,7 @@ public:
             if (late->renamed && !late->noted && givenUp())
                 noteLateSave(native);
         });
-        const int failed = worker_("rename", [made = made_, native, target, exists, oldContent, late, givenUp] {
+        const auto rename = [made = made_, native, target, exists, oldContent, late, givenUp] {
             const int old = exists ? openForReading(target) : -1;
             int result = ::rename(made->path.constData(), target.constData()) == 0 ? 0 : errno;
             if (result == 0)
@@ -697,7 +692,16 @@ public:
                 }
             }
             return result;
-        });
+        };
+        int failed = 0;
+        try {
+            failed = worker_("rename", rename);
+        } catch (const Failure& failure) {
+            // Given up while under way: the rename may still happen.
+            if (failure.Number() == error::DiskNotReady && worker_.givenUp())
+                throw RenameNotAnswered();
+            throw;
+        }
         if (failed != 0)
             raiseSave(failed);
     }
@@ -714,8 +718,9 @@ private:
     std::shared_ptr<Made> made_;
 };
 
-// Writes into the temporary file a block at a time, each block a call of
-// the save's worker that owns its bytes; `allowance` (>= 0) is how many
+// Writes into the temporary file a piece at a time, each piece a call of
+// the save's worker that owns its bytes and is sized to the rate the
+// pieces before went (the largest a block); `allowance` (>= 0) is how many
 // more bytes the test hook lets through before the disk "fills up".
 class FileSink : public Sink {
 public:
@@ -724,14 +729,14 @@ public:
 
     void put(const char* p, qint64 left) override {
         while (left > 0) {
-            const qint64 room = BlockSize - block_.size();
-            const qint64 taken = std::min(room, left);
-            if (block_.capacity() < BlockSize)
-                block_.reserve(BlockSize);
+            const qint64 size = pace_.next();
+            if (block_.capacity() < size)
+                block_.reserve(size);
+            const qint64 taken = std::min(size - block_.size(), left);
             block_.append(p, taken);
             p += taken;
             left -= taken;
-            if (block_.size() == BlockSize)
+            if (block_.size() >= size)
                 flush();
         }
     }
@@ -739,6 +744,7 @@ public:
     void restart() override {
         block_.clear();
         written_ = 0;
+        previous_ = 0;
         if (worker_("truncate", [fd = fd_] { return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1; })
             != 0)
             raiseSave(errno);
@@ -765,39 +771,63 @@ private:
         write(std::move(block));
     }
 
-    // The block goes out and is handed to the disk at once, and the one
+    // How a piece went: its write, and the wait for the piece before it.
+    struct Went {
+        int error = 0;
+        qint64 writeNs = 0;
+        qint64 waitNs = 0;
+    };
+
+    // The piece goes out and is handed to the disk at once, and the one
     // before it is waited for: so no call, the last sync included, waits
-    // for more than a block or two to reach a slow disk.
+    // for more than a piece or two to reach a slow disk.
     void write(QByteArray block) {
         if (block.isEmpty())
             return;
         const qint64 at = written_;
         const qint64 size = block.size();
-        const int err = worker_("write", [fd = fd_, block = std::move(block), at]() -> int {
+        const qint64 before = previous_;
+        const Went went = worker_("write", [fd = fd_, block = std::move(block), at, before]() -> Went {
+            Went went;
+            const auto began = std::chrono::steady_clock::now();
             const char* p = block.constData();
             qint64 left = block.size();
             while (left > 0) {
                 // One huge write is throttled as a whole by the kernel's
                 // write-back; blocks of 1 MiB go several times faster.
-                const ssize_t wrote = ::write(fd, p, size_t(left));
+                const ssize_t wrote = writeCall.load()(fd, p, size_t(left));
                 if (wrote < 0) {
                     if (errno == EINTR)
                         continue;
-                    return errno;
+                    went.error = errno;
+                    return went;
                 }
                 p += wrote;
                 left -= wrote;
             }
+            const auto handed = std::chrono::steady_clock::now();
             (void)::sync_file_range(fd, at, block.size(), SYNC_FILE_RANGE_WRITE);
-            if (at >= BlockSize)
-                (void)::sync_file_range(fd, at - BlockSize, BlockSize,
+            if (before > 0)
+                (void)::sync_file_range(fd, at - before, before,
                                         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
                                             | SYNC_FILE_RANGE_WAIT_AFTER);
-            return 0;
+            went.writeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(handed - began).count();
+            went.waitNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - handed).count();
+            return went;
         });
-        if (err != 0)
-            raiseSave(err);
+        if (went.error != 0)
+            raiseSave(went.error);
         written_ = at + size;
+        previous_ = size;
+        // The slower of the two tells the rate: a share that takes writes
+        // as they come (the write), or one that takes them into its cache
+        // and on to the server later (the wait for the piece before).
+        const qint64 waited = before > 0 ? before : size;
+        if (double(size) * double(went.waitNs) >= double(waited) * double(went.writeNs))
+            pace_.took(waited, went.waitNs);
+        else
+            pace_.took(size, went.writeNs);
     }
 
     watched::Worker& worker_;
@@ -806,6 +836,9 @@ private:
     int injected_;
     QByteArray block_;
     qint64 written_ = 0;
+    // The size of the piece written last, from written_ back.
+    qint64 previous_ = 0;
+    watched::Pace pace_{BlockSize};
 };
 
 // Takes over the old file's permission bits, and its owner where we may.
@@ -877,10 +910,10 @@ bool probeWatched(const QString& path, LoadWatch* watch) {
         watch->begin({native});
     const Calls calls(watch);
     struct stat st;
-    if (calls([&] { return ::stat(native.constData(), &st); }) != 0 || !S_ISREG(st.st_mode))
+    if (calls([&] { return ::stat(native.constData(), &st); }, "probe") != 0 || !S_ISREG(st.st_mode))
         return false;
-    Descriptor fd(calls([&] { return openForReading(native); }));
-    return fd.isOpen() && calls([&] { return ::fstat(fd.get(), &st); }) == 0 && S_ISREG(st.st_mode);
+    Descriptor fd(calls([&] { return openForReading(native); }, "probe"));
+    return fd.isOpen() && calls([&] { return ::fstat(fd.get(), &st); }, "probe") == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -891,13 +924,17 @@ Loaded loadWithin(const QString& path, const Options& options, int limitMs,
                            whileWaiting);
 }
 
-bool probeWithin(const QString& path, int limitMs, const std::function<void()>& whileWaiting) {
+bool probeWithin(const QString& path, int limitMs, const std::function<void()>& whileWaiting, int* failure) {
+    int number = 0;
     try {
-        return watched::onWorker([path](LoadWatch* watch) { return probeWatched(path, watch); }, limitMs,
-                               whileWaiting);
-    } catch (const Failure&) {
-        return false;
+        if (!watched::onWorker([path](LoadWatch* watch) { return probeWatched(path, watch); }, limitMs, whileWaiting))
+            number = error::FileNotFound;
+    } catch (const Failure& failed) {
+        number = failed.Number();
     }
+    if (failure)
+        *failure = number;
+    return number == 0;
 }
 
 Loaded decode(const QByteArray& bytes, const Options& options) { return decodeOwned(bytes, options); }
@@ -1027,10 +1064,23 @@ bool savedLate(const QString& path, const Identity& now) {
 FolderNotWritable::FolderNotWritable()
     : Failure(error::PermissionDenied, errorDescription(error::PermissionDenied)) {}
 
+RenameNotAnswered::RenameNotAnswered() : Failure(error::DiskNotReady, watched::notReadyText()) {}
+
 QString saveFailureHint(const Failure& failure) {
+    if (dynamic_cast<const RenameNotAnswered*>(&failure))
+        return QStringLiteral("Der Datenträger hat nicht geantwortet. Die Datei kann noch gespeichert werden, "
+                              "sobald er wieder antwortet.");
+    if (failure.Number() == error::DiskNotReady)
+        return QStringLiteral("Der Datenträger hat nicht geantwortet.");
     if (dynamic_cast<const FolderNotWritable*>(&failure))
         return QStringLiteral("In den Ordner der Datei kann nicht geschrieben werden.");
     return QStringLiteral("Die Datei könnte schreibgeschützt sein.");
+}
+
+QString openFailureHint(int number) {
+    if (number == error::DiskNotReady)
+        return QStringLiteral("Der Datenträger hat nicht geantwortet.");
+    return QStringLiteral("Entweder ist die Datei nicht vorhanden oder sie ist bereits geöffnet.");
 }
 
 void removeLeftoverTemporaries(const QString& folder) {
@@ -1054,6 +1104,8 @@ void injectReadBound(qint64 bytes) {
 }
 
 void setReadCall(ReadCall call) { readCall = call ? call : &systemRead; }
+
+void setWriteCall(WriteCall call) { writeCall = call ? call : &systemWrite; }
 
 void injectWriteFailure(qint64 afterBytes, int error) {
     injectedFailureAfter = afterBytes < 0 ? NoInjection : afterBytes;

@@ -66,9 +66,21 @@ public:
     FolderNotWritable();
 };
 
-// The hint that follows a failed save's message: the folder that cannot
-// be written, or else the file that may be read-only.
+// A save given up while its rename had not come back: the file may still
+// be replaced once the drive answers.
+class RenameNotAnswered : public Failure {
+public:
+    RenameNotAnswered();
+};
+
+// The hint that follows a failed save's message: a drive that did not
+// answer (and whether the file may still be replaced), the folder that
+// cannot be written, or else the file that may be read-only.
 QString saveFailureHint(const Failure& failure);
+
+// Why a file did not open (a failure's number): a drive that did not
+// answer, or else a file missing or in use.
+QString openFailureHint(int number);
 
 // How a load on a worker thread stands, for the thread that waits for it.
 using LoadWatch = watched::Watch;
@@ -135,7 +147,10 @@ void removeLeftoverTemporaries(const QString& folder);
 bool probe(const QString& path);
 // probe() on a worker thread, as loadWithin() loads: a file that does not
 // answer within `limitMs`, or whose watched load hangs, does not open.
-bool probeWithin(const QString& path, int limitMs, const std::function<void()>& whileWaiting = {});
+// `failure` (if given) gets why not: 71 when it did not answer, else 53;
+// 0 when it opens.
+bool probeWithin(const QString& path, int limitMs, const std::function<void()>& whileWaiting = {},
+                 int* failure = nullptr);
 
 // The memory that can be spared now (what the system has without swapping,
 // within the process's address-space limit), or -1 when unknown; the read
@@ -150,6 +165,11 @@ void injectReadBound(qint64 bytes);
 // (nullptr restores it), for a file system that misbehaves.
 using ReadCall = ssize_t (*)(int fd, void* buffer, size_t size);
 void setReadCall(ReadCall call);
+
+// Test hook: saves write with this call instead of the system's write
+// (nullptr restores it), for a file system that takes writes slowly.
+using WriteCall = ssize_t (*)(int fd, const void* buffer, size_t size);
+void setWriteCall(WriteCall call);
 
 // Test hook: the next save fails after writing this many bytes (-1: off), as
 // a write the system refused with `error` fails.

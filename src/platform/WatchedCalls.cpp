@@ -91,6 +91,17 @@ void unmarkHanging(const QByteArray& native) {
 
 void setGate(Gate g) { gate = g; }
 
+Pace::Pace(qint64 most) : most_(std::max(most, Page)), size_(std::min(4 * Page, most_)) {}
+
+void Pace::took(qint64 bytes, qint64 nanoseconds) {
+    if (bytes <= 0)
+        return;
+    const double rate = double(bytes) * 1e9 / double(std::max<qint64>(nanoseconds, 1));
+    const double share = double(limit()) / 1000.0 / SharesOfLimit;
+    const double fitting = std::min(rate * share, double(most_));
+    size_ = std::clamp<qint64>(qint64(fitting) / Page * Page, Page, std::min(2 * size_, most_));
+}
+
 bool startThread(std::function<void()> work) {
     std::optional<std::thread> worker = threads::start(std::move(work));
     if (!worker)

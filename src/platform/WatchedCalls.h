@@ -131,6 +131,28 @@ auto call(QList<QByteArray> natives, const char* name, Call work) -> decltype(wo
     return worker(name, std::move(work));
 }
 
+// The size of the next call of a job that moves a file's bytes a call at
+// a time: each call should come back well within the limit at the rate
+// the calls so far went, so that a share that answers slowly but steadily
+// never trips it. Starts small, shrinks at once as calls slow down, and at
+// most doubles from one call to the next (a write handed to the disk is
+// waited for by the call after it, which finds out only then how long it
+// takes).
+class Pace {
+public:
+    explicit Pace(qint64 most);
+    qint64 next() const { return size_; }
+    // A call moved `bytes` in `nanoseconds`.
+    void took(qint64 bytes, qint64 nanoseconds);
+
+    static constexpr qint64 Page = 4096;
+
+private:
+    static constexpr double SharesOfLimit = 8;
+    qint64 most_;
+    qint64 size_;
+};
+
 bool startThread(std::function<void()> work);
 
 // Waits until every worker given up with steps left for its end has come

@@ -350,6 +350,8 @@ TEST_F(Printing, APdfWriteThatFailsAnywhereLeavesTheOldFileOrNone) {
 TEST_F(Printing, APdfFileThatCannotBeMadeIsToldWithItsCause) {
     const QString notHere = QStringLiteral("Die Datei könnte schreibgeschützt sein.");
     const QString noFolder = QStringLiteral("In den Ordner der Datei kann nicht geschrieben werden.");
+    const QString notAnswered = QStringLiteral("Der Datenträger hat nicht geantwortet.");
+    const QString mayLand = QStringLiteral(" Die Datei kann noch gespeichert werden, sobald er wieder antwortet.");
     const QString fifo = scratchFile(QStringLiteral("rohr.pdf"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString folder = scratchFile(QStringLiteral("ordner.pdf"));
@@ -377,13 +379,13 @@ TEST_F(Printing, APdfFileThatCannotBeMadeIsToldWithItsCause) {
         {"a read-only folder", locked + QStringLiteral("/druck.pdf"), QStringLiteral("Zugriff verweigert.") + CR + CR + noFolder,
          ""},
         {"a share that stops answering a create", share("create"),
-         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notHere, "create"},
+         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notAnswered, "create"},
         {"a share that stops answering a write", share("write"),
-         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notHere, "write"},
+         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notAnswered, "write"},
         {"a share that stops answering a sync", share("fsync"),
-         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notHere, "fsync"},
+         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notAnswered, "fsync"},
         {"a share that stops answering a rename", share("rename"),
-         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notHere, "rename"},
+         QStringLiteral("Datenträger nicht bereit.") + CR + CR + notAnswered + mayLand, "rename"},
     };
     openFile(QStringLiteral("brief.txt"), "Hallo");
     for (const Case& c : cases) {

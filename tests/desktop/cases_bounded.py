@@ -101,8 +101,12 @@ def save_as_onto_a_share_that_stops_answering(program):
                 if "ersetzen?" in said:
                     p.click_text("Ja")
                     box, said = p.message_box(timeout=ANSWERS_WITHIN + desktop.TIMEOUT)
+                # Only a rename given up may still put the file in place.
+                may_land = r"\s+Die Datei kann noch gespeichert werden, sobald er wieder antwortet\." \
+                    if call == "rename" else ""
                 check(re.fullmatch(re.escape(target) + r"\s+Fehler beim Speichern der Datei\.\s+"
-                                   r"Datenträger nicht bereit\.\s+Die Datei könnte schreibgeschützt sein\.", said),
+                                   r"Datenträger nicht bereit\.\s+Der Datenträger hat nicht geantwortet\."
+                                   + may_land, said),
                       "the save failure's box: %r" % said)
                 check(mounted.held() > 0, "the share holds the save's %s" % call)
                 key("Return")
@@ -141,5 +145,51 @@ def a_file_on_a_steadily_slow_share_opens_whole(program):
         wait_for("the whole file in the editor", lambda: p.editor_text() == whole, timeout=6 * desktop.TIMEOUT)
         took = time.monotonic() - began
         check(took > 2, "the file came slowly (%.1f s)" % took)
+        end_at_once(p)
+    check(p.wait_end() == 0, "the program ended cleanly")
+
+
+@case
+@desktop.long_case
+def a_save_onto_a_steadily_slow_share_ends_whole(program):
+    # 20 MB taken at 0.4 MB/s: some fifty seconds, in calls that each come
+    # back well within the limit of one, where one of 1 MiB takes 2.6 s.
+    rate = 400000
+    line = b"Zeile %07d auf einer langsamen Leitung nach oben\r\n"
+    data = b"".join(line % k for k in range(20 * 1000 * 1000 // len(line % 0) + 1))
+    p = Program(program, settings=STILL)
+    folder = os.path.join(p.folder, "uplink")
+    os.makedirs(folder)
+    path = os.path.join(folder, "daten.txt")
+    with open(path, "wb") as handle:
+        handle.write(data)
+    p.cwd = folder
+    p.args = ["daten.txt"]
+    with share(folder, slow_writes={"*": rate}):
+        p.start()
+        p.main_window(re.escape("Tolvendi - " + path), timeout=ANSWERS_WITHIN + desktop.TIMEOUT)
+        editor = wait_for("the editor", p.editor)
+        wait_for("the whole file in the editor", lambda: editor.queryText().characterCount >= len(data) - 1,
+                 timeout=3 * desktop.TIMEOUT)
+        key("ctrl+Home")
+        wait_for("the caret at the start", lambda: editor.queryText().caretOffset == 0)
+        type_text("X")
+        wait_for("the key taken", lambda: editor.queryText().caretOffset == 1)
+        key("alt+s")
+        began = time.monotonic()
+
+        def temporaries():
+            return [name for name in os.listdir(folder) if name != "daten.txt"]
+        wait_for("the save begun", lambda: temporaries() or os.path.getsize(path) != len(data),
+                 timeout=ANSWERS_WITHIN + desktop.TIMEOUT)
+        # Written at the share's rate, with the deadline of a save at half of it.
+        wait_for("the file saved", lambda: os.path.getsize(path) == len(data) + 1 and not temporaries(),
+                 timeout=2 * len(data) / rate + desktop.TIMEOUT)
+        took = time.monotonic() - began
+        check(took > len(data) / rate * 0.9, "the file went at the share's rate (%.0f s)" % took)
+        check(desktop.file_bytes(path) == b"X" + data, "the file holds the document whole")
+        check(sorted(os.listdir(folder)) == ["daten.txt"], "no temporary is left: %r" % os.listdir(folder))
+        check(not any(desktop.role_of(n) == desktop.pyatspi.ROLE_ALERT for n in p.nodes()), "no box shows")
+        # Saved: BEENDEN asks nothing.
         end_at_once(p)
     check(p.wait_end() == 0, "the program ended cleanly")

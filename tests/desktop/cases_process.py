@@ -250,7 +250,7 @@ def a_file_whose_read_hangs_fails_with_the_open_box_and_the_end_works(program):
                 wait_for("the file's read to hang", lambda: reads_hanging(p.pid))
                 box, said = p.message_box()
                 check(re.fullmatch(re.escape(path) + r"\s+Die Datei konnte nicht geöffnet werden\.\s+"
-                                   r"Entweder ist die Datei nicht vorhanden oder sie ist bereits geöffnet\.", said),
+                                   r"Der Datenträger hat nicht geantwortet\.", said),
                       "the open failure's box: %r" % said)
                 key("Return")
                 p.main_window("Tolvendi")

@@ -19,6 +19,12 @@ it is told to hold:
     hungmount.py --slow NAME[:RATE] <folder>
                                     reads of NAME are served at RATE bytes
                                     a second (60000 unless given)
+    hungmount.py --slow-writes PATTERN[:RATE] <folder>
+                                    writes into the files matching PATTERN
+                                    (a shell pattern on the path inside the
+                                    mount) are taken at RATE bytes a second
+                                    (60000 unless given): the slow side of
+                                    an uplink
     hungmount.py --answering <folder>
                                     nothing held until a case says so
 CALL is one of CALLS below. Options combine; any of them stands in for the
@@ -341,7 +347,8 @@ class Server:
     def __init__(self, fd, files):
         self.fd, self.files = fd, files
         self.holds = []   # (opcodes, pattern or None)
-        self.slow = []    # (pattern, bytes a second)
+        self.slow = []    # (pattern, bytes a second): reads
+        self.slow_writes = []  # (pattern, bytes a second)
         self.held = []
         self.later = []   # heap of (when, order, request): slow reads
         self.order = itertools.count()
@@ -365,12 +372,21 @@ class Server:
                    for opcodes, pattern in self.holds)
 
     def rate_of(self, request):
-        """The bytes a second a read is served at (None: at once)."""
+        """The bytes a second a read or a write is served at (None: at once)."""
         _, opcode, _, node = header(request)
-        if opcode != READ or node not in self.files.nodes:
+        slow = {READ: self.slow, WRITE: self.slow_writes}.get(opcode)
+        if not slow or node not in self.files.nodes:
             return None
         path = self.files.path(node)
-        return next((rate for pattern, rate in self.slow if fnmatch.fnmatchcase(path, pattern)), None)
+        return next((rate for pattern, rate in slow if fnmatch.fnmatchcase(path, pattern)), None)
+
+    def bytes_of(self, request):
+        """The bytes a slow read or write moves."""
+        _, opcode, _, node = header(request)
+        _, offset, size = struct.unpack_from("<QQI", request, 40)
+        if opcode == WRITE:
+            return size
+        return max(0, min(size, len(self.files.nodes[node].data) - offset))
 
     def take(self, request):
         """Answers, holds or delays one request; False once the kernel says goodbye."""
@@ -380,15 +396,13 @@ class Server:
         rate = self.rate_of(request)
         if rate is None:
             return answer(self.fd, self.files, request)
-        _, offset, size = struct.unpack_from("<QQI", request, 40)
-        length = max(0, min(size, len(self.files.nodes[header(request)[3]].data) - offset))
-        # One line to the share: each read's bytes come after the ones before.
-        self.free_at = max(time.monotonic(), self.free_at) + length / rate
+        # One line to the share: each request's bytes come after the ones before.
+        self.free_at = max(time.monotonic(), self.free_at) + self.bytes_of(request) / rate
         heapq.heappush(self.later, (self.free_at, next(self.order), request))
         return True
 
     def due(self):
-        """Answers the slow reads whose time has come; the seconds to the next."""
+        """Answers the slow requests whose time has come; the seconds to the next."""
         while self.later and self.later[0][0] <= time.monotonic():
             answer(self.fd, self.files, heapq.heappop(self.later)[2])
         return max(0.0, self.later[0][0] - time.monotonic()) if self.later else None
@@ -408,7 +422,7 @@ class Server:
 
 def parse(args):
     """The folder, the holds and the slow files the command line asks for."""
-    folder, holds, slow, extra = None, [], [], []
+    folder, holds, slow, slow_writes, extra = None, [], [], [], []
     chosen = False
     words = iter(args)
     for word in words:
@@ -424,6 +438,9 @@ def parse(args):
         elif word == "--slow":
             name, _, rate = next(words).partition(":")
             slow.append((name, float(rate or SLOW_RATE)))
+        elif word == "--slow-writes":
+            pattern, _, rate = next(words).partition(":")
+            slow_writes.append((pattern, float(rate or SLOW_RATE)))
         elif word == "--answering":
             pass
         else:
@@ -435,11 +452,11 @@ def parse(args):
     for call, _ in holds:
         if call not in CALLS:
             sys.exit("no such call: %s (one of %s)" % (call, ", ".join(sorted(CALLS))))
-    return os.path.abspath(folder), holds, slow, extra
+    return os.path.abspath(folder), holds, slow, slow_writes, extra
 
 
 def main():
-    folder, holds, slow, extra = parse(sys.argv[1:])
+    folder, holds, slow, slow_writes, extra = parse(sys.argv[1:])
     files = Files(folder)
     for name in extra:
         files.add(ROOT, name, data=b"x" * 4096)
@@ -459,7 +476,7 @@ def main():
     server = Server(fd, files)
     for call, pattern in holds:
         server.hold(call, pattern)
-    server.slow = slow
+    server.slow, server.slow_writes = slow, slow_writes
     commands = sys.stdin.fileno()
     os.set_blocking(commands, False)
     pending = b""
@@ -499,10 +516,11 @@ def main():
 class Share:
     """A case's hung share: the server above on `folder`, steered through
     its standard input. With `holds` [(call, pattern or None)], `file`,
-    `slow` {name: rate} and `writes` as the command line's options; none of
-    them: everything is answered until `hold`."""
+    `slow` {name: rate}, `slow_writes` {pattern: rate} and `writes` as the
+    command line's options; none of them: everything is answered until
+    `hold`."""
 
-    def __init__(self, folder, holds=(), file=None, slow=None, writes=False):
+    def __init__(self, folder, holds=(), file=None, slow=None, writes=False, slow_writes=None):
         self.folder = folder
         args = ["--answering"]
         for call, pattern in holds:
@@ -511,6 +529,8 @@ class Share:
         args += ["--writes"] if writes else []
         for name, rate in (slow or {}).items():
             args += ["--slow", "%s:%d" % (name, rate or SLOW_RATE)]
+        for pattern, rate in (slow_writes or {}).items():
+            args += ["--slow-writes", "%s:%d" % (pattern, rate or SLOW_RATE)]
         self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + args + [folder],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         said = self.process.stdout.readline().strip()

@@ -10,6 +10,7 @@
 #include "find/Suchen.h"
 #include "platform/TextFile.h"
 #include "support/ScreenStates.h"
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -51,7 +52,10 @@ protected:
     LoadDocument() {
         resetDocument(s, scratch());
     }
-    ~LoadDocument() override { platform::textfile::setReadCall(nullptr); }
+    ~LoadDocument() override {
+        platform::textfile::setReadCall(nullptr);
+        stuck::reset();
+    }
 
     QString file(const QString& name, const QByteArray& bytes) {
         const QString path = scratchFile(name);
@@ -149,6 +153,29 @@ TEST_F(LoadDocument, MissingFileIsReportedAndThePanelStays) {
     EXPECT_EQ(s.documentState().OpenFailed, 0);
     EXPECT_EQ(s.Dateiname->text(), QStringLiteral("tolvendi-gibt-es-nicht.txt"));
     s.Command2_Click();
+}
+
+// A file on a share that does not answer, at the first look or in its
+// read: the box says that the drive did not answer, not that the file may
+// be missing or in use, as it says for a file that is not there.
+TEST_F(LoadDocument, AShareThatDoesNotAnswerIsToldAsSuch) {
+    for (const char* call : {"probe", "read"}) {
+        SCOPED_TRACE(call);
+        const QString name = QStringLiteral("freigabe-%1.txt").arg(QLatin1String(call));
+        const QString path = file(name, "Inhalt");
+        boxes.clear();
+        stuck::stopAt(call);
+        open(name);
+
+        EXPECT_EQ(stuck::entered(), 1);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].prompt, path + CR + QStringLiteral("Die Datei konnte nicht geöffnet werden.") + CR
+                                               + CR + QStringLiteral("Der Datenträger hat nicht geantwortet."));
+        stuck::reset();
+        ASSERT_TRUE(stuck::eventually([&] { return !platform::watched::hanging(QFile::encodeName(path)); }));
+        if (panelUp())
+            s.Command2_Click();
+    }
 }
 
 TEST_F(LoadDocument, AnythingButARegularFileIsRefusedAtOnce) {

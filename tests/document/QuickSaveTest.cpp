@@ -270,7 +270,7 @@ TEST_F(QuickSave, AShareThatStopsAnsweringEndsTheSaveWithItsBox) {
 
     pressAltS();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("Datenträger nicht bereit.\nDie Datei könnte schreibgeschützt sein."));
+    EXPECT_EQ(boxes.shown()[0].prompt, QStringLiteral("Datenträger nicht bereit.\nDer Datenträger hat nicht geantwortet."));
     EXPECT_EQ(boxes.shown()[0].title, ErrorTitle);
     EXPECT_EQ(s.Text2->rawText(), QByteArray("altneu"));
     EXPECT_FALSE(s.TextIsUnmodified());
@@ -292,10 +292,15 @@ TEST_F(QuickSave, AShareThatStopsAnsweringEndsTheSaveWithItsBox) {
 
 // A save given up while its call hung goes on once the share answers; a
 // rename that lands then leaves the document's own file, written by this
-// save: the next Alt+S writes it without the overwrite question.
+// save: the next Alt+S writes it without the overwrite question. The box
+// says that the drive did not answer, and only where the rename was given
+// up that the file may still be saved.
 TEST_F(QuickSave, TheSaveAfterOneGivenUpWritesItsOwnFileWithoutAQuestion) {
+    const QString notAnswered = QStringLiteral("Datenträger nicht bereit.\nDer Datenträger hat nicht geantwortet.");
+    const QString mayLand = QStringLiteral(" Die Datei kann noch gespeichert werden, sobald er wieder antwortet.");
     for (const char* call : {"write", "fsync", "close", "rename"}) {
         SCOPED_TRACE(call);
+        const bool renaming = QByteArray(call) == "rename";
         const QString path = file(QStringLiteral("freigabe/%1.txt").arg(QLatin1String(call)), "alt");
         load(path);
         boxes.clear();
@@ -305,6 +310,7 @@ TEST_F(QuickSave, TheSaveAfterOneGivenUpWritesItsOwnFileWithoutAQuestion) {
         pressAltS();
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].title, ErrorTitle);
+        EXPECT_EQ(boxes.shown()[0].prompt, renaming ? notAnswered + mayLand : notAnswered);
         stuck::answer();
         ASSERT_TRUE(stuck::eventually([&] { return !platform::watched::hanging(QFile::encodeName(path)); }));
         appendText(QStringLiteral("mehr"));

@@ -344,9 +344,13 @@ TEST_F(SaveAs, AShareThatStopsAnsweringGivesTheSaveFailureInTime) {
 
         EXPECT_EQ(stuck::entered(), 1);
         ASSERT_EQ(boxes.shown().size(), 2u);
+        // Only a rename given up may still put the file in place.
+        const QString mayLand = QByteArray(call) == "rename"
+                                    ? QStringLiteral(" Die Datei kann noch gespeichert werden, sobald er wieder antwortet.")
+                                    : QString();
         EXPECT_EQ(boxes.shown()[1].prompt, target + CR + QStringLiteral("Fehler beim Speichern der Datei.") + CR
                                                + QStringLiteral("Datenträger nicht bereit.") + CR + CR
-                                               + QStringLiteral("Die Datei könnte schreibgeschützt sein."));
+                                               + QStringLiteral("Der Datenträger hat nicht geantwortet.") + mayLand);
         EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Fehler beim Speichern"));
         EXPECT_EQ(s.Text2->rawText(), QByteArray("Hallo X"));
         EXPECT_FALSE(s.TextIsUnmodified());

@@ -39,6 +39,7 @@ class TextFileTest : public LogicTest {
 protected:
     ~TextFileTest() override {
         textfile::setReadCall(nullptr);
+        textfile::setWriteCall(nullptr);
         textfile::injectWriteFailure(-1);
         textfile::injectReadBound(-1);
         stuck::reset();
@@ -586,7 +587,11 @@ TEST_F(TextFileTest, AReadThatHangsFailsTheLoadInTimeAndHoldsOneThreadPerFile) {
     EXPECT_GT(looks, 0) << "the waiting thread went on with its own work";
     // The file still hangs: answered at once, no second read left hanging.
     EXPECT_EQ(failureNumber([&] { textfile::loadWithin(path, {}, 100); }), 71);
-    EXPECT_FALSE(textfile::probeWithin(path, 100));
+    int why = 0;
+    EXPECT_FALSE(textfile::probeWithin(path, 100, {}, &why));
+    EXPECT_EQ(why, 71);
+    EXPECT_FALSE(textfile::probeWithin(scratchFile(QStringLiteral("fehlt.txt")), 100, {}, &why));
+    EXPECT_EQ(why, 53);
     EXPECT_EQ(readCalls.load(), 1);
 
     // The share answers again: its hung read ends, and the file loads.
@@ -629,6 +634,32 @@ TEST_F(TextFileTest, AFileOnASteadilySlowShareOpensWhole) {
     readCalls = 0;
     textfile::setReadCall(&pacedRead);
     EXPECT_EQ(textfile::loadWithin(path, {}, PacedLimitMs).utf8, bytes);
+}
+
+// A share that takes writes at a low but steady rate: each call takes as
+// long as its bytes need at that rate.
+constexpr int PacedSaveLimitMs = 1000;
+constexpr double PacedWriteBytesPerSecond = 400'000;
+ssize_t pacedWrite(int fd, const void* buffer, size_t size) {
+    std::this_thread::sleep_for(std::chrono::microseconds(qint64(double(size) * 1e6 / PacedWriteBytesPerSecond)));
+    return ::write(fd, buffer, size);
+}
+
+// A file saved onto a share that takes writes at a low but steady rate is
+// written whole: each write hands over what goes out well within the
+// limit, where the whole text in one call would take longer than it.
+TEST_F(TextFileTest, AFileOnASteadilySlowShareSavesWhole) {
+    QByteArray bytes;
+    for (int k = 0; bytes.size() < 640'000; ++k)
+        bytes += "Zeile " + QByteArray::number(k) + "\r\n";
+    ASSERT_GT(double(bytes.size()) / PacedWriteBytesPerSecond * 1000, 1.5 * PacedSaveLimitMs);
+    const QString path = scratchFile(QStringLiteral("uplink.txt"));
+    writeFile(path, "alt");
+    platform::watched::setLimit(PacedSaveLimitMs);
+    textfile::setWriteCall(&pacedWrite);
+    EXPECT_EQ(failureNumber([&] { textfile::save(path, bytes, Utf8); }), 0);
+    EXPECT_EQ(readFile(path), bytes);
+    EXPECT_EQ(scratchEntries(), QStringList{QStringLiteral("uplink.txt")});
 }
 
 // A load given up while a read hangs lets go at once of what it read; only
