@@ -250,7 +250,7 @@ TEST_F(WindowState, AResizeWhileTheRestoreSoundIsLookedAtPlaysItOnce) {
     clickMinimise();
     ASSERT_EQ(screen.RestoreSoundPending, -1);
     bool resized = false;
-    stuck::stopAt("");
+    stuck::stopAt("probe");
     platform::watched::setWhileWaiting([&] {
         if (!std::exchange(resized, true)) {
             stuck::answer();
