@@ -1,6 +1,6 @@
 #include "platform/FileLists.h"
 
-#include "platform/FileListsShared.h"
+#include "platform/NamePattern.h"
 #include "platform/NativePath.h"
 #include "platform/TextCase.h"
 #include "platform/WatchedCalls.h"

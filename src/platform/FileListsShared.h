@@ -6,7 +6,7 @@
 #include "platform/Failure.h"
 #include "platform/FileLists.h"
 #include "platform/Form.h"
-#include "platform/TextCase.h"
+#include "platform/NamePattern.h"
 #include "platform/Twips.h"
 
 #include <QAbstractListModel>
@@ -22,56 +22,6 @@ namespace platform::lists {
 inline const QString BadIndexText = QStringLiteral("Ungültiger Index für Eigenschaftenfeld");
 
 [[noreturn]] inline void fail(int number, const QString& reason) { throw Failure(number, reason); }
-
-// Iterative wildcard match with one backtrack point for the last "*".
-inline bool wildcardMatch(QStringView pattern, QStringView name) {
-    qsizetype p = 0, n = 0, star = -1, resume = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
-            star = p++;
-            resume = n;
-        } else if (star >= 0) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
-}
-
-// A pattern list taken apart once, so that a long list is matched without
-// upper-casing the pattern for every name.
-struct CompiledPattern {
-    bool everything = false;
-    QStringList pieces;  // upper-cased
-
-    explicit CompiledPattern(const QString& patterns) {
-        for (const QString& raw : patterns.split(u';')) {
-            const QString piece = raw.trimmed();
-            if (piece.isEmpty())
-                continue;
-            // "*.*" is every file, as on Windows, names
-            // without a dot included.
-            if (piece == u"*.*" || piece == u"*")
-                everything = true;
-            pieces << upperCase(piece);
-        }
-    }
-    bool matches(QStringView upperName) const {
-        if (everything)
-            return true;
-        for (const QString& piece : pieces)
-            if (wildcardMatch(piece, upperName))
-                return true;
-        return false;
-    }
-};
 
 class RowsModel : public QAbstractListModel {
 public:
