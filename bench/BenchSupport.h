@@ -3,10 +3,10 @@
 // What the benchmarks share: their generated texts and the measure of "the
 // window answers input again".
 
-#include "platform/EventPump.h"
-#include "platform/MessageBox.h"
-#include "platform/SettingsStore.h"
-#include "platform/SoundDevice.h"
+#include "platform/window/EventPump.h"
+#include "platform/window/MessageBox.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/desktop/SoundDevice.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -52,7 +52,7 @@
 // bridge itself, which sends them over D-Bus.
 
 #include "BenchSupport.h"
-#include "platform/RichEdit.h"
+#include "platform/editor/RichEdit.h"
 
 #include <QAccessible>
 #include <QApplication>

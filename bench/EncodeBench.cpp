@@ -19,7 +19,7 @@
 
 #include "encoding/Encode.h"
 #include "encoding/EncodedDocument.h"
-#include "platform/Form.h"
+#include "platform/window/Form.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

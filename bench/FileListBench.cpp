@@ -10,7 +10,7 @@
 // folder list opening the folder's parent (which reads the large folder's
 // siblings, not its files). Target: at most 1 s for opening the folder.
 
-#include "platform/FileLists.h"
+#include "platform/files/FileLists.h"
 
 #include <QApplication>
 #include <QDir>

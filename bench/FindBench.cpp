@@ -11,10 +11,10 @@
 
 #include "find/Suchen.h"
 #include "find/frmFind.h"
-#include "platform/EventPump.h"
-#include "platform/MessageBox.h"
-#include "platform/RichEdit.h"
-#include "platform/SoundDevice.h"
+#include "platform/window/EventPump.h"
+#include "platform/window/MessageBox.h"
+#include "platform/editor/RichEdit.h"
+#include "platform/desktop/SoundDevice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

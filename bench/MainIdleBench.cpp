@@ -16,9 +16,9 @@
 #include "BenchSupport.h"
 #include "shell/MainScreen.h"
 
-#include "platform/Form.h"
-#include "platform/SettingsStore.h"
-#include "platform/SoundDevice.h"
+#include "platform/window/Form.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/desktop/SoundDevice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

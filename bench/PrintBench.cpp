@@ -11,7 +11,7 @@
 
 #include "BenchSupport.h"
 
-#include "platform/Printer.h"
+#include "platform/desktop/Printer.h"
 
 #include <QApplication>
 #include <QPrinter>

@@ -11,12 +11,12 @@
 
 #include "BenchSupport.h"
 
-#include "platform/EventPump.h"
-#include "platform/FileLists.h"
-#include "platform/Keys.h"
-#include "platform/MessageBox.h"
-#include "platform/SettingsStore.h"
-#include "platform/SoundDevice.h"
+#include "platform/window/EventPump.h"
+#include "platform/files/FileLists.h"
+#include "platform/window/Keys.h"
+#include "platform/window/MessageBox.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/desktop/SoundDevice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

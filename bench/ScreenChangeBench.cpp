@@ -12,12 +12,12 @@
 #include "BenchSupport.h"
 
 #include "find/frmFind.h"
-#include "platform/EventPump.h"
-#include "platform/Form.h"
-#include "platform/MessageBox.h"
-#include "platform/SettingsStore.h"
-#include "platform/SoundDevice.h"
-#include "platform/Twips.h"
+#include "platform/window/EventPump.h"
+#include "platform/window/Form.h"
+#include "platform/window/MessageBox.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/desktop/SoundDevice.h"
+#include "platform/window/Twips.h"
 #include "services/Funktionen.h"
 #include "shell/Main.h"
 

@@ -6,7 +6,7 @@
 // its way. Targets: what the start waits for (the read, three changes, the
 // longest hold) at most 2 s; the main thread held at most 50 ms at a time.
 
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "services/MouseSurface.h"
 #include "commands/Form2.h"
-#include "platform/Form.h"
+#include "platform/window/Form.h"
 #include "services/Pictures.h"
 
 #include <QCursor>

@@ -1,8 +1,8 @@
 #include "buttons/MainButtonHandling.h"
 
 #include "commands/Form2.h"
-#include "platform/Form.h"
-#include "platform/SettingsStore.h"
+#include "platform/window/Form.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/Funktionen.h"
 #include "services/SettingsCatalogue.h"
 

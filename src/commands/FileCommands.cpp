@@ -1,9 +1,9 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Failure.h"
-#include "platform/FileLists.h"
-#include "platform/FileSystem.h"
-#include "platform/MessageBox.h"
+#include "platform/system/Failure.h"
+#include "platform/files/FileLists.h"
+#include "platform/files/FileSystem.h"
+#include "platform/window/MessageBox.h"
 #include "services/Funktionen.h"
 
 using platform::runStep;

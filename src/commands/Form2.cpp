@@ -1,7 +1,7 @@
 #include "commands/Form2.h"
 
-#include "platform/EventPump.h"
-#include "platform/Twips.h"
+#include "platform/window/EventPump.h"
+#include "platform/window/Twips.h"
 #include "shell/MainScreen.h"
 
 namespace {

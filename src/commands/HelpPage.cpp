@@ -1,8 +1,8 @@
 #include "shell/MainScreen.h"
 
 #include "commands/HelpText.h"
-#include "platform/Failure.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/window/Twips.h"
 #include "services/Animation.h"
 #include "services/Funktionen.h"
 

@@ -1,6 +1,6 @@
 #include "shell/MainScreen.h"
 
-#include "platform/PictureButton.h"
+#include "platform/window/PictureButton.h"
 
 void MainScreen::connectCommands() {
     connect(LabelPrint, &platform::PictureButton::Click, this, &MainScreen::LabelPrint_Click);

@@ -1,8 +1,8 @@
 #include "commands/PrintJob.h"
 
 #include "commands/PrintLayout.h"
-#include "platform/Failure.h"
-#include "platform/TextFile.h"
+#include "platform/system/Failure.h"
+#include "platform/files/TextFile.h"
 
 #include <QFontMetricsF>
 #include <QIODevice>

@@ -4,11 +4,11 @@
 #include "commands/PrintLayout.h"
 #include "commands/frmPrinting.h"
 #include "document/DocumentState.h"
-#include "platform/EventPump.h"
-#include "platform/Failure.h"
-#include "platform/MessageBox.h"
-#include "platform/Printer.h"
-#include "platform/TextFile.h"
+#include "platform/window/EventPump.h"
+#include "platform/system/Failure.h"
+#include "platform/window/MessageBox.h"
+#include "platform/desktop/Printer.h"
+#include "platform/files/TextFile.h"
 #include "services/Funktionen.h"
 
 #include <QPrinter>

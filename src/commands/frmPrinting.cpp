@@ -1,6 +1,6 @@
 #include "commands/frmPrinting.h"
 
-#include "platform/Twips.h"
+#include "platform/window/Twips.h"
 #include "shell/MainScreen.h"
 
 #include <QFontMetrics>

@@ -2,9 +2,9 @@
 
 #include "document/DocumentSequences.h"
 #include "document/DocumentState.h"
-#include "platform/Failure.h"
-#include "platform/MessageBox.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/Twips.h"
 #include "services/Funktionen.h"
 
 #include <QScopeGuard>

@@ -2,8 +2,8 @@
 
 #include "document/DocumentSequences.h"
 #include "document/DocumentState.h"
-#include "platform/Failure.h"
-#include "platform/MessageBox.h"
+#include "platform/system/Failure.h"
+#include "platform/window/MessageBox.h"
 #include "services/Funktionen.h"
 
 #include <QScopeGuard>

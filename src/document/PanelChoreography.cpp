@@ -1,9 +1,9 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Failure.h"
-#include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/text/NumberText.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/window/Twips.h"
 #include "services/Animation.h"
 #include "services/Funktionen.h"
 #include "services/Switches.h"

@@ -2,11 +2,11 @@
 
 #include "document/DocumentState.h"
 #include "document/SavePanelSteps.h"
-#include "platform/Failure.h"
-#include "platform/MessageBox.h"
-#include "platform/ProgramEnd.h"
-#include "platform/TextFile.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/window/MessageBox.h"
+#include "platform/desktop/ProgramEnd.h"
+#include "platform/files/TextFile.h"
+#include "platform/window/Twips.h"
 #include "services/Funktionen.h"
 
 using platform::runStep;

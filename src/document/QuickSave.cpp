@@ -2,8 +2,8 @@
 
 #include "document/DocumentState.h"
 #include "document/SavePanelSteps.h"
-#include "platform/Failure.h"
-#include "platform/NativePath.h"
+#include "platform/system/Failure.h"
+#include "platform/files/NativePath.h"
 #include "services/Funktionen.h"
 
 using platform::runStep;

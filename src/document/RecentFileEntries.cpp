@@ -2,10 +2,10 @@
 
 #include "commands/Form2.h"
 #include "document/DocumentState.h"
-#include "platform/EventPump.h"
-#include "platform/Failure.h"
-#include "platform/FileLists.h"
-#include "platform/TextFile.h"
+#include "platform/window/EventPump.h"
+#include "platform/system/Failure.h"
+#include "platform/files/FileLists.h"
+#include "platform/files/TextFile.h"
 #include "services/Funktionen.h"
 
 #include <QCursor>

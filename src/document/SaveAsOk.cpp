@@ -3,12 +3,12 @@
 #include "document/DocumentSequences.h"
 #include "document/DocumentState.h"
 #include "document/SavePanelSteps.h"
-#include "platform/Failure.h"
-#include "platform/FileLists.h"
-#include "platform/MessageBox.h"
-#include "platform/NativePath.h"
-#include "platform/RichEdit.h"
-#include "platform/TextFile.h"
+#include "platform/system/Failure.h"
+#include "platform/files/FileLists.h"
+#include "platform/window/MessageBox.h"
+#include "platform/files/NativePath.h"
+#include "platform/editor/RichEdit.h"
+#include "platform/files/TextFile.h"
 #include "services/Funktionen.h"
 
 namespace mb = platform::mb;

@@ -3,12 +3,12 @@
 #include "document/DocumentSequences.h"
 #include "document/DocumentState.h"
 #include "document/SavePanelSteps.h"
-#include "platform/Failure.h"
-#include "platform/FileLists.h"
-#include "platform/NumberText.h"
-#include "platform/RandomSource.h"
-#include "platform/SettingsStore.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/files/FileLists.h"
+#include "platform/text/NumberText.h"
+#include "platform/system/RandomSource.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/window/Twips.h"
 #include "services/Funktionen.h"
 
 #include <QScopeGuard>

@@ -2,10 +2,10 @@
 
 #include "encoding/EncodedDocument.h"
 #include "services/DialogChrome.h"
-#include "platform/Form.h"
-#include "platform/PictureButton.h"
-#include "platform/RichEdit.h"
-#include "platform/TextFile.h"
+#include "platform/window/Form.h"
+#include "platform/window/PictureButton.h"
+#include "platform/editor/RichEdit.h"
+#include "platform/files/TextFile.h"
 
 #include <QByteArray>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "encoding/EncodedDocument.h"
 
 #include "encoding/EncodedTag.h"
-#include "platform/CodePage.h"
-#include "platform/HugePages.h"
+#include "platform/text/CodePage.h"
+#include "platform/editor/HugePages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "encoding/EncodedDocument.h"
-#include "platform/PositionIndex.h"
+#include "platform/editor/PositionIndex.h"
 
 #include <QByteArrayView>
 

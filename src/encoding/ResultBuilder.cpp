@@ -1,7 +1,7 @@
 #include "encoding/ResultBuilder.h"
 
 #include "encoding/PassWorker.h"
-#include "platform/Failure.h"
+#include "platform/system/Failure.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RichEdit.h"
+#include "platform/editor/RichEdit.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "encoding/Scrambler.h"
 
 #include "encoding/EncodedTag.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 QString XorText(const QString& text, short key) {
     QString result(text.size(), Qt::Uninitialized);

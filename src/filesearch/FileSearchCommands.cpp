@@ -1,7 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "filesearch/WinSeek.h"
-#include "platform/Failure.h"
+#include "platform/system/Failure.h"
 #include "services/Funktionen.h"
 
 using platform::runStep;

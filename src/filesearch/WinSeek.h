@@ -3,11 +3,11 @@
 #include "filesearch/SearchTexts.h"
 #include "filesearch/TextWidths.h"
 #include "services/DialogChrome.h"
-#include "platform/Controls.h"
-#include "platform/FileLists.h"
-#include "platform/Form.h"
-#include "platform/ListBox.h"
-#include "platform/PictureButton.h"
+#include "platform/window/Controls.h"
+#include "platform/files/FileLists.h"
+#include "platform/window/Form.h"
+#include "platform/window/ListBox.h"
+#include "platform/window/PictureButton.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "find/Suchen.h"
 #include "find/frmFind.h"
-#include "platform/Failure.h"
+#include "platform/system/Failure.h"
 #include "services/Funktionen.h"
 
 void MainScreen::connectFind() {

@@ -1,10 +1,10 @@
 #include "find/Suchen.h"
 
-#include "platform/Failure.h"
-#include "platform/MessageBox.h"
-#include "platform/RichEdit.h"
-#include "platform/TextCase.h"
-#include "platform/Utf8.h"
+#include "platform/system/Failure.h"
+#include "platform/window/MessageBox.h"
+#include "platform/editor/RichEdit.h"
+#include "platform/text/TextCase.h"
+#include "platform/text/Utf8.h"
 #include "services/Funktionen.h"
 
 #include <QChar>

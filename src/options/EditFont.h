@@ -1,9 +1,9 @@
 #pragma once
 
 #include "services/DialogChrome.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/PictureButton.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Form.h"
+#include "platform/window/PictureButton.h"
 
 #include <QGroupBox>
 #include <QLabel>

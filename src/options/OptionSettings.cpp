@@ -1,6 +1,6 @@
 #include "options/OptionSettings.h"
 
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace {
 void copySounds(const QString& from, const QString& to) {

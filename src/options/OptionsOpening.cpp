@@ -2,8 +2,8 @@
 
 #include "commands/Form2.h"
 #include "options/OptionSettings.h"
-#include "platform/Failure.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/window/Twips.h"
 #include "services/Animation.h"
 #include "services/Funktionen.h"
 #include "shell/MainScreen.h"

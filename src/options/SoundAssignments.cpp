@@ -1,8 +1,8 @@
 #include "options/SoundAssignments.h"
 
-#include "platform/IniFile.h"
-#include "platform/NativePath.h"
-#include "platform/TextCase.h"
+#include "platform/settings/IniFile.h"
+#include "platform/files/NativePath.h"
+#include "platform/text/TextCase.h"
 #include "services/Funktionen.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "options/SoundFolder.h"
 
-#include "platform/Failure.h"
-#include "platform/FileLists.h"
-#include "platform/SoundDevice.h"
+#include "platform/system/Failure.h"
+#include "platform/files/FileLists.h"
+#include "platform/desktop/SoundDevice.h"
 
 short FontListLoading = 0;
 QString LastSoundFolder;

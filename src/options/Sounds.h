@@ -2,9 +2,9 @@
 
 #include "services/DialogChrome.h"
 #include "options/SoundAssignments.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/PictureButton.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Form.h"
+#include "platform/window/PictureButton.h"
 
 #include <QLabel>
 #include <QLineEdit>

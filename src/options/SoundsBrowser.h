@@ -1,10 +1,10 @@
 #pragma once
 
 #include "services/DialogChrome.h"
-#include "platform/Controls.h"
-#include "platform/FileLists.h"
-#include "platform/Form.h"
-#include "platform/PictureButton.h"
+#include "platform/window/Controls.h"
+#include "platform/files/FileLists.h"
+#include "platform/window/Form.h"
+#include "platform/window/PictureButton.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "options/Options.h"
 
 #include "options/Sounds.h"
-#include "platform/Failure.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/window/Twips.h"
 
 namespace twips = platform::twips;
 

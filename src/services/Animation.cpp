@@ -1,8 +1,8 @@
 #include "services/Animation.h"
 
-#include "platform/Failure.h"
-#include "platform/RandomSource.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/system/RandomSource.h"
+#include "platform/window/Twips.h"
 #include "services/Funktionen.h"
 
 #include <QCoreApplication>

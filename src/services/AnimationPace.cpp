@@ -1,7 +1,7 @@
 #include "services/Funktionen.h"
 
-#include "platform/Failure.h"
-#include "platform/NumberText.h"
+#include "platform/system/Failure.h"
+#include "platform/text/NumberText.h"
 #include "services/SettingsCatalogue.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ImageList.h"
-#include "platform/PictureButton.h"
+#include "platform/window/ImageList.h"
+#include "platform/window/PictureButton.h"
 
 #include <QObject>
 

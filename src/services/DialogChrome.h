@@ -2,8 +2,8 @@
 
 #include "services/ButtonLooks.h"
 #include "services/WindowDrag.h"
-#include "platform/ImageList.h"
-#include "platform/PictureButton.h"
+#include "platform/window/ImageList.h"
+#include "platform/window/PictureButton.h"
 
 #include <QObject>
 #include <QPixmap>

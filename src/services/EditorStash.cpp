@@ -1,6 +1,6 @@
 #include "services/Funktionen.h"
 
-#include "platform/RichEdit.h"
+#include "platform/editor/RichEdit.h"
 
 #include <memory>
 

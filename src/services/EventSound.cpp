@@ -1,8 +1,8 @@
 #include "services/Funktionen.h"
 
-#include "platform/SettingsStore.h"
-#include "platform/SoundDevice.h"
-#include "platform/TextFile.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/desktop/SoundDevice.h"
+#include "platform/files/TextFile.h"
 #include "services/SettingsCatalogue.h"
 #include "services/Switches.h"
 

@@ -1,6 +1,6 @@
 #include "services/Funktionen.h"
 
-#include "platform/TextCase.h"
+#include "platform/text/TextCase.h"
 
 const std::array<FileTypeFilter, FileTypeFilterCount>& FileTypeFilters() {
     static const std::array<FileTypeFilter, FileTypeFilterCount> table{{

@@ -1,7 +1,7 @@
 #include "services/MouseSurface.h"
 
-#include "platform/Keys.h"
-#include "platform/Twips.h"
+#include "platform/window/Keys.h"
+#include "platform/window/Twips.h"
 
 #include <QMouseEvent>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "services/Funktionen.h"
 
-#include "platform/EventPump.h"
+#include "platform/window/EventPump.h"
 
 namespace {
 // The delay of the speed level "Langsam"; "Sehr langsam" gives more.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageList.h"
+#include "platform/window/ImageList.h"
 
 #include <QIcon>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "services/Funktionen.h"
 
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/SettingsCatalogue.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 namespace {
 const QString& Section = settings::RecentFilesSection;

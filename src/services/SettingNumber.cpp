@@ -1,8 +1,8 @@
 #include "services/Funktionen.h"
 
-#include "platform/Failure.h"
-#include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
+#include "platform/system/Failure.h"
+#include "platform/text/NumberText.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "services/SettingsCatalogue.h"
 
-#include "platform/NumberText.h"
-#include "platform/SettingsStore.h"
+#include "platform/text/NumberText.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/Funktionen.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "services/Funktionen.h"
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 

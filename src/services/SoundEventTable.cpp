@@ -1,6 +1,6 @@
 #include "services/Funktionen.h"
 
-#include "platform/TextCase.h"
+#include "platform/text/TextCase.h"
 
 const std::array<SoundEvent, SoundEventCount>& SoundEventTable() {
     static const std::array<SoundEvent, SoundEventCount> table{{

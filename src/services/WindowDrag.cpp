@@ -1,7 +1,7 @@
 #include "services/WindowDrag.h"
 
-#include "platform/Failure.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/window/Twips.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Failure.h"
-#include "platform/Keys.h"
-#include "platform/MessageBox.h"
+#include "platform/system/Failure.h"
+#include "platform/window/Keys.h"
+#include "platform/window/MessageBox.h"
 #include "services/Funktionen.h"
 #include "shell/EditorWatchState.h"
 

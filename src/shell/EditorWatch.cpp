@@ -1,9 +1,9 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Failure.h"
-#include "platform/NumberText.h"
-#include "platform/RandomSource.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/text/NumberText.h"
+#include "platform/system/RandomSource.h"
+#include "platform/window/Twips.h"
 #include "services/Funktionen.h"
 #include "services/SettingsCatalogue.h"
 #include "services/Switches.h"

@@ -1,7 +1,7 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Failure.h"
-#include "platform/MessageBox.h"
+#include "platform/system/Failure.h"
+#include "platform/window/MessageBox.h"
 #include "services/Funktionen.h"
 
 namespace mb = platform::mb;

@@ -1,8 +1,8 @@
 #include "shell/MainScreen.h"
 
-#include "platform/KeyPreview.h"
+#include "platform/window/KeyPreview.h"
 
-#include "platform/Keys.h"
+#include "platform/window/Keys.h"
 
 #include <QApplication>
 #include <QKeyEvent>

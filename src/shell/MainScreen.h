@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/FileLists.h"
-#include "platform/Form.h"
-#include "platform/PictureButton.h"
-#include "platform/RichEdit.h"
-#include "platform/TrayIcon.h"
+#include "platform/window/Controls.h"
+#include "platform/files/FileLists.h"
+#include "platform/window/Form.h"
+#include "platform/window/PictureButton.h"
+#include "platform/editor/RichEdit.h"
+#include "platform/desktop/TrayIcon.h"
 
 #include <QColor>
 #include <QComboBox>

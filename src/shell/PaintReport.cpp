@@ -1,6 +1,6 @@
 #include "shell/PaintReport.h"
 
-#include "platform/RichEdit.h"
+#include "platform/editor/RichEdit.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include "shell/PreRead.h"
 
-#include "platform/Failure.h"
-#include "platform/NativePath.h"
-#include "platform/Threads.h"
-#include "platform/WatchedCalls.h"
+#include "platform/system/Failure.h"
+#include "platform/files/NativePath.h"
+#include "platform/system/Threads.h"
+#include "platform/files/WatchedCalls.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageList.h"
+#include "platform/window/ImageList.h"
 
 // The pictures of the splash window and the padlock of the locked editor,
 // drawn by the program itself on first use and kept for the program's life.

@@ -1,8 +1,8 @@
 #include "shell/MainScreen.h"
 
 #include "shell/SleepClock.h"
-#include "platform/SettingsStore.h"
-#include "platform/SoundDevice.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/desktop/SoundDevice.h"
 #include "services/SettingsCatalogue.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "shell/frmSplash.h"
 
-#include "platform/Twips.h"
+#include "platform/window/Twips.h"
 #include "shell/SplashPictures.h"
 #include "shell/Version.h"
 

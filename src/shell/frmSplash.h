@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/PictureButton.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Form.h"
+#include "platform/window/PictureButton.h"
 
 // Set by the splash's timer at its first tick; start-up waits for it before
 // the bar slides in. Never reset.

@@ -1,8 +1,8 @@
 #include "sysinfo/Info.h"
 
-#include "platform/Failure.h"
-#include "platform/Keys.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/window/Keys.h"
+#include "platform/window/Twips.h"
 #include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "shell/Version.h"

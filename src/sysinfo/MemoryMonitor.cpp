@@ -1,6 +1,6 @@
 #include "sysinfo/MemoryMonitor.h"
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SystemSource.h"
+#include "platform/desktop/SystemSource.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "sysinfo/frmCallDlls.h"
 
-#include "platform/Failure.h"
-#include "platform/Keys.h"
-#include "platform/Twips.h"
+#include "platform/system/Failure.h"
+#include "platform/window/Keys.h"
+#include "platform/window/Twips.h"
 #include "services/Funktionen.h"
 #include "services/ThemeColours.h"
 #include "services/SettingsCatalogue.h"

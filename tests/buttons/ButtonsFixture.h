@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Form.h"
-#include "platform/PictureButton.h"
-#include "platform/SettingsStore.h"
-#include "platform/Twips.h"
+#include "platform/window/Form.h"
+#include "platform/window/PictureButton.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/window/Twips.h"
 #include "shell/MainScreen.h"
 #include "services/Pictures.h"
 #include "support/ScreenStates.h"

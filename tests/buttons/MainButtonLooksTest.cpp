@@ -1,7 +1,7 @@
 #include "ButtonsFixture.h"
 
 #include "commands/Form2.h"
-#include "platform/TrayIcon.h"
+#include "platform/desktop/TrayIcon.h"
 
 #include <QMenu>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "commands/Form2.h"
-#include "platform/Form.h"
-#include "platform/Twips.h"
+#include "platform/window/Form.h"
+#include "platform/window/Twips.h"
 #include "support/TestSupport.h"
 
 #include <vector>

@@ -2,10 +2,10 @@
 
 #include "commands/Form2.h"
 #include "commands/MenuChoice.h"
-#include "platform/Form.h"
-#include "platform/SettingsStore.h"
-#include "platform/Taskbar.h"
-#include "platform/TrayIcon.h"
+#include "platform/window/Form.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/desktop/Taskbar.h"
+#include "platform/desktop/TrayIcon.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 

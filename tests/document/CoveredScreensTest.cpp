@@ -1,8 +1,8 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentState.h"
-#include "platform/MessageBox.h"
-#include "platform/Twips.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/Twips.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 

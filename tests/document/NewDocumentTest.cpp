@@ -1,7 +1,7 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentState.h"
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 

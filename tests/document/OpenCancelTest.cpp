@@ -1,13 +1,13 @@
 #include "shell/MainScreen.h"
 
 #include "document/DocumentState.h"
-#include "platform/MessageBox.h"
-#include "platform/RichEdit.h"
+#include "platform/window/MessageBox.h"
+#include "platform/editor/RichEdit.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 
-#include "platform/SettingsStore.h"
-#include "platform/Twips.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/window/Twips.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,10 +1,10 @@
 #include "shell/MainScreen.h"
 
 #include "options/Options.h"
-#include "platform/Form.h"
-#include "platform/RandomSource.h"
-#include "platform/SettingsStore.h"
-#include "platform/Twips.h"
+#include "platform/window/Form.h"
+#include "platform/system/RandomSource.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/window/Twips.h"
 #include "services/Pictures.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "encoding/EncodedDocument.h"
 #include "encoding/EncodedTag.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

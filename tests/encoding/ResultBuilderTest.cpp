@@ -1,7 +1,7 @@
 #include "encoding/ResultBuilder.h"
 
 #include "encoding/PassWorker.h"
-#include "platform/RichEdit.h"
+#include "platform/editor/RichEdit.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "commands/Form2.h"
 #include "document/DocumentState.h"
-#include "platform/FileLists.h"
-#include "platform/NativePath.h"
+#include "platform/files/FileLists.h"
+#include "platform/files/NativePath.h"
 #include "support/FolderFaults.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "FindFixture.h"
 
 #include "find/frmFind.h"
-#include "platform/Keys.h"
+#include "platform/window/Keys.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "find/Suchen.h"
-#include "platform/Form.h"
-#include "platform/SettingsStore.h"
+#include "platform/window/Form.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "FindFixture.h"
 
 #include "find/frmFind.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 
 #include <QTimer>
 

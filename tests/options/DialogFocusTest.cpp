@@ -2,7 +2,7 @@
 #include "options/EditFont.h"
 #include "options/Sounds.h"
 #include "options/SoundsBrowser.h"
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"
 #include "sysinfo/Info.h"

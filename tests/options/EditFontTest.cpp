@@ -1,9 +1,9 @@
 #include "options/EditFont.h"
 #include "options/Options.h"
 #include "options/SoundFolder.h"
-#include "platform/RichEdit.h"
-#include "platform/SettingsStore.h"
-#include "platform/Twips.h"
+#include "platform/editor/RichEdit.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/window/Twips.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"
 

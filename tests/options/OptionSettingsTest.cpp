@@ -1,6 +1,6 @@
 #include "options/OptionSettings.h"
 
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 #include "support/TestSupport.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "options/Options.h"
-#include "platform/Form.h"
-#include "platform/SettingsStore.h"
+#include "platform/window/Form.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/Funktionen.h"
 #include "services/Pictures.h"
 #include "support/TestSupport.h"

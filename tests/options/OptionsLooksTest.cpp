@@ -1,7 +1,7 @@
 #include "options/Options.h"
-#include "platform/Controls.h"
-#include "platform/RichEdit.h"
-#include "platform/SettingsStore.h"
+#include "platform/window/Controls.h"
+#include "platform/editor/RichEdit.h"
+#include "platform/settings/SettingsStore.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "options/SoundFolder.h"
 
-#include "platform/FileLists.h"
+#include "platform/files/FileLists.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

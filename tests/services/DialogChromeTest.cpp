@@ -2,9 +2,9 @@
 
 #include "services/DialogChrome.h"
 #include "find/frmFind.h"
-#include "platform/Controls.h"
-#include "platform/RandomSource.h"
-#include "platform/Twips.h"
+#include "platform/window/Controls.h"
+#include "platform/system/RandomSource.h"
+#include "platform/window/Twips.h"
 #include "services/Pictures.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "encoding/EncodedTag.h"
 #include "encoding/Scrambler.h"
-#include "platform/CodePage.h"
-#include "platform/Failure.h"
-#include "platform/SettingsStore.h"
+#include "platform/text/CodePage.h"
+#include "platform/system/Failure.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/Funktionen.h"
 #include "support/TestSupport.h"
 

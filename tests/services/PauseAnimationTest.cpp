@@ -1,8 +1,8 @@
 #include "services/Funktionen.h"
 
-#include "platform/EventPump.h"
-#include "platform/Form.h"
-#include "platform/SettingsStore.h"
+#include "platform/window/EventPump.h"
+#include "platform/window/Form.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/Animation.h"
 #include "shell/MainScreen.h"
 #include "support/ScreenStates.h"

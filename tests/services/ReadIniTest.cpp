@@ -1,4 +1,4 @@
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/Funktionen.h"
 #include "support/LogicTest.h"
 

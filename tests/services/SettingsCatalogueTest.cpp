@@ -1,6 +1,6 @@
 #include "services/SettingsCatalogue.h"
 
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 #include "support/TestSupport.h"
 
 class SettingsCatalogue : public TolvendiTest {};

@@ -2,9 +2,9 @@
 
 #include "commands/Form2.h"
 #include "find/frmFind.h"
-#include "platform/Form.h"
-#include "platform/ProgramEnd.h"
-#include "platform/TrayIcon.h"
+#include "platform/window/Form.h"
+#include "platform/desktop/ProgramEnd.h"
+#include "platform/desktop/TrayIcon.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"
 

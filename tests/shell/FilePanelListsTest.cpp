@@ -1,9 +1,9 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Failure.h"
-#include "platform/Form.h"
-#include "platform/MessageBox.h"
-#include "platform/SettingsStore.h"
+#include "platform/system/Failure.h"
+#include "platform/window/Form.h"
+#include "platform/window/MessageBox.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/Funktionen.h"
 #include "support/TestSupport.h"
 

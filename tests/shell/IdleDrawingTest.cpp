@@ -1,9 +1,9 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Form.h"
-#include "platform/RandomSource.h"
-#include "platform/SettingsStore.h"
-#include "platform/Twips.h"
+#include "platform/window/Form.h"
+#include "platform/system/RandomSource.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/window/Twips.h"
 #include "shell/IdleDrawingState.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Form.h"
-#include "platform/Keys.h"
+#include "platform/window/Form.h"
+#include "platform/window/Keys.h"
 #include "services/Funktionen.h"
 #include "shell/IdleDrawingState.h"
 #include "support/ScreenStates.h"

@@ -1,6 +1,6 @@
 #include "shell/PreRead.h"
 
-#include "platform/Threads.h"
+#include "platform/system/Threads.h"
 #include "support/StuckCall.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Form.h"
+#include "platform/window/Form.h"
 #include "services/Pictures.h"
 #include "support/TestSupport.h"
 

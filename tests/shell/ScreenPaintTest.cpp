@@ -1,8 +1,8 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Form.h"
-#include "platform/SettingsStore.h"
-#include "platform/Twips.h"
+#include "platform/window/Form.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/window/Twips.h"
 #include "services/Pictures.h"
 #include "support/ScreenStates.h"
 #include "support/TestSupport.h"

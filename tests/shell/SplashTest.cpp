@@ -1,5 +1,5 @@
-#include "platform/Form.h"
-#include "platform/Twips.h"
+#include "platform/window/Form.h"
+#include "platform/window/Twips.h"
 #include "shell/SplashPictures.h"
 #include "shell/frmSplash.h"
 #include "support/TestSupport.h"

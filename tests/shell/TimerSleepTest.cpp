@@ -1,7 +1,7 @@
 #include "shell/MainScreen.h"
 
-#include "platform/Form.h"
-#include "platform/SoundDevice.h"
+#include "platform/window/Form.h"
+#include "platform/desktop/SoundDevice.h"
 #include "services/SettingsCatalogue.h"
 #include "shell/IdleDrawingState.h"
 #include "shell/SleepClock.h"

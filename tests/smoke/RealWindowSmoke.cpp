@@ -12,8 +12,8 @@
 
 #include "find/Suchen.h"
 #include "find/frmFind.h"
-#include "platform/Form.h"
-#include "platform/SettingsStore.h"
+#include "platform/window/Form.h"
+#include "platform/settings/SettingsStore.h"
 #include "shell/Main.h"
 #include "shell/MainScreen.h"
 

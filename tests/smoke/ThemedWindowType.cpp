@@ -5,7 +5,7 @@
 // gives it a virtual X server of its own); the type is read from the server.
 //   ThemedWindowType [folder]   the folder is not used
 
-#include "platform/Form.h"
+#include "platform/window/Form.h"
 #include "services/DialogChrome.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Failure.h"
+#include "platform/system/Failure.h"
 
 #include <functional>
 

@@ -8,7 +8,7 @@
 // Every other folder is read as it is. With the process's thread count and resident memory, so
 // that a test sees what many reads of such folders leave behind.
 
-#include "platform/FileLists.h"
+#include "platform/files/FileLists.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "platform/FileSizeSignal.h"
-#include "platform/SettingsStore.h"
+#include "platform/files/FileSizeSignal.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "support/LogicTest.h"
 
-#include "platform/SettingsStore.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QFile>
 

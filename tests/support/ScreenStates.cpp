@@ -1,7 +1,7 @@
 #include "support/ScreenStates.h"
 
-#include "platform/PictureButton.h"
-#include "platform/ProgramEnd.h"
+#include "platform/window/PictureButton.h"
+#include "platform/desktop/ProgramEnd.h"
 
 #include <exception>
 

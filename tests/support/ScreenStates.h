@@ -1,8 +1,8 @@
 #pragma once
 
 #include "document/DocumentState.h"
-#include "platform/FileLists.h"
-#include "platform/SettingsStore.h"
+#include "platform/files/FileLists.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/Funktionen.h"
 #include "shell/MainScreen.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WatchedCalls.h"
+#include "platform/files/WatchedCalls.h"
 
 #include <atomic>
 #include <chrono>

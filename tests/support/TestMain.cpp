@@ -1,9 +1,9 @@
-#include "platform/EventPump.h"
-#include "platform/FileSizeSignal.h"
-#include "platform/MessageBox.h"
-#include "platform/SettingsStore.h"
-#include "platform/SoundDevice.h"
-#include "platform/Translations.h"
+#include "platform/window/EventPump.h"
+#include "platform/files/FileSizeSignal.h"
+#include "platform/window/MessageBox.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/desktop/SoundDevice.h"
+#include "platform/desktop/Translations.h"
 
 #include <QApplication>
 #include <QLocale>

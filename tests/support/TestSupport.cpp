@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
-#include "platform/Form.h"
-#include "platform/SettingsStore.h"
+#include "platform/window/Form.h"
+#include "platform/settings/SettingsStore.h"
 
 TolvendiTest::~TolvendiTest() {
     platform::Form::unloadAll();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/MessageBox.h"
-#include "platform/SoundDevice.h"
+#include "platform/window/MessageBox.h"
+#include "platform/desktop/SoundDevice.h"
 #include "support/LogicTest.h"
 
 #include <QColor>

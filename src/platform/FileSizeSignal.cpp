@@ -1,9 +1,0 @@
-#include "platform/FileSizeSignal.h"
-
-#include <csignal>
-
-namespace platform {
-
-void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
-
-}  // namespace platform

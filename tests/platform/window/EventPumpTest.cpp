@@ -1,0 +1,94 @@
+#include "platform/window/EventPump.h"
+
+#include "platform/window/MessageBox.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <functional>
+
+namespace events = platform::events;
+
+namespace {
+
+// Runs `work` inside a wait's paint step, as a watched call's wait does.
+void inAWait(std::function<void()> work) {
+    QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+    events::keepPainted();
+}
+
+// The event loop after the wait, as the program returns to it.
+void afterTheWait() {
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(5);
+}
+
+class EventPumpTest : public TolvendiTest {};
+
+}  // namespace
+
+TEST_F(EventPumpTest, WorkThatArrivesInAWaitRunsAfterItInOrder) {
+    QStringList ran;
+    bool waited = false;
+    inAWait([&] {
+        waited = events::waiting();
+        events::whenIdle([&] { ran << "eins"; });
+        events::whenIdle([&] { ran << "zwei"; });
+        ran << "in der Wartezeit";
+    });
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(events::waiting());
+    EXPECT_EQ(ran, QStringList{"in der Wartezeit"});
+    // Queued behind what came first, though no wait is under way now.
+    events::whenIdle([&] { ran << "drei"; });
+    afterTheWait();
+    EXPECT_EQ(ran, (QStringList{"in der Wartezeit", "eins", "zwei", "drei"}));
+
+    events::whenIdle([&] { ran << "sofort"; });
+    EXPECT_EQ(ran.last(), QStringLiteral("sofort"));
+}
+
+// The desktop's close waits for the wait's end; a close the program sends
+// itself (a box's button, Esc) goes through, or the box could never close.
+TEST_F(EventPumpTest, TheDesktopsCloseWaitsAndTheProgramsOwnGoesThrough) {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QDialog box(&window);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+
+    inAWait([&] {
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window.windowHandle());
+        box.reject();
+    });
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_TRUE(window.isVisible());
+    afterTheWait();
+    EXPECT_FALSE(window.isVisible());
+}
+
+// A box never opens inside a wait: a message shows once it is over, and a
+// question, which only a command asks, is refused there.
+TEST_F(EventPumpTest, ABoxAskedInAWaitShowsAfterIt) {
+    int message = 0;
+    int question = 0;
+    QString typed = QStringLiteral("nicht gefragt");
+    inAWait([&] {
+        message = platform::MsgBox(QStringLiteral("Nachricht"), platform::mb::Exclamation);
+        question = platform::MsgBox(QStringLiteral("Frage"), platform::mb::YesNoCancel | platform::mb::Question);
+        typed = platform::InputBox(QStringLiteral("Eingabe"), {}, QStringLiteral("vorgabe"));
+    });
+    EXPECT_EQ(message, platform::mb::OK);
+    EXPECT_EQ(question, platform::mb::Cancel);
+    EXPECT_TRUE(typed.isEmpty());
+    EXPECT_TRUE(boxes.shown().empty());
+    afterTheWait();
+    EXPECT_EQ(boxes.prompts(), QStringList{"Nachricht"});
+}
