@@ -15,6 +15,9 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qshortcutmap_p.h>
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -520,6 +523,8 @@ void RichEdit::appendRawText(QByteArrayView utf8) {
 // announcements while Scintilla takes the bytes; the counts and marks come
 // from the bytes themselves.
 void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
+    // Keys typed for the old text do not go to the new one.
+    heldInput_.clear();
     ++scopeDepth_;
     pendingLength_ = 0;
     const long mask = sci(SCI_GETMODEVENTMASK);
@@ -618,6 +623,14 @@ void RichEdit::finishChange() {
 }
 
 bool RichEdit::event(QEvent* e) {
+    if (holdInput(e))
+        return true;
+    // While keys wait, the window's shortcuts wait with them: a key comes
+    // to the editor and is kept in its turn.
+    if (e->type() == QEvent::ShortcutOverride && keyWaits(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
     // A key the box acts on is the box's, before any shortcut of the window.
     if (e->type() == QEvent::ShortcutOverride && bindingFor(static_cast<QKeyEvent*>(e))) {
         e->accept();
@@ -628,6 +641,63 @@ bool RichEdit::event(QEvent* e) {
     --scopeDepth_;
     finishChange();
     return handled;
+}
+
+// Esc changes nothing here and is the window's at once; a copy with nothing
+// before it waiting reads only the document.
+bool RichEdit::keyWaits(const QKeyEvent* e) const {
+    if (releasing_ || e->key() == Qt::Key_Escape)
+        return false;
+    const bool copy = (e->key() == Qt::Key_C || e->key() == Qt::Key_Insert)
+        && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (copy && heldInput_.empty())
+        return false;
+    return !heldInput_.empty() || sci(SCI_GETCARETWAITSLAYOUT) != 0;
+}
+
+bool RichEdit::holdInput(QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        if (!keyWaits(static_cast<QKeyEvent*>(e)))
+            return false;
+    } else if (e->type() != QEvent::InputMethod || releasing_
+               || (heldInput_.empty() && sci(SCI_GETCARETWAITSLAYOUT) == 0)) {
+        return false;
+    }
+    heldInput_.push_back(std::unique_ptr<QEvent>(e->clone()));
+    e->accept();
+    if (!heldInputTimer_) {
+        heldInputTimer_ = new QTimer(this);
+        heldInputTimer_->setInterval(20);
+        connect(heldInputTimer_, &QTimer::timeout, this, &RichEdit::releaseHeldInput);
+    }
+    heldInputTimer_->start();
+    return true;
+}
+
+// Each in its turn as it came: a key first to the window's shortcuts, then
+// through the filters ahead of the editor. One that makes the caret wait
+// again keeps the rest waiting.
+void RichEdit::releaseHeldInput() {
+    while (!heldInput_.empty() && sci(SCI_GETCARETWAITSLAYOUT) == 0) {
+        const std::unique_ptr<QEvent> e = std::move(heldInput_.front());
+        heldInput_.pop_front();
+        releasing_ = true;
+        bool shortcut = false;
+        if (e->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(e.get());
+            QKeyEvent over(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                           key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                           key->count());
+            over.setAccepted(false);
+            QCoreApplication::sendEvent(this, &over);
+            shortcut = !over.isAccepted() && QGuiApplicationPrivate::instance()->shortcutMap.tryShortcut(&over);
+        }
+        if (!shortcut)
+            QCoreApplication::sendEvent(this, e.get());
+        releasing_ = false;
+    }
+    if (heldInput_.empty() && heldInputTimer_)
+        heldInputTimer_->stop();
 }
 
 void RichEdit::keyPressEvent(QKeyEvent* e) {
@@ -1157,6 +1227,11 @@ void RichEdit::contextMenuEvent(QContextMenuEvent* e) {
 // caret, which in a text without blank lines is the whole document. An
 // input method gets a bounded stretch of the caret's line instead.
 QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // A caret far past a long line's layout lies right of the view; its
+    // place is not laid out for an input method's box.
+    if ((query == Qt::ImCursorRectangle || query == Qt::ImInputItemClipRectangle)
+        && sci(SCI_FARPASTLAYOUT, sci(SCI_GETCURRENTPOS)) != 0)
+        return QRect(viewport()->width(), 0, 1, int(sci(SCI_TEXTHEIGHT, 0)));
     if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition
         && query != Qt::ImAnchorPosition && query != Qt::ImCurrentSelection)
         return QsciScintilla::inputMethodQuery(query);
