@@ -655,6 +655,24 @@ bool RichEdit::keyWaits(const QKeyEvent* e) const {
     return !heldInput_.empty() || sci(SCI_GETCARETWAITSLAYOUT) != 0;
 }
 
+// A click anywhere in the program while keys wait comes after them: they act
+// at once, at the caret, before the click does.
+class RichEdit::ClickWatch : public QObject {
+public:
+    explicit ClickWatch(RichEdit* editor) : QObject(editor), editor_(editor) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            && !editor_->heldInput_.empty())
+            editor_->releaseHeldInput(true);
+        return false;
+    }
+
+private:
+    RichEdit* editor_;
+};
+
 bool RichEdit::holdInput(QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         if (!keyWaits(static_cast<QKeyEvent*>(e)))
@@ -668,17 +686,21 @@ bool RichEdit::holdInput(QEvent* e) {
     if (!heldInputTimer_) {
         heldInputTimer_ = new QTimer(this);
         heldInputTimer_->setInterval(20);
-        connect(heldInputTimer_, &QTimer::timeout, this, &RichEdit::releaseHeldInput);
+        connect(heldInputTimer_, &QTimer::timeout, this, [this] { releaseHeldInput(); });
     }
     heldInputTimer_->start();
+    if (!clickWatch_) {
+        clickWatch_ = new ClickWatch(this);
+        QCoreApplication::instance()->installEventFilter(clickWatch_);
+    }
     return true;
 }
 
 // Each in its turn as it came: a key first to the window's shortcuts, then
 // through the filters ahead of the editor. One that makes the caret wait
 // again keeps the rest waiting.
-void RichEdit::releaseHeldInput() {
-    while (!heldInput_.empty() && sci(SCI_GETCARETWAITSLAYOUT) == 0) {
+void RichEdit::releaseHeldInput(bool now) {
+    while (!heldInput_.empty() && (now || sci(SCI_GETCARETWAITSLAYOUT) == 0)) {
         const std::unique_ptr<QEvent> e = std::move(heldInput_.front());
         heldInput_.pop_front();
         releasing_ = true;
@@ -696,8 +718,10 @@ void RichEdit::releaseHeldInput() {
             QCoreApplication::sendEvent(this, e.get());
         releasing_ = false;
     }
-    if (heldInput_.empty() && heldInputTimer_)
+    if (heldInput_.empty() && heldInputTimer_) {
         heldInputTimer_->stop();
+        std::exchange(clickWatch_, nullptr)->deleteLater();
+    }
 }
 
 void RichEdit::keyPressEvent(QKeyEvent* e) {

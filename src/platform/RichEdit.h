@@ -209,7 +209,10 @@ private:
     // What a key bound in keyPressEvent does (an act of its table).
     void runKey(KeyAct act, unsigned message, int lines);
     bool keyWaits(const QKeyEvent* e) const;
-    void releaseHeldInput();
+    // Now: without waiting for the view (a click elsewhere comes after them).
+    void releaseHeldInput(bool now = false);
+    class ClickWatch;
+    friend class ClickWatch;
     // Where a word key from `caret` stops at a line break, as a plain text
     // box's does; none where the control's own word end is the box's.
     std::optional<qint64> wordStopAtLineBreak(qint64 caret, bool forwards) const;
@@ -282,6 +285,7 @@ private:
 
     std::deque<std::unique_ptr<QEvent>> heldInput_;
     QTimer* heldInputTimer_ = nullptr;
+    QObject* clickWatch_ = nullptr;
     bool releasing_ = false;
 };
 

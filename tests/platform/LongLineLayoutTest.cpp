@@ -1166,6 +1166,30 @@ TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
     expectSameAsWholeLayout(long(edited.SendScintilla(Sci::SCI_GETCURRENTPOS)), 997);
 }
 
+// Keys typed while the view makes its way to the far end wait for it; a
+// click meanwhile comes after them: they act at once where the caret is,
+// still without the line laid out up to there, and the click then puts
+// the caret where the view shows it.
+TEST_F(LongLineLayoutTest, AClickWhileKeysWaitComesAfterThem) {
+    constexpr int Bytes = 1024 * 1024;
+    const QByteArray text = jsonOfFiveScripts(Bytes, 13);
+    const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
+    QCoreApplication::processEvents();
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+    edited.viewport()->repaint();
+    const long measured = work();
+    QTest::keyClick(&edited, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&edited, 'Q');
+    QTest::keyClick(&edited, 'Z');
+    QTest::mouseClick(edited.viewport(), Qt::LeftButton, {}, QPoint(1, 5));
+    edited.viewport()->repaint();
+    EXPECT_LE(work() - measured, Bytes / 4);
+    EXPECT_EQ(textOf(edited), text + "QZ");
+    EXPECT_EQ(edited.SendScintilla(Sci::SCI_GETCURRENTPOS), 0l);
+    QTest::keyClick(&edited, 'x');
+    EXPECT_EQ(textOf(edited), "x" + text + "QZ");
+}
+
 // A piece repeated whose letters all join each other has no place where a
 // run may end: after a key the runs never fall in line with the old ones.
 // A key lays out a stretch past it and what is read; the rest follows in
