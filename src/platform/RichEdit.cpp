@@ -640,6 +640,8 @@ bool RichEdit::event(QEvent* e) {
     const bool handled = QsciScintilla::event(e);
     --scopeDepth_;
     finishChange();
+    if (!inputWatch_ && e->type() == QEvent::KeyPress && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+        watchInput();
     return handled;
 }
 
@@ -655,23 +657,51 @@ bool RichEdit::keyWaits(const QKeyEvent* e) const {
     return !heldInput_.empty() || sci(SCI_GETCARETWAITSLAYOUT) != 0;
 }
 
-// A click anywhere in the program while keys wait comes after them: they act
-// at once, at the caret, before the click does.
-class RichEdit::ClickWatch : public QObject {
+// Ahead of every other filter of the program (installed last) while the
+// caret waits or keys are kept: the editor's keys are kept in their turn
+// before any window command sees them; a click anywhere comes after the keys
+// kept: they act at once, at the caret, before it.
+class RichEdit::InputWatch : public QObject {
 public:
-    explicit ClickWatch(RichEdit* editor) : QObject(editor), editor_(editor) {}
+    explicit InputWatch(RichEdit* editor) : QObject(editor), editor_(editor) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
-            && !editor_->heldInput_.empty())
-            editor_->releaseHeldInput(true);
-        return false;
+    bool eventFilter(QObject* receiver, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!editor_->heldInput_.empty())
+                editor_->releaseHeldInput(true);
+            return false;
+        case QEvent::ShortcutOverride:
+            if (receiver != editor_ || !editor_->keyWaits(static_cast<QKeyEvent*>(e)))
+                return false;
+            e->accept();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+            return receiver == editor_ && editor_->holdInput(e);
+        default:
+            return false;
+        }
     }
 
 private:
     RichEdit* editor_;
 };
+
+void RichEdit::watchInput() {
+    if (!heldInputTimer_) {
+        heldInputTimer_ = new QTimer(this);
+        heldInputTimer_->setInterval(20);
+        connect(heldInputTimer_, &QTimer::timeout, this, [this] { releaseHeldInput(); });
+    }
+    heldInputTimer_->start();
+    if (!inputWatch_) {
+        inputWatch_ = new InputWatch(this);
+        QCoreApplication::instance()->installEventFilter(inputWatch_);
+    }
+}
 
 bool RichEdit::holdInput(QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
@@ -683,16 +713,7 @@ bool RichEdit::holdInput(QEvent* e) {
     }
     heldInput_.push_back(std::unique_ptr<QEvent>(e->clone()));
     e->accept();
-    if (!heldInputTimer_) {
-        heldInputTimer_ = new QTimer(this);
-        heldInputTimer_->setInterval(20);
-        connect(heldInputTimer_, &QTimer::timeout, this, [this] { releaseHeldInput(); });
-    }
-    heldInputTimer_->start();
-    if (!clickWatch_) {
-        clickWatch_ = new ClickWatch(this);
-        QCoreApplication::instance()->installEventFilter(clickWatch_);
-    }
+    watchInput();
     return true;
 }
 
@@ -718,9 +739,11 @@ void RichEdit::releaseHeldInput(bool now) {
             QCoreApplication::sendEvent(this, e.get());
         releasing_ = false;
     }
-    if (heldInput_.empty() && heldInputTimer_) {
-        heldInputTimer_->stop();
-        std::exchange(clickWatch_, nullptr)->deleteLater();
+    if (heldInput_.empty() && sci(SCI_GETCARETWAITSLAYOUT) == 0) {
+        if (heldInputTimer_)
+            heldInputTimer_->stop();
+        if (inputWatch_)
+            std::exchange(inputWatch_, nullptr)->deleteLater();
     }
 }
 
@@ -979,6 +1002,8 @@ void RichEdit::setSelStart(int start) {
     sci(SCI_GOTOPOS, byteFromCode(start, Round::Down));
     // Up and Down go on from here, not from a column chosen before.
     sci(SCI_CHOOSECARETX);
+    if (!inputWatch_ && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+        watchInput();
 }
 
 void RichEdit::setSelLength(int length) {
@@ -991,6 +1016,8 @@ void RichEdit::setSelLength(int length) {
     sci(SCI_SETSELECTION, byteFromCode(end, Round::Up), startByte);
     sci(SCI_CHOOSECARETX);
     sci(SCI_SCROLLCARET);
+    if (!inputWatch_ && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+        watchInput();
 }
 
 QString RichEdit::SelText() const {

@@ -211,8 +211,11 @@ private:
     bool keyWaits(const QKeyEvent* e) const;
     // Now: without waiting for the view (a click elsewhere comes after them).
     void releaseHeldInput(bool now = false);
-    class ClickWatch;
-    friend class ClickWatch;
+    // While the caret waits or keys are kept: the program's input passes
+    // the editor's watch first.
+    void watchInput();
+    class InputWatch;
+    friend class InputWatch;
     // Where a word key from `caret` stops at a line break, as a plain text
     // box's does; none where the control's own word end is the box's.
     std::optional<qint64> wordStopAtLineBreak(qint64 caret, bool forwards) const;
@@ -285,7 +288,7 @@ private:
 
     std::deque<std::unique_ptr<QEvent>> heldInput_;
     QTimer* heldInputTimer_ = nullptr;
-    QObject* clickWatch_ = nullptr;
+    QObject* inputWatch_ = nullptr;
     bool releasing_ = false;
 };
 
