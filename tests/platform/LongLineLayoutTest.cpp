@@ -1190,6 +1190,25 @@ TEST_F(LongLineLayoutTest, AClickWhileKeysWaitComesAfterThem) {
     EXPECT_EQ(textOf(edited), "x" + text + "QZ");
 }
 
+// The same before the line was ever painted (a key as the window comes up):
+// the step lays out only the line's start, as a paint would, and waits for
+// the slices like any other.
+TEST_F(LongLineLayoutTest, AJumpBeforeTheFirstPaintAnswersToo) {
+    constexpr int Bytes = 1024 * 1024;
+    const QByteArray text = jsonOfFiveScripts(Bytes, 14);
+    const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
+    const long measured = work();
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+    QTest::keyClick(&edited, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&edited, 'Q');
+    EXPECT_LE(work() - measured, Bytes / 4);
+    const auto waited = std::chrono::steady_clock::now();
+    while (textOf(edited) != text + "Q" && std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(textOf(edited), text + "Q");
+    EXPECT_EQ(edited.SendScintilla(Sci::SCI_GETCURRENTPOS), long(text.size()) + 1);
+}
+
 // A piece repeated whose letters all join each other has no place where a
 // run may end: after a key the runs never fall in line with the old ones.
 // A key lays out a stretch past it and what is read; the rest follows in
