@@ -12,8 +12,8 @@ import sys
 import time
 
 import desktop
-from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, NOT_READY, OLD, OPEN_FAILS, OPENS, PAIRS, PROPERTIES,
-                        PROPERTIES_NOT_READY, SAVED, alt_o, box_shown, each_call, end_at_once, in_the_share,
+from cases_hung import (ANSWERS_WITHIN, BOXES, CALLS, NOT_READY, OLD, OPEN_FAILS, OPENS, PAIRS, PANEL_WITHIN,
+                        PROPERTIES, PROPERTIES_NOT_READY, SAVED, alt_o, box_shown, each_call, end_at_once, in_the_share,
                         on_the_shared_file, opened, opened_on_the_share, outcome_is, seen, settled, table,
                         within_one_start)
 from desktop import check, key, type_text, wait_for
@@ -414,6 +414,37 @@ def hung_share_what_arrives_while_the_save_waits(program):
                 s.p.click_text("Nein")
             s.p.wait_end()
             s.whole("alt.txt", written if said == SAVED else OLD)
+
+
+@case
+def hung_share_an_end_while_the_save_as_waits(program):
+    """An end signal or the window manager's close while the save-as panel's
+    save waits on the share: the program does not end inside it; once the
+    share answers, the new file holds the typed text (or is not there, when
+    the limit passed first), no temporary is left, and the program ends."""
+    for how in ("SIGTERM", "SIGHUP", "SIGINT", "close"):
+        with opened_on_the_share(program) as (s, share):
+            window = s.p.main_window()
+            key("ctrl+End")
+            typed = s.p.type_at_caret("X")
+            key("alt+a")
+            wait_for("the save-as panel", lambda: s.p.editor_text() is None, timeout=PANEL_WITHIN)
+            share.hold("write")
+            key("ctrl+a")
+            type_text(os.path.join(s.folder, "neu.txt"))
+            key("Return")
+            wait_for("the save to wait on the share", lambda: share.held() > 0)
+            _end_by(how)(s, window)
+            time.sleep(0.3)
+            inside = not s.p.running()
+            share.answer()
+            check(not inside, "%s: the program ended inside the save" % how)
+            s.p.wait_end(timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+            files = s.share_files()
+            check(files.get("neu.txt") in (re.sub(r"\r?\n", "\r\n", typed).encode(), None),
+                  "%s: neu.txt is %r" % (how, files.get("neu.txt")))
+            check(sorted(set(files) - {"alt.txt", "neu.txt"}) == [], "%s: left on the share: %s" % (how, sorted(files)))
+            check(files.get("alt.txt") == OLD, "%s: alt.txt is %r" % (how, files.get("alt.txt")))
 
 
 class StatusNotifierHost:
