@@ -28,9 +28,9 @@ void afterTheWait() {
         QTest::qWait(5);
 }
 
-class EventPumpTest : public TolvendiTest {};
-
 }  // namespace
+
+class EventPumpTest : public TolvendiTest {};
 
 TEST_F(EventPumpTest, WorkThatArrivesInAWaitRunsAfterItInOrder) {
     QStringList ran;
