@@ -23,6 +23,14 @@ bool isPlainFolderName(const QString& name) {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
+// Why a file was not deleted (a failure's number): a drive that did not
+// answer, where the file may be gone or not, or else one of the usual.
+QString deleteFailureHint(int number) {
+    if (number == platform::error::DiskNotReady)
+        return QStringLiteral("Der Datenträger hat nicht geantwortet.");
+    return QStringLiteral("Die Datei ist noch geöffnet, sie ist schreibgeschützt oder sie existiert nicht.");
+}
+
 const QString InvalidFolderName = QStringLiteral(
     "Ungültiger Ordnername! Ein Ordnername darf weder \".\" noch \"..\" sein und weder \"/\" noch ein "
     "Nullzeichen enthalten.");
@@ -56,9 +64,8 @@ void MainScreen::mnuDeleteFile_Click() {
         platform::files::removeFile(path);
         refreshAfterChange(*File1);
     } catch (const platform::Failure& failure) {
-        MsgBox(failure.Description() + QStringLiteral(".") + CR
-                   + QStringLiteral("Die Datei ist noch geöffnet, sie ist schreibgeschützt oder sie existiert nicht."),
-               mb::Critical, QStringLiteral("Fehler beim Löschen der Datei"));
+        MsgBox(failure.Description() + QStringLiteral(".") + CR + deleteFailureHint(failure.Number()), mb::Critical,
+               QStringLiteral("Fehler beim Löschen der Datei"));
     }
 }
 

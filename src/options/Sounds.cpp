@@ -339,7 +339,15 @@ void Sounds::InstallSoundPackFrom() {
         backToDialog(left, top);
         return;
     }
-    if (!packListOpens(folder)) {
+    const platform::ini::Readable list = platform::ini::readability(folder + u'/' + SoundPackList);
+    if (list == platform::ini::Readable::NotAnswered) {
+        // Whether the pack is there is not known: "not found" would be a guess.
+        MsgBox(folder + QChar(13) + QStringLiteral("Der Datenträger hat nicht geantwortet."), platform::mb::Critical,
+               PackTitle);
+        backToDialog(left, top);
+        return;
+    }
+    if (list != platform::ini::Readable::Yes) {
         MsgBox(QStringLiteral("Das Sound Pack wurde im von ihnen angegebenen Verzeichnis ") + folder +
                    QStringLiteral(" nicht gefunden. Bitte stellen Sie sicher das sich die Datei 'SPack.lst' im "
                                   "Originalzustand und mit dem Originaldateinamen im angegebenen Verzeichnis "

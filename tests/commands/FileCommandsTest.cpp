@@ -27,6 +27,7 @@ namespace {
 
 const QString Gone =
     QStringLiteral("Die Datei ist noch geöffnet, sie ist schreibgeschützt oder sie existiert nicht.");
+const QString NotAnswered = QStringLiteral("Der Datenträger hat nicht geantwortet.");
 
 }  // namespace
 
@@ -160,6 +161,39 @@ TEST_F(FileCommands, AFileThatVanishedIsReportedAndStaysListed) {
     EXPECT_TRUE(listed(QStringLiteral("weg.txt")));
 }
 
+// The box of a failed delete says why: a share that did not answer is no
+// file that is open, read-only or missing.
+TEST_F(FileCommands, AFailedDeleteSaysWhyInItsBox) {
+    struct Case {
+        QString name;
+        bool vanishes;
+        const char* hangs;
+        QString prompt;
+    };
+    const Case cases[] = {
+        {QStringLiteral("weg.txt"), true, nullptr, QStringLiteral("Datei oder Pfad nicht gefunden.") + CR + Gone},
+        {QStringLiteral("haengt.txt"), false, "unlink", QStringLiteral("Datenträger nicht bereit.") + CR + NotAnswered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = file(c.name);
+        showFolder(scratch());
+        clickFile(c.name);
+        if (c.vanishes)
+            QFile::remove(path);
+        if (c.hangs)
+            stuck::stopAt(c.hangs);
+        const auto answer = qScopeGuard([] { stuck::reset(); });
+        boxes.clear();
+        boxes.answer(platform::mb::Yes);
+        chooseInFileMenu(menus.mnuDeleteFile);
+        ASSERT_EQ(boxes.shown().size(), 2u);
+        EXPECT_EQ(boxes.shown()[1].prompt, c.prompt);
+        EXPECT_EQ(boxes.shown()[1].style, 16);
+        EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Fehler beim Löschen der Datei"));
+    }
+}
+
 TEST_F(FileCommands, AFolderThatStopsAnsweringAfterTheChangeIsTheCommandsFailure) {
     // The change goes through; the list's read of the folder does not
     // answer, so the user is told as for a failed change.
@@ -172,7 +206,7 @@ TEST_F(FileCommands, AFolderThatStopsAnsweringAfterTheChangeIsTheCommandsFailure
     boxes.answer(platform::mb::Yes);
     chooseInFileMenu(menus.mnuDeleteFile);
     ASSERT_EQ(boxes.shown().size(), 2u);
-    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("Datenträger nicht bereit.") + CR + Gone);
+    EXPECT_EQ(boxes.shown()[1].prompt, QStringLiteral("Datenträger nicht bereit.") + CR + NotAnswered);
     EXPECT_EQ(boxes.shown()[1].style, 16);
     EXPECT_EQ(boxes.shown()[1].title, QStringLiteral("Fehler beim Löschen der Datei"));
     EXPECT_FALSE(QFile::exists(path));

@@ -24,11 +24,13 @@ case = desktop.case
 CHOOSER_LISTS = "the wave-file chooser lists the share"
 PACK_SET = "the sound pack is set up"
 PACK_MISSING = "the box: the sound pack was not found there"
+PACK_NOT_ANSWERED = "the box: the folder's drive did not answer"
 NOTHING = "nothing shows (as for a file that is not there)"
 
 BOXES.update({
     PACK_SET: r"^Sound Pack erfolgreich eingerichtet",
     PACK_MISSING: r"^Das Sound Pack wurde im von ihnen angegebenen Verzeichnis",
+    PACK_NOT_ANSWERED: r"\nDer Datenträger hat nicht geantwortet\.$",
 })
 
 OPTIONS = "Sound Effekte"     # a check box of the options dialog
@@ -291,8 +293,9 @@ PAIRS.update({
     "the wave-file chooser there": dict({call: CHOOSER_LISTS for call in CALLS}, getattr=NOT_READY,
                                         readdir=NOT_READY),
     # A list that cannot be read within the limit is missing.
-    "a sound pack there": dict({call: PACK_SET for call in CALLS}, lookup=PACK_MISSING, getattr=PACK_MISSING,
-                               open=PACK_MISSING, read=PACK_MISSING, statfs=PACK_MISSING),
+    "a sound pack there": dict({call: PACK_SET for call in CALLS}, lookup=PACK_NOT_ANSWERED,
+                               getattr=PACK_NOT_ANSWERED, open=PACK_NOT_ANSWERED, read=PACK_NOT_ANSWERED,
+                               statfs=PACK_NOT_ANSWERED),
     # A file that cannot be looked at shows nothing, as the click passes
     # every failure over.
     "the file-info label": dict({call: PROPERTIES for call in CALLS}, lookup=PROPERTIES_NOT_READY,

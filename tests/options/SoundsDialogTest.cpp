@@ -6,10 +6,12 @@
 #include "platform/window/Twips.h"
 #include "services/Funktionen.h"
 #include "shell/MainScreen.h"
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 #include "sysinfo/Info.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -126,6 +128,23 @@ TEST_F(SoundsDialog, SoundPackRefusedOrCancelledWritesNothing) {
     EXPECT_TRUE(dialog.isLoaded());
     EXPECT_TRUE(boxes.shown().back().prompt.contains(empty.path() + QStringLiteral(" nicht gefunden")));
     EXPECT_EQ(boxes.shown().back().style, platform::mb::Critical);
+    EXPECT_EQ(backup("FileOpen"), QStringLiteral("<none>"));
+}
+
+// A pack folder on a share that does not answer is not said to lack the
+// pack: whether it holds one is not known.
+TEST_F(SoundsDialog, APackFolderThatDoesNotAnswerIsNotCalledEmpty) {
+    QTemporaryDir pack;
+    writeFile(pack.filePath(SoundPackList), "[Dateien]\nFileOpen=auf.wav\n");
+    stuck::stopAt("read", 200);
+    const auto answer = qScopeGuard([] { stuck::reset(); });
+    boxes.answer(platform::mb::Yes);
+    folders.choose(pack.path());
+    QTest::mouseClick(dialog.Command5, Qt::LeftButton);
+    EXPECT_TRUE(dialog.isLoaded());
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].prompt, pack.path() + QChar(13) + QStringLiteral("Der Datenträger hat nicht geantwortet."));
+    EXPECT_EQ(boxes.shown()[1].style, platform::mb::Critical);
     EXPECT_EQ(backup("FileOpen"), QStringLiteral("<none>"));
 }
 

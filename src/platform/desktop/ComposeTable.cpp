@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -50,17 +51,7 @@ std::optional<QByteArray> readOwnTable(const QList<QByteArray>& names, watched::
         Descriptor file(call("open", [&] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
         if (file.get() < 0)
             continue;
-        QByteArray bytes;
-        char block[64 * 1024];
-        for (;;) {
-            const ssize_t got = call("read", [&] { return ::read(file.get(), block, sizeof block); });
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            bytes.append(block, got);
-        }
-        return bytes;
+        return watched::readToEnd(file.get(), watch, std::numeric_limits<qint64>::max()).value_or(QByteArray());
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "platform/system/Failure.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/WatchedCalls.h"
+#include "platform/window/EventPump.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -213,6 +214,7 @@ public:
         playback->onEnd = [&loop] { loop.quit(); };
         QTimer::singleShot(longestWaitMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        platform::events::noteInputHeld();
         if (!playback)
             return;
         playback->onEnd = nullptr;
@@ -264,18 +266,10 @@ std::optional<WaveSound> readWaveFile(const QString& path, watched::Watch* watch
     }
     if (call([&] { return file.size(); }) > largestSoundFile)
         return std::nullopt;
-    QByteArray bytes;
-    char block[64 * 1024];
-    for (;;) {
-        const qint64 got = call([&] { return file.read(block, sizeof block); });
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            return bytes.startsWith("OggS") ? readOggVorbis(bytes) : readWave(bytes);
-        if (bytes.size() + got > largestSoundFile)
-            return std::nullopt;
-        bytes.append(block, got);
-    }
+    const std::optional<QByteArray> bytes = watched::readToEnd(file.handle(), watch, largestSoundFile);
+    if (!bytes)
+        return std::nullopt;
+    return bytes->startsWith("OggS") ? readOggVorbis(*bytes) : readWave(*bytes);
 }
 
 namespace {

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <cerrno>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace platform::watched {
 
@@ -100,6 +103,39 @@ void Pace::took(qint64 bytes, qint64 nanoseconds) {
     const double share = double(limit()) / 1000.0 / SharesOfLimit;
     const double fitting = std::min(rate * share, double(most_));
     size_ = std::clamp<qint64>(qint64(fitting) / Page * Page, Page, std::min(2 * size_, most_));
+}
+
+namespace {
+std::atomic<ReadCall> readCall{nullptr};
+}  // namespace
+
+void setReadCall(ReadCall call) { readCall = call; }
+
+std::optional<QByteArray> readToEnd(int fd, Watch* watch, qint64 bound, qint64 most) {
+    Pace pace(most);
+    std::vector<char> block(static_cast<size_t>(std::max(most, Pace::Page)));
+    QByteArray bytes;
+    for (;;) {
+        const qint64 began = steadyNow();
+        if (watch)
+            watch->callBegins("read");
+        const ReadCall call = readCall.load();
+        const auto size = static_cast<size_t>(pace.next());
+        const ssize_t got = call ? call(fd, block.data(), size) : ::read(fd, block.data(), size);
+        const int error = errno;
+        if (watch)
+            watch->callEnds();
+        if (got < 0 && error == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return bytes;
+        pace.took(got, steadyNow() - began);
+        if (bytes.size() + got > bound)
+            return std::nullopt;
+        bytes.append(block.data(), got);
+    }
 }
 
 bool startThread(std::function<void()> work) {

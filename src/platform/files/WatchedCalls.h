@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#include <sys/types.h>
 
 // The window's thread calls the file system only through these. Each call
 // runs on a worker while the caller waits; one that has not come back
@@ -152,6 +155,16 @@ private:
     qint64 most_;
     qint64 size_;
 };
+
+// Reads `fd` from where it stands to its end, each read a call on `watch`
+// (when there is one) sized by a Pace of at most `most` bytes: a small file
+// on a share that answers slowly but steadily never trips the limit.
+// Nothing when a read fails or more than `bound` bytes come.
+std::optional<QByteArray> readToEnd(int fd, Watch* watch, qint64 bound, qint64 most = qint64(64) << 10);
+
+// Test hook: the read call readToEnd() makes; nullptr: the system's.
+using ReadCall = ssize_t (*)(int fd, void* buffer, size_t size);
+void setReadCall(ReadCall call);
 
 bool startThread(std::function<void()> work);
 

@@ -45,13 +45,15 @@ std::optional<QByteArray> readWhole(const QByteArray& path);
 
 // On a worker: a file on a share that does not answer within the limit
 // reads as no file.
-std::optional<QByteArray> readBounded(const QString& file) {
+std::optional<QByteArray> readBounded(const QString& file, bool* notAnswered = nullptr) {
     const QByteArray path = nativePath(resolve(file));
     if (path.isEmpty())
         return std::nullopt;
     try {
         return watched::call({path}, "read", [path] { return readWhole(path); });
     } catch (const Failure&) {
+        if (notAnswered)
+            *notAnswered = true;
         return std::nullopt;
     }
 }
@@ -138,6 +140,13 @@ QHash<QString, QString> readSection(const QString& file, const QString& section)
     return values;
 }
 
-bool readable(const QString& file) { return readBounded(file).has_value(); }
+bool readable(const QString& file) { return readability(file) == Readable::Yes; }
+
+Readable readability(const QString& file) {
+    bool notAnswered = false;
+    if (readBounded(file, &notAnswered))
+        return Readable::Yes;
+    return notAnswered ? Readable::NotAnswered : Readable::No;
+}
 
 }  // namespace platform::ini

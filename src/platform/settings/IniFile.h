@@ -26,4 +26,9 @@ QHash<QString, QString> readSection(const QString& file, const QString& section)
 // Whether the file is one that would be read: regular and within the limit.
 bool readable(const QString& file);
 
+// readable(), telling a file that is not from one on a share that did not
+// answer within the limit (whether it is one is not known).
+enum class Readable { Yes, No, NotAnswered };
+Readable readability(const QString& file);
+
 }  // namespace platform::ini

@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -125,7 +124,7 @@ private:
         }
         const QString file = fileName_->text();
         // Where the printer writes it.
-        const QString target = QDir::isRelativePath(file) ? QDir::homePath() + QLatin1Char('/') + file : file;
+        const QString target = printFileTarget(file);
         const QByteArray native = nativePath(target);
         const QByteArray folder = nativePath(QFileInfo(target).absolutePath());
         FileTarget found;
@@ -164,6 +163,12 @@ private:
     QAbstractButton* chooser_ = nullptr;
 };
 }  // namespace
+
+// HOME's own bytes: Qt's home path would turn a byte that is not UTF-8 into
+// U+FFFD and name another folder.
+QString printFileTarget(const QString& typed) {
+    return typed.startsWith(QLatin1Char('/')) ? typed : homeFolder() + QLatin1Char('/') + typed;
+}
 
 ScriptedCommonDialogs::ScriptedCommonDialogs() : previous_(scripted) { scripted = this; }
 
@@ -208,13 +213,13 @@ void ShowPrinter(QWidget* parent) {
     // Qt's dialog looks at the home folder as it is made (the name's
     // completion starts there).
     try {
-        const QByteArray home = nativePath(QDir::homePath());
+        const QByteArray home = nativePath(homeFolder());
         watched::call({home}, "look", [home] {
             struct stat facts {};
             return ::stat(home.constData(), &facts);
         });
     } catch (const Failure&) {
-        MsgBox(QDir::homePath() + QChar(13) + watched::notReadyText() + QLatin1Char('.'), mb::Critical);
+        MsgBox(homeFolder() + QChar(13) + watched::notReadyText() + QLatin1Char('.'), mb::Critical);
         return;
     }
     PrinterSetup dialog(&printer(), parent ? parent : askingWindow());

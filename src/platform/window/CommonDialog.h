@@ -19,6 +19,10 @@ std::optional<quint32> ShowColor(QWidget* parent, quint32 initial);
 // changes nothing and reports nothing.
 void ShowPrinter(QWidget* parent);
 
+// Where a print to the file typed in the printer setup goes: a relative
+// name lies in the home folder.
+QString printFileTarget(const QString& typed);
+
 // A scripted answerer for tests: while it exists no dialog opens. Each colour
 // chooser takes the next queued answer (nothing queued: Cancel); each printer
 // setup is counted.

@@ -1,5 +1,6 @@
 #include "platform/window/EventPump.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -141,11 +142,21 @@ PaintingGuard& paintingGuard() {
 void installPaintingGuard() { paintingGuard(); }
 Q_COREAPP_STARTUP_FUNCTION(installPaintingGuard)
 
+// A paint step ran since the user's input was last let through: keys and
+// clicks may be held.
+bool inputHeld = false;
+
 void runDeferred() {
     Deferred& d = deferred();
     if (d.work.empty())
         return;
     if (waiting()) {
+        scheduleDeferred();
+        return;
+    }
+    // What the user typed in the wait came before the work queued there.
+    deliverHeldInput();
+    if (d.work.empty() || waiting()) {
         scheduleDeferred();
         return;
     }
@@ -165,6 +176,7 @@ void paintPending() {
     ++guard.depth;
     QCoreApplication::processEvents(PaintingOnly);
     --guard.depth;
+    inputHeld = true;
     if (guard.depth == 0)
         scheduleDeferred();
 }
@@ -191,11 +203,26 @@ void showPainted(QWidget* window, int limitMs) {
 
 void keepPainted() { paintPending(); }
 
+void deliverHeldInput() {
+    // Qt keeps held X input aside and reads it only once the dispatcher is
+    // woken; a held key may start a command that waits and holds more.
+    for (int round = 0; round < 4 && inputHeld && !waiting() && QCoreApplication::instance(); ++round) {
+        inputHeld = false;
+        if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
+            dispatcher->wakeUp();
+        // No timers: queued work (and its timer) must not overtake the input.
+        QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+    }
+}
+
+void noteInputHeld() { inputHeld = true; }
+
 bool waiting() { return QCoreApplication::instance() && paintingGuard().depth > 0; }
 
 void whenIdle(std::function<void()> work) {
     Deferred& d = deferred();
     if (!waiting() && d.work.empty()) {
+        deliverHeldInput();
         work();
         return;
     }

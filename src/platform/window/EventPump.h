@@ -37,6 +37,16 @@ void keepPainted();
 // may change the document or the program's state, or ask the user.
 bool waiting();
 
+// Lets the keys and clicks held by a wait act where they were aimed, in
+// order, before anything else asks the user: a box opened with input still
+// held would take it (a held Return closing it unread). Nothing to do when
+// no wait ran since the last call; nothing inside a wait.
+void deliverHeldInput();
+
+// Said by a loop of its own that held the user's input (a sound played to
+// its end): deliverHeldInput() then lets that input act too.
+void noteInputHeld();
+
 // Runs `work` now, or, inside a wait or while earlier work still waits its
 // turn, from the event loop once no wait is under way, in the order given.
 // Commands and requests that can arrive during a wait (an end signal, the

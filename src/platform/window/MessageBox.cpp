@@ -145,6 +145,8 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
         events::whenIdle([prompt, style, title] { MsgBox(prompt, style, title); });
         return mb::OK;
     }
+    // Keys typed before the box showed belong where they were typed.
+    events::deliverHeldInput();
     if (current)
         return current->next({ShownBox::Kind::Message, prompt, style, shownTitle(title)});
     return showReal(prompt, style, title);
@@ -153,6 +155,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     if (events::waiting())
         return {};
+    events::deliverHeldInput();
     if (current) {
         bool cancelled = false;
         QString text = current->nextText({ShownBox::Kind::Input, prompt, 0, shownTitle(title)}, &cancelled);

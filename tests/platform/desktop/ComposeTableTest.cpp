@@ -1,6 +1,7 @@
 #include "platform/desktop/ComposeTable.h"
 
 #include "support/LogicTest.h"
+#include "support/SlowShare.h"
 #include "support/StuckCall.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ protected:
     }
     ~ComposeTable() override {
         stuck::reset();
+        slow::reset();
         for (int i = 0; i < int(std::size(Names)); ++i) {
             if (saved_[i])
                 qputenv(Names[i], *saved_[i]);
@@ -108,6 +110,21 @@ TEST_F(ComposeTable, AUsersTableThatDoesNotAnswerGivesWayToTheLocales) {
         const QByteArray home = QFile::encodeName(scratchFile(QStringLiteral("home/.config/XCompose")));
         EXPECT_TRUE(stuck::eventually([&] { return !platform::watched::hanging(home); }));
     }
+}
+
+// A table on a share that answers at a low but steady rate is read whole:
+// each read asks for what comes back well within the limit, where one of
+// 64 KiB would take longer than it.
+TEST_F(ComposeTable, ATableOnASteadilySlowShareIsReadWhole) {
+    QByteArray table;
+    for (int k = 0; table.size() < 100'000; ++k)
+        table += "<Multi_key> <a> <" + QByteArray::number(k % 10) + "> : \"x\"\n";
+    ASSERT_GT(double(64 << 10) / slow::BytesPerSecond * 1000, 1.5 * slow::LimitMs);
+    ASSERT_GT(double(table.size()) / slow::BytesPerSecond * 1000, 2 * slow::LimitMs);
+    qputenv("XCOMPOSEFILE", QFile::encodeName(put(QStringLiteral("langsam"), table)));
+    slow::readsArePaced();
+    platform::keepComposeTableInMemory();
+    EXPECT_EQ(handedOver(), table);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include "platform/files/NativePath.h"
 
+#include "support/SlowShare.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <cstring>
@@ -220,6 +222,24 @@ TEST_F(SoundDeviceTest, ReadsAWaveFileOnlyUpToTheSizeOfASound) {
     EXPECT_FALSE(sound::readWaveFile(sparse).has_value());
     EXPECT_FALSE(sound::readWaveFile(QStringLiteral("/proc/self/pagemap")).has_value());
     EXPECT_FALSE(sound::readWaveFile(scratchFile(QStringLiteral("fehlt.wav"))).has_value());
+}
+
+// A sound on a share that answers at a low but steady rate plays: each
+// read asks for what comes back well within the limit, where one of 64 KiB
+// would take longer than it.
+TEST_F(SoundDeviceTest, ASoundOnASteadilySlowShareIsReadWhole) {
+    const QByteArray pcm16(100'000, '\x01');
+    const QString path = scratchFile(QStringLiteral("langsam.wav"));
+    writeFile(path, riff(fmt(1, 1, 8000, 16) + chunk("data", pcm16)));
+    ASSERT_GT(double(64 << 10) / slow::BytesPerSecond * 1000, 1.5 * slow::LimitMs);
+    slow::readsArePaced();
+    const auto restore = qScopeGuard([] { slow::reset(); });
+    std::optional<sound::WaveSound> read;
+    EXPECT_NO_THROW(read = platform::watched::onWorker(
+                        [&](platform::watched::Watch* watch) { return sound::readWaveFile(path, watch); },
+                        slow::LimitMs));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->samples, pcm16);
 }
 
 // A sound path keeps the bytes of a name that is not UTF-8; its U+FFFD

@@ -3,14 +3,17 @@
 #include "platform/window/MessageBox.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
+#include <utility>
 
 namespace events = platform::events;
 
@@ -91,4 +94,42 @@ TEST_F(EventPumpTest, ABoxAskedInAWaitShowsAfterIt) {
     EXPECT_TRUE(boxes.shown().empty());
     afterTheWait();
     EXPECT_EQ(boxes.prompts(), QStringList{"Nachricht"});
+}
+
+// Keys typed while a call waits are held; when the wait ends in a box,
+// they act where they were typed first, and the box shows after them:
+// held, "abc" would be lost in the box and a Return would close it unread.
+// A box queued in the wait and one shown right after it alike.
+TEST_F(EventPumpTest, KeysHeldInAWaitActBeforeTheBoxItEndsIn) {
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "in der Wartezeit gemeldet" : "nach der Wartezeit gemeldet");
+        QPlainTextEdit editor;
+        editor.resize(300, 200);
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+        editor.setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        boxes.clear();
+        QString atTheBox = QStringLiteral("keine Meldung");
+        boxes.onShow([&](const platform::ShownBox&) { atTheBox = editor.toPlainText(); });
+
+        inAWait([&] {
+            for (const auto& [key, text] : {std::pair{Qt::Key_A, "a"}, {Qt::Key_B, "b"}, {Qt::Key_C, "c"},
+                                            {Qt::Key_Return, "\r"}}) {
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                        editor.windowHandle(), type, key, Qt::NoModifier, QString::fromLatin1(text));
+            }
+            if (queued)
+                platform::MsgBox(QStringLiteral("Fehler"), platform::mb::Critical);
+        });
+        EXPECT_TRUE(editor.toPlainText().isEmpty());
+        if (!queued)
+            platform::MsgBox(QStringLiteral("Fehler"), platform::mb::Critical);
+        afterTheWait();
+        EXPECT_EQ(boxes.prompts(), QStringList{"Fehler"});
+        EXPECT_EQ(atTheBox, QStringLiteral("abc\n"));
+        EXPECT_EQ(editor.toPlainText(), QStringLiteral("abc\n"));
+        boxes.onShow({});
+    }
 }
