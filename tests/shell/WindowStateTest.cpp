@@ -7,6 +7,7 @@
 #include "platform/desktop/TrayIcon.h"
 #include "platform/window/Twips.h"
 #include "platform/files/WatchedCalls.h"
+#include "platform/window/EventPump.h"
 #include "shell/WindowTrayState.h"
 #include "support/StuckCall.h"
 #include "support/TestSupport.h"
@@ -263,6 +264,38 @@ TEST_F(WindowState, AResizeWhileTheRestoreSoundIsLookedAtPlaysItOnce) {
     EXPECT_TRUE(resized);
     EXPECT_EQ(playedCount(restoreWave), 1);
     EXPECT_EQ(screen.RestoreSoundPending, 0);
+}
+
+// The desktop's restore may come while a file call waits, in the wait's
+// paint step: the restore sound's file is looked at once the wait is over,
+// never by a wait of its own inside it (which would add its bound to the
+// outer one's), and the sound plays once.
+TEST_F(WindowState, ARestoreDuringAWaitLooksAtItsSoundAfterTheWait) {
+    option(QStringLiteral("TaskMini"), QStringLiteral("0"));
+    clickMinimise();
+    ASSERT_EQ(screen.RestoreSoundPending, -1);
+    const int nestedBefore = platform::watched::nestedWaits();
+    int playedInside = -1;
+    stuck::stopAt("read");
+    platform::watched::setWhileWaiting([&] {
+        platform::events::keepPainted();
+        if (playedInside < 0 && !screen.isMinimized()) {
+            playedInside = playedCount(restoreWave);
+            stuck::answer();
+        }
+    });
+    // Handed over as the desktop's answers are: posted, so the paint step
+    // delivers it.
+    QMetaObject::invokeMethod(&screen, [this] { screen.setWindowState(Qt::WindowNoState); }, Qt::QueuedConnection);
+    platform::watched::call({}, "read", [] { return 0; });
+    platform::watched::setWhileWaiting({});
+    stuck::reset();
+    ASSERT_GE(playedInside, 0) << "the restore did not come during the wait";
+    EXPECT_EQ(platform::watched::nestedWaits(), nestedBefore);
+    EXPECT_EQ(playedInside, 0);
+    EXPECT_EQ(screen.RestoreSoundPending, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(playedCount(restoreWave), 1);
 }
 
 // Where the desktop has no tray, or the icon is gone, hiding into the tray

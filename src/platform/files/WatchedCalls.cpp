@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -31,6 +32,9 @@ std::mutex& endsMutex = *new std::mutex;
 std::condition_variable& endsDone = *new std::condition_variable;
 int endsPending = 0;
 std::function<void()>& programWhileWaiting = *new std::function<void()>;
+std::atomic<int> nested{0};
+// The waits under way on this thread.
+thread_local int waitDepth = 0;
 
 qint64 steadyNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -91,6 +95,8 @@ void unmarkHanging(const QByteArray& native) {
     if (mark != hangingPaths.end() && --*mark <= 0)
         hangingPaths.erase(mark);
 }
+
+int nestedWaits() { return nested; }
 
 void setGate(Gate g) { gate = g; }
 
@@ -223,6 +229,10 @@ bool Watch::finished() {
 }
 
 bool Watch::wait(int limitMs, const std::function<void()>& whileWaiting) {
+    if (waitDepth > 0)
+        ++nested;
+    ++waitDepth;
+    const auto left = qScopeGuard([] { --waitDepth; });
     const qint64 limit = qint64(std::max(1, limitMs)) * 1'000'000;
     for (;;) {
         {

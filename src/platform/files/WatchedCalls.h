@@ -43,6 +43,11 @@ bool hanging(const QByteArray& native);
 void markHanging(const QByteArray& native);
 void unmarkHanging(const QByteArray& native);
 
+// How many waits began while another wait of the same thread was under way
+// (work run between its looks made a call of its own): each such wait adds
+// its bound to the outer one's. The program makes none; tests read it.
+int nestedWaits();
+
 // Test hook: runs on the worker right before each call, with the call's
 // name ("create", "write", "fsync", "rename", "list", ...); nullptr: none.
 using Gate = void (*)(const char* call);

@@ -1130,11 +1130,21 @@ void scheduleWrite(Change change) {
     if (s.writeScheduled || !QCoreApplication::instance())
         return;
     s.writeScheduled = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        store().writeScheduled = false;
-        if (!store().changes.empty())
-            startWrite();
-    });
+    // A timer of its own: Qt hands a zero single shot over as a posted call,
+    // which a wait's paint step delivers, and the write's looks at the folder
+    // would then wait inside that wait. A paint step runs no timer.
+    static QPointer<QTimer> idle;
+    if (!idle) {
+        idle = new QTimer(QCoreApplication::instance());
+        idle->setSingleShot(true);
+        idle->setInterval(0);
+        QObject::connect(idle, &QTimer::timeout, idle, [] {
+            store().writeScheduled = false;
+            if (!store().changes.empty())
+                startWrite();
+        });
+    }
+    idle->start();
 }
 
 // On the window's thread: tells the causes of failed writes not told before.

@@ -1,6 +1,9 @@
 #include "platform/window/EventPump.h"
 
+#include "platform/files/WatchedCalls.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/window/MessageBox.h"
+#include "support/StuckCall.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -132,4 +135,27 @@ TEST_F(EventPumpTest, KeysHeldInAWaitActBeforeTheBoxItEndsIn) {
         EXPECT_EQ(editor.toPlainText(), QStringLiteral("abc\n"));
         boxes.onShow({});
     }
+}
+
+// A setting changed just before a file call waits is written once the wait
+// is over: the write's looks at the settings folder are watched calls of
+// their own, which inside the wait would add their bound to its own.
+TEST_F(EventPumpTest, ASettingChangedBeforeAWaitIsWrittenAfterIt) {
+    SaveSetting(QStringLiteral("Optionen"), QStringLiteral("ButAni"), QStringLiteral("7"));
+    const int nested = platform::watched::nestedWaits();
+    int looks = 0;
+    stuck::stopAt("read");
+    platform::watched::setWhileWaiting([&] {
+        events::keepPainted();
+        if (++looks == 3)
+            stuck::answer();
+    });
+    platform::watched::call({}, "read", [] { return 0; });
+    platform::watched::setWhileWaiting({});
+    stuck::reset();
+    EXPECT_GE(looks, 3);
+    EXPECT_EQ(platform::watched::nestedWaits(), nested);
+    afterTheWait();
+    platform::settings::flush();
+    EXPECT_TRUE(readFile(platform::settings::filePath()).contains("ButAni=7"));
 }
