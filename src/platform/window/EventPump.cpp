@@ -217,14 +217,6 @@ void deliverHeldInput() {
 
 void noteInputHeld() { inputHeld = true; }
 
-bool inputMayBeHeld() { return inputHeld; }
-
-void afterHeldInput(std::function<void()> work) {
-    deferred().work.push_back(std::move(work));
-    if (!waiting())
-        scheduleDeferred();
-}
-
 bool waiting() { return QCoreApplication::instance() && paintingGuard().depth > 0; }
 
 void whenIdle(std::function<void()> work) {

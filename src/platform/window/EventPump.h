@@ -47,15 +47,6 @@ void deliverHeldInput();
 // its end): deliverHeldInput() then lets that input act too.
 void noteInputHeld();
 
-// True when a wait or a loop of its own may have held the user's input
-// since it was last let through.
-bool inputMayBeHeld();
-
-// Runs `work` from the event loop after the held input has acted and after
-// the work queued before it; never at once, so a command's own stack is
-// gone before the held keys run commands of their own.
-void afterHeldInput(std::function<void()> work);
-
 // Runs `work` now, or, inside a wait or while earlier work still waits its
 // turn, from the event loop once no wait is under way, in the order given.
 // Commands and requests that can arrive during a wait (an end signal, the

@@ -145,14 +145,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
         events::whenIdle([prompt, style, title] { MsgBox(prompt, style, title); });
         return mb::OK;
     }
-    // Keys typed before the box showed belong where they were typed. A
-    // message right after a wait is told from the event loop: the held keys
-    // then act there, not inside the command that waited, where a held
-    // command key would run a command inside this one.
-    if (buttonsOf(style).size() == 1 && events::inputMayBeHeld()) {
-        events::afterHeldInput([prompt, style, title] { MsgBox(prompt, style, title); });
-        return mb::OK;
-    }
+    // Keys typed before the box showed belong where they were typed.
     events::deliverHeldInput();
     if (current)
         return current->next({ShownBox::Kind::Message, prompt, style, shownTitle(title)});
