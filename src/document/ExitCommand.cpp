@@ -6,6 +6,7 @@
 #include "platform/text/NumberText.h"
 #include "platform/desktop/ProgramEnd.h"
 #include "platform/desktop/SoundDevice.h"
+#include "platform/window/EventPump.h"
 #include "platform/window/Twips.h"
 #include "services/Funktionen.h"
 #include "services/SettingsCatalogue.h"
@@ -98,6 +99,8 @@ void MainScreen::PlayEndSound() {
     const QString path = settings::read(settings::sound::ProgEnd);
     platform::sound::sendCommand(QStringLiteral("Open") + path + QStringLiteral("Type Wave"));
     platform::sound::playAndWait(path);
+    // The sound held the keys typed meanwhile; a box after it lets them act first.
+    platform::events::noteInputHeld();
     platform::sound::sendCommand(QStringLiteral("Close Wave"));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/system/Failure.h"
 #include "platform/files/FileLists.h"
 #include "platform/desktop/SoundDevice.h"
+#include "platform/window/EventPump.h"
 
 short FontListLoading = 0;
 QString LastSoundFolder;
@@ -29,4 +30,6 @@ void PlaySoundPreview(const QString& TextFile) {
 void StopSoundPreview(const QString& Text1) {
     openWaveCommand(Text1);
     platform::sound::playAndWait(Text1);
+    // The sound held the keys typed meanwhile; a box after it lets them act first.
+    platform::events::noteInputHeld();
 }

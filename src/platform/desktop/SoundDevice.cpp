@@ -3,7 +3,6 @@
 #include "platform/system/Failure.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/WatchedCalls.h"
-#include "platform/window/EventPump.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -214,7 +213,6 @@ public:
         playback->onEnd = [&loop] { loop.quit(); };
         QTimer::singleShot(longestWaitMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-        platform::events::noteInputHeld();
         if (!playback)
             return;
         playback->onEnd = nullptr;
