@@ -171,14 +171,32 @@ void runDeferred() {
 constexpr QEventLoop::ProcessEventsFlags PaintingOnly =
     QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
 
+// Once a loop has run a timer after the wait, it has taken the input held
+// before it too: input that comes later is the user's new input, which a
+// box's own loop handles as a modal box does (refusing it for the windows
+// behind), not input to let through before it. A paint step and
+// deliverHeldInput() run no timer.
+void forgetHeldInputLater() {
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, [] { inputHeld = false; });
+    }
+    timer->start();
+}
+
 void paintPending() {
     PaintingGuard& guard = paintingGuard();
     ++guard.depth;
     QCoreApplication::processEvents(PaintingOnly);
     --guard.depth;
     inputHeld = true;
-    if (guard.depth == 0)
+    if (guard.depth == 0) {
         scheduleDeferred();
+        forgetHeldInputLater();
+    }
 }
 
 bool exposed(const QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
@@ -215,7 +233,10 @@ void deliverHeldInput() {
     }
 }
 
-void noteInputHeld() { inputHeld = true; }
+void noteInputHeld() {
+    inputHeld = true;
+    forgetHeldInputLater();
+}
 
 bool waiting() { return QCoreApplication::instance() && paintingGuard().depth > 0; }
 

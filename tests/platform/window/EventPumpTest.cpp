@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -135,6 +137,33 @@ TEST_F(EventPumpTest, KeysHeldInAWaitActBeforeTheBoxItEndsIn) {
         EXPECT_EQ(editor.toPlainText(), QStringLiteral("abc\n"));
         boxes.onShow({});
     }
+}
+
+// Once the program has gone back to its loop after a wait, input that
+// comes later is new: a box then takes it as a modal box does, and a key
+// for the window behind does not act before the box (a second click on a
+// command would run that command inside the one asking).
+TEST_F(EventPumpTest, InputAfterTheLoopWentIdleWaitsForTheBox) {
+    QPlainTextEdit editor;
+    editor.resize(300, 200);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    editor.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    boxes.clear();
+    QString atTheBox = QStringLiteral("keine Meldung");
+    boxes.onShow([&](const platform::ShownBox&) { atTheBox = editor.toPlainText(); });
+    inAWait([] {});
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            editor.windowHandle(), type, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    platform::MsgBox(QStringLiteral("Frage"), platform::mb::YesNo);
+    EXPECT_EQ(boxes.prompts(), QStringList{"Frage"});
+    EXPECT_EQ(atTheBox, QString());
+    boxes.onShow({});
 }
 
 // A setting changed just before a file call waits is written once the wait
