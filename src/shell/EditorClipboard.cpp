@@ -68,6 +68,9 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::KeyPress)
             return false;
+        // A key held back while the editor waits comes here again in its turn.
+        if (screen_->Text2->holdInput(event))
+            return true;
         auto* key = static_cast<QKeyEvent*>(event);
         int keyCode = keys::keyCode(key);
         int shift = keys::shiftState(key);

@@ -15,6 +15,9 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qshortcutmap_p.h>
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -520,6 +523,8 @@ void RichEdit::appendRawText(QByteArrayView utf8) {
 // announcements while Scintilla takes the bytes; the counts and marks come
 // from the bytes themselves.
 void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
+    // Keys typed for the old text do not go to the new one.
+    heldInput_.clear();
     ++scopeDepth_;
     pendingLength_ = 0;
     const long mask = sci(SCI_GETMODEVENTMASK);
@@ -618,6 +623,14 @@ void RichEdit::finishChange() {
 }
 
 bool RichEdit::event(QEvent* e) {
+    if (holdInput(e))
+        return true;
+    // While keys wait, the window's shortcuts wait with them: a key comes
+    // to the editor and is kept in its turn.
+    if (e->type() == QEvent::ShortcutOverride && keyWaits(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
     // A key the box acts on is the box's, before any shortcut of the window.
     if (e->type() == QEvent::ShortcutOverride && bindingFor(static_cast<QKeyEvent*>(e))) {
         e->accept();
@@ -627,7 +640,111 @@ bool RichEdit::event(QEvent* e) {
     const bool handled = QsciScintilla::event(e);
     --scopeDepth_;
     finishChange();
+    if (!inputWatch_ && e->type() == QEvent::KeyPress && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+        watchInput();
     return handled;
+}
+
+// Esc changes nothing here and is the window's at once; a copy with nothing
+// before it waiting reads only the document.
+bool RichEdit::keyWaits(const QKeyEvent* e) const {
+    if (releasing_ || e->key() == Qt::Key_Escape)
+        return false;
+    const bool copy = (e->key() == Qt::Key_C || e->key() == Qt::Key_Insert)
+        && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (copy && heldInput_.empty())
+        return false;
+    return !heldInput_.empty() || sci(SCI_GETCARETWAITSLAYOUT) != 0;
+}
+
+// Ahead of every other filter of the program (installed last) while the
+// caret waits or keys are kept: the editor's keys are kept in their turn
+// before any window command sees them; a click anywhere comes after the keys
+// kept: they act at once, at the caret, before it.
+class RichEdit::InputWatch : public QObject {
+public:
+    explicit InputWatch(RichEdit* editor) : QObject(editor), editor_(editor) {}
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!editor_->heldInput_.empty())
+                editor_->releaseHeldInput(true);
+            return false;
+        case QEvent::ShortcutOverride:
+            if (receiver != editor_ || !editor_->keyWaits(static_cast<QKeyEvent*>(e)))
+                return false;
+            e->accept();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+            return receiver == editor_ && editor_->holdInput(e);
+        default:
+            return false;
+        }
+    }
+
+private:
+    RichEdit* editor_;
+};
+
+void RichEdit::watchInput() {
+    if (!heldInputTimer_) {
+        heldInputTimer_ = new QTimer(this);
+        heldInputTimer_->setInterval(20);
+        connect(heldInputTimer_, &QTimer::timeout, this, [this] { releaseHeldInput(); });
+    }
+    heldInputTimer_->start();
+    if (!inputWatch_) {
+        inputWatch_ = new InputWatch(this);
+        QCoreApplication::instance()->installEventFilter(inputWatch_);
+    }
+}
+
+bool RichEdit::holdInput(QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        if (!keyWaits(static_cast<QKeyEvent*>(e)))
+            return false;
+    } else if (e->type() != QEvent::InputMethod || releasing_
+               || (heldInput_.empty() && sci(SCI_GETCARETWAITSLAYOUT) == 0)) {
+        return false;
+    }
+    heldInput_.push_back(std::unique_ptr<QEvent>(e->clone()));
+    e->accept();
+    watchInput();
+    return true;
+}
+
+// Each in its turn as it came: a key first to the window's shortcuts, then
+// through the filters ahead of the editor. One that makes the caret wait
+// again keeps the rest waiting.
+void RichEdit::releaseHeldInput(bool now) {
+    while (!heldInput_.empty() && (now || sci(SCI_GETCARETWAITSLAYOUT) == 0)) {
+        const std::unique_ptr<QEvent> e = std::move(heldInput_.front());
+        heldInput_.pop_front();
+        releasing_ = true;
+        bool shortcut = false;
+        if (e->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(e.get());
+            QKeyEvent over(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                           key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                           key->count());
+            over.setAccepted(false);
+            QCoreApplication::sendEvent(this, &over);
+            shortcut = !over.isAccepted() && QGuiApplicationPrivate::instance()->shortcutMap.tryShortcut(&over);
+        }
+        if (!shortcut)
+            QCoreApplication::sendEvent(this, e.get());
+        releasing_ = false;
+    }
+    if (heldInput_.empty() && sci(SCI_GETCARETWAITSLAYOUT) == 0) {
+        if (heldInputTimer_)
+            heldInputTimer_->stop();
+        if (inputWatch_)
+            std::exchange(inputWatch_, nullptr)->deleteLater();
+    }
 }
 
 void RichEdit::keyPressEvent(QKeyEvent* e) {
@@ -885,6 +1002,8 @@ void RichEdit::setSelStart(int start) {
     sci(SCI_GOTOPOS, byteFromCode(start, Round::Down));
     // Up and Down go on from here, not from a column chosen before.
     sci(SCI_CHOOSECARETX);
+    if (!inputWatch_ && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+        watchInput();
 }
 
 void RichEdit::setSelLength(int length) {
@@ -897,6 +1016,8 @@ void RichEdit::setSelLength(int length) {
     sci(SCI_SETSELECTION, byteFromCode(end, Round::Up), startByte);
     sci(SCI_CHOOSECARETX);
     sci(SCI_SCROLLCARET);
+    if (!inputWatch_ && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+        watchInput();
 }
 
 QString RichEdit::SelText() const {
@@ -1159,6 +1280,11 @@ void RichEdit::contextMenuEvent(QContextMenuEvent* e) {
 // caret, which in a text without blank lines is the whole document. An
 // input method gets a bounded stretch of the caret's line instead.
 QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // A caret far past a long line's layout lies right of the view; its
+    // place is not laid out for an input method's box.
+    if ((query == Qt::ImCursorRectangle || query == Qt::ImInputItemClipRectangle)
+        && sci(SCI_FARPASTLAYOUT, sci(SCI_GETCURRENTPOS)) != 0)
+        return QRect(viewport()->width(), 0, 1, int(sci(SCI_TEXTHEIGHT, 0)));
     if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition
         && query != Qt::ImAnchorPosition && query != Qt::ImCurrentSelection)
         return QsciScintilla::inputMethodQuery(query);

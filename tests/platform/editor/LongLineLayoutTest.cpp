@@ -10,11 +10,14 @@
 #include <QsciAdvances.h>
 #endif
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <chrono>
 #include <cmath>
@@ -1054,6 +1057,156 @@ TEST_F(LongLineLayoutTest, OpeningLaysOutTheViewFirstAndTheRestInSlices) {
         EXPECT_EQ(work(), measured);
         expectSameAsWholeLayout(0, 997);
     }
+}
+
+// Right after a long line is opened, steps that reach its far end (Ctrl+End
+// and keys typed after it, a find's selection near the end, select all and
+// copy) answer before the line is laid out up to there: the window paints
+// and takes keys meanwhile. Keys typed while the view is on its way act in
+// order where the view then shows them, and every result (the text, the
+// caret, the selection, the view, the clipboard's bytes, the positions) is
+// what the same steps give on the line laid out whole.
+TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
+    constexpr int Bytes = 1024 * 1024;
+    constexpr long MostMeasuredBeforeAnswer = Bytes / 4;
+    const auto type = [](RichEdit& editor, const QString& keys) {
+        for (const QChar c : keys)
+            QTest::keyClick(&editor, c.toLatin1());
+    };
+    // A find's selection: the last record's id.
+    const auto selectLastId = [](RichEdit& editor, const QByteArray& text) {
+        const qsizetype at = text.lastIndexOf("\"id\":");
+        const qsizetype end = text.indexOf(',', at);
+        editor.setSelStart(int(editor.codeFromByte(at)));
+        editor.setSelLength(int(end - at));
+    };
+    const struct {
+        const char* name;
+        std::function<void(RichEdit&, const QByteArray&)> step;
+    } steps[] = {
+        {"Ctrl+End, Left and keys",
+         [&](RichEdit& editor, const QByteArray&) {
+             QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+             editor.viewport()->repaint();
+             QTest::keyClick(&editor, Qt::Key_Left);
+             type(editor, QStringLiteral("QQZZ"));
+         }},
+        {"a find's selection near the end and a key",
+         [&](RichEdit& editor, const QByteArray& text) {
+             selectLastId(editor, text);
+             editor.viewport()->repaint();
+             type(editor, QStringLiteral("W"));
+         }},
+        {"Ctrl+A and copy",
+         [&](RichEdit& editor, const QByteArray&) {
+             QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+             editor.viewport()->repaint();
+             editor.copy();
+         }},
+        {"select all as the window's Ctrl+A does, and copy",
+         [&](RichEdit& editor, const QByteArray&) {
+             editor.setSelStart(0);
+             editor.setSelLength(int(editor.Length()));
+             editor.viewport()->repaint();
+             editor.copy();
+         }},
+    };
+    const struct {
+        const char* name;
+        QByteArray text;
+    } lines[] = {
+        {"international JSON", jsonOfFiveScripts(Bytes, 12)},
+        {"Hebrew prose with ids", proseOf(0, Bytes - 64) + "{\"id\":77,\"name\":\"x\"}"},
+    };
+    const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
+    // The caret, the anchor and the view's offset (read without a layout).
+    const auto state = [](RichEdit& editor) {
+        return std::vector<long>{long(editor.SendScintilla(Sci::SCI_GETCURRENTPOS)), long(editor.SendScintilla(Sci::SCI_GETANCHOR)),
+                                 long(editor.SendScintilla(Sci::SCI_GETXOFFSET))};
+    };
+    const auto caretX = [](RichEdit& editor) { return xOf(editor, long(editor.SendScintilla(Sci::SCI_GETCURRENTPOS))); };
+    for (const auto& line : lines) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(line.name) + ": " + step.name);
+            // What the steps give on the line laid out whole.
+            QGuiApplication::clipboard()->clear();
+            whole.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+            whole.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_NONE);
+            whole.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_PAGE);
+            xOf(whole, long(line.text.size()));
+            step.step(whole, line.text);
+            QCoreApplication::processEvents();
+            const QByteArray text = textOf(whole);
+            const QString copied = QGuiApplication::clipboard()->text();
+            const std::vector<long> expected = state(whole);
+            const long expectedX = caretX(whole);
+
+            // Right after the open: the view laid out, the rest not yet.
+            QGuiApplication::clipboard()->clear();
+            edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+            edited.viewport()->repaint();
+            const long measured = work();
+            step.step(edited, line.text);
+            edited.viewport()->repaint();
+            EXPECT_LE(work() - measured, MostMeasuredBeforeAnswer);
+
+            // The rest follows while events are served, and the step with it.
+            const auto waited = std::chrono::steady_clock::now();
+            while ((textOf(edited) != text || state(edited) != expected) &&
+                   std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            ASSERT_EQ(textOf(edited), text);
+            EXPECT_EQ(state(edited), expected);
+            EXPECT_EQ(caretX(edited), expectedX);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
+            if (!copied.isEmpty())
+                EXPECT_EQ(copied.toUtf8(), line.text);
+        }
+    }
+    expectSameAsWholeLayout(long(edited.SendScintilla(Sci::SCI_GETCURRENTPOS)), 997);
+}
+
+// Keys typed while the view makes its way to the far end wait for it; a
+// click meanwhile comes after them: they act at once where the caret is,
+// still without the line laid out up to there, and the click then puts
+// the caret where the view shows it.
+TEST_F(LongLineLayoutTest, AClickWhileKeysWaitComesAfterThem) {
+    constexpr int Bytes = 1024 * 1024;
+    const QByteArray text = jsonOfFiveScripts(Bytes, 13);
+    const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
+    QCoreApplication::processEvents();
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+    edited.viewport()->repaint();
+    const long measured = work();
+    QTest::keyClick(&edited, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&edited, 'Q');
+    QTest::keyClick(&edited, 'Z');
+    QTest::mouseClick(edited.viewport(), Qt::LeftButton, {}, QPoint(1, 5));
+    edited.viewport()->repaint();
+    EXPECT_LE(work() - measured, Bytes / 4);
+    EXPECT_EQ(textOf(edited), text + "QZ");
+    EXPECT_EQ(edited.SendScintilla(Sci::SCI_GETCURRENTPOS), 0l);
+    QTest::keyClick(&edited, 'x');
+    EXPECT_EQ(textOf(edited), "x" + text + "QZ");
+}
+
+// The same before the line was ever painted (a key as the window comes up):
+// the step lays out only the line's start, as a paint would, and waits for
+// the slices like any other.
+TEST_F(LongLineLayoutTest, AJumpBeforeTheFirstPaintAnswersToo) {
+    constexpr int Bytes = 1024 * 1024;
+    const QByteArray text = jsonOfFiveScripts(Bytes, 14);
+    const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
+    const long measured = work();
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+    QTest::keyClick(&edited, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&edited, 'Q');
+    EXPECT_LE(work() - measured, Bytes / 4);
+    const auto waited = std::chrono::steady_clock::now();
+    while (textOf(edited) != text + "Q" && std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(textOf(edited), text + "Q");
+    EXPECT_EQ(edited.SendScintilla(Sci::SCI_GETCURRENTPOS), long(text.size()) + 1);
 }
 
 // A piece repeated whose letters all join each other has no place where a
