@@ -94,7 +94,12 @@ private:
 
 }  // namespace
 
-void MainScreen::connectEditorKeys() { Text2->installEventFilter(new EditorKeys(this)); }
+void MainScreen::connectEditorKeys() {
+    // After the window's key preview: while the editor waits, its keys are
+    // kept before the window's commands see them.
+    Text2->installInputWatch();
+    Text2->installEventFilter(new EditorKeys(this));
+}
 
 void MainScreen::Text2_KeyDown(int& KeyCode, int& Shift) {
     if (Shift != keys::CtrlMask)

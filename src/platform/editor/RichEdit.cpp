@@ -640,33 +640,54 @@ bool RichEdit::event(QEvent* e) {
     const bool handled = QsciScintilla::event(e);
     --scopeDepth_;
     finishChange();
-    if (!inputWatch_ && e->type() == QEvent::KeyPress && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+    if (!waiting_ && e->type() == QEvent::KeyPress && sci(SCI_GETCARETWAITSLAYOUT) != 0)
         watchInput();
     return handled;
 }
 
-// Esc changes nothing here and is the window's at once; a copy with nothing
-// before it waiting reads only the document.
+// Only a key that needs the caret's x (Up, Down and the pages) waits for the
+// layout; every key after a waiting one waits in its turn. Others act on the
+// document at once, and the view follows the caret when it can. Esc and a
+// modifier alone change nothing here: they are the window's at once.
 bool RichEdit::keyWaits(const QKeyEvent* e) const {
-    if (releasing_ || e->key() == Qt::Key_Escape)
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
         return false;
-    const bool copy = (e->key() == Qt::Key_C || e->key() == Qt::Key_Insert)
-        && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-    if (copy && heldInput_.empty())
+    default:
+        break;
+    }
+    if (releasing_)
         return false;
-    return !heldInput_.empty() || sci(SCI_GETCARETWAITSLAYOUT) != 0;
+    if (!heldInput_.empty())
+        return true;
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return sci(SCI_GETCARETWAITSLAYOUT) != 0;
+    default:
+        return false;
+    }
 }
 
-// Ahead of every other filter of the program (installed last) while the
-// caret waits or keys are kept: the editor's keys are kept in their turn
-// before any window command sees them; a click anywhere comes after the keys
-// kept: they act at once, at the caret, before it.
+// While the caret waits or keys are kept, ahead of the window's filters:
+// the editor's keys are kept in their turn before any window command sees
+// them; a click anywhere comes after the keys kept: they act at once, at the
+// caret, before it. Idle otherwise.
 class RichEdit::InputWatch : public QObject {
 public:
     explicit InputWatch(RichEdit* editor) : QObject(editor), editor_(editor) {}
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* e) override {
+        if (!editor_->waiting_)
+            return false;
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -690,6 +711,16 @@ private:
     RichEdit* editor_;
 };
 
+// Once, where the window sets up its own filters: the application calls the
+// filter installed last first, and one installed again would move ahead of
+// filters installed since.
+void RichEdit::installInputWatch() {
+    if (inputWatch_)
+        return;
+    inputWatch_ = new InputWatch(this);
+    QCoreApplication::instance()->installEventFilter(inputWatch_);
+}
+
 void RichEdit::watchInput() {
     if (!heldInputTimer_) {
         heldInputTimer_ = new QTimer(this);
@@ -697,18 +728,14 @@ void RichEdit::watchInput() {
         connect(heldInputTimer_, &QTimer::timeout, this, [this] { releaseHeldInput(); });
     }
     heldInputTimer_->start();
-    if (!inputWatch_) {
-        inputWatch_ = new InputWatch(this);
-        QCoreApplication::instance()->installEventFilter(inputWatch_);
-    }
+    waiting_ = true;
 }
 
 bool RichEdit::holdInput(QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         if (!keyWaits(static_cast<QKeyEvent*>(e)))
             return false;
-    } else if (e->type() != QEvent::InputMethod || releasing_
-               || (heldInput_.empty() && sci(SCI_GETCARETWAITSLAYOUT) == 0)) {
+    } else if (e->type() != QEvent::InputMethod || releasing_ || heldInput_.empty()) {
         return false;
     }
     heldInput_.push_back(std::unique_ptr<QEvent>(e->clone()));
@@ -742,8 +769,7 @@ void RichEdit::releaseHeldInput(bool now) {
     if (heldInput_.empty() && sci(SCI_GETCARETWAITSLAYOUT) == 0) {
         if (heldInputTimer_)
             heldInputTimer_->stop();
-        if (inputWatch_)
-            std::exchange(inputWatch_, nullptr)->deleteLater();
+        waiting_ = false;
     }
 }
 
@@ -895,6 +921,9 @@ void RichEdit::setGrowing(bool on) {
 }
 
 bool RichEdit::viewportEvent(QEvent* e) {
+    // A click comes after the keys kept: they act at once, at the caret.
+    if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) && !heldInput_.empty())
+        releaseHeldInput(true);
     // An editor disabled itself is covered by the lock or hidden. Its text
     // is not laid out: an encoded document is one line of the whole text,
     // and laying that out takes minutes at 100 MB. One disabled only with its
@@ -1002,7 +1031,7 @@ void RichEdit::setSelStart(int start) {
     sci(SCI_GOTOPOS, byteFromCode(start, Round::Down));
     // Up and Down go on from here, not from a column chosen before.
     sci(SCI_CHOOSECARETX);
-    if (!inputWatch_ && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+    if (!waiting_ && sci(SCI_GETCARETWAITSLAYOUT) != 0)
         watchInput();
 }
 
@@ -1016,7 +1045,7 @@ void RichEdit::setSelLength(int length) {
     sci(SCI_SETSELECTION, byteFromCode(end, Round::Up), startByte);
     sci(SCI_CHOOSECARETX);
     sci(SCI_SCROLLCARET);
-    if (!inputWatch_ && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+    if (!waiting_ && sci(SCI_GETCARETWAITSLAYOUT) != 0)
         watchInput();
 }
 

@@ -182,11 +182,15 @@ public:
     enum class KeyAct;
 
     // While a step far out on a long line waits for the line's layout to
-    // reach the caret (the window answers meanwhile), keys and input
-    // methods' text for the editor wait too: they act in order once the
-    // view can show the caret. True when `e` was kept so; a key filter
-    // ahead of the editor asks first, so that it sees the key in its turn.
+    // reach the caret (the window answers meanwhile), a key that needs the
+    // caret's x waits too, and keys and input methods' text after it: they
+    // act in order once the view can show the caret. True when `e` was kept
+    // so; a key filter ahead of the editor asks first, so that it sees the
+    // key in its turn.
     bool holdInput(QEvent* e);
+    // The program's input passes the editor's watch first (for the filters
+    // installed before this call): call once, after the window's own.
+    void installInputWatch();
 
 protected:
     bool event(QEvent* e) override;
@@ -218,8 +222,7 @@ private:
     bool keyWaits(const QKeyEvent* e) const;
     // Now: without waiting for the view (a click elsewhere comes after them).
     void releaseHeldInput(bool now = false);
-    // While the caret waits or keys are kept: the program's input passes
-    // the editor's watch first.
+    // The caret waits or keys are kept: they go out in their turn.
     void watchInput();
     class InputWatch;
     friend class InputWatch;
@@ -296,6 +299,7 @@ private:
     std::deque<std::unique_ptr<QEvent>> heldInput_;
     QTimer* heldInputTimer_ = nullptr;
     QObject* inputWatch_ = nullptr;
+    bool waiting_ = false;
     bool releasing_ = false;
 };
 

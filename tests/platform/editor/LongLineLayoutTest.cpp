@@ -11,6 +11,7 @@
 #endif
 
 #include <QClipboard>
+#include <QtCore/private/qobject_p.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -1059,13 +1060,13 @@ TEST_F(LongLineLayoutTest, OpeningLaysOutTheViewFirstAndTheRestInSlices) {
     }
 }
 
-// Right after a long line is opened, steps that reach its far end (Ctrl+End
+// Right after a long line is opened, steps that reach far into it (a jump
 // and keys typed after it, a find's selection near the end, select all and
 // copy) answer before the line is laid out up to there: the window paints
-// and takes keys meanwhile. Keys typed while the view is on its way act in
-// order where the view then shows them, and every result (the text, the
-// caret, the selection, the view, the clipboard's bytes, the positions) is
-// what the same steps give on the line laid out whole.
+// and takes keys meanwhile. A key that needs the caret's x waits for the
+// view, the keys after it with it; all act in order, and every result (the
+// text, the caret, the selection, the clipboard's bytes, the positions) is
+// what the same steps give on the line laid out whole, the caret in view.
 TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
     constexpr int Bytes = 1024 * 1024;
     constexpr long MostMeasuredBeforeAnswer = Bytes / 4;
@@ -1084,10 +1085,12 @@ TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
         const char* name;
         std::function<void(RichEdit&, const QByteArray&)> step;
     } steps[] = {
-        {"Ctrl+End, Left and keys",
-         [&](RichEdit& editor, const QByteArray&) {
-             QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+        {"a jump far out, Down, Left and keys",
+         [&](RichEdit& editor, const QByteArray& text) {
+             editor.setSelStart(int(editor.codeFromByte(text.lastIndexOf("\"id\":"))));
              editor.viewport()->repaint();
+             // It needs the caret's x: it and the keys after it wait.
+             QTest::keyClick(&editor, Qt::Key_Down);
              QTest::keyClick(&editor, Qt::Key_Left);
              type(editor, QStringLiteral("QQZZ"));
          }},
@@ -1119,10 +1122,9 @@ TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
         {"Hebrew prose with ids", proseOf(0, Bytes - 64) + "{\"id\":77,\"name\":\"x\"}"},
     };
     const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
-    // The caret, the anchor and the view's offset (read without a layout).
+    // The caret and the anchor (read without a layout).
     const auto state = [](RichEdit& editor) {
-        return std::vector<long>{long(editor.SendScintilla(Sci::SCI_GETCURRENTPOS)), long(editor.SendScintilla(Sci::SCI_GETANCHOR)),
-                                 long(editor.SendScintilla(Sci::SCI_GETXOFFSET))};
+        return std::vector<long>{long(editor.SendScintilla(Sci::SCI_GETCURRENTPOS)), long(editor.SendScintilla(Sci::SCI_GETANCHOR))};
     };
     const auto caretX = [](RichEdit& editor) { return xOf(editor, long(editor.SendScintilla(Sci::SCI_GETCURRENTPOS))); };
     for (const auto& line : lines) {
@@ -1139,7 +1141,11 @@ TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
             const QByteArray text = textOf(whole);
             const QString copied = QGuiApplication::clipboard()->text();
             const std::vector<long> expected = state(whole);
-            const long expectedX = caretX(whole);
+            const auto inView = [&](RichEdit& editor) {
+                const long x = caretX(editor);
+                return x >= 0 && x < editor.viewport()->width();
+            };
+            const bool shown = inView(whole);
 
             // Right after the open: the view laid out, the rest not yet.
             QGuiApplication::clipboard()->clear();
@@ -1152,12 +1158,16 @@ TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
 
             // The rest follows while events are served, and the step with it.
             const auto waited = std::chrono::steady_clock::now();
-            while ((textOf(edited) != text || state(edited) != expected) &&
+            while ((textOf(edited) != text || state(edited) != expected
+                    || edited.SendScintilla(Sci::SCI_GETCARETWAITSLAYOUT) != 0) &&
                    std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             ASSERT_EQ(textOf(edited), text);
             EXPECT_EQ(state(edited), expected);
-            EXPECT_EQ(caretX(edited), expectedX);
+            // The view went along where it went on the whole line: the
+            // caret in it (where exactly depends on the way it took).
+            if (shown)
+                EXPECT_TRUE(inView(edited));
             EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
             if (!copied.isEmpty())
                 EXPECT_EQ(copied.toUtf8(), line.text);
@@ -1166,11 +1176,10 @@ TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
     expectSameAsWholeLayout(long(edited.SendScintilla(Sci::SCI_GETCURRENTPOS)), 997);
 }
 
-// Keys typed while the view makes its way to the far end wait for it; a
-// click meanwhile comes after them: they act at once where the caret is,
-// still without the line laid out up to there, and the click then puts
-// the caret where the view shows it.
-TEST_F(LongLineLayoutTest, AClickWhileKeysWaitComesAfterThem) {
+// Keys typed while the view makes its way far out act at once where the
+// caret is, still without the line laid out up to there; a click meanwhile
+// comes after them and puts the caret where the view shows it.
+TEST_F(LongLineLayoutTest, AClickWhileTheViewWaitsComesAfterTheKeys) {
     constexpr int Bytes = 1024 * 1024;
     const QByteArray text = jsonOfFiveScripts(Bytes, 13);
     const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
@@ -1178,16 +1187,19 @@ TEST_F(LongLineLayoutTest, AClickWhileKeysWaitComesAfterThem) {
     edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
     edited.viewport()->repaint();
     const long measured = work();
-    QTest::keyClick(&edited, Qt::Key_End, Qt::ControlModifier);
+    // Where a find of the last record puts the caret.
+    const qsizetype far = text.lastIndexOf("\"id\":");
+    edited.setSelStart(int(edited.codeFromByte(far)));
     QTest::keyClick(&edited, 'Q');
     QTest::keyClick(&edited, 'Z');
     QTest::mouseClick(edited.viewport(), Qt::LeftButton, {}, QPoint(1, 5));
     edited.viewport()->repaint();
     EXPECT_LE(work() - measured, Bytes / 4);
-    EXPECT_EQ(textOf(edited), text + "QZ");
+    const QByteArray typed = text.left(far) + "QZ" + text.mid(far);
+    EXPECT_EQ(textOf(edited), typed);
     EXPECT_EQ(edited.SendScintilla(Sci::SCI_GETCURRENTPOS), 0l);
     QTest::keyClick(&edited, 'x');
-    EXPECT_EQ(textOf(edited), "x" + text + "QZ");
+    EXPECT_EQ(textOf(edited), "x" + typed);
 }
 
 // The same before the line was ever painted (a key as the window comes up):
@@ -1199,14 +1211,49 @@ TEST_F(LongLineLayoutTest, AJumpBeforeTheFirstPaintAnswersToo) {
     const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
     const long measured = work();
     edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
-    QTest::keyClick(&edited, Qt::Key_End, Qt::ControlModifier);
+    const qsizetype far = text.lastIndexOf("\"id\":");
+    edited.setSelStart(int(edited.codeFromByte(far)));
     QTest::keyClick(&edited, 'Q');
     EXPECT_LE(work() - measured, Bytes / 4);
+    const QByteArray typed = text.left(far) + "Q" + text.mid(far);
     const auto waited = std::chrono::steady_clock::now();
-    while (textOf(edited) != text + "Q" && std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
+    while (textOf(edited) != typed && std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(textOf(edited), text + "Q");
-    EXPECT_EQ(edited.SendScintilla(Sci::SCI_GETCURRENTPOS), long(text.size()) + 1);
+    ASSERT_EQ(textOf(edited), typed);
+    EXPECT_EQ(edited.SendScintilla(Sci::SCI_GETCURRENTPOS), long(far) + 1);
+}
+
+// The editor's watch over the program's input is there from the start:
+// while a step waits and after it, the application's filters are the same
+// ones in the same order (one added or taken away while an event passes
+// them hands that event to some of them twice).
+TEST_F(LongLineLayoutTest, TheProgramsFiltersStayWhileAStepWaits) {
+    constexpr int Bytes = 1024 * 1024;
+    const QByteArray text = jsonOfFiveScripts(Bytes, 15);
+    edited.installInputWatch();
+    const auto filters = [] {
+        std::vector<QObject*> list;
+        if (const auto* extra = QObjectPrivate::get(QCoreApplication::instance())->extraData)
+            for (const QPointer<QObject>& filter : extra->eventFilters)
+                if (filter)
+                    list.push_back(filter.data());
+        return list;
+    };
+    const std::vector<QObject*> before = filters();
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+    edited.viewport()->repaint();
+    const qsizetype far = text.lastIndexOf("\"id\":");
+    edited.setSelStart(int(edited.codeFromByte(far)));
+    ASSERT_NE(edited.SendScintilla(Sci::SCI_GETCARETWAITSLAYOUT), 0l);
+    QTest::keyClick(&edited, 'Q');
+    EXPECT_EQ(filters(), before);
+    const QByteArray typed = text.left(far) + "Q" + text.mid(far);
+    const auto waited = std::chrono::steady_clock::now();
+    while (textOf(edited) != typed && std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(textOf(edited), typed);
+    QTest::keyClick(&edited, 'Z');
+    EXPECT_EQ(filters(), before);
 }
 
 // A piece repeated whose letters all join each other has no place where a
