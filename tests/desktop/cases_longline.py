@@ -604,6 +604,9 @@ def a_find_near_the_end_of_a_long_shaped_line_answers_at_once(program):
     p.args = ["daten.json"]
     p.start()
     window = p.main_window(r"Tolvendi - .*daten\.json")
+    # The text in the editor: the find is the shown document's.
+    chars = len(data.decode())
+    wait_for("the text in the editor", lambda: p.editor().queryText().characterCount == chars)
     key("alt+f")
     find = p.wait_window_holding(FIND)
     wait_for("the find dialog to take the keys", lambda: p.is_active(find))
