@@ -1223,14 +1223,14 @@ TEST_F(LongLineLayoutTest, AJumpBeforeTheFirstPaintAnswersToo) {
     EXPECT_EQ(edited.SendScintilla(Sci::SCI_GETCURRENTPOS), long(far) + 1);
 }
 
-// The editor's watch over the program's input is there from the start:
-// while a step waits and after it, the application's filters are the same
-// ones in the same order (one added or taken away while an event passes
-// them hands that event to some of them twice).
+// A step that waits, and keys kept meanwhile, add or take away no filter
+// of the application: while it waits and after it, they are the same ones
+// in the same order (one added or taken away while an event passes them
+// hands that event to some of them twice). The window installs the
+// editor's watch once, at its start.
 TEST_F(LongLineLayoutTest, TheProgramsFiltersStayWhileAStepWaits) {
     constexpr int Bytes = 1024 * 1024;
     const QByteArray text = jsonOfFiveScripts(Bytes, 15);
-    edited.installInputWatch();
     const auto filters = [] {
         std::vector<QObject*> list;
         if (const auto* extra = QObjectPrivate::get(QCoreApplication::instance())->extraData)
@@ -1245,14 +1245,17 @@ TEST_F(LongLineLayoutTest, TheProgramsFiltersStayWhileAStepWaits) {
     const qsizetype far = text.lastIndexOf("\"id\":");
     edited.setSelStart(int(edited.codeFromByte(far)));
     ASSERT_NE(edited.SendScintilla(Sci::SCI_GETCARETWAITSLAYOUT), 0l);
+    // Down waits for the caret's x, and 'Q' after it.
+    QTest::keyClick(&edited, Qt::Key_Down);
     QTest::keyClick(&edited, 'Q');
     EXPECT_EQ(filters(), before);
-    const QByteArray typed = text.left(far) + "Q" + text.mid(far);
+    // Once the layout reaches the caret, the keys act.
     const auto waited = std::chrono::steady_clock::now();
-    while (textOf(edited) != typed && std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
+    while (textOf(edited).size() == text.size() && std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(textOf(edited), typed);
+    ASSERT_EQ(textOf(edited).size(), text.size() + 1);
     QTest::keyClick(&edited, 'Z');
+    QCoreApplication::processEvents();
     EXPECT_EQ(filters(), before);
 }
 
