@@ -1060,9 +1060,9 @@ TEST_F(LongLineLayoutTest, OpeningLaysOutTheViewFirstAndTheRestInSlices) {
     }
 }
 
-// Right after a long line is opened, steps that reach far into it (a jump
-// and keys typed after it, a find's selection near the end, select all and
-// copy) answer before the line is laid out up to there: the window paints
+// Right after a long line is opened, steps that reach far into it (Ctrl+End,
+// End, a jump and keys typed after them, a find's selection near the end,
+// select all and copy) answer before the line is laid out up to there: the window paints
 // and takes keys meanwhile. A key that needs the caret's x waits for the
 // view, the keys after it with it; all act in order, and every result (the
 // text, the caret, the selection, the clipboard's bytes, the positions) is
@@ -1085,6 +1085,19 @@ TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
         const char* name;
         std::function<void(RichEdit&, const QByteArray&)> step;
     } steps[] = {
+        {"Ctrl+End, Left and keys",
+         [&](RichEdit& editor, const QByteArray&) {
+             QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+             editor.viewport()->repaint();
+             QTest::keyClick(&editor, Qt::Key_Left);
+             type(editor, QStringLiteral("QQZZ"));
+         }},
+        {"Shift+End and copy",
+         [&](RichEdit& editor, const QByteArray&) {
+             QTest::keyClick(&editor, Qt::Key_End, Qt::ShiftModifier);
+             editor.viewport()->repaint();
+             editor.copy();
+         }},
         {"a jump far out, Down, Left and keys",
          [&](RichEdit& editor, const QByteArray& text) {
              editor.setSelStart(int(editor.codeFromByte(text.lastIndexOf("\"id\":"))));
