@@ -628,3 +628,51 @@ def a_find_near_the_end_of_a_long_shaped_line_answers_at_once(program):
     check(text.caretOffset == start + 1, "the caret after the W")
     p.click_text("BEENDEN")
     check(p.wait_end() == 0, "the program ended cleanly")
+
+
+@case
+def a_jump_to_the_end_of_a_long_shaped_line_answers_at_once(program):
+    """Right after the open of one 32 MB line of minified JSON with Hebrew,
+    Arabic, Cyrillic and Chinese strings: Ctrl+End is taken and the window
+    answers again within a bound far shorter than a layout of the whole
+    line, with the caret at the line's end; Left and "QQZZ" typed at once
+    act in order at the end, and the saved file is the original with "QQZZ"
+    before its last character."""
+    pick = random.Random(62)
+    words = ["\u05e9\u05dc\u05d5\u05dd", "\u0645\u0631\u062d\u0628\u0627", "\u043f\u0440\u0438\u0432\u0435\u0442",
+             "\u5317\u4eac", "\u5929\u6c14\u975e\u5e38\u597d", "Text", "Gr\u00fc\u00dfe"]
+    records = []
+    size = 1
+    while size < FAR_SIZE:
+        record = '{"id":%d,"name":"%s","note":"%s"},' % (
+            len(records), " ".join(pick.choice(words) for _ in range(pick.randrange(1, 4))), pick.choice(words))
+        records.append(record)
+        size += len(record.encode())
+    data = ("[" + "".join(records)[:-1] + "]").encode()
+    p = desktop.Program(program)
+    path = p.write("daten.json", data)
+    os.utime(path, (1000000000, 1000000000))
+    p.args = ["daten.json"]
+    p.start()
+    window = p.main_window(r"Tolvendi - .*daten\.json")
+    # The text in the editor: a person goes to the end of what they see.
+    chars = len(data.decode())
+    wait_for("the text in the editor", lambda: p.editor().queryText().characterCount == chars)
+    begun = time.monotonic()
+    key("ctrl+End")
+    desktop.handled(p, window, timeout=desktop.TIMEOUT)
+    answered = time.monotonic() - begun
+    check(answered < FAR_ANSWERS_WITHIN, "the window answers %.1f s after Ctrl+End" % answered)
+    check(p.editor().queryText().caretOffset == chars, "the caret at the line's end")
+    key("Left")
+    type_text("QQZZ")
+    begun = time.monotonic()
+    desktop.handled(p, window, timeout=desktop.TIMEOUT)
+    answered = time.monotonic() - begun
+    check(answered < FAR_ANSWERS_WITHIN, "the window answers %.1f s after the keys" % answered)
+    key("alt+s")
+    wait_for("the file saved", lambda: os.path.getmtime(path) != 1000000000, timeout=3 * desktop.TIMEOUT)
+    wait_for_bytes(path, data[:-1] + b"QQZZ]", timeout=desktop.TIMEOUT)
+    check(p.editor().queryText().caretOffset == chars + 3, "the caret after the keys, before the last character")
+    p.click_text("BEENDEN")
+    check(p.wait_end() == 0, "the program ended cleanly")
