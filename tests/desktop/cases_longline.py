@@ -660,10 +660,12 @@ def a_jump_to_the_end_of_a_long_shaped_line_answers_at_once(program):
     wait_for("the text in the editor", lambda: p.editor().queryText().characterCount == chars)
     begun = time.monotonic()
     key("ctrl+End")
-    desktop.handled(p, window, timeout=desktop.TIMEOUT)
+    # The screen reader's question is answered from the window's thread,
+    # once the key is over.
+    wait_for("the caret at the line's end", lambda: p.editor().queryText().caretOffset == chars,
+             timeout=desktop.TIMEOUT)
     answered = time.monotonic() - begun
     check(answered < FAR_ANSWERS_WITHIN, "the window answers %.1f s after Ctrl+End" % answered)
-    check(p.editor().queryText().caretOffset == chars, "the caret at the line's end")
     key("Left")
     type_text("QQZZ")
     begun = time.monotonic()
