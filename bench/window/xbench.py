@@ -8,6 +8,8 @@ the screen stays unchanged (a blinking caret left out) while the process is
 quiet. Times are CLOCK_MONOTONIC, the clock the watcher stamps its grabs with.
 """
 
+import ctypes
+import ctypes.util
 import os
 import queue
 import select
@@ -606,3 +608,105 @@ class Bench:
             pass
         self.display.close()
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+_ignore_x_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
+
+
+class Pinger:
+    """The window's silence: a window manager's ping (_NET_WM_PING) sent to
+    `window` every `every` seconds on a thread of its own, each answer's
+    time kept. A program answers from its event loop, so the longest time
+    without an answer is the longest the window took no click, key or
+    repaint."""
+
+    _CLIENT_MESSAGE = 33
+    # The program sends its answer to the root window for those watching
+    # its structure.
+    _STRUCTURE_NOTIFY = 1 << 17
+
+    def __init__(self, display_name, window, every=0.1):
+        lib = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XInternAtom.restype = ctypes.c_ulong
+        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        lib.XPending.argtypes = [ctypes.c_void_p]
+        lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        lib.XFlush.argtypes = [ctypes.c_void_p]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # A window gone meanwhile (the splash) answers no more; it ends
+        # nothing here.
+        lib.XSetErrorHandler(_ignore_x_errors)
+        self.lib = lib
+        self.display = lib.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise RuntimeError("the display does not open")
+        self.root = lib.XDefaultRootWindow(self.display)
+        lib.XSelectInput(self.display, self.root, self._STRUCTURE_NOTIFY)
+        self.protocols = lib.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        self.ping = lib.XInternAtom(self.display, b"_NET_WM_PING", 0)
+        self.window = window
+        self.every = every
+        self.answers = []
+        self.sent = {}
+        self.stopping = threading.Event()
+        self.begun = monotonic()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        stamp = 0
+        while not self.stopping.is_set():
+            stamp += 1
+            event = _Event()
+            event.client = _ClientMessage(type=self._CLIENT_MESSAGE, window=self.window,
+                                          message_type=self.protocols, format=32)
+            event.client.l[0], event.client.l[1], event.client.l[2] = self.ping, stamp, self.window
+            self.sent[stamp] = monotonic()
+            self.lib.XSendEvent(self.display, self.window, 0, 0, ctypes.byref(event))
+            self.lib.XFlush(self.display)
+            until = monotonic() + self.every
+            while monotonic() < until:
+                while self.lib.XPending(self.display):
+                    got = _Event()
+                    self.lib.XNextEvent(self.display, ctypes.byref(got))
+                    message = got.client
+                    if got.type == self._CLIENT_MESSAGE and message.message_type == self.protocols \
+                            and message.l[0] == self.ping:
+                        self.answers.append(monotonic())
+                time.sleep(0.01)
+
+    def answered(self, timeout=60):
+        """Waits until the window has answered a ping."""
+        end = monotonic() + timeout
+        while not self.answers and monotonic() < end:
+            time.sleep(0.05)
+        return bool(self.answers)
+
+    def longest_silence(self, start=None, end=None):
+        """The longest time between `start` (the pinging's start) and `end`
+        (now) without an answer."""
+        start = self.begun if start is None else start
+        end = monotonic() if end is None else end
+        times = [start] + [t for t in self.answers if start <= t <= end] + [end]
+        return max(b - a for a, b in zip(times, times[1:]))
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join(5)
+        self.lib.XCloseDisplay(self.display)

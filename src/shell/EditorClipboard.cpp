@@ -68,6 +68,9 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::KeyPress)
             return false;
+        // A key held back while the editor waits comes here again in its turn.
+        if (screen_->Text2->holdInput(event))
+            return true;
         auto* key = static_cast<QKeyEvent*>(event);
         int keyCode = keys::keyCode(key);
         int shift = keys::shiftState(key);
@@ -91,7 +94,12 @@ private:
 
 }  // namespace
 
-void MainScreen::connectEditorKeys() { Text2->installEventFilter(new EditorKeys(this)); }
+void MainScreen::connectEditorKeys() {
+    // After the window's key preview: while the editor waits, its keys are
+    // kept before the window's commands see them.
+    Text2->installInputWatch();
+    Text2->installEventFilter(new EditorKeys(this));
+}
 
 void MainScreen::Text2_KeyDown(int& KeyCode, int& Shift) {
     if (Shift != keys::CtrlMask)

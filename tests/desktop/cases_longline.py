@@ -566,3 +566,115 @@ def a_long_shaped_line_opens_with_the_window_answering(program):
     p.click_text("BEENDEN", timeout=left())
     wait_for("the windows to leave the screen", lambda: not p.windows(), timeout=left())
     check(p.wait_end() == 0, "the program ended cleanly")
+
+
+# Long enough that laying it out whole takes several times the bound below
+# (five seconds and more with every core free), short enough that the keys,
+# which wait for the layout to reach the place found, land soon.
+FAR_SIZE = 32_000_000
+FAR_ANSWERS_WITHIN = 2.0
+FIND = "Suchen nach:"
+
+
+@case
+def a_find_near_the_end_of_a_long_shaped_line_answers_at_once(program):
+    """Right after the open of one 32 MB line of minified JSON with Hebrew,
+    Arabic, Cyrillic and Chinese strings: a find of the last record (Alt+F,
+    its start typed, Enter) is taken and the window answers again within a
+    bound far shorter than a layout of the whole line, the record selected;
+    Esc and "W" typed at once replace it once the view shows it, and the
+    saved file is the original with "W" in place of the found text."""
+    pick = random.Random(62)
+    words = ["\u05e9\u05dc\u05d5\u05dd", "\u0645\u0631\u062d\u0628\u0627", "\u043f\u0440\u0438\u0432\u0435\u0442",
+             "\u5317\u4eac", "\u5929\u6c14\u975e\u5e38\u597d", "Text", "Gr\u00fc\u00dfe"]
+    records = []
+    size = 1
+    while size < FAR_SIZE:
+        record = '{"id":%d,"name":"%s","note":"%s"},' % (
+            len(records), " ".join(pick.choice(words) for _ in range(pick.randrange(1, 4))), pick.choice(words))
+        records.append(record)
+        size += len(record.encode())
+    data = ("[" + "".join(records)[:-1] + "]").encode()
+    # The last record's id: no other id starts with it.
+    at = data.rfind(b'{"id":')
+    found = data[at:data.index(b",", at)]
+    p = desktop.Program(program)
+    path = p.write("daten.json", data)
+    os.utime(path, (1000000000, 1000000000))
+    p.args = ["daten.json"]
+    p.start()
+    window = p.main_window(r"Tolvendi - .*daten\.json")
+    # The text in the editor: the find is the shown document's.
+    chars = len(data.decode())
+    wait_for("the text in the editor", lambda: p.editor().queryText().characterCount == chars)
+    key("alt+f")
+    find = p.wait_window_holding(FIND)
+    wait_for("the find dialog to take the keys", lambda: p.is_active(find))
+    type_text(found.decode())
+    begun = time.monotonic()
+    key("Return")
+    desktop.handled(p, window, timeout=desktop.TIMEOUT)
+    answered = time.monotonic() - begun
+    check(answered < FAR_ANSWERS_WITHIN, "the window answers %.1f s after the find" % answered)
+    start = len(data[:at].decode())
+    wait_for("the last record found and selected", lambda: p.selection() == (start, start + len(found)))
+    key("Escape")
+    p.wait_no_window_holding(FIND)
+    type_text("W")
+    key("alt+s")
+    wait_for("the file saved", lambda: os.path.getmtime(path) != 1000000000, timeout=3 * desktop.TIMEOUT)
+    wait_for_bytes(path, data[:at] + b"W" + data[at + len(found):], timeout=desktop.TIMEOUT)
+    text = p.editor().queryText()
+    check(text.caretOffset == start + 1, "the caret after the W")
+    p.click_text("BEENDEN")
+    check(p.wait_end() == 0, "the program ended cleanly")
+
+
+@case
+def a_jump_to_the_end_of_a_long_shaped_line_answers_at_once(program):
+    """Right after the open of one 32 MB line of minified JSON with Hebrew,
+    Arabic, Cyrillic and Chinese strings: Ctrl+End is taken and the window
+    answers again within a bound far shorter than a layout of the whole
+    line, with the caret at the line's end; Left and "QQZZ" typed at once
+    act in order at the end, and the saved file is the original with "QQZZ"
+    before its last character."""
+    pick = random.Random(62)
+    words = ["\u05e9\u05dc\u05d5\u05dd", "\u0645\u0631\u062d\u0628\u0627", "\u043f\u0440\u0438\u0432\u0435\u0442",
+             "\u5317\u4eac", "\u5929\u6c14\u975e\u5e38\u597d", "Text", "Gr\u00fc\u00dfe"]
+    records = []
+    size = 1
+    while size < FAR_SIZE:
+        record = '{"id":%d,"name":"%s","note":"%s"},' % (
+            len(records), " ".join(pick.choice(words) for _ in range(pick.randrange(1, 4))), pick.choice(words))
+        records.append(record)
+        size += len(record.encode())
+    data = ("[" + "".join(records)[:-1] + "]").encode()
+    p = desktop.Program(program)
+    path = p.write("daten.json", data)
+    os.utime(path, (1000000000, 1000000000))
+    p.args = ["daten.json"]
+    p.start()
+    window = p.main_window(r"Tolvendi - .*daten\.json")
+    # The text in the editor: a person goes to the end of what they see.
+    chars = len(data.decode())
+    wait_for("the text in the editor", lambda: p.editor().queryText().characterCount == chars)
+    begun = time.monotonic()
+    key("ctrl+End")
+    # The screen reader's question is answered from the window's thread,
+    # once the key is over.
+    wait_for("the caret at the line's end", lambda: p.editor().queryText().caretOffset == chars,
+             timeout=desktop.TIMEOUT)
+    answered = time.monotonic() - begun
+    check(answered < FAR_ANSWERS_WITHIN, "the window answers %.1f s after Ctrl+End" % answered)
+    key("Left")
+    type_text("QQZZ")
+    begun = time.monotonic()
+    desktop.handled(p, window, timeout=desktop.TIMEOUT)
+    answered = time.monotonic() - begun
+    check(answered < FAR_ANSWERS_WITHIN, "the window answers %.1f s after the keys" % answered)
+    key("alt+s")
+    wait_for("the file saved", lambda: os.path.getmtime(path) != 1000000000, timeout=3 * desktop.TIMEOUT)
+    wait_for_bytes(path, data[:-1] + b"QQZZ]", timeout=desktop.TIMEOUT)
+    check(p.editor().queryText().caretOffset == chars + 3, "the caret after the keys, before the last character")
+    p.click_text("BEENDEN")
+    check(p.wait_end() == 0, "the program ended cleanly")

@@ -15,6 +15,9 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qshortcutmap_p.h>
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -520,6 +523,8 @@ void RichEdit::appendRawText(QByteArrayView utf8) {
 // announcements while Scintilla takes the bytes; the counts and marks come
 // from the bytes themselves.
 void RichEdit::replaceAll(const QByteArray& utf8, LineEnd lineEnd) {
+    // Keys typed for the old text do not go to the new one.
+    heldInput_.clear();
     ++scopeDepth_;
     pendingLength_ = 0;
     const long mask = sci(SCI_GETMODEVENTMASK);
@@ -618,6 +623,14 @@ void RichEdit::finishChange() {
 }
 
 bool RichEdit::event(QEvent* e) {
+    if (holdInput(e))
+        return true;
+    // While keys wait, the window's shortcuts wait with them: a key comes
+    // to the editor and is kept in its turn.
+    if (e->type() == QEvent::ShortcutOverride && keyWaits(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
     // A key the box acts on is the box's, before any shortcut of the window.
     if (e->type() == QEvent::ShortcutOverride && bindingFor(static_cast<QKeyEvent*>(e))) {
         e->accept();
@@ -627,7 +640,137 @@ bool RichEdit::event(QEvent* e) {
     const bool handled = QsciScintilla::event(e);
     --scopeDepth_;
     finishChange();
+    if (!waiting_ && e->type() == QEvent::KeyPress && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+        watchInput();
     return handled;
+}
+
+// Only a key that needs the caret's x (Up, Down and the pages) waits for the
+// layout; every key after a waiting one waits in its turn. Others act on the
+// document at once, and the view follows the caret when it can. Esc and a
+// modifier alone change nothing here: they are the window's at once.
+bool RichEdit::keyWaits(const QKeyEvent* e) const {
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        return false;
+    default:
+        break;
+    }
+    if (releasing_)
+        return false;
+    if (!heldInput_.empty())
+        return true;
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return sci(SCI_GETCARETWAITSLAYOUT) != 0;
+    default:
+        return false;
+    }
+}
+
+// While the caret waits or keys are kept, ahead of the window's filters:
+// the editor's keys are kept in their turn before any window command sees
+// them; a click anywhere comes after the keys kept: they act at once, at the
+// caret, before it. Idle otherwise.
+class RichEdit::InputWatch : public QObject {
+public:
+    explicit InputWatch(RichEdit* editor) : QObject(editor), editor_(editor) {}
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* e) override {
+        if (!editor_->waiting_)
+            return false;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!editor_->heldInput_.empty())
+                editor_->releaseHeldInput(true);
+            return false;
+        case QEvent::ShortcutOverride:
+            if (receiver != editor_ || !editor_->keyWaits(static_cast<QKeyEvent*>(e)))
+                return false;
+            e->accept();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+            return receiver == editor_ && editor_->holdInput(e);
+        default:
+            return false;
+        }
+    }
+
+private:
+    RichEdit* editor_;
+};
+
+// Once, where the window sets up its own filters: the application calls the
+// filter installed last first, and one installed again would move ahead of
+// filters installed since.
+void RichEdit::installInputWatch() {
+    if (inputWatch_)
+        return;
+    inputWatch_ = new InputWatch(this);
+    QCoreApplication::instance()->installEventFilter(inputWatch_);
+}
+
+void RichEdit::watchInput() {
+    if (!heldInputTimer_) {
+        heldInputTimer_ = new QTimer(this);
+        heldInputTimer_->setInterval(20);
+        connect(heldInputTimer_, &QTimer::timeout, this, [this] { releaseHeldInput(); });
+    }
+    heldInputTimer_->start();
+    waiting_ = true;
+}
+
+bool RichEdit::holdInput(QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        if (!keyWaits(static_cast<QKeyEvent*>(e)))
+            return false;
+    } else if (e->type() != QEvent::InputMethod || releasing_ || heldInput_.empty()) {
+        return false;
+    }
+    heldInput_.push_back(std::unique_ptr<QEvent>(e->clone()));
+    e->accept();
+    watchInput();
+    return true;
+}
+
+// Each in its turn as it came: a key first to the window's shortcuts, then
+// through the filters ahead of the editor. One that makes the caret wait
+// again keeps the rest waiting.
+void RichEdit::releaseHeldInput(bool now) {
+    while (!heldInput_.empty() && (now || sci(SCI_GETCARETWAITSLAYOUT) == 0)) {
+        const std::unique_ptr<QEvent> e = std::move(heldInput_.front());
+        heldInput_.pop_front();
+        releasing_ = true;
+        bool shortcut = false;
+        if (e->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(e.get());
+            QKeyEvent over(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                           key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                           key->count());
+            over.setAccepted(false);
+            QCoreApplication::sendEvent(this, &over);
+            shortcut = !over.isAccepted() && QGuiApplicationPrivate::instance()->shortcutMap.tryShortcut(&over);
+        }
+        if (!shortcut)
+            QCoreApplication::sendEvent(this, e.get());
+        releasing_ = false;
+    }
+    if (heldInput_.empty() && sci(SCI_GETCARETWAITSLAYOUT) == 0) {
+        if (heldInputTimer_)
+            heldInputTimer_->stop();
+        waiting_ = false;
+    }
 }
 
 void RichEdit::keyPressEvent(QKeyEvent* e) {
@@ -778,6 +921,9 @@ void RichEdit::setGrowing(bool on) {
 }
 
 bool RichEdit::viewportEvent(QEvent* e) {
+    // A click comes after the keys kept: they act at once, at the caret.
+    if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) && !heldInput_.empty())
+        releaseHeldInput(true);
     // An editor disabled itself is covered by the lock or hidden. Its text
     // is not laid out: an encoded document is one line of the whole text,
     // and laying that out takes minutes at 100 MB. One disabled only with its
@@ -885,6 +1031,8 @@ void RichEdit::setSelStart(int start) {
     sci(SCI_GOTOPOS, byteFromCode(start, Round::Down));
     // Up and Down go on from here, not from a column chosen before.
     sci(SCI_CHOOSECARETX);
+    if (!waiting_ && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+        watchInput();
 }
 
 void RichEdit::setSelLength(int length) {
@@ -897,6 +1045,8 @@ void RichEdit::setSelLength(int length) {
     sci(SCI_SETSELECTION, byteFromCode(end, Round::Up), startByte);
     sci(SCI_CHOOSECARETX);
     sci(SCI_SCROLLCARET);
+    if (!waiting_ && sci(SCI_GETCARETWAITSLAYOUT) != 0)
+        watchInput();
 }
 
 QString RichEdit::SelText() const {
@@ -1159,6 +1309,11 @@ void RichEdit::contextMenuEvent(QContextMenuEvent* e) {
 // caret, which in a text without blank lines is the whole document. An
 // input method gets a bounded stretch of the caret's line instead.
 QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // A caret far past a long line's layout lies right of the view; its
+    // place is not laid out for an input method's box.
+    if ((query == Qt::ImCursorRectangle || query == Qt::ImInputItemClipRectangle)
+        && sci(SCI_FARPASTLAYOUT, sci(SCI_GETCURRENTPOS)) != 0)
+        return QRect(viewport()->width(), 0, 1, int(sci(SCI_TEXTHEIGHT, 0)));
     if (query != Qt::ImSurroundingText && query != Qt::ImCursorPosition
         && query != Qt::ImAnchorPosition && query != Qt::ImCurrentSelection)
         return QsciScintilla::inputMethodQuery(query);

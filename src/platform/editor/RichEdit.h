@@ -6,10 +6,13 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <string_view>
 #include <memory>
 #include <optional>
@@ -178,6 +181,17 @@ public:
     // The acts of the editor's key table (RichEdit.cpp).
     enum class KeyAct;
 
+    // While a step far out on a long line waits for the line's layout to
+    // reach the caret (the window answers meanwhile), a key that needs the
+    // caret's x waits too, and keys and input methods' text after it: they
+    // act in order once the view can show the caret. True when `e` was kept
+    // so; a key filter ahead of the editor asks first, so that it sees the
+    // key in its turn.
+    bool holdInput(QEvent* e);
+    // The program's input passes the editor's watch first (for the filters
+    // installed before this call): call once, after the window's own.
+    void installInputWatch();
+
 protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
@@ -205,6 +219,13 @@ private:
 
     // What a key bound in keyPressEvent does (an act of its table).
     void runKey(KeyAct act, unsigned message, int lines);
+    bool keyWaits(const QKeyEvent* e) const;
+    // Now: without waiting for the view (a click elsewhere comes after them).
+    void releaseHeldInput(bool now = false);
+    // The caret waits or keys are kept: they go out in their turn.
+    void watchInput();
+    class InputWatch;
+    friend class InputWatch;
     // Where a word key from `caret` stops at a line break, as a plain text
     // box's does; none where the control's own word end is the box's.
     std::optional<qint64> wordStopAtLineBreak(qint64 caret, bool forwards) const;
@@ -274,6 +295,12 @@ private:
     bool flushPosted_ = false;
 
     qint64 accessibleCursor_ = -1;
+
+    std::deque<std::unique_ptr<QEvent>> heldInput_;
+    QTimer* heldInputTimer_ = nullptr;
+    QObject* inputWatch_ = nullptr;
+    bool waiting_ = false;
+    bool releasing_ = false;
 };
 
 class RichEdit::Fill {

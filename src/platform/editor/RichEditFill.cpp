@@ -210,6 +210,8 @@ void RichEdit::adopt(Fill& fill, LineEnd fallback) {
         fill.lineEnd_ = LineEnd::Cr;
         fill.lineEndFound_ = true;
     }
+    // Keys typed for the old text do not go to the new one.
+    heldInput_.clear();
     ++scopeDepth_;
     settle();
     pendingLength_ = 0;

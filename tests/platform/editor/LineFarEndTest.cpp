@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 using platform::RichEdit;
@@ -98,9 +99,16 @@ TEST_F(LineFarEndTest, TheFarEndStandsAsTheLineStartDoes) {
         line += Tail;
         far.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.constData());
         line.clear();
-        // End, as a person goes there: the caret in view.
+        // End, as a person goes there: the caret moves at once, the view
+        // follows once the layout's slices reach it; then the caret in view.
         far.SendScintilla(Sci::SCI_DOCUMENTEND);
-        QCoreApplication::processEvents();
+        EXPECT_EQ(far.SendScintilla(Sci::SCI_GETCURRENTPOS), long(start + tailEnd));
+        const auto waited = std::chrono::steady_clock::now();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (far.SendScintilla(Sci::SCI_GETCARETWAITSLAYOUT) != 0 &&
+               std::chrono::steady_clock::now() - waited < std::chrono::minutes(2));
+        ASSERT_EQ(far.SendScintilla(Sci::SCI_GETCARETWAITSLAYOUT), 0l) << "the view never reached the caret";
         const long caret = xOf(far, start + tailEnd);
         EXPECT_GE(caret, 0);
         EXPECT_LT(caret, Width);

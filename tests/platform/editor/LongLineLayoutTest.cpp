@@ -10,11 +10,15 @@
 #include <QsciAdvances.h>
 #endif
 
+#include <QClipboard>
+#include <QtCore/private/qobject_p.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <chrono>
 #include <cmath>
@@ -1054,6 +1058,218 @@ TEST_F(LongLineLayoutTest, OpeningLaysOutTheViewFirstAndTheRestInSlices) {
         EXPECT_EQ(work(), measured);
         expectSameAsWholeLayout(0, 997);
     }
+}
+
+// Right after a long line is opened, steps that reach far into it (Ctrl+End,
+// End, a jump and keys typed after them, a find's selection near the end,
+// select all and copy) answer before the line is laid out up to there: the window paints
+// and takes keys meanwhile. A key that needs the caret's x waits for the
+// view, the keys after it with it; all act in order, and every result (the
+// text, the caret, the selection, the clipboard's bytes, the positions) is
+// what the same steps give on the line laid out whole, the caret in view.
+TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
+    constexpr int Bytes = 1024 * 1024;
+    constexpr long MostMeasuredBeforeAnswer = Bytes / 4;
+    const auto type = [](RichEdit& editor, const QString& keys) {
+        for (const QChar c : keys)
+            QTest::keyClick(&editor, c.toLatin1());
+    };
+    // A find's selection: the last record's id.
+    const auto selectLastId = [](RichEdit& editor, const QByteArray& text) {
+        const qsizetype at = text.lastIndexOf("\"id\":");
+        const qsizetype end = text.indexOf(',', at);
+        editor.setSelStart(int(editor.codeFromByte(at)));
+        editor.setSelLength(int(end - at));
+    };
+    const struct {
+        const char* name;
+        std::function<void(RichEdit&, const QByteArray&)> step;
+    } steps[] = {
+        {"Ctrl+End, Left and keys",
+         [&](RichEdit& editor, const QByteArray&) {
+             QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+             editor.viewport()->repaint();
+             QTest::keyClick(&editor, Qt::Key_Left);
+             type(editor, QStringLiteral("QQZZ"));
+         }},
+        {"Shift+End and copy",
+         [&](RichEdit& editor, const QByteArray&) {
+             QTest::keyClick(&editor, Qt::Key_End, Qt::ShiftModifier);
+             editor.viewport()->repaint();
+             editor.copy();
+         }},
+        {"a jump far out, Down, Left and keys",
+         [&](RichEdit& editor, const QByteArray& text) {
+             editor.setSelStart(int(editor.codeFromByte(text.lastIndexOf("\"id\":"))));
+             editor.viewport()->repaint();
+             // It needs the caret's x: it and the keys after it wait.
+             QTest::keyClick(&editor, Qt::Key_Down);
+             QTest::keyClick(&editor, Qt::Key_Left);
+             type(editor, QStringLiteral("QQZZ"));
+         }},
+        {"a find's selection near the end and a key",
+         [&](RichEdit& editor, const QByteArray& text) {
+             selectLastId(editor, text);
+             editor.viewport()->repaint();
+             type(editor, QStringLiteral("W"));
+         }},
+        {"Ctrl+A and copy",
+         [&](RichEdit& editor, const QByteArray&) {
+             QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+             editor.viewport()->repaint();
+             editor.copy();
+         }},
+        {"select all as the window's Ctrl+A does, and copy",
+         [&](RichEdit& editor, const QByteArray&) {
+             editor.setSelStart(0);
+             editor.setSelLength(int(editor.Length()));
+             editor.viewport()->repaint();
+             editor.copy();
+         }},
+    };
+    const struct {
+        const char* name;
+        QByteArray text;
+    } lines[] = {
+        {"international JSON", jsonOfFiveScripts(Bytes, 12)},
+        {"Hebrew prose with ids", proseOf(0, Bytes - 64) + "{\"id\":77,\"name\":\"x\"}"},
+    };
+    const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
+    // The caret and the anchor (read without a layout).
+    const auto state = [](RichEdit& editor) {
+        return std::vector<long>{long(editor.SendScintilla(Sci::SCI_GETCURRENTPOS)), long(editor.SendScintilla(Sci::SCI_GETANCHOR))};
+    };
+    const auto caretX = [](RichEdit& editor) { return xOf(editor, long(editor.SendScintilla(Sci::SCI_GETCURRENTPOS))); };
+    for (const auto& line : lines) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(line.name) + ": " + step.name);
+            // What the steps give on the line laid out whole.
+            QGuiApplication::clipboard()->clear();
+            whole.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+            whole.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_NONE);
+            whole.SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_PAGE);
+            xOf(whole, long(line.text.size()));
+            step.step(whole, line.text);
+            QCoreApplication::processEvents();
+            const QByteArray text = textOf(whole);
+            const QString copied = QGuiApplication::clipboard()->text();
+            const std::vector<long> expected = state(whole);
+            const auto inView = [&](RichEdit& editor) {
+                const long x = caretX(editor);
+                return x >= 0 && x < editor.viewport()->width();
+            };
+            const bool shown = inView(whole);
+
+            // Right after the open: the view laid out, the rest not yet.
+            QGuiApplication::clipboard()->clear();
+            edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, line.text.constData());
+            edited.viewport()->repaint();
+            const long measured = work();
+            step.step(edited, line.text);
+            edited.viewport()->repaint();
+            EXPECT_LE(work() - measured, MostMeasuredBeforeAnswer);
+
+            // The rest follows while events are served, and the step with it.
+            const auto waited = std::chrono::steady_clock::now();
+            while ((textOf(edited) != text || state(edited) != expected
+                    || edited.SendScintilla(Sci::SCI_GETCARETWAITSLAYOUT) != 0) &&
+                   std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            ASSERT_EQ(textOf(edited), text);
+            EXPECT_EQ(state(edited), expected);
+            // The view went along where it went on the whole line: the
+            // caret in it (where exactly depends on the way it took).
+            if (shown)
+                EXPECT_TRUE(inView(edited));
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
+            if (!copied.isEmpty())
+                EXPECT_EQ(copied.toUtf8(), line.text);
+        }
+    }
+    expectSameAsWholeLayout(long(edited.SendScintilla(Sci::SCI_GETCURRENTPOS)), 997);
+}
+
+// Keys typed while the view makes its way far out act at once where the
+// caret is, still without the line laid out up to there; a click meanwhile
+// comes after them and puts the caret where the view shows it.
+TEST_F(LongLineLayoutTest, AClickWhileTheViewWaitsComesAfterTheKeys) {
+    constexpr int Bytes = 1024 * 1024;
+    const QByteArray text = jsonOfFiveScripts(Bytes, 13);
+    const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
+    QCoreApplication::processEvents();
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+    edited.viewport()->repaint();
+    const long measured = work();
+    // Where a find of the last record puts the caret.
+    const qsizetype far = text.lastIndexOf("\"id\":");
+    edited.setSelStart(int(edited.codeFromByte(far)));
+    QTest::keyClick(&edited, 'Q');
+    QTest::keyClick(&edited, 'Z');
+    QTest::mouseClick(edited.viewport(), Qt::LeftButton, {}, QPoint(1, 5));
+    edited.viewport()->repaint();
+    EXPECT_LE(work() - measured, Bytes / 4);
+    const QByteArray typed = text.left(far) + "QZ" + text.mid(far);
+    EXPECT_EQ(textOf(edited), typed);
+    EXPECT_EQ(edited.SendScintilla(Sci::SCI_GETCURRENTPOS), 0l);
+    QTest::keyClick(&edited, 'x');
+    EXPECT_EQ(textOf(edited), "x" + typed);
+}
+
+// The same before the line was ever painted (a key as the window comes up):
+// the step lays out only the line's start, as a paint would, and waits for
+// the slices like any other.
+TEST_F(LongLineLayoutTest, AJumpBeforeTheFirstPaintAnswersToo) {
+    constexpr int Bytes = 1024 * 1024;
+    const QByteArray text = jsonOfFiveScripts(Bytes, 14);
+    const auto work = [&] { return long(edited.SendScintilla(Sci::SCI_GETLAYOUTWORK, 0ul)); };
+    const long measured = work();
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+    const qsizetype far = text.lastIndexOf("\"id\":");
+    edited.setSelStart(int(edited.codeFromByte(far)));
+    QTest::keyClick(&edited, 'Q');
+    EXPECT_LE(work() - measured, Bytes / 4);
+    const QByteArray typed = text.left(far) + "Q" + text.mid(far);
+    const auto waited = std::chrono::steady_clock::now();
+    while (textOf(edited) != typed && std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(textOf(edited), typed);
+    EXPECT_EQ(edited.SendScintilla(Sci::SCI_GETCURRENTPOS), long(far) + 1);
+}
+
+// A step that waits, and keys kept meanwhile, add or take away no filter
+// of the application: while it waits and after it, they are the same ones
+// in the same order (one added or taken away while an event passes them
+// hands that event to some of them twice). The window installs the
+// editor's watch once, at its start.
+TEST_F(LongLineLayoutTest, TheProgramsFiltersStayWhileAStepWaits) {
+    constexpr int Bytes = 1024 * 1024;
+    const QByteArray text = jsonOfFiveScripts(Bytes, 15);
+    const auto filters = [] {
+        std::vector<QObject*> list;
+        if (const auto* extra = QObjectPrivate::get(QCoreApplication::instance())->extraData)
+            for (const QPointer<QObject>& filter : extra->eventFilters)
+                if (filter)
+                    list.push_back(filter.data());
+        return list;
+    };
+    const std::vector<QObject*> before = filters();
+    edited.SendScintilla(Sci::SCI_SETTEXT, 0ul, text.constData());
+    edited.viewport()->repaint();
+    const qsizetype far = text.lastIndexOf("\"id\":");
+    edited.setSelStart(int(edited.codeFromByte(far)));
+    ASSERT_NE(edited.SendScintilla(Sci::SCI_GETCARETWAITSLAYOUT), 0l);
+    // Down waits for the caret's x, and 'Q' after it.
+    QTest::keyClick(&edited, Qt::Key_Down);
+    QTest::keyClick(&edited, 'Q');
+    EXPECT_EQ(filters(), before);
+    // Once the layout reaches the caret, the keys act.
+    const auto waited = std::chrono::steady_clock::now();
+    while (textOf(edited).size() == text.size() && std::chrono::steady_clock::now() - waited < std::chrono::minutes(2))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(textOf(edited).size(), text.size() + 1);
+    QTest::keyClick(&edited, 'Z');
+    QCoreApplication::processEvents();
+    EXPECT_EQ(filters(), before);
 }
 
 // A piece repeated whose letters all join each other has no place where a
