@@ -1179,11 +1179,13 @@ TEST_F(LongLineLayoutTest, StepsToTheFarEndAnswerBeforeTheLineIsLaidOut) {
             EXPECT_EQ(state(edited), expected);
             // The view went along where it went on the whole line: the
             // caret in it (where exactly depends on the way it took).
-            if (shown)
+            if (shown) {
                 EXPECT_TRUE(inView(edited));
+            }
             EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
-            if (!copied.isEmpty())
+            if (!copied.isEmpty()) {
                 EXPECT_EQ(copied.toUtf8(), line.text);
+            }
         }
     }
     expectSameAsWholeLayout(long(edited.SendScintilla(Sci::SCI_GETCURRENTPOS)), 997);
