@@ -576,14 +576,9 @@ FAR_ANSWERS_WITHIN = 2.0
 FIND = "Suchen nach:"
 
 
-@case
-def a_find_near_the_end_of_a_long_shaped_line_answers_at_once(program):
-    """Right after the open of one 32 MB line of minified JSON with Hebrew,
-    Arabic, Cyrillic and Chinese strings: a find of the last record (Alt+F,
-    its start typed, Enter) is taken and the window answers again within a
-    bound far shorter than a layout of the whole line, the record selected;
-    Esc and "W" typed at once replace it once the view shows it, and the
-    saved file is the original with "W" in place of the found text."""
+def far_json():
+    """One FAR_SIZE line of minified JSON records with Hebrew, Arabic,
+    Cyrillic and Chinese strings, the same each time."""
     pick = random.Random(62)
     words = ["\u05e9\u05dc\u05d5\u05dd", "\u0645\u0631\u062d\u0628\u0627", "\u043f\u0440\u0438\u0432\u0435\u0442",
              "\u5317\u4eac", "\u5929\u6c14\u975e\u5e38\u597d", "Text", "Gr\u00fc\u00dfe"]
@@ -594,7 +589,18 @@ def a_find_near_the_end_of_a_long_shaped_line_answers_at_once(program):
             len(records), " ".join(pick.choice(words) for _ in range(pick.randrange(1, 4))), pick.choice(words))
         records.append(record)
         size += len(record.encode())
-    data = ("[" + "".join(records)[:-1] + "]").encode()
+    return ("[" + "".join(records)[:-1] + "]").encode()
+
+
+@case
+def a_find_near_the_end_of_a_long_shaped_line_answers_at_once(program):
+    """Right after the open of one 32 MB line of minified JSON with Hebrew,
+    Arabic, Cyrillic and Chinese strings: a find of the last record (Alt+F,
+    its start typed, Enter) is taken and the window answers again within a
+    bound far shorter than a layout of the whole line, the record selected;
+    Esc and "W" typed at once replace it once the view shows it, and the
+    saved file is the original with "W" in place of the found text."""
+    data = far_json()
     # The last record's id: no other id starts with it.
     at = data.rfind(b'{"id":')
     found = data[at:data.index(b",", at)]
@@ -638,17 +644,7 @@ def a_jump_to_the_end_of_a_long_shaped_line_answers_at_once(program):
     line, with the caret at the line's end; Left and "QQZZ" typed at once
     act in order at the end, and the saved file is the original with "QQZZ"
     before its last character."""
-    pick = random.Random(62)
-    words = ["\u05e9\u05dc\u05d5\u05dd", "\u0645\u0631\u062d\u0628\u0627", "\u043f\u0440\u0438\u0432\u0435\u0442",
-             "\u5317\u4eac", "\u5929\u6c14\u975e\u5e38\u597d", "Text", "Gr\u00fc\u00dfe"]
-    records = []
-    size = 1
-    while size < FAR_SIZE:
-        record = '{"id":%d,"name":"%s","note":"%s"},' % (
-            len(records), " ".join(pick.choice(words) for _ in range(pick.randrange(1, 4))), pick.choice(words))
-        records.append(record)
-        size += len(record.encode())
-    data = ("[" + "".join(records)[:-1] + "]").encode()
+    data = far_json()
     p = desktop.Program(program)
     path = p.write("daten.json", data)
     os.utime(path, (1000000000, 1000000000))

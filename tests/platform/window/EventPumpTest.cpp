@@ -38,7 +38,23 @@ void afterTheWait() {
 
 }  // namespace
 
-class EventPumpTest : public TolvendiTest {};
+class EventPumpTest : public TolvendiTest {
+protected:
+    // An editor that has the keys; what it holds when a box shows is kept.
+    bool showWithTheKeys(QPlainTextEdit& editor) {
+        editor.resize(300, 200);
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+        editor.setFocus();
+        const bool exposed = QTest::qWaitForWindowExposed(&editor);
+        boxes.clear();
+        atTheBox = QStringLiteral("keine Meldung");
+        boxes.onShow([this, &editor](const platform::ShownBox&) { atTheBox = editor.toPlainText(); });
+        return exposed;
+    }
+
+    QString atTheBox;
+};
 
 TEST_F(EventPumpTest, WorkThatArrivesInAWaitRunsAfterItInOrder) {
     QStringList ran;
@@ -109,14 +125,7 @@ TEST_F(EventPumpTest, KeysHeldInAWaitActBeforeTheBoxItEndsIn) {
     for (const bool queued : {true, false}) {
         SCOPED_TRACE(queued ? "in der Wartezeit gemeldet" : "nach der Wartezeit gemeldet");
         QPlainTextEdit editor;
-        editor.resize(300, 200);
-        editor.show();
-        QApplication::setActiveWindow(&editor);
-        editor.setFocus();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-        boxes.clear();
-        QString atTheBox = QStringLiteral("keine Meldung");
-        boxes.onShow([&](const platform::ShownBox&) { atTheBox = editor.toPlainText(); });
+        ASSERT_TRUE(showWithTheKeys(editor));
 
         inAWait([&] {
             for (const auto& [key, text] : {std::pair{Qt::Key_A, "a"}, {Qt::Key_B, "b"}, {Qt::Key_C, "c"},
@@ -145,14 +154,7 @@ TEST_F(EventPumpTest, KeysHeldInAWaitActBeforeTheBoxItEndsIn) {
 // command would run that command inside the one asking).
 TEST_F(EventPumpTest, InputAfterTheLoopWentIdleWaitsForTheBox) {
     QPlainTextEdit editor;
-    editor.resize(300, 200);
-    editor.show();
-    QApplication::setActiveWindow(&editor);
-    editor.setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-    boxes.clear();
-    QString atTheBox = QStringLiteral("keine Meldung");
-    boxes.onShow([&](const platform::ShownBox&) { atTheBox = editor.toPlainText(); });
+    ASSERT_TRUE(showWithTheKeys(editor));
     inAWait([] {});
     QEventLoop loop;
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
