@@ -68,9 +68,10 @@ bool refuseChangingAssistiveCall(QObject* receiver, QEvent* event) {
     const QDBusMessage& message = call->*member(CallMessage());
     if (!message.path().startsWith(QLatin1String("/org/a11y/atspi/")) || isRead(message))
         return false;
-    (call->*member(CallConnection()))
-        .send(message.createErrorReply(QDBusError::Failed,
-                                       QStringLiteral("The program is busy; try again once it answers.")));
+    if (message.isReplyRequired())
+        (call->*member(CallConnection()))
+            .send(message.createErrorReply(QDBusError::Failed,
+                                           QStringLiteral("The program is busy; try again once it answers.")));
     // Or Qt would answer a second time, that the object is gone.
     call->*member(CallHandled()) = true;
     return true;
