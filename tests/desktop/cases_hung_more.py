@@ -353,11 +353,19 @@ def _end_by(how):
                               else s.p.process.send_signal(getattr(signal, how)))
 
 
+# What an assistive tool hears of a call refused while the program waits.
+REFUSED = "The program is busy"
+
+
 def _assistive(change):
     def fire(s, window):
         editor = s.p.editor()
         check(editor is not None, "no editor in the tree while the save waits")
-        change(editor.queryEditableText())
+        try:
+            answered = "answered %r" % change(editor.queryEditableText())
+        except Exception as failure:
+            answered = "refused" if REFUSED in str(failure) else "failed: %s" % failure
+        check(answered == "refused", "the tool's edit in the wait: %s" % answered)
     return fire
 
 

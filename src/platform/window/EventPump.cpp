@@ -1,5 +1,7 @@
 #include "platform/window/EventPump.h"
 
+#include "platform/window/AssistiveCalls.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,7 +97,9 @@ void closeLater(QWidget* widget) {
 // would end the program in the middle of the step), drops from other
 // programs and an input method's text are refused (X11 hands them over
 // beside the user's input, which is held: the text would change under the
-// step). A close sent by the program itself (a box's button) goes through.
+// step), and so is an assistive tool's call that would act on a control
+// (its reads are answered). A close sent by the program itself (a box's
+// button) goes through.
 // The filter stays installed for good: one added or taken away while an
 // event goes through the application's filters hands that event to some of
 // them twice.
@@ -122,6 +126,10 @@ protected:
         case QEvent::InputMethod:
             event->ignore();
             return true;
+        case QEvent::MetaCall:
+            // Posted calls run here; an assistive tool's press, toggle or
+            // text for a control would act under the step.
+            return refuseChangingAssistiveCall(watched, event);
         default:
             return false;
         }
