@@ -4,7 +4,9 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QEvent>
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <QtDBus/private/qdbusintegrator_p.h>
 
 #include <cstring>
@@ -59,6 +61,15 @@ bool isRead(const QDBusMessage& call) {
                || name == QLatin1String("Ping"));
 }
 
+// The registry names the program once its bridge has joined the bus: the
+// bridge's own bookkeeping, nothing of the program's.
+bool isRegistryNaming(const QDBusMessage& call) {
+    const QList<QVariant> arguments = call.arguments();
+    return call.interface() == QLatin1String("org.freedesktop.DBus.Properties")
+           && call.member() == QLatin1String("Set") && !arguments.isEmpty()
+           && arguments.first().toString() == QLatin1String("org.a11y.atspi.Application");
+}
+
 }  // namespace
 
 bool refuseChangingAssistiveCall(QObject* receiver, QEvent* event) {
@@ -66,7 +77,8 @@ bool refuseChangingAssistiveCall(QObject* receiver, QEvent* event) {
         return false;
     auto* call = static_cast<QDBusActivateObjectEvent*>(event);
     const QDBusMessage& message = call->*member(CallMessage());
-    if (!message.path().startsWith(QLatin1String("/org/a11y/atspi/")) || isRead(message))
+    if (!message.path().startsWith(QLatin1String("/org/a11y/atspi/")) || isRead(message)
+        || isRegistryNaming(message))
         return false;
     if (message.isReplyRequired())
         (call->*member(CallConnection()))

@@ -105,6 +105,8 @@ TEST_F(AssistiveCallsTest, InAWaitOnlyReadsAreAnswered) {
         {"a selected item", control, "org.a11y.atspi.Selection", "IsChildSelected", {1}, true},
         {"a point", control, "org.a11y.atspi.Component", "Contains", {5, 5, 0}, true},
         {"the description", control, "org.freedesktop.DBus.Introspectable", "Introspect", {}, true},
+        {"the registry naming the program", "/org/a11y/atspi/accessible/root", properties, "Set",
+         {"org.a11y.atspi.Application", "Id", QVariant::fromValue(QDBusVariant(7))}, true},
         {"another object's call", "/Elsewhere/menu", "org.kde.StatusNotifierItem", "Activate", {0, 0}, true},
     };
     for (const Case& c : cases) {
