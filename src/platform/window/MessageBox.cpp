@@ -146,7 +146,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
         return mb::OK;
     }
     // Keys typed before the box showed belong where they were typed.
-    events::deliverHeldInput();
+    events::deliverHeldInput(true);
     if (current)
         return current->next({ShownBox::Kind::Message, prompt, style, shownTitle(title)});
     return showReal(prompt, style, title);
@@ -155,7 +155,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     if (events::waiting())
         return {};
-    events::deliverHeldInput();
+    events::deliverHeldInput(true);
     if (current) {
         bool cancelled = false;
         QString text = current->nextText({ShownBox::Kind::Input, prompt, 0, shownTitle(title)}, &cancelled);

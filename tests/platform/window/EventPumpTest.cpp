@@ -2,6 +2,8 @@
 
 #include "platform/files/WatchedCalls.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/window/KeyPreview.h"
+#include "platform/window/Keys.h"
 #include "platform/window/MessageBox.h"
 #include "support/StuckCall.h"
 #include "support/TestSupport.h"
@@ -11,14 +13,17 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace events = platform::events;
 
@@ -144,6 +149,92 @@ TEST_F(EventPumpTest, KeysHeldInAWaitActBeforeTheBoxItEndsIn) {
         EXPECT_EQ(boxes.prompts(), QStringList{"Fehler"});
         EXPECT_EQ(atTheBox, QStringLiteral("abc\n"));
         EXPECT_EQ(editor.toPlainText(), QStringLiteral("abc\n"));
+        boxes.onShow({});
+    }
+}
+
+// Keys and a click typed while a command waits on a call that ends in its
+// box: the typing before the first key or click that starts a command lands
+// before the box; that key, and what was typed after it, act only once the
+// command asking has returned, never inside it or its box's loop.
+TEST_F(EventPumpTest, ACommandHeldInAWaitActsOnceTheCommandAskingHasEnded) {
+    const auto key = [](QWindow* window, Qt::Key code, Qt::KeyboardModifiers held, const QString& text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, type, code,
+                                                                                                held, text);
+    };
+    const auto click = [](QWindow* window, QPoint at) {
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    };
+    struct Command {
+        const char* name;
+        std::function<void(QWindow*, QPoint button)> press;
+    };
+    const std::vector<Command> commands = {
+        {"Alt+B", [&](QWindow* w, QPoint) { key(w, Qt::Key_B, Qt::AltModifier, QStringLiteral("b")); }},
+        {"F5", [&](QWindow* w, QPoint) { key(w, Qt::Key_F5, Qt::NoModifier, {}); }},
+        {"Esc", [&](QWindow* w, QPoint) { key(w, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); }},
+        {"Strg+S", [&](QWindow* w, QPoint) { key(w, Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13")); }},
+        {"ein Klick", [&](QWindow* w, QPoint button) { click(w, button); }},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        QWidget window;
+        auto* editor = new QPlainTextEdit(&window);
+        auto* button = new QPushButton(QStringLiteral("Ende"), &window);
+        button->setFocusPolicy(Qt::NoFocus);
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(editor);
+        column->addWidget(button);
+        // What the editor held each time a command ran.
+        QStringList ran;
+        const auto run = [&] { ran << editor->toPlainText(); };
+        platform::installKeyPreview(&window, [&](int& code, int& shift) {
+            if ((code == 'B' && shift == platform::keys::AltMask) || code == platform::keys::F1 + 4
+                || code == platform::keys::Escape || (code == 'S' && shift == platform::keys::CtrlMask))
+                run();
+        });
+        QObject::connect(button, &QPushButton::clicked, run);
+        window.resize(300, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        editor->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWindow* handle = window.windowHandle();
+        const QPoint onTheButton = button->mapTo(&window, button->rect().center());
+
+        boxes.clear();
+        QStringList ranAtTheBox{"keine Meldung"};
+        boxes.onShow([&](const platform::ShownBox&) {
+            atTheBox = editor->toPlainText();
+            ranAtTheBox = ran;
+            // The box's own loop: nothing held back acts there.
+            QEventLoop boxLoop;
+            QTimer::singleShot(20, &boxLoop, &QEventLoop::quit);
+            boxLoop.exec();
+        });
+        // The command runs from the event loop, as a key's handler does.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            inAWait([&] {
+                key(handle, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                key(handle, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+                command.press(handle, onTheButton);
+                key(handle, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+            });
+            platform::MsgBox(QStringLiteral("Fehler"), platform::mb::Critical);
+            EXPECT_EQ(ran, QStringList());
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        });
+        loop.exec();
+        EXPECT_EQ(boxes.prompts(), QStringList{"Fehler"});
+        EXPECT_EQ(atTheBox, QStringLiteral("ab"));
+        EXPECT_EQ(ranAtTheBox, QStringList());
+        EXPECT_EQ(ran, QStringList{"ab"});
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("abc"));
         boxes.onShow({});
     }
 }
