@@ -9,15 +9,18 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStyleHints>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -36,6 +39,8 @@ struct HeldState {
     bool typingOnly = false;
     bool stopped = false;
     bool replaying = false;
+    int boxesStanding = 0;
+    ulong mouseClockShift = 0;
 };
 
 HeldState& heldState() {
@@ -100,11 +105,29 @@ bool takesText(QWidget* focus, bool lineBreak) {
     return false;
 }
 
+// The window keys go to now: the one that has them, or, while the desktop
+// has yet to give them back after a box, the one they were typed in.
+QWindow* windowForKeys(QObject* aimedAt) {
+    if (QWindow* focus = QGuiApplication::focusWindow())
+        return focus;
+    return qobject_cast<QWindow*>(aimedAt);
+}
+
+QWidget* focusFor(QObject* aimedAt) {
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus;
+    const QWindow* window = windowForKeys(aimedAt);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (window && top->windowHandle() == window)
+            return top->focusWidget();
+    return nullptr;
+}
+
 // Which keys start commands lies with each window's key preview; what
 // types is known: a key into a text control that takes it. Alt, Ctrl (not
 // AltGr), the function keys and Esc are the windows' commands; Space or
 // Return on a button clicks it. A click may land on any command.
-bool startsCommand(const QEvent* event) {
+bool startsCommand(const QEvent* event, QObject* aimedAt) {
     if (event->type() == QEvent::MouseButtonPress)
         return true;
     if (event->type() != QEvent::KeyPress)
@@ -117,7 +140,7 @@ bool startsCommand(const QEvent* event) {
         return true;
     if ((code >= Qt::Key_F1 && code <= Qt::Key_F35) || code == Qt::Key_Escape)
         return true;
-    return !takesText(QApplication::focusWidget(), code == Qt::Key_Return || code == Qt::Key_Enter);
+    return !takesText(focusFor(aimedAt), code == Qt::Key_Return || code == Qt::Key_Enter);
 }
 
 // Installed with the application and kept: one added while an event goes
@@ -128,7 +151,7 @@ protected:
         HeldState& s = heldState();
         if (!s.sorting || !fromTheUser(receiver, event))
             return false;
-        if (!s.stopped && s.typingOnly && startsCommand(event))
+        if (!s.stopped && s.typingOnly && startsCommand(event, receiver))
             s.stopped = true;
         if (!s.stopped)
             return false;
@@ -150,20 +173,16 @@ void installHeldInputSorter() {
 }
 Q_COREAPP_STARTUP_FUNCTION(installHeldInputSorter)
 
-// Keys through Qt's own path, to the window that has the keys then (its
-// shortcuts, the key previews, the focused control), as if typed then; to
-// the one they were typed in while the desktop has yet to give the keys
-// back after a box. A click goes to the window it was aimed at: given to Qt
-// again it would count as the second of a double click.
+// Keys through Qt's own path, to the window for keys then (its shortcuts,
+// the key previews, the focused control), as if typed then. Clicks through Qt's path to the window they were aimed
+// at, later than they came (see planMouseClock).
 void letAct(const HeldEvent& held) {
     QEvent* event = held.event.get();
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto* key = static_cast<const QKeyEvent*>(event);
-        QWindow* window = QGuiApplication::focusWindow();
-        if (!window)
-            window = qobject_cast<QWindow*>(held.aimedAt);
+        QWindow* window = windowForKeys(held.aimedAt);
         if (!window)
             break;
         QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
@@ -177,6 +196,16 @@ void letAct(const HeldEvent& held) {
             QCoreApplication::sendEvent(focus, copy.get());
         }
         break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        if (auto* window = qobject_cast<QWindow*>(held.aimedAt)) {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window, mouse->timestamp() + heldState().mouseClockShift, mouse->position(), mouse->globalPosition(), mouse->buttons(), mouse->button(), mouse->type(),
+                mouse->modifiers());
+        }
+        break;
     default:
         if (held.aimedAt) {
             const std::unique_ptr<QEvent> copy(event->clone());
@@ -184,6 +213,26 @@ void letAct(const HeldEvent& held) {
         }
         break;
     }
+}
+
+// Qt saw the held presses once already: given again at the time they
+// came, the first would count as the second click of a double click with
+// itself. All move on by their span and a double click's time: a double
+// click among them stays one, and none is made up.
+void planMouseClock(const std::deque<HeldEvent>& events) {
+    ulong first = 0;
+    ulong last = 0;
+    bool any = false;
+    for (const HeldEvent& held : events) {
+        if (held.event->type() != QEvent::MouseButtonPress)
+            continue;
+        const ulong time = static_cast<const QMouseEvent*>(held.event.get())->timestamp();
+        first = any ? std::min(first, time) : time;
+        last = any ? std::max(last, time) : time;
+        any = true;
+    }
+    heldState().mouseClockShift =
+        any ? last - first + static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 1 : 0;
 }
 
 void actHeldBack() {
@@ -195,6 +244,7 @@ void actHeldBack() {
         return;
     }
     s.replaying = true;
+    planMouseClock(s.back);
     while (!s.back.empty()) {
         const HeldEvent next = std::move(s.back.front());
         s.back.pop_front();
@@ -206,7 +256,8 @@ void actHeldBack() {
 // Qt delivers a deferred delete once control is back in the loop that ran
 // the handler posting it: after the command that asks has returned, never
 // in its box's loop or its own pumps. Before the program's loop runs (the
-// start) there is no such loop: then once it runs and no box stands.
+// start) there is no such loop, and a box's loop is the only one: then once
+// the program's loop runs and no box stands.
 class AfterTheCommand : public QObject {
 public:
     bool event(QEvent* event) override {
@@ -224,7 +275,8 @@ void actAfterTheCommand() {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        if (QThread::currentThread()->loopLevel() == 0 || QApplication::activeModalWidget() || waiting()) {
+        if (QThread::currentThread()->loopLevel() == 0 || heldState().boxesStanding > 0
+            || QApplication::activeModalWidget() || waiting()) {
             timer->start(20);
             return;
         }
@@ -235,6 +287,10 @@ void actAfterTheCommand() {
 }
 
 }  // namespace
+
+BoxStands::BoxStands() { ++heldState().boxesStanding; }
+
+BoxStands::~BoxStands() { --heldState().boxesStanding; }
 
 bool olderToSort(bool typingOnly) {
     const HeldState& s = heldState();
@@ -258,8 +314,9 @@ Sorting::Sorting(bool typingOnly)
     // A box asked by a command that input held back started: the input
     // after that command goes first, sorted as it would have been.
     std::deque<HeldEvent> older = std::exchange(s.back, {});
+    planMouseClock(older);
     for (HeldEvent& held : older) {
-        if (!s.stopped && startsCommand(held.event.get()))
+        if (!s.stopped && startsCommand(held.event.get(), held.aimedAt))
             s.stopped = true;
         if (s.stopped)
             s.back.push_back(std::move(held));

@@ -25,6 +25,17 @@ private:
     bool wasStopped_;
 };
 
+// Said by a box for as long as it stands: at the start, before the
+// program's loop runs, its loop is the only one, and input held back waits
+// for it to be gone.
+class BoxStands {
+public:
+    BoxStands();
+    ~BoxStands();
+    BoxStands(const BoxStands&) = delete;
+    BoxStands& operator=(const BoxStands&) = delete;
+};
+
 // Whether a pass has input to sort though Qt holds none: input held back
 // before, taken up again by a box asked while it acts.
 bool olderToSort(bool typingOnly);
