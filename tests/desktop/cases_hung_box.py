@@ -90,29 +90,39 @@ def the_options_show(s, before):
     end_at_once(s.p, changed=True)
 
 
+def the_menu_shows(s, before):
+    wait_for("the editor's menu", lambda: len(s.p.windows()) > 1)
+    key("Escape")
+    wait_for("the menu to go", lambda: len(s.p.windows()) == 1)
+    check(plain(s.p.editor_text()) == before + "ab", "the editor holds %r" % s.p.editor_text())
+    end_at_once(s.p, changed=True)
+
+
 def the_date_lands(s, before):
     s.p.wait_editor_text(lambda t: re.fullmatch(re.escape(before) + "ab" + STAMP + "cd", plain(t)))
     end_at_once(s.p, changed=True)
 
 
-# A command key typed between letters while the save waits (one that asks,
-# one that opens a window, one that acts at once), the letters typed after
-# it, and what the user sees once the save's box is answered.
+# A command typed between letters while the save waits (a key that asks,
+# one that opens a window, one that acts at once, a click that opens a
+# menu), the letters typed after it, and what the user sees once the save's
+# box is answered.
 COMMANDS_WHILE_A_SAVE_WAITS = [
-    ("Alt+B, the end", "alt+b", "", the_end_asks),
-    ("Alt+E, the options", "alt+e", "", the_options_show),
-    ("F5, the date", "F5", "cd", the_date_lands),
+    ("Alt+B, the end", lambda: key("alt+b"), "", the_end_asks),
+    ("Alt+E, the options", lambda: key("alt+e"), "", the_options_show),
+    ("F5, the date", lambda: key("F5"), "cd", the_date_lands),
+    ("a right click, the editor's menu", lambda: desktop.click(120, 700, button=3), "", the_menu_shows),
 ]
 
 
 @case
 def hung_share_a_command_typed_while_a_failing_save_waits(program):
     """Alt+S with the share's write held until the save gives up, and during
-    the wait letters, a command's key and maybe more letters: the save's box
-    shows first, with the letters before the key in the editor and nothing
-    of the command (no question, no window, no date); only once the box is
-    answered does the command act, and the letters after it land after what
-    it did. The failed save leaves the file as it was."""
+    the wait letters, a command's key or click and maybe more letters: the
+    save's box shows first, with the letters before the command in the
+    editor and nothing of it (no question, window, date or menu); only once
+    the box is answered does the command act, and the letters after it land
+    after what it did. The failed save leaves the file as it was."""
     for what, command, after, acted in COMMANDS_WHILE_A_SAVE_WAITS:
         with opened_on_the_share(program) as (s, share):
             key("ctrl+End")
@@ -121,7 +131,7 @@ def hung_share_a_command_typed_while_a_failing_save_waits(program):
             key("alt+s")
             wait_for("the save to wait on the share", lambda: share.held() > 0)
             type_text("ab")
-            key(command)
+            command()
             if after:
                 type_text(after)
             box, said = s.p.message_box(timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
@@ -129,7 +139,7 @@ def hung_share_a_command_typed_while_a_failing_save_waits(program):
             text = plain(s.p.editor_text())
             check(text == before + "ab", "%s: with the box shown the editor holds %r, not %r"
                   % (what, text, before + "ab"))
-            check(s.p.window_holding(match=OPTIONS_LABEL) is None, "%s: the options show with the box" % what)
+            check(len(s.p.windows()) == 2, "%s: with the box shows %r" % (what, s.p.titles()))
             key("Return")
             wait_for("the box to go", lambda: box_shown(s.p) is None or box_shown(s.p) != said,
                      timeout=ANSWERS_WITHIN)

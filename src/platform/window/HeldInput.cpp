@@ -9,8 +9,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStyleHints>
@@ -18,9 +18,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/private/qhighdpiscaling_p.h>
 #include <qpa/qwindowsysteminterface.h>
 
-#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -40,6 +40,7 @@ struct HeldState {
     bool stopped = false;
     bool replaying = false;
     int boxesStanding = 0;
+    ulong lastPress = 0;  // the time of the last press Qt handed over
     ulong mouseClockShift = 0;
 };
 
@@ -49,7 +50,8 @@ HeldState& heldState() {
 }
 
 // Keys and clicks are offered first to the window, as Qt got them; an input
-// method's text goes to the focused control.
+// method's text goes to the focused control. A turn of the wheel only
+// scrolls where it points: it goes through.
 bool fromTheUser(const QObject* receiver, const QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -58,7 +60,6 @@ bool fromTheUser(const QObject* receiver, const QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-    case QEvent::Wheel:
         return receiver->isWindowType() && event->spontaneous();
     case QEvent::InputMethod:
         return true;
@@ -149,6 +150,8 @@ class HeldInputSorter : public QObject {
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         HeldState& s = heldState();
+        if (event->type() == QEvent::MouseButtonPress && fromTheUser(receiver, event))
+            s.lastPress = static_cast<const QMouseEvent*>(event)->timestamp();
         if (!s.sorting || !fromTheUser(receiver, event))
             return false;
         if (!s.stopped && s.typingOnly && startsCommand(event, receiver))
@@ -196,20 +199,14 @@ void letAct(const HeldEvent& held) {
             QCoreApplication::sendEvent(focus, copy.get());
         }
         break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
+    default:
         if (auto* window = qobject_cast<QWindow*>(held.aimedAt)) {
             const auto* mouse = static_cast<const QMouseEvent*>(event);
             QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                window, mouse->timestamp() + heldState().mouseClockShift, mouse->position(), mouse->globalPosition(), mouse->buttons(), mouse->button(), mouse->type(),
-                mouse->modifiers());
-        }
-        break;
-    default:
-        if (held.aimedAt) {
-            const std::unique_ptr<QEvent> copy(event->clone());
-            QCoreApplication::sendEvent(held.aimedAt, copy.get());
+                window, mouse->timestamp() + heldState().mouseClockShift,
+                QHighDpi::toNativeLocalPosition(mouse->position(), window),
+                QHighDpi::toNativeGlobalPosition(mouse->globalPosition(), window), mouse->buttons(), mouse->button(),
+                mouse->type(), mouse->modifiers());
         }
         break;
     }
@@ -217,22 +214,19 @@ void letAct(const HeldEvent& held) {
 
 // Qt saw the held presses once already: given again at the time they
 // came, the first would count as the second click of a double click with
-// itself. All move on by their span and a double click's time: a double
-// click among them stays one, and none is made up.
+// the last press Qt saw. All move on together past that press by a double
+// click's time: a double click among them stays one, and none is made up.
 void planMouseClock(const std::deque<HeldEvent>& events) {
-    ulong first = 0;
-    ulong last = 0;
-    bool any = false;
+    HeldState& s = heldState();
+    s.mouseClockShift = 0;
     for (const HeldEvent& held : events) {
         if (held.event->type() != QEvent::MouseButtonPress)
             continue;
-        const ulong time = static_cast<const QMouseEvent*>(held.event.get())->timestamp();
-        first = any ? std::min(first, time) : time;
-        last = any ? std::max(last, time) : time;
-        any = true;
+        const ulong first = static_cast<const QMouseEvent*>(held.event.get())->timestamp();
+        s.mouseClockShift = (s.lastPress > first ? s.lastPress - first : 0)
+                            + static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 1;
+        return;
     }
-    heldState().mouseClockShift =
-        any ? last - first + static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 1 : 0;
 }
 
 void actHeldBack() {
