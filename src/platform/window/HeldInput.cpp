@@ -177,8 +177,9 @@ void installHeldInputSorter() {
 Q_COREAPP_STARTUP_FUNCTION(installHeldInputSorter)
 
 // Keys through Qt's own path, to the window for keys then (its shortcuts,
-// the key previews, the focused control), as if typed then. Clicks through Qt's path to the window they were aimed
-// at, later than they came (see planMouseClock).
+// the key previews, the focused control), as if typed then. Clicks through
+// Qt's path to the window they were aimed at, later than they came (see
+// planMouseClock).
 void letAct(const HeldEvent& held) {
     QEvent* event = held.event.get();
     switch (event->type()) {
