@@ -1,6 +1,7 @@
 #include "platform/window/EventPump.h"
 
 #include "platform/window/AssistiveCalls.h"
+#include "platform/window/HeldInput.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -229,10 +230,13 @@ void showPainted(QWidget* window, int limitMs) {
 
 void keepPainted() { paintPending(); }
 
-void deliverHeldInput() {
+void deliverHeldInput(bool beforeABox) {
+    if (waiting() || !QCoreApplication::instance() || (!inputHeld && !held::olderToSort(beforeABox)))
+        return;
+    const held::Sorting sorting(beforeABox);
     // Qt keeps held X input aside and reads it only once the dispatcher is
     // woken; a held key may start a command that waits and holds more.
-    for (int round = 0; round < 4 && inputHeld && !waiting() && QCoreApplication::instance(); ++round) {
+    for (int round = 0; round < 4 && inputHeld && !waiting(); ++round) {
         inputHeld = false;
         if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
             dispatcher->wakeUp();

@@ -40,8 +40,11 @@ bool waiting();
 // Lets the keys and clicks held by a wait act where they were aimed, in
 // order, before anything else asks the user: a box opened with input still
 // held would take it (a held Return closing it unread). Nothing to do when
-// no wait ran since the last call; nothing inside a wait.
-void deliverHeldInput();
+// no wait ran since the last call; nothing inside a wait. Before a box
+// (`beforeABox`) only what types goes through: from the first key or click
+// that would start a command on, the input acts once the command asking has
+// ended, or that command would run inside the one asking.
+void deliverHeldInput(bool beforeABox = false);
 
 // Said by a loop of its own that held the user's input (a sound played to
 // its end): deliverHeldInput() then lets that input act too.

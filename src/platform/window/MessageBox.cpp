@@ -1,6 +1,7 @@
 #include "platform/window/MessageBox.h"
 
 #include "platform/window/EventPump.h"
+#include "platform/window/HeldInput.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -146,7 +147,8 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
         return mb::OK;
     }
     // Keys typed before the box showed belong where they were typed.
-    events::deliverHeldInput();
+    events::deliverHeldInput(true);
+    const events::held::BoxStands standing;
     if (current)
         return current->next({ShownBox::Kind::Message, prompt, style, shownTitle(title)});
     return showReal(prompt, style, title);
@@ -155,7 +157,8 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     if (events::waiting())
         return {};
-    events::deliverHeldInput();
+    events::deliverHeldInput(true);
+    const events::held::BoxStands standing;
     if (current) {
         bool cancelled = false;
         QString text = current->nextText({ShownBox::Kind::Input, prompt, 0, shownTitle(title)}, &cancelled);

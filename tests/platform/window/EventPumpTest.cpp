@@ -2,6 +2,8 @@
 
 #include "platform/files/WatchedCalls.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/window/KeyPreview.h"
+#include "platform/window/Keys.h"
 #include "platform/window/MessageBox.h"
 #include "support/StuckCall.h"
 #include "support/TestSupport.h"
@@ -11,14 +13,17 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace events = platform::events;
 
@@ -146,6 +151,177 @@ TEST_F(EventPumpTest, KeysHeldInAWaitActBeforeTheBoxItEndsIn) {
         EXPECT_EQ(editor.toPlainText(), QStringLiteral("abc\n"));
         boxes.onShow({});
     }
+}
+
+namespace {
+
+// Keys and clicks as the desktop hands them over.
+void typeKey(QWindow* window, Qt::Key code, Qt::KeyboardModifiers held, const QString& text) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, type, code, held,
+                                                                                            text);
+}
+
+void typeText(QWindow* window, const QString& text) {
+    for (const QChar c : text)
+        typeKey(window, Qt::Key(Qt::Key_A + (c.unicode() - u'a')), Qt::NoModifier, c);
+}
+
+void clickAt(QWindow* window, QPoint at) {
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+// A window with an editor and a button, whose key preview runs a command on
+// Alt+B, F5, Esc and Ctrl+S, as does the button; each run notes what the
+// editor held then and whether a box stood.
+struct CommandWindow {
+    QWidget window;
+    QPlainTextEdit* editor = new QPlainTextEdit(&window);
+    QPushButton* button = new QPushButton(QStringLiteral("Ende"), &window);
+    QStringList ran;
+    std::function<void()> command = [] {};
+    bool inABox = false;
+
+    CommandWindow() {
+        button->setFocusPolicy(Qt::NoFocus);
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(editor);
+        column->addWidget(button);
+        const auto run = [this] {
+            ran << (inABox ? QStringLiteral("in der Meldung") : editor->toPlainText());
+            command();
+        };
+        platform::installKeyPreview(&window, [run](int& code, int& shift) {
+            if ((code == 'B' && shift == platform::keys::AltMask) || code == platform::keys::F1 + 4
+                || code == platform::keys::Escape || (code == 'S' && shift == platform::keys::CtrlMask))
+                run();
+        });
+        QObject::connect(button, &QPushButton::clicked, run);
+        window.resize(300, 200);
+    }
+    bool shown() {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        editor->setFocus();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    QWindow* handle() const { return window.windowHandle(); }
+    QPoint onTheButton() const { return button->mapTo(&window, button->rect().center()); }
+};
+
+// A box's own loop, modal as a message box's is: nothing held back acts
+// there.
+void aBoxStands(CommandWindow& w) {
+    QDialog box;
+    box.setModal(true);
+    QTimer::singleShot(20, &box, &QDialog::accept);
+    w.inABox = true;
+    box.exec();
+    w.inABox = false;
+}
+
+// Runs `command` from the event loop, as a key's handler does, and the loop
+// on a while after it.
+void fromTheLoop(const std::function<void()>& command) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        command();
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    });
+    loop.exec();
+}
+
+}  // namespace
+
+// Keys and a click typed while a command waits on a call that ends in its
+// box: the typing before the first key or click that starts a command lands
+// before the box; that key, and what was typed after it, act only once the
+// command asking has returned, never inside it or its box's loop. At the
+// start, before the program's loop runs, they act once it does.
+TEST_F(EventPumpTest, ACommandHeldInAWaitActsOnceTheCommandAskingHasEnded) {
+    struct Command {
+        const char* name;
+        std::function<void(CommandWindow&)> press;
+    };
+    const std::vector<Command> commands = {
+        {"Alt+B", [](CommandWindow& w) { typeKey(w.handle(), Qt::Key_B, Qt::AltModifier, QStringLiteral("b")); }},
+        {"F5", [](CommandWindow& w) { typeKey(w.handle(), Qt::Key_F5, Qt::NoModifier, {}); }},
+        {"Esc", [](CommandWindow& w) { typeKey(w.handle(), Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); }},
+        {"Strg+S",
+         [](CommandWindow& w) { typeKey(w.handle(), Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13")); }},
+        {"ein Klick", [](CommandWindow& w) { clickAt(w.handle(), w.onTheButton()); }},
+    };
+    for (const bool atTheStart : {false, true}) {
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(command.name) + (atTheStart ? ", beim Start" : ""));
+            CommandWindow w;
+            ASSERT_TRUE(w.shown());
+            boxes.clear();
+            boxes.onShow([&](const platform::ShownBox&) {
+                atTheBox = w.editor->toPlainText();
+                aBoxStands(w);
+            });
+            const auto asking = [&] {
+                inAWait([&] {
+                    typeText(w.handle(), QStringLiteral("ab"));
+                    command.press(w);
+                    typeText(w.handle(), QStringLiteral("c"));
+                });
+                platform::MsgBox(QStringLiteral("Fehler"), platform::mb::Critical);
+                EXPECT_EQ(w.ran, QStringList());
+            };
+            if (atTheStart) {
+                asking();
+                afterTheWait();
+                EXPECT_EQ(w.ran, QStringList());
+                fromTheLoop([] {});
+            } else {
+                fromTheLoop(asking);
+            }
+            EXPECT_EQ(boxes.prompts(), QStringList{"Fehler"});
+            EXPECT_EQ(atTheBox, QStringLiteral("ab"));
+            EXPECT_EQ(w.ran, QStringList{"ab"});
+            EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("abc"));
+            boxes.onShow({});
+        }
+    }
+}
+
+// A command held back that asks in turn: the typing held behind it lands
+// before its box, the next command held behind that acts after it, and
+// nothing is lost or doubled.
+TEST_F(EventPumpTest, InputHeldBehindACommandThatAsksSortsBeforeItsBox) {
+    CommandWindow w;
+    ASSERT_TRUE(w.shown());
+    boxes.clear();
+    QStringList atTheBoxes;
+    boxes.onShow([&](const platform::ShownBox&) {
+        atTheBoxes << w.editor->toPlainText();
+        aBoxStands(w);
+    });
+    int asked = 0;
+    w.command = [&] {
+        if (asked++ == 0)
+            platform::MsgBox(QStringLiteral("Frage"), platform::mb::YesNo);
+    };
+    fromTheLoop([&] {
+        inAWait([&] {
+            typeText(w.handle(), QStringLiteral("a"));
+            typeKey(w.handle(), Qt::Key_B, Qt::AltModifier, QStringLiteral("b"));
+            typeText(w.handle(), QStringLiteral("x"));
+            typeKey(w.handle(), Qt::Key_F5, Qt::NoModifier, {});
+            typeText(w.handle(), QStringLiteral("y"));
+        });
+        platform::MsgBox(QStringLiteral("Fehler"), platform::mb::Critical);
+    });
+    EXPECT_EQ(boxes.prompts(), (QStringList{"Fehler", "Frage"}));
+    EXPECT_EQ(atTheBoxes, (QStringList{"a", "ax"}));
+    EXPECT_EQ(w.ran, (QStringList{"a", "ax"}));
+    EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("axy"));
+    boxes.onShow({});
 }
 
 // Once the program has gone back to its loop after a wait, input that
