@@ -76,7 +76,7 @@ STAMP = ((r"\d\d\.\d\d\.\d{4}" if os.environ.get("LC_ALL", "").startswith("de_DE
 
 def the_end_asks(s, before):
     box, said = s.p.message_box()
-    check("geändert" in said, "then Alt+B asks %r" % said)
+    check("geändert" in said, "then the end asks %r" % said)
     s.p.click_text("Nein")
     s.p.wait_end()
 
@@ -105,13 +105,15 @@ def the_date_lands(s, before):
 
 # A command typed between letters while the save waits (a key that asks,
 # one that opens a window, one that acts at once, a click that opens a
-# menu), the letters typed after it, and what the user sees once the save's
-# box is answered.
+# menu, the window manager's close, which the program queues), the letters
+# typed after it, and what the user sees once the save's box is answered.
 COMMANDS_WHILE_A_SAVE_WAITS = [
-    ("Alt+B, the end", lambda: key("alt+b"), "", the_end_asks),
-    ("Alt+E, the options", lambda: key("alt+e"), "", the_options_show),
-    ("F5, the date", lambda: key("F5"), "cd", the_date_lands),
-    ("a right click, the editor's menu", lambda: desktop.click(120, 700, button=3), "", the_menu_shows),
+    ("Alt+B, the end", lambda window: key("alt+b"), "", the_end_asks),
+    ("Alt+E, the options", lambda window: key("alt+e"), "", the_options_show),
+    ("F5, the date", lambda window: key("F5"), "cd", the_date_lands),
+    ("a right click, the editor's menu", lambda window: desktop.click(120, 700, button=3), "", the_menu_shows),
+    ("the window manager's close", lambda window: desktop.run("wmctrl", "-i", "-c", str(window)), "",
+     the_end_asks),
 ]
 
 
@@ -125,13 +127,14 @@ def hung_share_a_command_typed_while_a_failing_save_waits(program):
     after what it did. The failed save leaves the file as it was."""
     for what, command, after, acted in COMMANDS_WHILE_A_SAVE_WAITS:
         with opened_on_the_share(program) as (s, share):
+            window = s.p.main_window()
             key("ctrl+End")
             before = plain(s.p.editor_text())
             share.hold("write")
             key("alt+s")
             wait_for("the save to wait on the share", lambda: share.held() > 0)
             type_text("ab")
-            command()
+            command(window)
             if after:
                 type_text(after)
             box, said = s.p.message_box(timeout=desktop.TIMEOUT + ANSWERS_WITHIN)

@@ -60,6 +60,8 @@ bool fromTheUser(const QObject* receiver, const QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
+    // X holds the desktop's close of a window as input.
+    case QEvent::Close:
         return receiver->isWindowType() && event->spontaneous();
     case QEvent::InputMethod:
         return true;
@@ -129,7 +131,7 @@ QWidget* focusFor(QObject* aimedAt) {
 // AltGr), the function keys and Esc are the windows' commands; Space or
 // Return on a button clicks it. A click may land on any command.
 bool startsCommand(const QEvent* event, QObject* aimedAt) {
-    if (event->type() == QEvent::MouseButtonPress)
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Close)
         return true;
     if (event->type() != QEvent::KeyPress)
         return false;
@@ -161,7 +163,11 @@ protected:
         // Qt makes the double click again from the presses it is given.
         if (event->type() != QEvent::MouseButtonDblClick)
             s.back.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
-        event->accept();
+        // A close held back has not closed anything yet.
+        if (event->type() == QEvent::Close)
+            event->ignore();
+        else
+            event->accept();
         return true;
     }
 };
@@ -194,6 +200,10 @@ void letAct(const HeldEvent& held) {
             static_cast<ushort>(key->count()));
         break;
     }
+    case QEvent::Close:
+        if (auto* window = qobject_cast<QWindow*>(held.aimedAt))
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window);
+        break;
     case QEvent::InputMethod:
         if (QObject* focus = QGuiApplication::focusObject()) {
             const std::unique_ptr<QEvent> copy(event->clone());
@@ -286,6 +296,8 @@ void actAfterTheCommand() {
 BoxStands::BoxStands() { ++heldState().boxesStanding; }
 
 BoxStands::~BoxStands() { --heldState().boxesStanding; }
+
+bool aBoxStands() { return heldState().boxesStanding > 0; }
 
 bool olderToSort(bool typingOnly) {
     const HeldState& s = heldState();

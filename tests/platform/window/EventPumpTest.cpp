@@ -324,6 +324,27 @@ TEST_F(EventPumpTest, InputHeldBehindACommandThatAsksSortsBeforeItsBox) {
     boxes.onShow({});
 }
 
+// Work queued in a wait (the desktop's close, the tray's Beenden) waits for
+// the box the wait ends in to be answered: run in the box's loop, it would
+// act inside the command that asks, before the answer.
+TEST_F(EventPumpTest, WorkQueuedInAWaitRunsAfterTheBoxItEndsIn) {
+    CommandWindow w;
+    ASSERT_TRUE(w.shown());
+    boxes.clear();
+    boxes.onShow([&](const platform::ShownBox&) { aBoxStands(w); });
+    QStringList ran;
+    fromTheLoop([&] {
+        inAWait([&] {
+            events::whenIdle([&] { ran << (w.inABox ? QStringLiteral("in der Meldung") : QStringLiteral("danach")); });
+        });
+        platform::MsgBox(QStringLiteral("Fehler"), platform::mb::Critical);
+        ran << QStringLiteral("gefragt");
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 2; }, 2000));
+    EXPECT_EQ(ran, (QStringList{"gefragt", "danach"}));
+    boxes.onShow({});
+}
+
 // Once the program has gone back to its loop after a wait, input that
 // comes later is new: a box then takes it as a modal box does, and a key
 // for the window behind does not act before the box (a second click on a
