@@ -191,6 +191,9 @@ std::optional<quint32> ShowColor(QWidget* parent, quint32 initial) {
         MsgBox(watched::notReadyText() + QLatin1Char('.'), mb::Critical);
         return std::nullopt;
     }
+    // Keys typed while the colours were read belong to the window that had
+    // them, not to the dialog shown now.
+    events::deliverHeldInput();
     auto* dialog = new QColorDialog(colorFromNumber(initial), parent ? parent : askingWindow());
     putInFront(dialog);
     std::optional<quint32> chosen;
