@@ -355,7 +355,8 @@ def _end_by(how):
 
 def _assistive(change):
     def fire(s, window):
-        editor = s.p.editor()
+        # A case whose wait is short finds the editor before it.
+        editor = getattr(s, "editor", None) or s.p.editor()
         check(editor is not None, "no editor in the tree while the save waits")
         change(editor.queryEditableText())
     return fire
