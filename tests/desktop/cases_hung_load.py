@@ -380,7 +380,7 @@ def load_given_up(program, what, when):
         before = desktop.box_text(s.editor)
         shown = set(s.p.windows())
         if when == AT_THE_LIMIT:
-            time.sleep(max(0.0, began + LIMIT - 0.05 - time.monotonic()))
+            time.sleep(max(0.0, began + LIMIT - time.monotonic()))
             fire(s, window)
         else:
             fire(s, window)
