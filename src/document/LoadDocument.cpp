@@ -150,10 +150,12 @@ MainScreen::OpenOutcome MainScreen::acceptChosenFile(bool fromOpenPanel) {
     if (documentState_->LoadCount <= INT_MAX - 2)
         documentState_->LoadCount += 2;
     const auto readFailed = [&](const platform::Failure& failure) {
-        MsgBox(readFailureText(path, failure), platform::mb::Critical);
         documentState_->OpenFailed = 1;
         setWindowTitle(QStringLiteral("Tolvendi"));
+        // The old document is back before the box: keys typed while the
+        // read waited act on it, not on the editor the load had emptied.
         Command2_Click();
+        MsgBox(readFailureText(path, failure), platform::mb::Critical);
         return OpenOutcome::ReadFailed;
     };
     try {

@@ -359,7 +359,8 @@ REFUSED = "The program is busy"
 
 def _assistive(change):
     def fire(s, window):
-        editor = s.p.editor()
+        # A case whose wait is short finds the editor before it.
+        editor = getattr(s, "editor", None) or s.p.editor()
         check(editor is not None, "no editor in the tree while the save waits")
         try:
             answered = "answered %r" % change(editor.queryEditableText())

@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -48,6 +49,18 @@ void leaveScreen() {
             xcb_unmap_window(connection, static_cast<xcb_window_t>(window->winId()));
     // A reply comes only after every request sent before it is done.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// The window manager shows a window whose showing it had been asked for
+// before leaveScreen() took it off, and the display keeps it shown for as
+// long as a stuck thread keeps the process. A closed connection takes
+// every window of the program with it. Only the display's own socket is
+// shut: Qt's reader thread still waits on the connection.
+void dropDisplay() {
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    if (xcb_connection_t* connection = displayConnection())
+        ::shutdown(xcb_get_file_descriptor(connection), SHUT_RDWR);
 }
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
@@ -136,6 +149,7 @@ void endProgram(int code) {
     leaveScreen();
     handOverClipboard();
     std::fflush(nullptr);
+    dropDisplay();
     // A save given up on a share that stops answering removes its
     // temporary file once the share answers; ending now would leave it.
     watched::awaitEnds();

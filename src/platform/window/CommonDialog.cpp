@@ -1,6 +1,7 @@
 #include "platform/window/CommonDialog.h"
 
 #include "platform/window/Controls.h"
+#include "platform/window/EventPump.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/Failure.h"
 #include "platform/files/NativePath.h"
@@ -190,6 +191,9 @@ std::optional<quint32> ShowColor(QWidget* parent, quint32 initial) {
         MsgBox(watched::notReadyText() + QLatin1Char('.'), mb::Critical);
         return std::nullopt;
     }
+    // Keys typed while the colours were read belong to the window that had
+    // them, not to the dialog shown now.
+    events::deliverHeldInput();
     auto* dialog = new QColorDialog(colorFromNumber(initial), parent ? parent : askingWindow());
     putInFront(dialog);
     std::optional<quint32> chosen;
@@ -222,6 +226,9 @@ void ShowPrinter(QWidget* parent) {
         MsgBox(homeFolder() + QChar(13) + watched::notReadyText() + QLatin1Char('.'), mb::Critical);
         return;
     }
+    // Keys typed while the folder was looked at belong to the window that
+    // had them, not to the setup shown now.
+    events::deliverHeldInput();
     PrinterSetup dialog(&printer(), parent ? parent : askingWindow());
     putInFront(&dialog);
     dialog.exec();
