@@ -342,7 +342,8 @@ def hung_share_what_arrives_while_a_load_is_given_up(program):
     no box opens inside the wait; then the box says the file could not be
     opened and the old document comes back, an edit sent meanwhile
     refused, a key typed meanwhile in it; an end ends the program once the
-    wait is over, the files as they were."""
+    wait is over (the desktop's close once the box is answered), the files
+    as they were."""
     for when in (EARLY, AT_THE_LIMIT):
         for what in EVERY_SOURCE:
             try:
@@ -381,11 +382,18 @@ def load_given_up(program, what, when):
         shown = set(s.p.windows())
         if when == AT_THE_LIMIT:
             time.sleep(max(0.0, began + LIMIT - time.monotonic()))
+            s.maybe_after_the_wait = True
             fire(s, window)
         else:
             fire(s, window)
             nothing_moved(a_moment_later(s, shown, s.editor), before)
         ends = after is None
+        if what == CLOSE and when == EARLY:
+            # X holds the close with the input: a command, it acts once the
+            # box the load ends in is answered.
+            box, said = s.p.message_box(timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+            check(re.search(BOXES[OPEN_FAILS], said), "before the close the box says %r" % said)
+            key("Return")
         if what == CLOSE and when == AT_THE_LIMIT:
             # A close that comes once the box shows meets a window the box
             # blocks, as any close does then.
@@ -526,12 +534,16 @@ def printer_setup_while(program, begin, typed, what):
             s.p.wait_end(timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
         else:
             if what == CLOSE and home_wait:
-                # The options dialog goes; the setup asked for may show.
+                # The close waits for the setup asked for: it shows over
+                # the options dialog, which goes once it is answered.
+                s.p.wait_text(match=desktop.PDF_PRINTER, timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+                check(s.p.window_holding(OPTIONS) is not None, "the options dialog went before the setup")
+                key("Escape")
                 s.p.wait_no_window_holding(OPTIONS, timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
-                if s.p.find_node(match=desktop.PDF_PRINTER) is not None:
-                    key("Escape")
             elif home_wait:
                 s.p.wait_text(match=desktop.PDF_PRINTER, timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+                check(what != KEY or not desktop.is_checked(s.p.find_node(MINIMISED)),
+                      "Alt+M acted before the setup was answered")
                 key("Escape")
             s.p.wait_no_text(match=desktop.PDF_PRINTER, timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
             check(box_shown(s.p) is None, "a box after the look: %r" % box_shown(s.p))
@@ -563,9 +575,9 @@ def printer_setup_while(program, begin, typed, what):
 def hung_share_a_key_while_the_colour_dialog_reads(program):
     """The configuration folder on the share, the read of Qt's custom
     colours held as the text colour's dialog first opens, and Alt+M typed
-    meanwhile into the options dialog: nothing acts inside the read; once
-    it is over the key ticks the check box there, before the dialog
-    shows."""
+    meanwhile into the options dialog: nothing acts inside the read, nor
+    while the dialog it opens stands; once that is answered, the key ticks
+    the check box there."""
     s = Sweep(program)
     s.p.args = [s.p.path("lokal.txt")]
     s.folder = s.p.config
@@ -590,6 +602,7 @@ def hung_share_a_key_while_the_colour_dialog_reads(program):
         nothing_moved(moment, None)
         check(not inside, "Alt+M acted inside the read")
         s.p.wait_text(ADD_CUSTOM, timeout=desktop.TIMEOUT + ANSWERS_WITHIN)
+        check(not desktop.is_checked(s.p.find_node(MINIMISED)), "Alt+M acted before the dialog was answered")
         key("Escape")
         s.p.wait_no_text(ADD_CUSTOM)
         wait_for("Alt+M to tick %r" % MINIMISED, lambda: desktop.is_checked(s.p.find_node(MINIMISED)))

@@ -366,7 +366,10 @@ def _assistive(change):
             answered = "answered %r" % change(editor.queryEditableText())
         except Exception as failure:
             answered = "refused" if REFUSED in str(failure) else "failed: %s" % failure
-        check(answered == "refused", "the tool's edit in the wait: %s" % answered)
+        # Sent as a wait ends, the edit may come after it and act.
+        late = getattr(s, "maybe_after_the_wait", False)
+        check(answered == "refused" or (late and answered.startswith("answered")),
+              "the tool's edit in the wait: %s" % answered)
     return fire
 
 

@@ -2,6 +2,7 @@
 
 #include "platform/window/Controls.h"
 #include "platform/window/EventPump.h"
+#include "platform/window/HeldInput.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/Failure.h"
 #include "platform/files/NativePath.h"
@@ -192,13 +193,17 @@ std::optional<quint32> ShowColor(QWidget* parent, quint32 initial) {
         return std::nullopt;
     }
     // Keys typed while the colours were read belong to the window that had
-    // them, not to the dialog shown now.
-    events::deliverHeldInput();
+    // them, not to the dialog shown now; a command typed then acts once
+    // this one has ended.
+    events::deliverHeldInput(true);
     auto* dialog = new QColorDialog(colorFromNumber(initial), parent ? parent : askingWindow());
     putInFront(dialog);
     std::optional<quint32> chosen;
-    if (dialog->exec() == QDialog::Accepted && dialog->selectedColor().isValid())
-        chosen = numberFromColor(dialog->selectedColor());
+    {
+        const events::held::BoxStands standing;
+        if (dialog->exec() == QDialog::Accepted && dialog->selectedColor().isValid())
+            chosen = numberFromColor(dialog->selectedColor());
+    }
     if (writeCustomColours()) {
         delete dialog;
     } else {
@@ -227,10 +232,12 @@ void ShowPrinter(QWidget* parent) {
         return;
     }
     // Keys typed while the folder was looked at belong to the window that
-    // had them, not to the setup shown now.
-    events::deliverHeldInput();
+    // had them, not to the setup shown now; a command typed then acts once
+    // this one has ended.
+    events::deliverHeldInput(true);
     PrinterSetup dialog(&printer(), parent ? parent : askingWindow());
     putInFront(&dialog);
+    const events::held::BoxStands standing;
     dialog.exec();
 }
 

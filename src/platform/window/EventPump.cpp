@@ -81,7 +81,7 @@ void scheduleDeferred() {
         QObject::connect(d.timer, &QTimer::timeout, d.timer, [] { runDeferred(); });
     }
     if (!d.timer->isActive())
-        d.timer->start(0);
+        d.timer->start();
 }
 
 // The desktop's close of a window that waits: closed once the wait is over,
@@ -155,21 +155,12 @@ Q_COREAPP_STARTUP_FUNCTION(installPaintingGuard)
 // clicks may be held.
 bool inputHeld = false;
 
-constexpr int BoxStandsRetryMs = 50;
-
 void runDeferred() {
     Deferred& d = deferred();
     if (d.work.empty())
         return;
     if (waiting()) {
         scheduleDeferred();
-        return;
-    }
-    // Not inside the command that asks: the desktop's close or the tray's
-    // Beenden that came in a wait would run in its box's loop, before the
-    // answer. Looked at again now and then while the box stands.
-    if (held::aBoxStands()) {
-        d.timer->start(BoxStandsRetryMs);
         return;
     }
     // What the user typed in the wait came before the work queued there.

@@ -2,6 +2,8 @@
 
 #include "platform/system/Failure.h"
 #include "platform/files/FileLists.h"
+#include "platform/window/EventPump.h"
+#include "platform/window/HeldInput.h"
 #include "platform/window/MessageBox.h"
 #include "platform/files/NativePath.h"
 
@@ -67,9 +69,15 @@ QString ChooseFolder(QWidget* parent, const QString& title) {
     }
     name->setText(folders->Path());
     name->setFocus();
+    // The folders were listed in a wait: what was typed then acts first,
+    // and a command typed then once this one has ended.
+    events::deliverHeldInput(true);
     putInFront(&chooser);
-    if (chooser.exec() != QDialog::Accepted)
-        return {};
+    {
+        const events::held::BoxStands standing;
+        if (chooser.exec() != QDialog::Accepted)
+            return {};
+    }
     return typedFolder(name->text(), folders->Path());
 }
 

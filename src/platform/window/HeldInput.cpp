@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -21,6 +22,7 @@
 #include <QtGui/private/qhighdpiscaling_p.h>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -42,7 +44,11 @@ struct HeldState {
     int boxesStanding = 0;
     ulong lastPress = 0;  // the time of the last press Qt handed over
     ulong mouseClockShift = 0;
+    QElapsedTimer focusAwaited;  // since the keys held back first found no focus
 };
+
+constexpr int FocusAwaitedMs = 1000;
+constexpr int FocusRetryMs = 20;
 
 HeldState& heldState() {
     static HeldState state;
@@ -133,7 +139,7 @@ QWidget* focusFor(QObject* aimedAt) {
 bool startsCommand(const QEvent* event, QObject* aimedAt) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Close)
         return true;
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     const int code = key->key();
@@ -154,6 +160,14 @@ protected:
         HeldState& s = heldState();
         if (event->type() == QEvent::MouseButtonPress && fromTheUser(receiver, event))
             s.lastPress = static_cast<const QMouseEvent*>(event)->timestamp();
+        // Qt offers a key to the shortcuts (a mnemonic, a menu's key) before
+        // the window gets it: one that is to wait is kept from them now, so
+        // that it comes to the window and is held back with the rest.
+        if (s.sorting && event->type() == QEvent::ShortcutOverride
+            && (s.stopped || (s.typingOnly && startsCommand(event, receiver)))) {
+            event->accept();
+            return true;
+        }
         if (!s.sorting || !fromTheUser(receiver, event))
             return false;
         if (!s.stopped && s.typingOnly && startsCommand(event, receiver))
@@ -240,6 +254,12 @@ void planMouseClock(const std::deque<HeldEvent>& events) {
     }
 }
 
+bool holdsKeys(const std::deque<HeldEvent>& events) {
+    return std::any_of(events.begin(), events.end(), [](const HeldEvent& held) {
+        return held.event->type() == QEvent::KeyPress || held.event->type() == QEvent::KeyRelease;
+    });
+}
+
 void actHeldBack() {
     HeldState& s = heldState();
     if (s.replaying || s.back.empty())
@@ -248,6 +268,18 @@ void actHeldBack() {
         whenIdle(actHeldBack);
         return;
     }
+    // A window's shortcuts (its mnemonics) take keys only while it is
+    // active: once a box or dialog is gone, the keys wait a moment for the
+    // desktop to give the window its focus back.
+    if (holdsKeys(s.back) && !QGuiApplication::focusWindow()) {
+        if (!s.focusAwaited.isValid())
+            s.focusAwaited.start();
+        if (s.focusAwaited.elapsed() < FocusAwaitedMs) {
+            QTimer::singleShot(FocusRetryMs, QCoreApplication::instance(), actHeldBack);
+            return;
+        }
+    }
+    s.focusAwaited.invalidate();
     s.replaying = true;
     planMouseClock(s.back);
     while (!s.back.empty()) {
@@ -296,8 +328,6 @@ void actAfterTheCommand() {
 BoxStands::BoxStands() { ++heldState().boxesStanding; }
 
 BoxStands::~BoxStands() { --heldState().boxesStanding; }
-
-bool aBoxStands() { return heldState().boxesStanding > 0; }
 
 bool olderToSort(bool typingOnly) {
     const HeldState& s = heldState();

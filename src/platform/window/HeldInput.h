@@ -36,10 +36,6 @@ public:
     BoxStands& operator=(const BoxStands&) = delete;
 };
 
-// Whether a box stands: work queued in a wait waits for it to be answered,
-// as held commands do.
-bool aBoxStands();
-
 // Whether a pass has input to sort though Qt holds none: input held back
 // before, taken up again by a box asked while it acts.
 bool olderToSort(bool typingOnly);

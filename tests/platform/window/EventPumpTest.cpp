@@ -9,6 +9,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -175,12 +177,15 @@ void clickAt(QWindow* window, QPoint at) {
 }
 
 // A window with an editor and a button, whose key preview runs a command on
-// Alt+B, F5, Esc and Ctrl+S, as does the button; each run notes what the
-// editor held then and whether a box stood.
+// Alt+B, F5, Esc and Ctrl+S, as do the button and the window's shortcut
+// Alt+N; each run notes what the editor held then and whether a box stood.
 struct CommandWindow {
     QWidget window;
     QPlainTextEdit* editor = new QPlainTextEdit(&window);
     QPushButton* button = new QPushButton(QStringLiteral("Ende"), &window);
+    // A command reached by the window's shortcuts (a menu's key, a
+    // mnemonic), not its key preview.
+    QShortcut* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_N), &window);
     QStringList ran;
     std::function<void()> command = [] {};
     bool inABox = false;
@@ -200,6 +205,7 @@ struct CommandWindow {
                 run();
         });
         QObject::connect(button, &QPushButton::clicked, run);
+        QObject::connect(shortcut, &QShortcut::activated, run);
         window.resize(300, 200);
     }
     bool shown() {
@@ -221,6 +227,8 @@ void aBoxStands(CommandWindow& w) {
     w.inABox = true;
     box.exec();
     w.inABox = false;
+    // As the desktop gives the keys back to the window behind a box.
+    QApplication::setActiveWindow(&w.window);
 }
 
 // Runs `command` from the event loop, as a key's handler does, and the loop
@@ -253,6 +261,8 @@ TEST_F(EventPumpTest, ACommandHeldInAWaitActsOnceTheCommandAskingHasEnded) {
         {"Strg+S",
          [](CommandWindow& w) { typeKey(w.handle(), Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13")); }},
         {"ein Klick", [](CommandWindow& w) { clickAt(w.handle(), w.onTheButton()); }},
+        {"Alt+N, ein Kürzel",
+         [](CommandWindow& w) { typeKey(w.handle(), Qt::Key_N, Qt::AltModifier, QStringLiteral("n")); }},
     };
     for (const bool atTheStart : {false, true}) {
         for (const Command& command : commands) {
@@ -321,27 +331,6 @@ TEST_F(EventPumpTest, InputHeldBehindACommandThatAsksSortsBeforeItsBox) {
     EXPECT_EQ(atTheBoxes, (QStringList{"a", "ax"}));
     EXPECT_EQ(w.ran, (QStringList{"a", "ax"}));
     EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("axy"));
-    boxes.onShow({});
-}
-
-// Work queued in a wait (the desktop's close, the tray's Beenden) waits for
-// the box the wait ends in to be answered: run in the box's loop, it would
-// act inside the command that asks, before the answer.
-TEST_F(EventPumpTest, WorkQueuedInAWaitRunsAfterTheBoxItEndsIn) {
-    CommandWindow w;
-    ASSERT_TRUE(w.shown());
-    boxes.clear();
-    boxes.onShow([&](const platform::ShownBox&) { aBoxStands(w); });
-    QStringList ran;
-    fromTheLoop([&] {
-        inAWait([&] {
-            events::whenIdle([&] { ran << (w.inABox ? QStringLiteral("in der Meldung") : QStringLiteral("danach")); });
-        });
-        platform::MsgBox(QStringLiteral("Fehler"), platform::mb::Critical);
-        ran << QStringLiteral("gefragt");
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 2; }, 2000));
-    EXPECT_EQ(ran, (QStringList{"gefragt", "danach"}));
     boxes.onShow({});
 }
 
