@@ -21,7 +21,7 @@ from cases_hung import (ANSWERS_WITHIN, BOXES, LOCAL, NOT_READY, OLD, OPEN_FAILS
                         box_shown, end_at_once, home_in_the_share, options_dialog, pdf_printer, print_there,
                         printed_whole, type_name)
 from cases_hung_more import WHILE_A_SAVE_WAITS, StatusNotifierHost, open_recent, recent_there
-from cases_hung_qt import ADD_CUSTOM, QT_COLOURS
+from cases_hung_qt import ADD_CUSTOM, colours_on_the_share
 from desktop import check, key, wait_for
 
 case = desktop.case
@@ -578,11 +578,7 @@ def hung_share_a_key_while_the_colour_dialog_reads(program):
     meanwhile into the options dialog: nothing acts inside the read, nor
     while the dialog it opens stands; once that is answered, the key ticks
     the check box there."""
-    s = Sweep(program)
-    s.p.args = [s.p.path("lokal.txt")]
-    s.folder = s.p.config
-    with open(os.path.join(s.p.config, "QtProject.conf"), "wb") as conf:
-        conf.write(QT_COLOURS)
+    s = colours_on_the_share(program)
     with s.mounted() as share:
         s.p.start()
         s.p.main_window(re.escape("Tolvendi - " + s.p.path("lokal.txt")))

@@ -25,6 +25,17 @@ ADD_CUSTOM = "Zu benutzerdefinierten Farben hinzufügen"
 QQ = "\u211a"  # the user's own sequence: dead acute, q
 # Qt's custom colours as it keeps them: the first one blue.
 QT_COLOURS = b"[Qt]\ncustomColors\\0=4278190335\n"
+
+
+def colours_on_the_share(program):
+    """A sweep whose configuration folder, with Qt's custom colours in it,
+    is the share, opening lokal.txt."""
+    s = Sweep(program)
+    s.p.args = [s.p.path("lokal.txt")]
+    s.folder = s.p.config
+    with open(os.path.join(s.p.config, "QtProject.conf"), "wb") as conf:
+        conf.write(QT_COLOURS)
+    return s
 OWN_COMPOSE = ('include "%%L"\n<dead_acute> <q> : "%s"\n' % QQ).encode("utf-8")
 
 
@@ -119,11 +130,7 @@ def colour_dialog_with_the_configuration_there(program):
     command = "the colour dialog, the configuration folder there"
 
     def step(call):
-        s = Sweep(program)
-        s.p.args = [s.p.path("lokal.txt")]
-        s.folder = s.p.config
-        with open(os.path.join(s.p.config, "QtProject.conf"), "wb") as conf:
-            conf.write(QT_COLOURS)
+        s = colours_on_the_share(program)
         with s.mounted() as share:
             s.p.start()
             s.p.main_window(re.escape("Tolvendi - " + s.p.path("lokal.txt")))
